@@ -1,0 +1,128 @@
+#include "common/text.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace pv::text {
+namespace {
+
+// Creating a break iterator loads rule data; each thread keeps one and clones nothing afterwards.
+icu::BreakIterator* characterIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) it.reset();
+        return it;
+    }();
+    return iterator.get();
+}
+
+// Calls `onBoundary(offset)` for every grapheme boundary after the start, in order, until it returns false.
+template <class F> void forEachBoundary(std::string_view utf8, F onBoundary) {
+    if (utf8.empty()) return;
+    icu::BreakIterator* it = characterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+    if (it == nullptr || U_FAILURE(status)) {
+        // Without ICU data every byte is its own character; never expected on a working system.
+        utext_close(ut);
+        for (std::size_t i = 1; i <= utf8.size(); ++i)
+            if (!onBoundary(i)) return;
+        return;
+    }
+    it->setText(ut, status);
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+        if (!onBoundary(static_cast<std::size_t>(b))) break;
+    // Leave the shared iterator pointing at nothing before the text goes away.
+    UText* empty = utext_openUTF8(nullptr, "", 0, &status);
+    it->setText(empty, status);
+    utext_close(ut);
+    utext_close(empty);
+}
+
+} // namespace
+
+std::size_t graphemeCount(std::string_view utf8) {
+    std::size_t n = 0;
+    forEachBoundary(utf8, [&](std::size_t) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+std::vector<std::string_view> graphemes(std::string_view utf8) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    forEachBoundary(utf8, [&](std::size_t end) {
+        out.push_back(utf8.substr(start, end - start));
+        start = end;
+        return true;
+    });
+    return out;
+}
+
+std::string_view prefixGraphemes(std::string_view utf8, std::size_t count) {
+    if (count == 0) return utf8.substr(0, 0);
+    std::size_t n = 0, cut = utf8.size();
+    forEachBoundary(utf8, [&](std::size_t end) {
+        if (++n == count) {
+            cut = end;
+            return false;
+        }
+        return true;
+    });
+    return utf8.substr(0, cut);
+}
+
+std::string foldCase(std::string_view utf8) {
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    s.foldCase(U_FOLD_CASE_DEFAULT);
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return foldCase(a) == foldCase(b);
+}
+
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return true;
+    return foldCase(haystack).find(foldCase(needle)) != std::string::npos;
+}
+
+std::string validUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int32_t length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(bytes.data() + start, static_cast<std::size_t>(i - start));
+    }
+    return out;
+}
+
+std::string_view trimmed(std::string_view utf8) {
+    constexpr std::string_view space = " \t\n\r\f\v";
+    const auto first = utf8.find_first_not_of(space);
+    if (first == std::string_view::npos) return utf8.substr(0, 0);
+    const auto last = utf8.find_last_not_of(space);
+    return utf8.substr(first, last - first + 1);
+}
+
+} // namespace pv::text

@@ -1,0 +1,36 @@
+#pragma once
+
+// Unicode text helpers over UTF-8: user-perceived characters (grapheme clusters) and case folding, by ICU.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pv::text {
+
+// Number of user-perceived characters.
+std::size_t graphemeCount(std::string_view utf8);
+
+// The text split into user-perceived characters, in order.
+std::vector<std::string_view> graphemes(std::string_view utf8);
+
+// The first `count` user-perceived characters (the whole text when it is shorter).
+std::string_view prefixGraphemes(std::string_view utf8, std::size_t count);
+
+// Full Unicode case folding, for comparisons that ignore case.
+std::string foldCase(std::string_view utf8);
+
+// True when both texts are equal ignoring case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// True when `haystack` contains `needle`, ignoring case. An empty needle is contained in every text.
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
+
+// Invalid UTF-8 sequences replaced with U+FFFD, so the text can be stored and shown.
+std::string validUtf8(std::string_view bytes);
+
+// Leading and trailing white space and line breaks removed.
+std::string_view trimmed(std::string_view utf8);
+
+} // namespace pv::text

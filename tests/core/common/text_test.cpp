@@ -1,0 +1,40 @@
+#include "common/date.hpp"
+#include "common/sha256.hpp"
+#include "common/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pv {
+namespace {
+
+TEST(Text, CountsUserPerceivedCharacters) {
+    EXPECT_EQ(text::graphemeCount(""), 0u);
+    EXPECT_EQ(text::graphemeCount("abc"), 3u);
+    EXPECT_EQ(text::graphemeCount("e\xCC\x81"), 1u);                        // e + combining acute
+    EXPECT_EQ(text::graphemeCount("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), 1u); // thumbs up + skin tone
+    EXPECT_EQ(text::graphemeCount("\r\n"), 1u);
+    EXPECT_EQ(text::prefixGraphemes("e\xCC\x81xyz", 2), "e\xCC\x81x");
+    EXPECT_EQ(text::prefixGraphemes("ab", 5), "ab");
+    EXPECT_EQ(text::graphemes("a\xCC\x81"
+                              "b")
+                  .size(),
+              2u);
+}
+
+TEST(Text, FoldsCaseAndRepairsBytes) {
+    EXPECT_TRUE(text::equalsIgnoringCase("Straße", "STRASSE"));
+    EXPECT_TRUE(text::containsIgnoringCase("Google Chrome Helper", "chrome"));
+    EXPECT_FALSE(text::containsIgnoringCase("Safari", "chrome"));
+    EXPECT_EQ(text::validUtf8("ok\xFFgo"), "ok\xEF\xBF\xBDgo");
+    EXPECT_EQ(text::trimmed("  a b \n"), "a b");
+}
+
+TEST(Common, Sha256AndDates) {
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Date::fromUnix(978307200.0).secondsSinceReference, 0.0);
+    EXPECT_EQ(Date{0}.iso8601(), "2001-01-01T00:00:00Z");
+    EXPECT_GT(Date::now().secondsSinceReference, 8e8);
+}
+
+} // namespace
+} // namespace pv
