@@ -81,6 +81,16 @@ constexpr std::optional<E> enumFromText(std::string_view text) {
     return std::nullopt;
 }
 
+// Every case of an enumeration in the order of its table (its declaration order).
+template <class E>
+requires JsonEnum<E>
+constexpr auto enumCases() {
+    std::array<E, JsonEnumTable<E>::entries.size()> cases{};
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i] = JsonEnumTable<E>::entries[i].first;
+    return cases;
+}
+
 template <class T> struct JsonCoding;
 
 template <class T>
