@@ -1,0 +1,1 @@
+pv_core_area(process DEPS common LIBS pv_native)

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "process/listening_port.hpp"
+#include "process/process_catalog.hpp"
+#include "process/process_identity.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pv {
+
+// One sampled process. A plain value; the coding-agent label, catalogue entry and owning application are
+// derived once from the executable and name at construction, and only the socket list may change later.
+class LiveProcess {
+public:
+    static constexpr std::string_view restrictionOtherUser = "System or another user's process";
+    static constexpr std::string_view restrictionSelf = "PulseVorix is monitoring this process";
+    static constexpr std::string_view restrictionProtected = "Protected system process";
+
+    // An empty name becomes "Process <pid>"; the ports are de-duplicated and ordered by their id text.
+    LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name, std::string executable,
+                std::string directory, std::optional<double> cpu, uint64_t memory,
+                bool hasControllingTerminal, bool isSuspended, std::vector<ListeningPort> ports,
+                bool portsIncomplete, std::optional<uint64_t> footprint,
+                std::optional<uint64_t> diskReadBytes, std::optional<uint64_t> diskWrittenBytes);
+
+    const ProcessIdentity& id() const { return id_; }
+    int32_t parent() const { return parent_; }
+    uint32_t uid() const { return uid_; }
+    const std::string& name() const { return name_; }
+    const std::string& executable() const { return executable_; }
+    const std::string& directory() const { return directory_; }
+    bool isSuspended() const { return isSuspended_; }
+    bool hasControllingTerminal() const { return hasControllingTerminal_; }
+    const std::optional<double>& cpu() const { return cpu_; }
+    uint64_t memory() const { return memory_; }
+    const std::optional<uint64_t>& footprint() const { return footprint_; }
+    const std::optional<uint64_t>& diskReadBytes() const { return diskReadBytes_; }
+    const std::optional<uint64_t>& diskWrittenBytes() const { return diskWrittenBytes_; }
+    const std::vector<ListeningPort>& ports() const { return ports_; }
+    bool portsIncomplete() const { return portsIncomplete_; }
+    const std::optional<std::string>& agent() const { return agent_; }
+    const std::optional<ProcessCatalog::Entry>& catalog() const { return catalog_; }
+    const std::optional<std::string>& appPath() const { return appPath_; }
+
+    // De-duplicates and orders by id text, like the constructor.
+    void setPorts(std::vector<ListeningPort> ports);
+    void setPortsIncomplete(bool incomplete) { portsIncomplete_ = incomplete; }
+
+    // The process runs under the current user's real user id.
+    bool isUserProcess() const;
+
+    // Why the monitor refuses to stop this process, or nothing when it may be stopped.
+    std::optional<std::string_view> stopRestriction() const;
+
+    friend bool operator==(const LiveProcess&, const LiveProcess&) = default;
+
+private:
+    ProcessIdentity id_;
+    int32_t parent_ = 0;
+    uint32_t uid_ = 0;
+    std::string name_;
+    std::string executable_;
+    std::string directory_;
+    bool isSuspended_ = false;
+    bool hasControllingTerminal_ = false;
+    std::optional<double> cpu_;
+    uint64_t memory_ = 0;
+    std::optional<uint64_t> footprint_;
+    std::optional<uint64_t> diskReadBytes_;
+    std::optional<uint64_t> diskWrittenBytes_;
+    std::vector<ListeningPort> ports_;
+    bool portsIncomplete_ = false;
+    std::optional<std::string> agent_;
+    std::optional<ProcessCatalog::Entry> catalog_;
+    std::optional<std::string> appPath_;
+};
+
+// Ports without duplicates, ordered by their id text ascending.
+std::vector<ListeningPort> normalisedPorts(std::vector<ListeningPort> ports);
+
+} // namespace pv

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "process/live_process.hpp"
+#include "process/process_identity.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pv {
+
+// A process tree over one flat process list that is safe against process-id reuse: a child is linked to the
+// process under its parent id only when that process started no later than the child and is not the child
+// itself. Every walk follows the same rule and stops at a cycle.
+//
+// Queries take a process (or its identity) and answer nothing when the index holds no process with that id
+// and start time. Returned pointers point into this index's own list and live as long as the index.
+class WorkloadIndex {
+public:
+    static constexpr std::size_t maxAncestors = 256;
+
+    WorkloadIndex() = default;
+    explicit WorkloadIndex(std::vector<LiveProcess> processes);
+
+    // The list it was built from, unchanged and in its order.
+    const std::vector<LiveProcess>& processes() const { return processes_; }
+
+    // The first process of the list with this id, or null.
+    const LiveProcess* byPID(int32_t pid) const;
+
+    // The processes linked as children of this process id, in list order.
+    std::vector<const LiveProcess*> children(int32_t pid) const;
+
+    // The parent chain, nearest parent first, at most 256 entries.
+    std::vector<const LiveProcess*> ancestors(const ProcessIdentity& of) const;
+    std::vector<const LiveProcess*> ancestors(const LiveProcess& of) const { return ancestors(of.id()); }
+
+    // The process itself, then all its descendants breadth first.
+    std::vector<const LiveProcess*> descendants(const ProcessIdentity& of) const;
+    std::vector<const LiveProcess*> descendants(const LiveProcess& of) const { return descendants(of.id()); }
+
+    // The process itself or its nearest ancestor with a coding-agent label, or null.
+    const LiveProcess* agentOwner(const ProcessIdentity& of) const;
+    const LiveProcess* agentOwner(const LiveProcess& of) const { return agentOwner(of.id()); }
+
+    // The outermost process of each coding-agent session, in list order.
+    std::vector<const LiveProcess*> agentRoots() const;
+
+private:
+    const LiveProcess* member(const ProcessIdentity& id) const;
+    const LiveProcess* linkedParent(const LiveProcess& child) const;
+
+    std::vector<LiveProcess> processes_;
+    std::unordered_map<int32_t, std::size_t> byPid_;
+    std::unordered_map<int32_t, std::vector<std::size_t>> children_;
+};
+
+// One-off questions for callers that hold only a list: each builds a fresh index over it.
+struct WorkloadGrouping {
+    static std::optional<LiveProcess> agentOwner(const LiveProcess& of, std::vector<LiveProcess> in);
+    static std::vector<LiveProcess> descendants(const LiveProcess& of, std::vector<LiveProcess> in);
+};
+
+} // namespace pv

@@ -1,0 +1,198 @@
+#pragma once
+
+// Internal to PulseVorix, C++ only: the procfs reader behind the pv_ process functions.
+//
+// The C functions in pv_process.h read the real /proc through ProcReader::system(). The samplers use this
+// header directly for whole-machine passes (the process list, the small parsers over text they read
+// themselves, for instance through descriptors they keep open per process), and tests build a reader over a
+// crafted proc tree. Nothing here allocates per process except where a comment says so.
+
+#include "pv_process.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace pv::native {
+
+// Executables that no stop may reach: the system folders of the platform the monitor was first written for,
+// which stay refused here, and Linux's own system program folders. Shared by pv_signal and the stop
+// restriction of the live process records.
+inline constexpr std::array<std::string_view, 6> protectedExecutablePrefixes = {
+    "/System/", "/usr/libexec/", "/usr/sbin/", "/sbin/", "/usr/lib/systemd/", "/lib/systemd/"};
+
+bool isProtectedExecutable(std::string_view path);
+
+// Longest name the kernel keeps for a task (TASK_COMM_LEN - 1); a name of this length may have been cut.
+inline constexpr std::size_t kernelNameLimit = 15;
+
+// ---- Parsers over procfs text. Each takes the text as read, never trusts it, and returns false when a
+// ---- field it needs is missing or malformed.
+
+// /proc/PID/stat. The name sits between the first "(" and the LAST ")": it may itself hold spaces and
+// parentheses.
+struct StatFields {
+    std::string_view name; // view into the parsed text
+    char state = 0;
+    int32_t ppid = 0;
+    int32_t ttyNr = 0;
+    uint64_t utimeTicks = 0;
+    uint64_t stimeTicks = 0;
+    uint64_t startTicks = 0; // clock ticks after boot
+    uint64_t rssPages = 0;   // resident pages, the same counter as the second field of statm
+};
+bool parseStat(std::string_view text, StatFields& out);
+
+// The fields of /proc/PID/status the readings need. Memory lines are in kB; absent lines stay unset
+// (kernel threads and zombies have no memory lines).
+struct StatusFields {
+    bool hasUid = false;
+    uint32_t realUid = 0;
+    uint32_t effectiveUid = 0;
+    bool hasRssAnon = false;
+    uint64_t rssAnonBytes = 0;
+    bool hasVmSwap = false;
+    uint64_t vmSwapBytes = 0;
+};
+bool parseStatus(std::string_view text, StatusFields& out); // false without a valid Uid line
+
+// /proc/PID/io: the storage counters read_bytes and write_bytes.
+struct IoFields {
+    uint64_t readBytes = 0;
+    uint64_t writeBytes = 0;
+};
+bool parseIo(std::string_view text, IoFields& out);
+
+// /proc/PID/statm: the resident page count (second field).
+bool parseStatmResident(std::string_view text, uint64_t& residentPages);
+
+// The "btime" line of /proc/stat: boot time in seconds since 1970.
+bool parseBootTime(std::string_view text, uint64_t& bootSeconds);
+
+// Start time in microseconds since 1970 from the boot time and the start ticks of /proc/PID/stat. Every
+// program part uses this one integer formula so identities match across processes.
+uint64_t startMicrosFromTicks(uint64_t bootSeconds, uint64_t startTicks, uint64_t ticksPerSecond);
+
+// ---- Small file reading without allocation.
+
+// Reads at most `capacity` bytes of the file `name` below the directory descriptor (one open, reads to the
+// end or to capacity, close). Returns the byte count, or -1 with errno set. A result equal to `capacity`
+// means the file may have been cut.
+ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capacity);
+
+// Reads a kept descriptor from offset 0 with pread until the end or capacity. A descriptor of a process that
+// has ended answers ESRCH, so a kept descriptor can never read a new process under a reused id.
+ssize_t preadAll(int fd, char* buffer, std::size_t capacity);
+
+// ---- Sockets.
+
+// The listening TCP sockets and bound UDP sockets of one network namespace, by socket inode. Inode numbers
+// of sockets are unique on the whole machine, so a process in another namespace simply finds none of its
+// sockets here; the namespace identity tells such a process apart so its list is marked incomplete.
+class SocketTable {
+public:
+    struct Entry {
+        uint64_t inode = 0;
+        uint16_t port = 0;                 // host byte order, never 0
+        uint8_t protocol = 0;              // 6 TCP, 17 UDP
+        bool ipv4 = false;                 // IPv4, including IPv4-mapped IPv6 addresses
+        std::array<uint8_t, 16> address{}; // IPv4 in the first four bytes
+    };
+    struct Namespace {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool known = false;
+        friend bool operator==(const Namespace&, const Namespace&) = default;
+    };
+
+    // The caller's namespace, through a netlink sock_diag dump (falling back to the text tables under
+    // procRoot/self/net for a protocol whose dump fails). Allocates the table.
+    static SocketTable capture(const std::string& procRoot = "/proc");
+
+    // The text tables tcp, tcp6, udp and udp6 of one folder (a missing file marks the table incomplete).
+    static SocketTable fromTextTables(const std::string& netFolder, Namespace ns);
+
+    void add(const Entry& entry); // keeps the table sorted lazily
+    const Entry* find(uint64_t inode) const;
+    std::size_t size() const { return entries_.size(); }
+
+    // False when some part of the dump failed, so every list built from this table may be short.
+    bool complete = true;
+    Namespace ns;
+
+    // Fills one PVPort from an entry: numeric address text and loopback flag.
+    static void describe(const Entry& entry, PVPort& out);
+
+private:
+    void sort() const;
+    mutable std::vector<Entry> entries_;
+    mutable bool sorted_ = true;
+};
+
+// Turns a 16-byte IPv6 address into the table's form: IPv4-mapped addresses (::ffff:a.b.c.d) become IPv4.
+void normaliseAddress(bool isIpv6, const uint8_t* bytes, SocketTable::Entry& entry);
+
+// ---- The reader.
+
+class ProcReader {
+public:
+    // A reader over a proc tree. `live` says the tree is the kernel's procfs of this process's pid namespace,
+    // so process ids may be probed and signalled through the kernel; a crafted tree is never live. Reads the
+    // boot time once.
+    ProcReader(std::string root, bool live);
+
+    // The reader over /proc that the pv_ functions use; built once, safe from any thread.
+    static const ProcReader& system();
+
+    const std::string& root() const { return root_; }
+    bool live() const { return live_; }
+    bool hasBootTime() const { return bootKnown_; }
+    uint64_t bootSeconds() const { return bootSeconds_; }
+    uint64_t ticksPerSecond() const { return ticksPerSecond_; }
+    uint64_t pageSize() const { return pageSize_; }
+    uint64_t startMicros(uint64_t startTicks) const;
+
+    // Every numeric entry of the root, ascending. Returns false when the root cannot be read.
+    bool listPids(std::vector<int32_t>& out) const;
+
+    // A descriptor of the process's folder (O_PATH), or -1. Files opened below it belong to that process
+    // instance: once it has ended they cannot be opened, even when its id is reused.
+    int openProcess(int32_t pid) const;
+
+    // The pv_process reading. Uses only stack buffers.
+    int32_t readProcess(int32_t pid, PVProcessInfo& info) const;
+
+    // The pv_presence answer.
+    int32_t presence(int32_t pid, uint64_t startMicros) const;
+
+    // The pv_ports listing against a socket table captured for this pass.
+    int32_t ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
+                  int32_t* incomplete) const;
+
+    // The checks of pv_signal that read the process: 0 when the process may be signalled, else 3 (gone,
+    // unreadable or a zombie), 70 (start time or user differs) or 1 (no path, protected path).
+    int32_t signalRefusal(int32_t pid, uint64_t startMicros, uint32_t uid, PVProcessInfo& scratch) const;
+
+    // Tests only: called between the first and the second reading of a process's start time.
+    using BetweenReadsHook = void (*)(void* context, int32_t pid);
+    void setBetweenReadsHook(BetweenReadsHook hook, void* context) {
+        hook_ = hook;
+        hookContext_ = context;
+    }
+
+private:
+    std::string root_;
+    bool live_ = false;
+    bool bootKnown_ = false;
+    uint64_t bootSeconds_ = 0;
+    uint64_t ticksPerSecond_ = 100;
+    uint64_t pageSize_ = 4096;
+    BetweenReadsHook hook_ = nullptr;
+    void* hookContext_ = nullptr;
+};
+
+} // namespace pv::native
