@@ -1,0 +1,185 @@
+// The shell launcher behind the shell start-up diagnosis: "/bin/zsh" on its own pseudo-terminal, read
+// without ever blocking, and torn down so that nothing it started outlives it.
+#include "pv_shell.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* shellPath = "/bin/zsh";
+
+// Exit codes of a child that never became the shell.
+constexpr int directoryFailedCode = 126;
+constexpr int execFailedCode = 127;
+// The code of a child that vanished without being reaped by us.
+constexpr int unreapableCode = 255;
+
+// Reads the state letter and the session id of one process from /proc/PID/stat; false when the process
+// is gone or the line is malformed.
+bool readStateAndSession(const char* pidText, char& state, long& session) {
+    char path[64];
+    if (std::strlen(pidText) > 20) return false;
+    std::strcpy(path, "/proc/");
+    std::strcat(path, pidText);
+    std::strcat(path, "/stat");
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char line[512];
+    const ssize_t n = read(fd, line, sizeof line - 1);
+    close(fd);
+    if (n <= 0) return false;
+    line[n] = '\0';
+    // The command name sits in parentheses and may itself contain ')'; every later field is numeric.
+    const char* end = std::strrchr(line, ')');
+    if (end == nullptr || end[1] != ' ' || end[2] == '\0') return false;
+    state = end[2];
+    // After the state come ppid, pgrp, session.
+    const char* p = end + 3;
+    for (int field = 0; field < 3; ++field) {
+        while (*p == ' ')
+            ++p;
+        char* next = nullptr;
+        errno = 0;
+        const long value = std::strtol(p, &next, 10);
+        if (next == p || errno != 0) return false;
+        if (field == 2) session = value;
+        p = next;
+    }
+    return true;
+}
+
+// Kills every live process still in the shell's session. An interactive shell puts each job in its own
+// process group, so killing the shell's group alone would leave background jobs running once the shell
+// is gone (a shell killed outright never sends its jobs the hang-up it sends on a normal exit). Called
+// while the shell is not yet reaped: its pid, and so the session id, cannot be reused meanwhile.
+void killSession(pid_t leader) {
+    for (int pass = 0; pass < 4; ++pass) {
+        DIR* proc = opendir("/proc");
+        if (proc == nullptr) return;
+        bool found = false;
+        while (const dirent* entry = readdir(proc)) {
+            const char* name = entry->d_name;
+            if (name[0] < '1' || name[0] > '9') continue;
+            char* end = nullptr;
+            const long pid = std::strtol(name, &end, 10);
+            if (*end != '\0' || pid == leader) continue;
+            char state = 0;
+            long session = 0;
+            if (!readStateAndSession(name, state, session) || session != leader) continue;
+            if (state == 'Z' || state == 'X') continue;
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            found = true;
+        }
+        closedir(proc);
+        if (!found) return;
+    }
+}
+
+void reap(PVShell* shell) {
+    int status = 0;
+    while (waitpid(shell->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* envp, const char* directory) {
+    if (argv == nullptr || envp == nullptr || directory == nullptr) return nullptr;
+
+    auto* shell = static_cast<PVShell*>(std::calloc(1, sizeof(PVShell)));
+    if (shell == nullptr) return nullptr;
+    shell->masterFD = -1;
+
+    // Taken before the fork: the child may call only async-signal-safe functions.
+    const long tableSize = sysconf(_SC_OPEN_MAX);
+
+    winsize window{};
+    window.ws_row = 24;
+    window.ws_col = 100;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &window);
+    if (pid == 0) {
+        // The child: keep only the terminal as 0, 1 and 2. close_range does in one call what a loop over
+        // a descriptor table of a million entries would take a noticeable while to do.
+        if (tableSize > 3) {
+            if (close_range(3, static_cast<unsigned>(tableSize - 1), 0) != 0) {
+                for (long fd = 3; fd < tableSize; ++fd)
+                    close(static_cast<int>(fd));
+            }
+        }
+        if (chdir(directory) != 0) _exit(directoryFailedCode);
+        execve(shellPath, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        _exit(execFailedCode);
+    }
+    if (pid < 0) {
+        std::free(shell);
+        return nullptr;
+    }
+    shell->pid = pid;
+    shell->masterFD = master;
+
+    const int fdFlags = fcntl(master, F_GETFD);
+    bool ready = fdFlags >= 0 && fcntl(master, F_SETFD, fdFlags | FD_CLOEXEC) == 0;
+    if (ready) {
+        const int statusFlags = fcntl(master, F_GETFL);
+        ready = statusFlags >= 0 && fcntl(master, F_SETFL, statusFlags | O_NONBLOCK) == 0;
+    }
+    if (!ready) {
+        pv_shell_close(shell);
+        return nullptr;
+    }
+    return shell;
+}
+
+extern "C" size_t pv_shell_read(PVShell* shell, void* buffer, size_t size) {
+    if (shell == nullptr || buffer == nullptr || size == 0) return 0;
+    const ssize_t n = read(shell->masterFD, buffer, size);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+extern "C" int32_t pv_shell_status(PVShell* shell, int32_t* code) {
+    if (shell == nullptr) {
+        if (code != nullptr) *code = 0;
+        return 0;
+    }
+    if (!shell->exited) {
+        int status = 0;
+        const pid_t result = waitpid(shell->pid, &status, WNOHANG);
+        if (result == shell->pid) {
+            shell->exited = 1;
+            if (WIFSIGNALED(status))
+                shell->exitCode = 128 + WTERMSIG(status);
+            else
+                shell->exitCode = WEXITSTATUS(status);
+        } else if (result < 0 && errno == ECHILD) {
+            shell->exited = 1;
+            shell->exitCode = unreapableCode;
+        }
+    }
+    if (code != nullptr) *code = shell->exitCode;
+    return shell->exited;
+}
+
+extern "C" void pv_shell_close(PVShell* shell) {
+    if (shell == nullptr) return;
+    // A pid of 0 or 1 would turn the group kill into a signal to our own group or to every process.
+    if (!shell->exited && shell->pid > 1) {
+        // The child leads the terminal's new session, so its pid is also its process group's id.
+        kill(-shell->pid, SIGKILL);
+        kill(shell->pid, SIGKILL);
+        killSession(shell->pid);
+        reap(shell);
+    }
+    if (shell->masterFD >= 0) close(shell->masterFD);
+    std::free(shell);
+}
