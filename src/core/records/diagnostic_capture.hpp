@@ -33,12 +33,12 @@ struct DiagnosticProcessScope {
 
     Coverage coverage = Coverage::systemProcessEnumeration;
     // Present only with selectedSameUserPIDs.
-    std::optional<std::int64_t> selectedPIDCount;
+    std::optional<std::int64_t> selectedPIDCount{};
     // Sum over all passes of the processes read in each pass.
     std::int64_t readableProcessSamples = 0;
     // Sum over all passes of the processes that could not be read.
     std::int64_t unavailableProcessSamples = 0;
-    std::string statement;
+    std::string statement{};
 
     bool operator==(const DiagnosticProcessScope&) const = default;
     Json toJson() const;
@@ -54,15 +54,15 @@ template <> struct JsonEnumTable<DiagnosticProcessScope::Coverage> {
 };
 
 struct DiagnosticCapture {
-    Date startedAt;
-    Date endedAt;
+    Date startedAt{};
+    Date endedAt{};
     // In the order taken.
-    std::vector<SystemSample> samples;
+    std::vector<SystemSample> samples{};
     // True only for built-in example captures; the stores refuse them.
     bool isFixture = false;
-    std::optional<IncidentMarker> marker;
-    std::optional<FollowUpEvidence> followUp;
-    std::optional<DiagnosticProcessScope> processScope;
+    std::optional<IncidentMarker> marker{};
+    std::optional<FollowUpEvidence> followUp{};
+    std::optional<DiagnosticProcessScope> processScope{};
 
     // endedAt - startedAt in seconds; 0 when negative or not a number.
     double duration() const;

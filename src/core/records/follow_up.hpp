@@ -34,6 +34,9 @@ template <> struct JsonEnumTable<ReportedSymptom> {
     };
 };
 
+// Each enumeration's cases in declaration order (the order of every picker): enumCases<ReportedSymptom>().
+// Display text and stored form: enumText(); from text: enumFromText<...>() (empty for an unknown text).
+
 // What the user did between the two captures.
 enum class ReportedChange { none, waited, paused, quit, cooled, other };
 
@@ -69,10 +72,10 @@ struct FollowUpBaseline {
     static constexpr std::size_t maximumSamples = 64;
 
     // The later of the capture's start and its marker's date.
-    Date startedAt;
-    Date endedAt;
+    Date startedAt{};
+    Date endedAt{};
     // Ascending by timestamp; at most 64 when made from a capture (reading does not limit them).
-    std::vector<SystemSample> samples;
+    std::vector<SystemSample> samples{};
     bool isFixture = false;
 
     FollowUpBaseline() = default;
@@ -91,12 +94,12 @@ struct FollowUpBaseline {
 
 // The follow-up that a new capture answers.
 struct FollowUpEvidence {
-    FollowUpBaseline baseline;
+    FollowUpBaseline baseline{};
     // The task the user repeats, cleaned.
-    std::string task;
+    std::string task{};
     ReportedChange change = ReportedChange::none;
     // Free-text detail of the change, cleaned, possibly empty.
-    std::string changeDetail;
+    std::string changeDetail{};
     bool sameTaskConfirmed = false;
     ReportedOutcome outcome = ReportedOutcome::notAssessed;
 

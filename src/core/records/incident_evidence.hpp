@@ -21,9 +21,9 @@ struct ForegroundEvidence {
     // Characters kept by clean().
     static constexpr std::size_t cleanedLength = 120;
 
-    std::string name;
-    std::optional<std::string> bundleID;
-    Date observedAt;
+    std::string name{};
+    std::optional<std::string> bundleID{};
+    Date observedAt{};
 
     ForegroundEvidence() = default;
     // Cleans the name and, when given, the bundle identifier (a bundle identifier that cleans to the
@@ -43,11 +43,11 @@ struct ForegroundEvidence {
 
 // The user's mark of a slow moment.
 struct IncidentMarker {
-    Date date;
+    Date date{};
     // Cleaned free text, normally the display text of a ReportedSymptom.
-    std::string symptom;
+    std::string symptom{};
     // The last application other than this program that was in front (kept as given, not cleaned again).
-    std::optional<ForegroundEvidence> foreground;
+    std::optional<ForegroundEvidence> foreground{};
 
     IncidentMarker() = default;
     IncidentMarker(Date date, std::string_view symptom, std::optional<ForegroundEvidence> foreground);
@@ -61,20 +61,20 @@ struct IncidentMarker {
 // Bytes are bytes, rates bytes per second, processor use in cores.
 struct WorkloadEvidence {
     // Recording id: 64 lowercase hexadecimal characters, SHA-256 of the workload key.
-    std::string id;
+    std::string id{};
     // Display name, cleaned, at most 120 characters.
-    std::string name;
+    std::string name{};
     // Last path component of the working directory, cleaned; absent when none was derived.
-    std::optional<std::string> project;
-    std::string association;
+    std::optional<std::string> project{};
+    std::string association{};
     // Present exactly when cpuReadableCount >= 1.
-    std::optional<double> cpuCores;
+    std::optional<double> cpuCores{};
     // Saturating sum of the members' resident memory.
     std::uint64_t residentBytes = 0;
     // Present exactly when resourceReadableCount >= 1; saturating sum.
-    std::optional<std::uint64_t> footprintBytes;
-    std::optional<double> readBytesPerSecond;
-    std::optional<double> writtenBytesPerSecond;
+    std::optional<std::uint64_t> footprintBytes{};
+    std::optional<double> readBytesPerSecond{};
+    std::optional<double> writtenBytesPerSecond{};
     std::int64_t processCount = 0;
     std::int64_t cpuReadableCount = 0;
     std::int64_t resourceReadableCount = 0;
@@ -91,14 +91,14 @@ struct IncidentSampleEvidence {
 
     std::int64_t logicalCPUs = 0;
     // The snapshot's memory-pressure text.
-    std::string pressure;
-    std::optional<ForegroundEvidence> foreground;
+    std::string pressure{};
+    std::optional<ForegroundEvidence> foreground{};
     // At most 32, in selection order.
-    std::vector<WorkloadEvidence> workloads;
+    std::vector<WorkloadEvidence> workloads{};
     std::int64_t readableProcesses = 0;
     std::int64_t unavailableProcesses = 0;
     double scanSeconds = 0;
-    std::optional<HardwareEvidence> hardware;
+    std::optional<HardwareEvidence> hardware{};
     std::int64_t newlyObservedProcesses = 0;
     std::int64_t noLongerObservedProcesses = 0;
 

@@ -17,11 +17,11 @@ namespace pv {
 // One fan of one hardware read.
 struct FanEvidence {
     // "Fan " followed by the fan's position in the hardware probe, counted from 1.
-    std::string name;
+    std::string name{};
     // Measured speed, revolutions per minute; present only when finite and within 0...30000.
-    std::optional<double> rpm;
+    std::optional<double> rpm{};
     // Stated maximum speed; present only when finite and within 1...30000.
-    std::optional<double> maximumRPM;
+    std::optional<double> maximumRPM{};
 
     // rpm / maximumRPM when both are present and finite, rpm >= 0 and maximumRPM > 0. Not clamped: a fan
     // above its stated maximum gives more than 1.
@@ -41,17 +41,17 @@ struct HardwareEvidence {
 
     // One entry per fan in probe order; absent when the fan count was unreadable or outside 0...10; empty
     // when the machine reports no fans.
-    std::optional<std::vector<FanEvidence>> fans;
+    std::optional<std::vector<FanEvidence>> fans{};
     // Highest plausible processor temperature of this read, Celsius, within 0.01...150.
-    std::optional<double> cpuSensorMaximumCelsius;
+    std::optional<double> cpuSensorMaximumCelsius{};
     // The same for graphics-processor sensors.
-    std::optional<double> gpuSensorMaximumCelsius;
+    std::optional<double> gpuSensorMaximumCelsius{};
     // Plausible processor temperature readings in this read (0 when none).
     std::int64_t cpuSensorCount = 0;
     // Plausible graphics temperature readings in this read (0 when none).
     std::int64_t gpuSensorCount = 0;
     // Highest device utilisation among the graphics devices examined, percent, within 0...100.
-    std::optional<double> gpuUtilizationPercent;
+    std::optional<double> gpuUtilizationPercent{};
     std::string source = std::string(sourceNote);
 
     // `value` when it is finite and minimum <= value <= maximum, else absent.
@@ -70,10 +70,10 @@ struct MemoryEvidence {
     std::uint64_t wiredBytes = 0;
     std::uint64_t fileBackedBytes = 0;
     std::uint64_t compressedBytes = 0;
-    std::optional<double> swapInBytesPerSecond;
-    std::optional<double> swapOutBytesPerSecond;
+    std::optional<double> swapInBytesPerSecond{};
+    std::optional<double> swapOutBytesPerSecond{};
     // Length of the rate interval, seconds, within 0.1...30.
-    std::optional<double> rateIntervalSeconds;
+    std::optional<double> rateIntervalSeconds{};
 
     bool operator==(const MemoryEvidence&) const = default;
     Json toJson() const;
@@ -84,9 +84,9 @@ struct MemoryEvidence {
 struct PowerEvidence {
     bool lowPowerMode = false;
     // Processor speed limit, integer 0...100 (100 means unlimited).
-    std::optional<std::int64_t> cpuSpeedLimitPercent;
+    std::optional<std::int64_t> cpuSpeedLimitPercent{};
     // Processor scheduler time limit, integer 0...100.
-    std::optional<std::int64_t> schedulerLimitPercent;
+    std::optional<std::int64_t> schedulerLimitPercent{};
 
     bool operator==(const PowerEvidence&) const = default;
     Json toJson() const;

@@ -22,11 +22,11 @@ struct RecordedWorkload {
         "Individual process; app ownership unavailable";
 
     // Stable identity of the workload within and across samples.
-    std::string id;
+    std::string id{};
     // Display label (cleaned by its producer; reading keeps it as stored).
-    std::string name;
+    std::string name{};
     // How the processes were tied together.
-    std::string association;
+    std::string association{};
     // Summed processor use in cores (percent of one core / 100).
     double cpuCores = 0;
     std::int64_t processCount = 0;

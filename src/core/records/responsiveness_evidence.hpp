@@ -29,14 +29,14 @@ struct AppResponseProbe {
     // unavailable probes.
     enum class Status { replied, didNotReply, permissionMissing, unsupported, targetChanged, disabled };
 
-    Date date;
+    Date date{};
     // Display name of the probed application, cleaned.
-    std::string app;
-    std::optional<std::string> bundleID;
-    std::optional<std::string> version;
+    std::string app{};
+    std::optional<std::string> bundleID{};
+    std::optional<std::string> version{};
     Status status = Status::disabled;
     // Round trip in milliseconds; present only when the constructor accepted it.
-    std::optional<double> milliseconds;
+    std::optional<double> milliseconds{};
     // The request timeout that applied (the reader always passes 250).
     double timeoutMilliseconds = 0;
 
@@ -65,15 +65,15 @@ template <> struct JsonEnumTable<AppResponseProbe::Status> {
 
 // One measurement window of the heartbeat and local input-event delays.
 struct ResponsivenessEvidence {
-    Date windowStartedAt;
-    Date windowEndedAt;
+    Date windowStartedAt{};
+    Date windowEndedAt{};
     // Heartbeats completed in the window, at least 0.
     std::int64_t heartbeatCount = 0;
-    std::optional<double> heartbeatMaximumMilliseconds;
+    std::optional<double> heartbeatMaximumMilliseconds{};
     // Local input events whose dispatch delay was measured, at least 0.
     std::int64_t localEventCount = 0;
-    std::optional<double> localEventMaximumMilliseconds;
-    std::optional<AppResponseProbe> appProbe;
+    std::optional<double> localEventMaximumMilliseconds{};
+    std::optional<AppResponseProbe> appProbe{};
 
     ResponsivenessEvidence() = default;
     // Negative counts become 0; maxima are kept only when finite and within 0...60000; dates and the probe
@@ -98,7 +98,7 @@ public:
     bool take(double uptimeSeconds);
 
 private:
-    std::optional<double> lastAttempt;
+    std::optional<double> lastAttempt{};
 };
 
 } // namespace pv

@@ -37,7 +37,7 @@ template <> struct JsonEnumTable<ThermalCondition> {
 struct ProcessObservation {
     std::int32_t id = 0;
     std::int32_t parentID = 0;
-    std::string name;
+    std::string name{};
     // Processor use in cores (1.0 = one core fully busy).
     double cpuCores = 0;
     std::uint64_t residentBytes = 0;
@@ -49,25 +49,25 @@ struct ProcessObservation {
 
 // One whole-machine sample.
 struct SystemSample {
-    Date timestamp;
+    Date timestamp{};
     // Machine-wide processor use, cores in use.
-    std::optional<double> usedCPUCores;
+    std::optional<double> usedCPUCores{};
     // Estimated fraction of physical memory that is free or inactive, 0...1.
-    std::optional<double> memoryHeadroomRatio;
-    std::optional<std::uint64_t> swapUsedBytes;
+    std::optional<double> memoryHeadroomRatio{};
+    std::optional<std::uint64_t> swapUsedBytes{};
     // Free space on the volume of the user's home folder.
-    std::optional<std::int64_t> diskFreeBytes;
+    std::optional<std::int64_t> diskFreeBytes{};
     ThermalCondition thermal = ThermalCondition::unavailable;
     // The top processes by processor use, as the producer chose them (may be empty).
-    std::vector<ProcessObservation> processes;
+    std::vector<ProcessObservation> processes{};
     // Processor use of this program's own process, cores.
-    std::optional<double> samplerCPUCores;
-    std::optional<MemoryEvidence> memory;
-    std::optional<PowerEvidence> power;
+    std::optional<double> samplerCPUCores{};
+    std::optional<MemoryEvidence> memory{};
+    std::optional<PowerEvidence> power{};
     // Absent and present-but-empty are different values and stay different through JSON.
-    std::optional<std::vector<RecordedWorkload>> workloads;
-    std::optional<IncidentSampleEvidence> incident;
-    std::optional<ResponsivenessEvidence> responsiveness;
+    std::optional<std::vector<RecordedWorkload>> workloads{};
+    std::optional<IncidentSampleEvidence> incident{};
+    std::optional<ResponsivenessEvidence> responsiveness{};
 
     // A copy with `responsiveness` set to `evidence`, every other field unchanged.
     SystemSample withResponsiveness(ResponsivenessEvidence evidence) const;
