@@ -37,12 +37,21 @@ std::string ForegroundEvidence::clean(std::string_view text) {
         return out;
     }
     const std::string valid = text::validUtf8(text);
+    // Segment a bounded run of characters at a time, so a long text of dropped characters costs no more
+    // memory than a short one. A run ends on a character boundary of the whole text, and no segmentation
+    // rule looks back across such a boundary, so the runs split exactly as the whole text would.
+    constexpr std::size_t run = 256;
+    std::string_view rest = valid;
     std::size_t kept = 0;
-    for (std::string_view character : text::graphemes(valid)) {
-        if (kept == cleanedLength) break;
-        if (dropsCharacter(character)) continue;
-        out += character;
-        ++kept;
+    while (kept < cleanedLength && !rest.empty()) {
+        const std::string_view chunk = text::prefixGraphemes(rest, run);
+        for (std::string_view character : text::graphemes(chunk)) {
+            if (kept == cleanedLength) break;
+            if (dropsCharacter(character)) continue;
+            out += character;
+            ++kept;
+        }
+        rest.remove_prefix(chunk.size());
     }
     return out;
 }

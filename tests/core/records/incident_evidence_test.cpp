@@ -19,6 +19,7 @@ TEST(ForegroundEvidenceClean, DropsLineBreaksAndControlsAndKeeps120Characters) {
     const std::string letters150 = repeat("a", 150);
     const std::string accented = "e\u0301";            // a letter with a combining accent: one character
     const std::string thumbs = "\U0001F44D\U0001F3FD"; // emoji with a skin-tone modifier: one character
+    const std::string flag = "\U0001F1E9\U0001F1EA";   // a regional-indicator pair: one character
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467"; // joined emoji: one character
     struct Case {
         const char* label;
@@ -45,6 +46,9 @@ TEST(ForegroundEvidenceClean, DropsLineBreaksAndControlsAndKeeps120Characters) {
          "a\uFFFD"
          "b"},
         {"empty", "", ""},
+        {"long run of dropped characters", repeat("\n", 1000) + repeat(accented, 130), repeat(accented, 120)},
+        {"flags after an odd run of tabs", repeat("\t", 255) + "\u00e9" + repeat(flag, 130),
+         "\u00e9" + repeat(flag, 119)},
     };
     for (const auto& c : cases) {
         const auto cleaned = ForegroundEvidence::clean(c.input);
