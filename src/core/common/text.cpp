@@ -90,6 +90,38 @@ std::string foldCase(std::string_view utf8) {
     return out;
 }
 
+std::string lowercased(std::string_view utf8) {
+    bool ascii = true;
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        std::string out(utf8);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    s.toLower(icu::Locale::getRoot());
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+bool isAllNumeric(std::string_view utf8) {
+    for (const std::string_view character : graphemes(utf8)) {
+        const auto* s = reinterpret_cast<const uint8_t*>(character.data());
+        int32_t i = 0;
+        UChar32 c;
+        U8_NEXT(s, i, static_cast<int32_t>(character.size()), c);
+        if (c < 0 || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_NONE) return false;
+    }
+    return true;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return foldCase(a) == foldCase(b);
 }

@@ -21,6 +21,13 @@ std::string_view prefixGraphemes(std::string_view utf8, std::size_t count);
 // Full Unicode case folding, for comparisons that ignore case.
 std::string foldCase(std::string_view utf8);
 
+// Lower-cased with the Unicode default (locale-independent) mapping; ASCII text takes a fast path.
+std::string lowercased(std::string_view utf8);
+
+// True when every user-perceived character is numeric, that is its first scalar has a Unicode numeric type
+// (decimal digits, other digits, numeric letters and fractions). True for the empty text.
+bool isAllNumeric(std::string_view utf8);
+
 // True when both texts are equal ignoring case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

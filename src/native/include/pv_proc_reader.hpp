@@ -116,7 +116,7 @@ public:
     // The text tables tcp, tcp6, udp and udp6 of one folder (a missing file marks the table incomplete).
     static SocketTable fromTextTables(const std::string& netFolder, Namespace ns);
 
-    void add(const Entry& entry); // keeps the table sorted lazily
+    void add(const Entry& entry); // keeps the table ordered by inode; a repeated inode is ignored
     const Entry* find(uint64_t inode) const;
     std::size_t size() const { return entries_.size(); }
 
@@ -128,9 +128,7 @@ public:
     static void describe(const Entry& entry, PVPort& out);
 
 private:
-    void sort() const;
-    mutable std::vector<Entry> entries_;
-    mutable bool sorted_ = true;
+    std::vector<Entry> entries_;
 };
 
 // Turns a 16-byte IPv6 address into the table's form: IPv4-mapped addresses (::ffff:a.b.c.d) become IPv4.

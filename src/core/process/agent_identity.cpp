@@ -1,0 +1,98 @@
+#include "process/agent_identity.hpp"
+
+#include "common/text.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace pv {
+namespace {
+
+// Lower-cased program name -> agent label.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> executables = {{
+    {"codex", "Codex"},
+    {"claude", "Claude"},
+    {"devin", "Devin"},
+    {"hermes", "Hermes"},
+    {"aider", "Aider"},
+    {"gemini", "Gemini CLI"},
+    {"opencode", "OpenCode"},
+    {"cursor-agent", "Cursor CLI"},
+}};
+
+std::optional<std::string> lookup(std::string_view lowered) {
+    for (const auto& [program, label] : executables)
+        if (program == lowered) return std::string(label);
+    return std::nullopt;
+}
+
+std::string_view lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Claude's native installer keeps each release as a file named by its version ("2.0.14") in this folder.
+std::string claudeVersionsPrefix(std::string_view home) {
+    return (std::filesystem::path(home) / ".local/share/claude/versions").string() + "/";
+}
+
+bool isVersionName(std::string_view loweredName) {
+    std::vector<std::string_view> pieces;
+    std::string_view rest = loweredName;
+    while (!rest.empty()) {
+        const auto dot = rest.find('.');
+        const std::string_view piece = rest.substr(0, dot);
+        rest.remove_prefix(dot == std::string_view::npos ? rest.size() : dot + 1);
+        if (!piece.empty()) pieces.push_back(piece);
+    }
+    if (pieces.size() != 3) return false;
+    for (const auto piece : pieces)
+        if (!text::isAllNumeric(piece)) return false;
+    return true;
+}
+
+} // namespace
+
+const std::string& AgentIdentity::homeDirectory() {
+    static const std::string home = [] {
+        if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') return std::string(env);
+        if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
+            return std::string(pw->pw_dir);
+        return std::string();
+    }();
+    return home;
+}
+
+namespace {
+
+std::optional<std::string> labelWithPrefix(std::string_view executable, std::string_view processName,
+                                           std::string_view versionsPrefix) {
+    const std::string lastLowered = text::lowercased(lastComponent(executable));
+    if (auto found = lookup(lastLowered)) return found;
+    if (auto found = lookup(text::lowercased(processName))) return found;
+    if (!versionsPrefix.empty() && executable.starts_with(versionsPrefix) && isVersionName(lastLowered))
+        return lookup("claude");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> AgentIdentity::label(std::string_view executable, std::string_view processName) {
+    // Runs for every process of every pass: the folder prefix is built once.
+    static const std::string prefix =
+        homeDirectory().empty() ? std::string() : claudeVersionsPrefix(homeDirectory());
+    return labelWithPrefix(executable, processName, prefix);
+}
+
+std::optional<std::string> AgentIdentity::label(std::string_view executable, std::string_view processName,
+                                                std::string_view homeDirectory) {
+    return labelWithPrefix(executable, processName,
+                           homeDirectory.empty() ? std::string() : claudeVersionsPrefix(homeDirectory));
+}
+
+} // namespace pv

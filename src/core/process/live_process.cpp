@@ -1,0 +1,60 @@
+#include "process/live_process.hpp"
+
+#include "process/agent_identity.hpp"
+#include "process/process_understanding.hpp"
+#include "pv_proc_reader.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <unistd.h>
+
+namespace pv {
+
+std::vector<ListeningPort> normalisedPorts(std::vector<ListeningPort> ports) {
+    if (ports.size() < 2) return ports;
+    std::vector<std::pair<std::string, ListeningPort>> keyed;
+    keyed.reserve(ports.size());
+    for (auto& port : ports)
+        keyed.emplace_back(port.id(), std::move(port));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ListeningPort> out;
+    out.reserve(keyed.size());
+    for (auto& [key, port] : keyed)
+        if (std::find(out.begin(), out.end(), port) == out.end()) out.push_back(std::move(port));
+    return out;
+}
+
+LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name,
+                         std::string executable, std::string directory, std::optional<double> cpu,
+                         uint64_t memory, bool hasControllingTerminal, bool isSuspended,
+                         std::vector<ListeningPort> ports, bool portsIncomplete,
+                         std::optional<uint64_t> footprint, std::optional<uint64_t> diskReadBytes,
+                         std::optional<uint64_t> diskWrittenBytes)
+    : id_(id), parent_(parent), uid_(uid), name_(std::move(name)), executable_(std::move(executable)),
+      directory_(std::move(directory)), isSuspended_(isSuspended),
+      hasControllingTerminal_(hasControllingTerminal), cpu_(cpu), memory_(memory), footprint_(footprint),
+      diskReadBytes_(diskReadBytes), diskWrittenBytes_(diskWrittenBytes),
+      ports_(normalisedPorts(std::move(ports))), portsIncomplete_(portsIncomplete) {
+    if (name_.empty()) name_ = fmt::format("Process {}", id_.pid);
+    agent_ = AgentIdentity::label(executable_, name_);
+    catalog_ = ProcessCatalog::match(executable_);
+    appPath_ = ProcessUnderstanding::appPath(executable_);
+}
+
+void LiveProcess::setPorts(std::vector<ListeningPort> ports) {
+    ports_ = normalisedPorts(std::move(ports));
+}
+
+bool LiveProcess::isUserProcess() const {
+    return uid_ == getuid();
+}
+
+std::optional<std::string_view> LiveProcess::stopRestriction() const {
+    if (id_.pid < 2 || !isUserProcess()) return restrictionOtherUser;
+    if (id_.pid == getpid()) return restrictionSelf;
+    if (executable_.empty() || native::isProtectedExecutable(executable_)) return restrictionProtected;
+    return std::nullopt;
+}
+
+} // namespace pv

@@ -1,0 +1,460 @@
+#include "pv_proc_reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace pv::native {
+namespace {
+
+// Upper bounds of what is read from one procfs file. stat is one line of about 52 numbers; status grows
+// with the supplementary group list; io is seven short lines.
+constexpr std::size_t statCapacity = 2048;
+constexpr std::size_t statusCapacity = 16384;
+constexpr std::size_t ioCapacity = 1024;
+constexpr std::size_t cmdlineCapacity = 4096;
+constexpr std::size_t bootStatCapacity = 65536;
+
+constexpr std::string_view deletedSuffix = " (deleted)";
+
+// An unsigned or signed decimal number that must fill the whole token.
+template <class I> bool parseNumber(std::string_view token, I& out) {
+    if (token.empty()) return false;
+    const char* end = token.data() + token.size();
+    auto [ptr, ec] = std::from_chars(token.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// Splits off the next space-separated token.
+std::string_view nextToken(std::string_view& rest) {
+    const auto start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const auto end = rest.find_first_of(" \n");
+    const std::string_view token = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    return token;
+}
+
+// Calls onLine(key, value) for every "key:value" line; the value has its leading blanks removed.
+template <class F> void forEachKeyLine(std::string_view text, F onLine) {
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view value = line.substr(colon + 1);
+        const auto first = value.find_first_not_of(" \t");
+        value.remove_prefix(first == std::string_view::npos ? value.size() : first);
+        onLine(line.substr(0, colon), value);
+    }
+}
+
+// "1234 kB" -> bytes; false for anything else or an overflow.
+bool parseKilobytes(std::string_view value, uint64_t& bytes) {
+    std::string_view rest = value;
+    const std::string_view number = nextToken(rest);
+    const std::string_view unit = nextToken(rest);
+    uint64_t kb = 0;
+    if (!parseNumber(number, kb) || unit != "kB" || kb > UINT64_MAX / 1024) return false;
+    bytes = kb * 1024;
+    return true;
+}
+
+void copyText(char* destination, std::size_t capacity, std::string_view text) {
+    const std::size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(destination, text.data(), n);
+    destination[n] = '\0';
+}
+
+std::string_view lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Reads a symbolic link below dirfd into a zero-terminated buffer; empty when unreadable or too long.
+std::string_view readLinkAt(int dirfd, const char* name, char* buffer, std::size_t capacity) {
+    const ssize_t n = readlinkat(dirfd, name, buffer, capacity);
+    if (n <= 0 || static_cast<std::size_t>(n) >= capacity) {
+        buffer[0] = '\0';
+        return {};
+    }
+    buffer[n] = '\0';
+    return {buffer, static_cast<std::size_t>(n)};
+}
+
+bool isGoneState(char state) {
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
+bool isStoppedState(char state) {
+    return state == 'T' || state == 't';
+}
+
+// Whole-process processor time in nanoseconds from the kernel's per-process CPU clock. The clock id encodes
+// the process id as glibc's clock_getcpuclockid does (~pid << 3 | CPUCLOCK_SCHED), without its extra
+// validation call. /proc/PID/schedstat would be cheaper to find but counts only the main thread.
+bool processCpuNanos(int32_t pid, uint64_t& nanos) {
+    const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
+    timespec ts{};
+    if (clock_gettime(clock, &ts) != 0 || ts.tv_sec < 0) return false;
+    nanos = static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
+    return true;
+}
+
+uint64_t ticksToNanos(uint64_t ticks, uint64_t ticksPerSecond) {
+    return ticks / ticksPerSecond * 1000000000ULL + ticks % ticksPerSecond * 1000000000ULL / ticksPerSecond;
+}
+
+} // namespace
+
+bool isProtectedExecutable(std::string_view path) {
+    for (const auto prefix : protectedExecutablePrefixes)
+        if (path.starts_with(prefix)) return true;
+    return false;
+}
+
+bool parseStat(std::string_view text, StatFields& out) {
+    out = StatFields{};
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    out.name = text.substr(open + 1, close - open - 1);
+
+    std::string_view rest = text.substr(close + 1);
+    const std::string_view state = nextToken(rest);
+    if (state.size() != 1) return false;
+    out.state = state[0];
+
+    // Fields 4 to 24 of the line (1-based): ppid pgrp session tty_nr tpgid flags minflt cminflt majflt
+    // cmajflt utime stime cutime cstime priority nice num_threads itrealvalue starttime vsize rss.
+    std::string_view fields[21];
+    for (auto& field : fields) {
+        field = nextToken(rest);
+        if (field.empty()) return false;
+    }
+    int64_t rss = 0;
+    if (!parseNumber(fields[0], out.ppid) || !parseNumber(fields[3], out.ttyNr) ||
+        !parseNumber(fields[10], out.utimeTicks) || !parseNumber(fields[11], out.stimeTicks) ||
+        !parseNumber(fields[18], out.startTicks) || !parseNumber(fields[20], rss))
+        return false;
+    out.rssPages = rss > 0 ? static_cast<uint64_t>(rss) : 0;
+    return true;
+}
+
+bool parseStatus(std::string_view text, StatusFields& out) {
+    out = StatusFields{};
+    forEachKeyLine(text, [&](std::string_view key, std::string_view value) {
+        if (key == "Uid") {
+            std::string_view rest = value;
+            // Tab separated: real, effective, saved, filesystem.
+            std::string_view ids[2];
+            for (auto& id : ids) {
+                const auto start = rest.find_first_not_of(" \t");
+                if (start == std::string_view::npos) return;
+                rest.remove_prefix(start);
+                const auto end = rest.find_first_of(" \t");
+                id = rest.substr(0, end);
+                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+            }
+            out.hasUid = parseNumber(ids[0], out.realUid) && parseNumber(ids[1], out.effectiveUid);
+        } else if (key == "RssAnon") {
+            out.hasRssAnon = parseKilobytes(value, out.rssAnonBytes);
+        } else if (key == "VmSwap") {
+            out.hasVmSwap = parseKilobytes(value, out.vmSwapBytes);
+        }
+    });
+    return out.hasUid;
+}
+
+bool parseIo(std::string_view text, IoFields& out) {
+    out = IoFields{};
+    bool read = false, written = false;
+    forEachKeyLine(text, [&](std::string_view key, std::string_view value) {
+        if (key == "read_bytes")
+            read = parseNumber(value, out.readBytes);
+        else if (key == "write_bytes")
+            written = parseNumber(value, out.writeBytes);
+    });
+    return read && written;
+}
+
+bool parseStatmResident(std::string_view text, uint64_t& residentPages) {
+    std::string_view rest = text;
+    uint64_t size = 0;
+    return parseNumber(nextToken(rest), size) && parseNumber(nextToken(rest), residentPages);
+}
+
+bool parseBootTime(std::string_view text, uint64_t& bootSeconds) {
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        if (!line.starts_with("btime ")) continue;
+        line.remove_prefix(6);
+        return parseNumber(line, bootSeconds) && bootSeconds > 0;
+    }
+    return false;
+}
+
+uint64_t startMicrosFromTicks(uint64_t bootSeconds, uint64_t startTicks, uint64_t ticksPerSecond) {
+    if (ticksPerSecond == 0) ticksPerSecond = 100;
+    // Ticks below 2^44 keep the product in range for any real uptime; split the rest to stay exact.
+    const uint64_t whole = startTicks / ticksPerSecond;
+    const uint64_t part = startTicks % ticksPerSecond;
+    return bootSeconds * 1000000ULL + whole * 1000000ULL + part * 1000000ULL / ticksPerSecond;
+}
+
+ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capacity) {
+    int fd;
+    do {
+        fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    std::size_t total = 0;
+    while (total < capacity) {
+        const std::size_t wanted = capacity - total;
+        const ssize_t n = read(fd, buffer + total, wanted);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            close(fd);
+            errno = saved;
+            return -1;
+        }
+        total += static_cast<std::size_t>(n);
+        // A short read is the end for procfs files and regular files alike; stop without asking again.
+        if (n == 0 || static_cast<std::size_t>(n) < wanted) break;
+    }
+    close(fd);
+    return static_cast<ssize_t>(total);
+}
+
+ssize_t preadAll(int fd, char* buffer, std::size_t capacity) {
+    std::size_t total = 0;
+    while (total < capacity) {
+        const std::size_t wanted = capacity - total;
+        const ssize_t n = pread(fd, buffer + total, wanted, static_cast<off_t>(total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        total += static_cast<std::size_t>(n);
+        if (n == 0 || static_cast<std::size_t>(n) < wanted) break;
+    }
+    return static_cast<ssize_t>(total);
+}
+
+ProcReader::ProcReader(std::string root, bool live) : root_(std::move(root)), live_(live) {
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (ticks > 0) ticksPerSecond_ = static_cast<uint64_t>(ticks);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) pageSize_ = static_cast<uint64_t>(page);
+
+    const int rootFd = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) return;
+    // Once, here: the boot time that every start time is counted from. /proc/stat is large on machines with
+    // many processors, but btime sits after the per-processor lines, well inside this bound.
+    std::string buffer(bootStatCapacity, '\0');
+    const ssize_t n = readFileAt(rootFd, "stat", buffer.data(), buffer.size());
+    close(rootFd);
+    if (n > 0) bootKnown_ = parseBootTime({buffer.data(), static_cast<std::size_t>(n)}, bootSeconds_);
+}
+
+const ProcReader& ProcReader::system() {
+    static const ProcReader reader("/proc", true);
+    return reader;
+}
+
+uint64_t ProcReader::startMicros(uint64_t startTicks) const {
+    return startMicrosFromTicks(bootSeconds_, startTicks, ticksPerSecond_);
+}
+
+bool ProcReader::listPids(std::vector<int32_t>& out) const {
+    out.clear();
+    const int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(8) char buffer[16384];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        for (long offset = 0; offset < n;) {
+            struct Entry {
+                uint64_t ino;
+                int64_t off;
+                unsigned short reclen;
+                unsigned char type;
+                char name[1];
+            };
+            const auto* entry = reinterpret_cast<const Entry*>(buffer + offset);
+            offset += entry->reclen;
+            int32_t pid = 0;
+            const std::string_view name(entry->name);
+            if (name.empty() || name[0] == '0' || !parseNumber(name, pid) || pid <= 0) continue;
+            out.push_back(pid);
+        }
+    }
+    close(fd);
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+int ProcReader::openProcess(int32_t pid) const {
+    if (pid <= 0) {
+        errno = ESRCH;
+        return -1;
+    }
+    char path[PATH_MAX];
+    const int n = std::snprintf(path, sizeof path, "%s/%d", root_.c_str(), pid);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
+    std::memset(&info, 0, sizeof info);
+    if (pid <= 0 || !bootKnown_) return 0;
+    const int dirfd = openProcess(pid);
+    if (dirfd < 0) return 0;
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{dirfd};
+
+    char statText[statCapacity];
+    ssize_t n = readFileAt(dirfd, "stat", statText, sizeof statText);
+    StatFields stat;
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
+        !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state))
+        return 0;
+    const uint64_t firstStart = stat.startTicks;
+
+    info.pid = pid;
+    info.ppid = stat.ppid;
+    info.hasControllingTerminal = stat.ttyNr != 0 && stat.ttyNr != -1 ? 1 : 0;
+    info.startMicros = startMicros(stat.startTicks);
+    info.residentBytes = stat.rssPages * pageSize_;
+
+    char statusText[statusCapacity];
+    n = readFileAt(dirfd, "status", statusText, sizeof statusText);
+    StatusFields status;
+    if (n <= 0 || !parseStatus({statusText, static_cast<std::size_t>(n)}, status)) return 0;
+    const bool statusCut = static_cast<std::size_t>(n) == sizeof statusText;
+    info.uid = status.effectiveUid;
+
+    // The executable; the kernel marks one that was replaced or removed on disk with a suffix.
+    std::string_view path = readLinkAt(dirfd, "exe", info.path, sizeof info.path);
+    if (path.ends_with(deletedSuffix)) {
+        path.remove_suffix(deletedSuffix.size());
+        info.path[path.size()] = '\0';
+    }
+
+    // The kernel keeps at most 15 bytes of a name: a name of that length is completed from the executable's
+    // file name, else from argv[0], when that begins with it.
+    const std::string_view name = stat.name;
+    copyText(info.name, sizeof info.name, name);
+    if (name.size() == kernelNameLimit) {
+        std::string_view full;
+        const std::string_view exeName = lastComponent(path);
+        if (exeName.size() > name.size() && exeName.starts_with(name)) {
+            full = exeName;
+        } else {
+            char cmdline[cmdlineCapacity];
+            const ssize_t c = readFileAt(dirfd, "cmdline", cmdline, sizeof cmdline);
+            if (c > 0) {
+                const std::string_view args(cmdline, static_cast<std::size_t>(c));
+                const std::string_view argv0 = lastComponent(args.substr(0, args.find('\0')));
+                if (argv0.size() > name.size() && argv0.starts_with(name)) full = argv0;
+            }
+        }
+        if (!full.empty() && full.size() < sizeof info.name) copyText(info.name, sizeof info.name, full);
+    }
+
+    uint64_t cpu = 0;
+    if (live_ && processCpuNanos(pid, cpu))
+        info.cpuNanos = cpu;
+    else
+        info.cpuNanos = ticksToNanos(stat.utimeTicks + stat.stimeTicks, ticksPerSecond_);
+
+    // Footprint and disk counters go together, as one resource-usage reading: valid only when the
+    // input/output counters are readable (the kernel allows that for one's own processes).
+    char ioText[ioCapacity];
+    n = readFileAt(dirfd, "io", ioText, sizeof ioText);
+    IoFields io;
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof ioText &&
+        parseIo({ioText, static_cast<std::size_t>(n)}, io) && !(statusCut && !status.hasRssAnon)) {
+        info.hasRusage = 1;
+        info.diskReadBytes = io.readBytes;
+        info.diskWrittenBytes = io.writeBytes;
+        info.footprintBytes =
+            (status.hasRssAnon ? status.rssAnonBytes : 0) + (status.hasVmSwap ? status.vmSwapBytes : 0);
+    }
+
+    if (info.uid == getuid()) readLinkAt(dirfd, "cwd", info.cwd, sizeof info.cwd);
+
+    if (hook_ != nullptr) hook_(hookContext_, pid);
+
+    // Second reading: the folder descriptor already pins the instance, and the start time must not have
+    // moved.
+    n = readFileAt(dirfd, "stat", statText, sizeof statText);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
+        !parseStat({statText, static_cast<std::size_t>(n)}, stat) || stat.startTicks != firstStart ||
+        isGoneState(stat.state))
+        return 0;
+    info.isSuspended = isStoppedState(stat.state) ? 1 : 0;
+    return 1;
+}
+
+int32_t ProcReader::presence(int32_t pid, uint64_t startMicrosValue) const {
+    if (pid <= 0 || startMicrosValue == 0) return -1;
+    const int dirfd = openProcess(pid);
+    const int openError = dirfd < 0 ? errno : 0;
+    if (dirfd >= 0) {
+        char statText[statCapacity];
+        const ssize_t n = readFileAt(dirfd, "stat", statText, sizeof statText);
+        close(dirfd);
+        StatFields stat;
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof statText &&
+            parseStat({statText, static_cast<std::size_t>(n)}, stat) && bootKnown_) {
+            if (isGoneState(stat.state)) return 0; // exited, only not yet collected by its parent
+            return startMicros(stat.startTicks) == startMicrosValue ? 1 : 0;
+        }
+    }
+    if (live_) {
+        if (kill(pid, 0) != 0 && errno == ESRCH) return 0;
+        return -1;
+    }
+    // A crafted tree has no kernel behind it: a missing folder is the only sign of a process that is gone.
+    return openError == ENOENT ? 0 : -1;
+}
+
+int32_t ProcReader::signalRefusal(int32_t pid, uint64_t startMicrosValue, uint32_t uid,
+                                  PVProcessInfo& scratch) const {
+    if (readProcess(pid, scratch) == 0) return 3;
+    if (scratch.startMicros != startMicrosValue || scratch.uid != uid) return 70;
+    const std::string_view path(scratch.path);
+    if (path.empty() || isProtectedExecutable(path)) return 1;
+    return 0;
+}
+
+} // namespace pv::native
