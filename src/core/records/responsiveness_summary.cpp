@@ -1,0 +1,151 @@
+#include "records/responsiveness_summary.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace pv {
+namespace {
+
+constexpr std::string_view mixedTargetsLabel = "Multiple app services (mixed targets/versions)";
+constexpr std::string_view probeOffText = "App response probe is off or was not recorded.";
+constexpr std::string_view accessibilityOffText = "App response unavailable: Accessibility access is off.";
+constexpr std::string_view targetChangedText =
+    "App response unavailable: the target changed or does not support this request.";
+constexpr std::string_view unknownVersion = "unknown";
+constexpr std::string_view unavailableValue = "unavailable";
+
+bool isEnabled(AppResponseProbe::Status status) {
+    return status == AppResponseProbe::Status::replied || status == AppResponseProbe::Status::didNotReply;
+}
+
+// Stored files are read without judging values, so counts may be anything an int64 holds; a sum clamps
+// at the limits instead of overflowing.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
+
+void raisePeak(std::optional<double>& peak, const std::optional<double>& value) {
+    if (!value) return;
+    if (!peak || *value > *peak) peak = *value;
+}
+
+std::string milliseconds(const std::optional<double>& value) {
+    return value ? fmt::format("{:.1f} ms", *value) : std::string(unavailableValue);
+}
+
+// Dates are compared as stored numbers; 0 and -0 are one instant.
+struct DateHash {
+    std::size_t operator()(Date d) const { return std::hash<double>{}(d.secondsSinceReference); }
+};
+
+} // namespace
+
+ResponsivenessSummary ResponsivenessSummary::analyze(const DiagnosticCapture& capture) {
+    const Date start = capture.startedAt;
+    const Date end = capture.endedAt;
+    const auto inWindow = [&](Date d) { return start <= d && d <= end; };
+
+    // Evidence of the window's samples, the first sample of each instant only.
+    std::vector<const ResponsivenessEvidence*> records;
+    {
+        std::unordered_set<Date, DateHash> seen;
+        for (const SystemSample& sample : capture.samples) {
+            if (!inWindow(sample.timestamp) || !seen.insert(sample.timestamp).second) continue;
+            if (sample.responsiveness) records.push_back(&*sample.responsiveness);
+        }
+    }
+
+    // Probes of the window, the first probe of each instant only.
+    std::vector<const AppResponseProbe*> windowProbes;
+    {
+        std::unordered_set<Date, DateHash> seen;
+        for (const ResponsivenessEvidence* record : records) {
+            if (!record->appProbe) continue;
+            const AppResponseProbe& probe = *record->appProbe;
+            if (!inWindow(probe.date) || !seen.insert(probe.date).second) continue;
+            windowProbes.push_back(&probe);
+        }
+    }
+
+    ResponsivenessSummary summary;
+    std::vector<double> replies;
+    std::set<std::string> targetKeys;
+    const AppResponseProbe* lastEnabled = nullptr;
+    std::optional<Date> earliest, latest;
+    for (const AppResponseProbe* probe : windowProbes) {
+        if (!isEnabled(probe->status)) {
+            ++summary.unavailableProbeCount;
+            continue;
+        }
+        ++summary.probeCount;
+        lastEnabled = probe;
+        if (probe->status == AppResponseProbe::Status::didNotReply) ++summary.noReplyCount;
+        if (probe->status == AppResponseProbe::Status::replied && probe->milliseconds &&
+            std::isfinite(*probe->milliseconds) && *probe->milliseconds >= 0)
+            replies.push_back(*probe->milliseconds);
+        targetKeys.insert((probe->bundleID ? *probe->bundleID : probe->app) + ":" +
+                          (probe->version ? *probe->version : std::string(unknownVersion)));
+        if (probe->bundleID) summary.bundleIDs.insert(*probe->bundleID);
+        if (probe->version) summary.versions.insert(*probe->version);
+        summary.timeouts.insert(probe->timeoutMilliseconds);
+        if (!earliest || probe->date < *earliest) earliest = probe->date;
+        if (!latest || probe->date > *latest) latest = probe->date;
+    }
+    summary.replyCount = static_cast<std::int64_t>(replies.size());
+    if (earliest && latest) summary.probeSpan = latest->since(*earliest);
+
+    if (!replies.empty() && targetKeys.size() == 1) {
+        std::sort(replies.begin(), replies.end());
+        const auto n = static_cast<double>(replies.size());
+        const auto index = static_cast<std::size_t>(std::min(std::ceil(0.95 * n) - 1, n - 1));
+        summary.p95Milliseconds = replies[index];
+    }
+
+    for (const ResponsivenessEvidence* record : records) {
+        raisePeak(summary.monitorPeakMilliseconds, record->heartbeatMaximumMilliseconds);
+        raisePeak(summary.localEventPeakMilliseconds, record->localEventMaximumMilliseconds);
+        summary.monitorCount = saturatingAdd(summary.monitorCount, record->heartbeatCount);
+        summary.eventCount = saturatingAdd(summary.eventCount, record->localEventCount);
+    }
+
+    std::string probeText;
+    if (lastEnabled != nullptr) {
+        const std::string_view label = targetKeys.size() > 1 ? mixedTargetsLabel : lastEnabled->app;
+        probeText =
+            fmt::format("{}: {}/{} accessibility-service replies; {} requests did not reply. Reply p95 {}.",
+                        label, summary.replyCount, summary.probeCount, summary.noReplyCount,
+                        milliseconds(summary.p95Milliseconds));
+    } else if (windowProbes.empty()) {
+        probeText = probeOffText;
+    } else {
+        switch (windowProbes.back()->status) {
+        case AppResponseProbe::Status::permissionMissing:
+            probeText = accessibilityOffText;
+            break;
+        case AppResponseProbe::Status::disabled:
+            probeText = probeOffText;
+            break;
+        default:
+            probeText = targetChangedText;
+            break;
+        }
+    }
+
+    summary.details =
+        probeText + fmt::format(" PulseVorix main-queue peak {} across {} heartbeats; local input "
+                                "dispatch peak {} across {} events. Input contents are never "
+                                "collected.",
+                                milliseconds(summary.monitorPeakMilliseconds), summary.monitorCount,
+                                milliseconds(summary.localEventPeakMilliseconds), summary.eventCount);
+    return summary;
+}
+
+} // namespace pv

@@ -1,0 +1,75 @@
+#pragma once
+
+// Small captures built in code: each test states only the readings its rule looks at.
+
+#include "records/diagnostic_capture.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pv::testing {
+
+inline Date at(double seconds) {
+    return Date{seconds};
+}
+
+inline SystemSample sample(double t, std::optional<double> cpu,
+                           ThermalCondition thermal = ThermalCondition::unavailable) {
+    SystemSample s;
+    s.timestamp = at(t);
+    s.usedCPUCores = cpu;
+    s.thermal = thermal;
+    return s;
+}
+
+inline DiagnosticCapture capture(double start, double end, std::vector<SystemSample> samples) {
+    DiagnosticCapture c;
+    c.startedAt = at(start);
+    c.endedAt = at(end);
+    c.samples = std::move(samples);
+    return c;
+}
+
+// Samples every `step` seconds from `start`, one per reading, all with the same thermal state.
+inline std::vector<SystemSample> series(double start, double step,
+                                        const std::vector<std::optional<double>>& cpu,
+                                        ThermalCondition thermal = ThermalCondition::nominal) {
+    std::vector<SystemSample> out;
+    for (std::size_t i = 0; i < cpu.size(); ++i)
+        out.push_back(sample(start + step * static_cast<double>(i), cpu[i], thermal));
+    return out;
+}
+
+inline RecordedWorkload workload(std::string id, std::string name, double cores,
+                                 std::string association = "Individual process; app ownership unavailable") {
+    return RecordedWorkload{.id = std::move(id),
+                            .name = std::move(name),
+                            .association = std::move(association),
+                            .cpuCores = cores,
+                            .processCount = 1};
+}
+
+inline ProcessObservation process(std::int32_t pid, std::string name, double cores) {
+    return ProcessObservation{
+        .id = pid, .parentID = 1, .name = std::move(name), .cpuCores = cores, .residentBytes = 0};
+}
+
+inline FanEvidence fan(std::string name, std::optional<double> rpm) {
+    return FanEvidence{.name = std::move(name), .rpm = rpm, .maximumRPM = std::nullopt};
+}
+
+// Attaches a hardware reading (fans and graphics activity) to the sample's incident evidence.
+inline SystemSample withHardware(SystemSample s, std::optional<std::vector<FanEvidence>> fans,
+                                 std::optional<double> gpuPercent = std::nullopt) {
+    HardwareEvidence hardware;
+    hardware.fans = std::move(fans);
+    hardware.gpuUtilizationPercent = gpuPercent;
+    IncidentSampleEvidence incident;
+    incident.hardware = hardware;
+    s.incident = incident;
+    return s;
+}
+
+} // namespace pv::testing
