@@ -1,0 +1,102 @@
+#include "diagnosis/display_format.hpp"
+
+#include <fmt/format.h>
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace pv::display {
+namespace {
+
+std::string formatWithPrecision(double value, const icu::number::Precision& precision,
+                                std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale loc(std::string(locale).c_str());
+    const auto formatter = icu::number::NumberFormatter::withLocale(loc).precision(precision);
+    const icu::UnicodeString text = formatter.formatDouble(value, status).toString(status);
+    if (U_FAILURE(status)) return fmt::format("{:.{}f}", value, 0);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+std::string currentNumberLocale() {
+    const char* chosen = nullptr;
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            chosen = value;
+            break;
+        }
+    }
+    std::string id = chosen == nullptr ? std::string() : std::string(chosen);
+    if (const auto cut = id.find_first_of(".@"); cut != std::string::npos) id.resize(cut);
+    if (id.empty() || id == "C" || id == "POSIX") return "en_US_POSIX";
+    return id;
+}
+
+std::string localizedFixed(double value, int fractionDigits, std::string_view locale) {
+    if (!std::isfinite(value)) return fixed(value, fractionDigits);
+    return formatWithPrecision(value, icu::number::Precision::fixedFraction(fractionDigits), locale);
+}
+
+std::string byteCount(std::int64_t bytes, std::string_view locale) {
+    if (bytes == 0) return "Zero KB";
+    const bool negative = bytes < 0;
+    const std::uint64_t magnitude =
+        negative ? static_cast<std::uint64_t>(-(bytes + 1)) + 1 : static_cast<std::uint64_t>(bytes);
+    const std::string sign = negative ? "-" : "";
+    if (magnitude < 1024) {
+        const std::string count =
+            formatWithPrecision(static_cast<double>(magnitude), icu::number::Precision::integer(), locale);
+        return sign + count + (magnitude == 1 ? " byte" : " bytes");
+    }
+    // Units and the most fraction digits each shows, as the memory style of the platform formatter does.
+    static constexpr std::array<std::string_view, 6> units{"KB", "MB", "GB", "TB", "PB", "EB"};
+    static constexpr std::array<int, 6> digits{0, 1, 2, 2, 2, 2};
+    std::size_t unit = 0;
+    double scaled = static_cast<double>(magnitude) / 1024.0;
+    while (unit + 1 < units.size() && scaled >= 1024.0) {
+        scaled /= 1024.0;
+        ++unit;
+    }
+    // A value that rounds up to 1024 of one unit is written as 1 of the next.
+    const double step = std::pow(10.0, digits[unit]);
+    if (unit + 1 < units.size() && std::round(scaled * step) / step >= 1024.0) {
+        scaled /= 1024.0;
+        ++unit;
+    }
+    return sign + formatWithPrecision(scaled, icu::number::Precision::maxFraction(digits[unit]), locale) +
+           " " + std::string(units[unit]);
+}
+
+std::string byteCount(std::int64_t bytes) {
+    return byteCount(bytes, currentNumberLocale());
+}
+
+std::string fixed(double value, int fractionDigits) {
+    return fmt::format("{:.{}f}", value, fractionDigits);
+}
+
+std::int64_t roundedInteger(double value) {
+    if (std::isnan(value)) return 0;
+    const double r = std::round(value);
+    if (r >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
+std::int64_t cappedByteCount(std::uint64_t bytes) {
+    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(bytes > limit ? limit : bytes);
+}
+
+} // namespace pv::display

@@ -1,0 +1,38 @@
+#pragma once
+
+// How the diagnosis texts write numbers. Two families exist side by side on purpose: numbers a person reads
+// as amounts (processor cores, byte counts) follow the user's locale, while numbers written through C-style
+// formats ("%.2f") always use a point, so the wording of evidence sentences does not change with the locale.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pv::display {
+
+// The ICU locale id whose number conventions apply: the first of LC_ALL, LC_NUMERIC and LANG that is set,
+// without its encoding and modifier ("de_DE.UTF-8" gives "de_DE"); "C", "POSIX" or nothing give
+// "en_US_POSIX". Read on every call, so a changed environment takes effect at once.
+std::string currentNumberLocale();
+
+// `value` with exactly `fractionDigits` digits after the decimal separator, with the separators and digit
+// grouping of `locale`, rounded half to even as the platform's number formatting does.
+std::string localizedFixed(double value, int fractionDigits, std::string_view locale);
+
+// A byte count in the memory style (binary multiples written KB, MB, GB, ...), in `locale`: "Zero KB" for
+// 0, "1 byte", "512 bytes", then whole KB, MB with up to one fraction digit, GB and larger with up to two,
+// trailing zeros dropped ("580 MB", "1.5 GB", "330 GB").
+std::string byteCount(std::int64_t bytes, std::string_view locale);
+// The same in the user's current locale.
+std::string byteCount(std::int64_t bytes);
+
+// `value` written like the C format "%.<digits>f": a point as decimal separator whatever the locale.
+std::string fixed(double value, int fractionDigits);
+
+// Rounded to the nearest integer, halves away from zero, saturating at the 64-bit limits (0 for NaN).
+std::int64_t roundedInteger(double value);
+
+// An unsigned byte count as the signed count the formatter takes, capped at the largest signed value.
+std::int64_t cappedByteCount(std::uint64_t bytes);
+
+} // namespace pv::display
