@@ -2,12 +2,12 @@
 
 #include "pv_hardware.h"
 
+#include "crafted_tree.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -17,31 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A throw-away sysfs root.
-class SysTree {
+// A crafted sysfs root with the shapes the probe reads.
+class SysTree : public pv::test::CraftedTree {
 public:
-    SysTree() {
-        std::string pattern = (fs::temp_directory_path() / "pv-hardware-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-    }
-    ~SysTree() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    SysTree(const SysTree&) = delete;
-    SysTree& operator=(const SysTree&) = delete;
-
-    const std::string& root() const { return root_; }
-
-    void write(const std::string& relative, const std::string& content) const {
-        const fs::path path = fs::path(root_) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << content;
-    }
-    // A folder where a file is expected: opening works, reading fails, even for root.
-    void unreadable(const std::string& relative) const { fs::create_directories(fs::path(root_) / relative); }
-    void remove(const std::string& relative) const { fs::remove_all(fs::path(root_) / relative); }
-
     void chip(int number, const std::string& name) const {
         write("class/hwmon/hwmon" + std::to_string(number) + "/name", name + "\n");
     }
@@ -61,9 +39,6 @@ public:
     void card(const std::string& name, const std::string& busy) const {
         write("class/drm/" + name + "/device/gpu_busy_percent", busy + "\n");
     }
-
-private:
-    std::string root_;
 };
 
 struct Handle {

@@ -1,0 +1,159 @@
+#include "sampling/memory_evidence_reader.hpp"
+
+#include "sampling/kernel_text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <dirent.h>
+#include <limits>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace pv {
+
+namespace {
+
+// Today's files are a few KiB; the caps leave room for kernels that add lines.
+constexpr std::size_t meminfoCap = 64 * 1024;
+constexpr std::size_t vmstatCap = 64 * 1024;
+constexpr std::size_t mmStatCap = 1024;
+// More zram devices than any real set-up, so a strange tree cannot make a read expensive.
+constexpr std::size_t zramDeviceCap = 64;
+constexpr std::size_t directoryEntryCap = 4096;
+
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
+                                                             : a + b;
+}
+
+struct Meminfo {
+    std::uint64_t free = 0;
+    std::uint64_t inactive = 0;
+    std::uint64_t wired = 0;
+    std::uint64_t fileBacked = 0;
+    std::uint64_t zswap = 0;
+};
+
+std::optional<Meminfo> parseMeminfo(std::string_view text) {
+    // Lines every kernel since 2.6.32 writes; without them the statistics are not what we think they are.
+    const auto free = KernelText::kibibyteBytes(text, "MemFree");
+    const auto inactive = KernelText::kibibyteBytes(text, "Inactive");
+    const auto activeFile = KernelText::kibibyteBytes(text, "Active(file)");
+    const auto inactiveFile = KernelText::kibibyteBytes(text, "Inactive(file)");
+    const auto unevictable = KernelText::kibibyteBytes(text, "Unevictable");
+    const auto slabUnreclaimable = KernelText::kibibyteBytes(text, "SUnreclaim");
+    const auto kernelStack = KernelText::kibibyteBytes(text, "KernelStack");
+    const auto pageTables = KernelText::kibibyteBytes(text, "PageTables");
+    if (!free || !inactive || !activeFile || !inactiveFile || !unevictable || !slabUnreclaimable ||
+        !kernelStack || !pageTables)
+        return std::nullopt;
+    Meminfo m;
+    m.free = *free;
+    m.inactive = *inactive;
+    m.fileBacked = saturatingAdd(*activeFile, *inactiveFile);
+    std::uint64_t wired = *unevictable;
+    wired = saturatingAdd(wired, *slabUnreclaimable);
+    wired = saturatingAdd(wired, *kernelStack);
+    wired = saturatingAdd(wired, *pageTables);
+    // Newer kernels only.
+    wired = saturatingAdd(wired, KernelText::kibibyteBytes(text, "SecPageTables").value_or(0));
+    wired = saturatingAdd(wired, KernelText::kibibyteBytes(text, "Percpu").value_or(0));
+    m.wired = wired;
+    // Present only when zswap is built in; absent means no compressed pool.
+    m.zswap = KernelText::kibibyteBytes(text, "Zswap").value_or(0);
+    return m;
+}
+
+// Memory the zram devices use for their compressed pages: the third field (mem_used_total, bytes) of each
+// device's mm_stat. A device without a readable mm_stat holds nothing we can count.
+std::uint64_t zramBytes(const std::string& sysRoot) {
+    const std::string blockDir = sysRoot + "/block";
+    DIR* d = ::opendir(blockDir.c_str());
+    if (!d) return 0;
+    std::vector<std::string> devices;
+    std::size_t seen = 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (++seen > directoryEntryCap) break;
+        const std::string_view name = e->d_name;
+        if (name.size() > 4 && name.starts_with("zram") &&
+            std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            devices.emplace_back(name);
+    }
+    ::closedir(d);
+    std::sort(devices.begin(), devices.end());
+    if (devices.size() > zramDeviceCap) devices.resize(zramDeviceCap);
+
+    std::uint64_t total = 0;
+    for (const std::string& device : devices) {
+        const auto text = KernelText::read(blockDir + "/" + device + "/mm_stat", mmStatCap);
+        if (!text) continue;
+        std::string_view rest = *text;
+        std::optional<std::uint64_t> field;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t start = rest.find_first_not_of(" \t\n");
+            if (start == std::string_view::npos) {
+                field.reset();
+                break;
+            }
+            rest.remove_prefix(start);
+            const std::size_t end = std::min(rest.find_first_of(" \t\n"), rest.size());
+            field = KernelText::unsignedValue(rest.substr(0, end));
+            if (!field) break;
+            rest.remove_prefix(end);
+        }
+        if (field) total = saturatingAdd(total, *field);
+    }
+    return total;
+}
+
+} // namespace
+
+double MemoryEvidenceReader::continuousSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+MemoryEvidenceReader::MemoryEvidenceReader(std::string procRoot, std::string sysRoot, Clock clock)
+    : procRoot_(std::move(procRoot)), sysRoot_(std::move(sysRoot)), clock_(std::move(clock)),
+      origin_(clock_()) {}
+
+std::optional<MemoryEvidence> MemoryEvidenceReader::read() {
+    const auto meminfoText = KernelText::read(procRoot_ + "/meminfo", meminfoCap);
+    const std::optional<Meminfo> meminfo = meminfoText ? parseMeminfo(*meminfoText) : std::nullopt;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (!meminfo || pageSize <= 0) {
+        rates_.previous.reset();
+        return std::nullopt;
+    }
+
+    std::optional<SwapRateTracker::Counter> counter;
+    if (const auto vmstat = KernelText::read(procRoot_ + "/vmstat", vmstatCap)) {
+        const auto incoming = KernelText::keyedValue(*vmstat, "pswpin");
+        const auto outgoing = KernelText::keyedValue(*vmstat, "pswpout");
+        if (incoming && outgoing)
+            counter = SwapRateTracker::Counter{.time = clock_() - origin_,
+                                               .pageSize = static_cast<std::uint64_t>(pageSize),
+                                               .incoming = *incoming,
+                                               .outgoing = *outgoing};
+    }
+    const auto rates = rates_.update(counter);
+
+    MemoryEvidence evidence;
+    evidence.freeBytes = meminfo->free;
+    evidence.inactiveBytes = meminfo->inactive;
+    evidence.wiredBytes = meminfo->wired;
+    evidence.fileBackedBytes = meminfo->fileBacked;
+    evidence.compressedBytes = saturatingAdd(meminfo->zswap, zramBytes(sysRoot_));
+    if (rates) {
+        evidence.swapInBytesPerSecond = rates->incoming;
+        evidence.swapOutBytesPerSecond = rates->outgoing;
+        evidence.rateIntervalSeconds = rates->interval;
+    }
+    return evidence;
+}
+
+} // namespace pv

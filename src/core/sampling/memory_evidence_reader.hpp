@@ -1,0 +1,52 @@
+#pragma once
+
+// The machine's memory categories and swap activity, from /proc/meminfo, /proc/vmstat and the zram devices.
+//
+//   freeBytes        MemFree
+//   inactiveBytes    Inactive (anonymous and file pages not recently used)
+//   wiredBytes       memory that cannot be paged out: Unevictable (which holds mlocked pages), the kernel's
+//                    unreclaimable slab, kernel stacks, page tables (and secondary page tables and per-cpu
+//                    memory where the kernel reports them)
+//   fileBackedBytes  Active(file) + Inactive(file), the page cache on the LRU lists
+//   compressedBytes  Zswap (the compressed pool of zswap, where built in) + mem_used_total of every zram
+//                    device: the memory the kernel spends holding compressed pages; 0 when neither exists
+//   swap rates       pswpin and pswpout of /proc/vmstat, pages of the system page size
+
+#include "records/machine_evidence.hpp"
+#include "sampling/swap_rate_tracker.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pv {
+
+class MemoryEvidenceReader {
+public:
+    // Seconds on a clock that keeps running while the machine sleeps.
+    using Clock = std::function<double()>;
+
+    // CLOCK_BOOTTIME in seconds.
+    static double continuousSeconds();
+
+    // A reader with a fresh window: its origin is now and it has no previous counter, so its first read
+    // gives no rates. The roots and the clock are parameters so tests can feed crafted trees and times.
+    explicit MemoryEvidenceReader(std::string procRoot = "/proc", std::string sysRoot = "/sys",
+                                  Clock clock = continuousSeconds);
+
+    // One read; absent when the memory statistics or the page size are unavailable, which also drops the
+    // rate baseline so that the next successful read starts afresh. Without readable swap counters the
+    // byte counts are still returned, without rates.
+    std::optional<MemoryEvidence> read();
+
+    const SwapRateTracker& rates() const { return rates_; }
+
+private:
+    std::string procRoot_;
+    std::string sysRoot_;
+    Clock clock_;
+    SwapRateTracker rates_;
+    double origin_;
+};
+
+} // namespace pv
