@@ -1,0 +1,1 @@
+pv_core_area(agents DEPS common process LIBS PkgConfig::SYSTEMD)

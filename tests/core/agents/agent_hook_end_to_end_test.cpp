@@ -1,0 +1,342 @@
+// The built executable run the way an agent runs its hook: an agent process (a copy of the shell, named
+// like the agent, since the kernel names a process by its real executable) starts a shell that runs
+// "pulsevorix --agent-hook <name>" with the event on standard input. A listener on a private session bus
+// checks what arrives.
+
+#include "agents/agent_session_key.hpp"
+#include "agents/agent_wall_signal.hpp"
+#include "private_session_bus.hpp"
+
+#include <pv_process.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace pv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct HookOutcome {
+    std::string output;
+    std::string errors;
+    int status = -1;       // the hook's exit status as its shell saw it
+    ProcessIdentity agent; // the agent process's own identity, read while it waited
+};
+
+class AgentHookEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus_ = new test::PrivateSessionBus(); }
+    static void TearDownTestSuite() {
+        delete bus_;
+        bus_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(bus_->running()) << "dbus-daemon could not be started";
+        dir_ = fs::temp_directory_path() / ("pv-agent-hook-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "proj");
+        for (const char* agent : {"codex", "claude"}) {
+            fs::copy_file("/bin/dash", dir_ / agent);
+            fs::permissions(dir_ / agent, fs::perms::owner_all);
+        }
+        listener_ = std::make_unique<test::AgentSignalListener>(*bus_);
+        ASSERT_TRUE(listener_->ready());
+    }
+
+    void TearDown() override {
+        listener_.reset();
+        fs::remove_all(dir_);
+    }
+
+    // Runs the hook as the child of a shell started by the agent executable `agent` (working in "proj"),
+    // with `arguments` after the program path and `input` on standard input.
+    HookOutcome runAsAgent(const std::string& agent, const std::vector<std::string>& arguments,
+                           std::string_view input, const std::vector<std::string>& environment = {}) {
+        writeFile(dir_ / "in", input);
+        std::string hookCommand = "\"$0\"";
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            hookCommand += " \"$" + std::to_string(i + 5) + "\"";
+        // The agent waits for a line on its standard input, so its identity can be read while it lives;
+        // the trailing commands keep both shells from replacing themselves with their last command.
+        const std::string inner = hookCommand + " < \"$1\" > \"$2\" 2> \"$3\"; echo $? > \"$4\"";
+        const std::string outer = "read go; /bin/sh -c '" + inner + "' \"$@\"; :";
+        std::vector<std::string> argv{agent,
+                                      "-c",
+                                      outer,
+                                      "agent",
+                                      PV_PULSEVORIX_EXECUTABLE,
+                                      (dir_ / "in").string(),
+                                      (dir_ / "out").string(),
+                                      (dir_ / "err").string(),
+                                      (dir_ / "status").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+        std::vector<std::string> env = environment;
+        if (env.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+        env.push_back("PATH=/usr/bin:/bin");
+        if (const char* home = std::getenv("HOME")) env.push_back(std::string("HOME=") + home);
+
+        int go[2];
+        EXPECT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        const pid_t pid = spawn(dir_ / agent, argv, env, dir_ / "proj", go[0]);
+        ::close(go[0]);
+        HookOutcome outcome;
+        PVProcessInfo info{};
+        EXPECT_EQ(pv_process(pid, &info), 1);
+        outcome.agent = ProcessIdentity{pid, info.startMicros};
+        EXPECT_EQ(::write(go[1], "go\n", 3), 3);
+        ::close(go[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        outcome.output = readFile(dir_ / "out");
+        outcome.errors = readFile(dir_ / "err");
+        const std::string code = readFile(dir_ / "status");
+        outcome.status = code.empty() ? -1 : std::atoi(code.c_str());
+        return outcome;
+    }
+
+    static pid_t spawn(const fs::path& program, const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env, const fs::path& cwd, int input) {
+        std::vector<char*> args, envp;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const auto& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        pid_t pid = -1;
+        const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(r, 0);
+        return pid;
+    }
+
+    // Every message that arrived, after waiting for `expected` of them and a little longer for strays.
+    std::vector<std::optional<AgentSignalUserInfo>> received(std::size_t expected) {
+        listener_->waitFor(expected, 5s);
+        return listener_->waitFor(expected + 1, 300ms);
+    }
+
+    static test::PrivateSessionBus* bus_;
+    fs::path dir_;
+    std::unique_ptr<test::AgentSignalListener> listener_;
+};
+
+test::PrivateSessionBus* AgentHookEndToEnd::bus_ = nullptr;
+
+TEST_F(AgentHookEndToEnd, CodexStopReachesTheBusAndIsAnswered) {
+    const auto outcome = runAsAgent("codex", {"--agent-hook", "codex"},
+                                    R"({"hook_event_name": "Stop", "session_id": "thread-7"})");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "{}");
+    EXPECT_EQ(outcome.errors, "");
+
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_TRUE(messages[0]);
+    // Sent with the wire types the reader expects.
+    EXPECT_TRUE(std::holds_alternative<std::int32_t>(*messages[0]->find("pid")));
+    EXPECT_TRUE(std::holds_alternative<std::uint64_t>(*messages[0]->find("started")));
+    EXPECT_TRUE(std::holds_alternative<double>(*messages[0]->find("timestamp")));
+    const auto signal = AgentWallSignal::fromUserInfo(&*messages[0]);
+    ASSERT_TRUE(signal);
+    EXPECT_EQ(signal->process(), outcome.agent);
+    EXPECT_EQ(signal->provider(), "Codex");
+    EXPECT_EQ(signal->event(), "Stop");
+    EXPECT_EQ(signal->workspace, "proj");
+    EXPECT_EQ(signal->sessionKey, AgentSessionKey::make("thread-7"));
+    EXPECT_FALSE(signal->taskLabel);
+}
+
+TEST_F(AgentHookEndToEnd, ClaudePromptCarriesAMaskedLabelAndNoReply) {
+    const auto outcome = runAsAgent(
+        "claude", {"--agent-hook", "Claude"},
+        R"({"hook_event_name": "UserPromptSubmit", "cwd": "/home/someone/api/", "prompt": "Deploy with key sk_live_0123456789abcdefghijklmnop please"})");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "");
+
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_TRUE(messages[0]);
+    const auto signal = AgentWallSignal::fromUserInfo(&*messages[0]);
+    ASSERT_TRUE(signal);
+    EXPECT_EQ(signal->process(), outcome.agent);
+    EXPECT_EQ(signal->provider(), "Claude");
+    EXPECT_EQ(signal->event(), "UserPromptSubmit");
+    EXPECT_EQ(signal->workspace, "api");
+    EXPECT_EQ(signal->taskLabel, "Deploy with key [private] please");
+    EXPECT_FALSE(signal->sessionKey);
+}
+
+TEST_F(AgentHookEndToEnd, MappedNotificationIsSentWithoutReply) {
+    const auto outcome =
+        runAsAgent("codex", {"--agent-hook", "CODEX"},
+                   R"({"hook_event_name": "Notification", "notification_type": "idle_prompt"})");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "");
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    const auto signal = AgentWallSignal::fromUserInfo(messages[0] ? &*messages[0] : nullptr);
+    ASSERT_TRUE(signal);
+    EXPECT_EQ(signal->event(), "Stop");
+    EXPECT_EQ(signal->process(), outcome.agent);
+}
+
+TEST_F(AgentHookEndToEnd, CodexStopWithoutACodexAncestorIsAnsweredButNotSent) {
+    const auto outcome = runAsAgent("claude", {"--agent-hook", "codex"}, R"({"hook_event_name": "Stop"})");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "{}");
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_TRUE(received(0).empty());
+}
+
+TEST_F(AgentHookEndToEnd, BadRoadsEndSilentlyWithStatusZero) {
+    const std::string stop = R"({"hook_event_name": "Stop"})";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    const std::vector<Case> cases = {
+        {"no agent name", {"--agent-hook"}, stop},
+        {"extra argument", {"--agent-hook", "codex", "more"}, stop},
+        {"unknown agent", {"--agent-hook", "Cursor"}, stop},
+        {"not JSON", {"--agent-hook", "codex"}, "Stop\n"},
+        {"invalid UTF-8", {"--agent-hook", "codex"}, "{\"hook_event_name\": \"St\xff\"}"},
+        {"array", {"--agent-hook", "codex"}, "[" + stop + "]"},
+        {"deep nesting", {"--agent-hook", "codex"}, std::string(200'000, '[') + std::string(60'000, ']')},
+        {"oversized",
+         {"--agent-hook", "codex"},
+         R"({"hook_event_name": "Stop", "p": ")" + std::string(300'000, 'x') + "\"}"},
+        {"raw RateLimit", {"--agent-hook", "codex"}, R"({"hook_event_name": "RateLimit"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = runAsAgent("codex", c.arguments, c.input);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(outcome.errors, "");
+    }
+    EXPECT_TRUE(received(0).empty());
+}
+
+TEST_F(AgentHookEndToEnd, WithoutASessionBusTheHookStillEndsQuietly) {
+    for (const std::string address : {"unix:path=/nonexistent/bus", "not an address"}) {
+        SCOPED_TRACE(address);
+        const auto outcome = runAsAgent("codex", {"--agent-hook", "codex"}, R"({"hook_event_name": "Stop"})",
+                                        {"DBUS_SESSION_BUS_ADDRESS=" + address});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.output, "{}");
+        EXPECT_EQ(outcome.errors, "");
+    }
+    EXPECT_TRUE(received(0).empty());
+}
+
+TEST_F(AgentHookEndToEnd, AClosedReplyPipeDoesNotChangeTheStatus) {
+    int reply[2];
+    ASSERT_EQ(::pipe2(reply, O_CLOEXEC), 0);
+    ::close(reply[0]);
+    writeFile(dir_ / "in", R"({"hook_event_name": "Stop"})");
+    const int input = ::open((dir_ / "in").c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char*> argv{const_cast<char*>(PV_PULSEVORIX_EXECUTABLE), const_cast<char*>("--agent-hook"),
+                            const_cast<char*>("codex"), nullptr};
+    const std::string busVariable = "DBUS_SESSION_BUS_ADDRESS=" + bus_->address();
+    std::vector<char*> envp{const_cast<char*>(busVariable.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, reply[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, PV_PULSEVORIX_EXECUTABLE, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(reply[1]);
+    ::close(input);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The reader side: messages that did not come from the hook, with other wire types or broken bodies.
+TEST_F(AgentHookEndToEnd, ReaderAcceptsAnyNumberAndDropsBadFields) {
+    sd_bus* sender = bus_->connect();
+    ASSERT_NE(sender, nullptr);
+    const auto& address = AgentWallSignal::busAddress();
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto send = [&](auto append) {
+        sd_bus_message* m = nullptr;
+        ASSERT_GE(sd_bus_message_new_signal(sender, &m, address.path.c_str(), address.interface.c_str(),
+                                            address.member.c_str()),
+                  0);
+        append(m);
+        ASSERT_GE(sd_bus_send(sender, m, nullptr), 0);
+        sd_bus_message_unref(m);
+    };
+    // "pid" as uint64, "started" as int32, "timestamp" as int64, "workspace" as a number, unlisted keys.
+    send([&](sd_bus_message* m) {
+        ASSERT_GE(sd_bus_message_append(m, "a{sv}", 7, "pid", "t", std::uint64_t{4321}, "started", "i", 99,
+                                        "provider", "s", "Gemini CLI", "event", "s", "RateLimit", "timestamp",
+                                        "x", static_cast<std::int64_t>(now), "workspace", "u", 5u, "other",
+                                        "as", 1, "x"),
+                  0);
+    });
+    // "pid" as a string: no signal.
+    send([&](sd_bus_message* m) {
+        ASSERT_GE(sd_bus_message_append(m, "a{sv}", 5, "pid", "s", "4321", "started", "t", std::uint64_t{99},
+                                        "provider", "s", "Claude", "event", "s", "Stop", "timestamp", "d",
+                                        now),
+                  0);
+    });
+    // Not a dictionary at all.
+    send([&](sd_bus_message* m) { ASSERT_GE(sd_bus_message_append(m, "s", "hello"), 0); });
+    sd_bus_flush_close_unref(sender);
+
+    const auto messages = received(3);
+    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_TRUE(messages[0]);
+    const auto first = AgentWallSignal::fromUserInfo(&*messages[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->process(), (ProcessIdentity{4321, 99}));
+    EXPECT_EQ(first->provider(), "Gemini CLI");
+    EXPECT_FALSE(first->workspace);
+    EXPECT_FALSE(messages[0]->find("other"));
+    ASSERT_TRUE(messages[1]);
+    EXPECT_FALSE(AgentWallSignal::fromUserInfo(&*messages[1]));
+    EXPECT_FALSE(messages[2]);
+}
+
+} // namespace
+} // namespace pv

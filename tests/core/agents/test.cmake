@@ -1,0 +1,4 @@
+# The end-to-end test runs the built executable as an agent's hook.
+add_dependencies(${PV_TEST_TARGET} pulsevorix)
+target_compile_definitions(${PV_TEST_TARGET} PRIVATE PV_PULSEVORIX_EXECUTABLE="$<TARGET_FILE:pulsevorix>")
+target_link_libraries(${PV_TEST_TARGET} PRIVATE pv_native PkgConfig::SYSTEMD)
