@@ -5,7 +5,7 @@ PV_PACKAGES=(
     g++ cmake ninja-build pkg-config
     libfmt-dev nlohmann-json3-dev libplist-dev libssl-dev libicu-dev libsystemd-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    zsh dbus procps
+    libx11-dev zsh dbus procps
 )
 
 pv_install_missing() {

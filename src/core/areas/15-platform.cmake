@@ -1,0 +1,1 @@
+pv_core_area(platform DEPS common LIBS X11)

@@ -1,0 +1,60 @@
+#include "platform/frontmost_application.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace pv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("pv-desktop-" + std::to_string(::getpid()));
+        fs::create_directories(root / "a");
+        fs::create_directories(root / "b");
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void write(const fs::path& file, const std::string& body) { std::ofstream(file) << body; }
+    fs::path root;
+};
+
+TEST_F(DesktopEntries, MatchesByIdOrStartupClassInFolderOrder) {
+    write(root / "a/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\nStartupWMClass=Jedit\n");
+    write(root / "b/firefox-esr.desktop",
+          "[Desktop Entry]\nName=Firefox ESR\n[Desktop Action new]\nName=New\n");
+    write(root / "b/nameless.desktop", "[Desktop Entry]\nExec=x\n");
+    const std::vector<fs::path> folders{root / "a", root / "b", root / "missing"};
+
+    auto byClass = FrontmostApplication::desktopEntry("Jedit", folders);
+    ASSERT_TRUE(byClass);
+    EXPECT_EQ(byClass->id, "org.example.Editor");
+    EXPECT_EQ(byClass->name, "Editor");
+
+    auto byId = FrontmostApplication::desktopEntry("Firefox-ESR", folders);
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(byId->name, "Firefox ESR");
+
+    EXPECT_FALSE(FrontmostApplication::desktopEntry("nameless", folders));
+    EXPECT_FALSE(FrontmostApplication::desktopEntry("Unknown", folders));
+    EXPECT_FALSE(FrontmostApplication::desktopEntry("../a/org.example.Editor", folders));
+}
+
+TEST(FrontmostApplication, NoDisplayMeansNoApplication) {
+    const char* saved = std::getenv("DISPLAY");
+    std::string keep = saved ? saved : "";
+    ::unsetenv("DISPLAY");
+    EXPECT_FALSE(FrontmostApplication::current());
+    ::setenv("DISPLAY", ":987", 1); // no server there
+    EXPECT_FALSE(FrontmostApplication::current());
+    if (saved)
+        ::setenv("DISPLAY", keep.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+}
+
+} // namespace
+} // namespace pv
