@@ -1,0 +1,1 @@
+pv_core_area(knowledge DEPS common process LIBS PkgConfig::PLIST)
