@@ -1,1 +1,1 @@
-pv_core_area(sampling DEPS common records LIBS pv_native)
+pv_core_area(sampling DEPS common records process LIBS pv_native)

@@ -1,0 +1,75 @@
+#pragma once
+
+// One pass of the workload sampler: every process read in the pass, the machine sample taken at its start,
+// the kernel's memory-pressure level and the hardware reading taken at its end. A plain value, copied freely
+// between threads; only the hardware reading may be replaced after construction.
+
+#include "common/date.hpp"
+#include "process/live_process.hpp"
+#include "records/machine_evidence.hpp"
+#include "records/system_sample.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pv {
+
+class LiveSnapshot {
+public:
+    // The date of "no scan held": 0001-01-01 00:00:00 UTC, far before any real reading.
+    static constexpr Date distantPast{-63114076800.0};
+
+    // The memory-pressure texts.
+    static constexpr std::string_view pressureNormal = "Normal";
+    static constexpr std::string_view pressureWarning = "Warning";
+    static constexpr std::string_view pressureCritical = "Critical";
+    static constexpr std::string_view pressureUnknown = "Unknown";
+    static constexpr std::string_view pressureUnavailable = "Unavailable";
+
+    LiveSnapshot(Date date, std::vector<LiveProcess> processes, SystemSample system, std::string pressure,
+                 std::optional<uint64_t> compressed, int64_t unavailableProcesses, Date portsDate,
+                 double scanSeconds, std::optional<HardwareEvidence> hardware)
+        : date_(date), processes_(std::move(processes)), system_(std::move(system)),
+          pressure_(std::move(pressure)), compressed_(compressed),
+          unavailableProcesses_(unavailableProcesses), portsDate_(portsDate), scanSeconds_(scanSeconds),
+          hardware_(std::move(hardware)) {}
+
+    // When the pass began.
+    Date date() const { return date_; }
+    // Every process read in the pass, in listing order (a scoped pass: in the order of the requested ids).
+    const std::vector<LiveProcess>& processes() const { return processes_; }
+    // The machine sample taken at the start of the pass, without per-process attribution.
+    const SystemSample& system() const { return system_; }
+    // "Normal", "Warning", "Critical", "Unknown" or "Unavailable".
+    const std::string& pressure() const { return pressure_; }
+    // Bytes the kernel spends holding compressed pages; empty when the sample holds no memory evidence.
+    const std::optional<uint64_t>& compressed() const { return compressed_; }
+    // How many listed processes could not be read (1 for a listing that failed or may be cut).
+    int64_t unavailableProcesses() const { return unavailableProcesses_; }
+    // When the socket lists were last scanned; distantPast when no scan result is held.
+    Date portsDate() const { return portsDate_; }
+    // Wall time of the whole pass in seconds, machine sample included.
+    double scanSeconds() const { return scanSeconds_; }
+    // Fans, temperatures and graphics use read at the end of the pass; a holder may replace it.
+    const std::optional<HardwareEvidence>& hardware() const { return hardware_; }
+    void setHardware(std::optional<HardwareEvidence> hardware) { hardware_ = std::move(hardware); }
+
+    friend bool operator==(const LiveSnapshot&, const LiveSnapshot&) = default;
+
+private:
+    Date date_;
+    std::vector<LiveProcess> processes_;
+    SystemSample system_;
+    std::string pressure_;
+    std::optional<uint64_t> compressed_;
+    int64_t unavailableProcesses_ = 0;
+    Date portsDate_;
+    double scanSeconds_ = 0;
+    std::optional<HardwareEvidence> hardware_;
+};
+
+} // namespace pv
