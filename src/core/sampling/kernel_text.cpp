@@ -38,11 +38,15 @@ std::string_view trimmedBlanks(std::string_view text) {
 } // namespace
 
 std::optional<std::string> KernelText::read(const std::string& path, std::size_t cap) {
-    // One byte beyond the cap tells a file of exactly `cap` bytes from a longer one.
-    std::string buffer(cap + 1, '\0');
-    const ssize_t n = native::readFileAt(AT_FDCWD, path.c_str(), buffer.data(), buffer.size());
+    // One byte beyond the cap tells a file of exactly `cap` bytes from a longer one. The buffer is not
+    // cleared first: only the bytes read are kept.
+    ssize_t n = -1;
+    std::string buffer;
+    buffer.resize_and_overwrite(cap + 1, [&](char* data, std::size_t size) {
+        n = native::readFileAt(AT_FDCWD, path.c_str(), data, size);
+        return n < 0 ? 0 : static_cast<std::size_t>(n);
+    });
     if (n < 0 || static_cast<std::size_t>(n) > cap) return std::nullopt;
-    buffer.resize(static_cast<std::size_t>(n));
     return buffer;
 }
 
