@@ -110,9 +110,11 @@ extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* e
     const pid_t pid = forkpty(&master, nullptr, nullptr, &window);
     if (pid == 0) {
         // The child: keep only the terminal as 0, 1 and 2. close_range does in one call what a loop over
-        // a descriptor table of a million entries would take a noticeable while to do.
-        if (tableSize > 3) {
-            if (close_range(3, static_cast<unsigned>(tableSize - 1), 0) != 0) {
+        // a descriptor table of a million entries would take a noticeable while to do; a table of unknown
+        // size is closed to its end.
+        const unsigned last = tableSize < 0 ? ~0U : static_cast<unsigned>(tableSize - 1);
+        if (tableSize < 0 || tableSize > 3) {
+            if (close_range(3, last, 0) != 0) {
                 for (long fd = 3; fd < tableSize; ++fd)
                     close(static_cast<int>(fd));
             }
