@@ -1,0 +1,219 @@
+#include "common/text.hpp"
+#include "process/agent_identity.hpp"
+#include "process/listening_port.hpp"
+#include "process/live_process.hpp"
+#include "process/process_catalog.hpp"
+#include "process/process_identity.hpp"
+#include "process/process_understanding.hpp"
+#include "process/stop_result.hpp"
+#include "pv_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pv {
+namespace {
+
+LiveProcess makeProcess(int32_t pid, uint64_t started, uint32_t uid, std::string name = "tool",
+                        std::string executable = "/usr/bin/tool", std::vector<ListeningPort> ports = {}) {
+    return LiveProcess(ProcessIdentity{pid, started}, 1, uid, std::move(name), std::move(executable), "", 1.5,
+                       4096, false, false, std::move(ports), false, std::nullopt, std::nullopt, std::nullopt);
+}
+
+TEST(ProcessIdentity, JsonFormIsStrict) {
+    const ProcessIdentity id{4242, 1797394771330000ULL};
+    EXPECT_EQ(json::write(id.toJson()), R"({"pid":4242,"started":1797394771330000})");
+    EXPECT_EQ(ProcessIdentity::fromJson(json::parse(R"({"started":1797394771330000,"pid":4242,"x":[1]})")),
+              id);
+    EXPECT_EQ(json::decode<ProcessIdentity>(json::parse(R"({"pid":-1,"started":18446744073709551615})")),
+              (ProcessIdentity{-1, UINT64_MAX}));
+
+    for (const char* bad : {R"({"pid":1})", R"({"started":1})", R"({"pid":null,"started":1})",
+                            R"({"pid":"1","started":1})", R"({"pid":1,"started":-1})",
+                            R"({"pid":2147483648,"started":1})", R"({"pid":1.5,"started":1})", R"([1,2])"}) {
+        EXPECT_THROW(json::decode<ProcessIdentity>(json::parse(bad)), JsonDecodeError) << bad;
+    }
+}
+
+TEST(ProcessIdentity, ReusedIdIsADifferentKey) {
+    const ProcessIdentity first{100, 1000}, reused{100, 2000};
+    EXPECT_NE(first, reused);
+    std::unordered_set<ProcessIdentity> set{first, reused, ProcessIdentity{100, 1000}};
+    EXPECT_EQ(set.size(), 2u);
+    std::unordered_map<ProcessIdentity, int> map{{first, 1}};
+    EXPECT_FALSE(map.contains(reused));
+}
+
+TEST(ListeningPort, DerivedTexts) {
+    const ListeningPort v6{8080, "TCP", "::1", true};
+    const ListeningPort v4{8080, "TCP", "127.0.0.1", true};
+    const ListeningPort any{5353, "UDP", "0.0.0.0", false};
+    EXPECT_EQ(v6.endpoint(), "[::1]:8080");
+    EXPECT_EQ(v4.endpoint(), "127.0.0.1:8080");
+    EXPECT_EQ(any.id(), "UDP:0.0.0.0:5353");
+    EXPECT_EQ(v6.id(), "TCP:::1:8080");
+    EXPECT_EQ(v4.scope(), "Localhost");
+    EXPECT_EQ(any.scope(), "Non-loopback bind");
+    EXPECT_NE(std::hash<ListeningPort>{}(v6), std::hash<ListeningPort>{}(v4));
+
+    PVPort probe{};
+    probe.port = 53;
+    probe.protocol = 17;
+    probe.loopback = 1;
+    std::strcpy(probe.address, "127.0.0.53");
+    EXPECT_EQ(ListeningPort::fromProbe(probe), (ListeningPort{53, "UDP", "127.0.0.53", true}));
+    probe.protocol = 6;
+    EXPECT_EQ(ListeningPort::fromProbe(probe)->transport, "TCP");
+    probe.protocol = 132;
+    EXPECT_FALSE(ListeningPort::fromProbe(probe));
+    probe.protocol = 6;
+    std::memset(probe.address, 'x', sizeof probe.address); // not terminated
+    EXPECT_FALSE(ListeningPort::fromProbe(probe));
+}
+
+TEST(ProcessCatalog, MatchesSystemLocationsOnly) {
+    ASSERT_EQ(ProcessCatalog::entries().size(), 37u);
+    const auto name = [](std::string_view path) -> std::string {
+        const auto entry = ProcessCatalog::match(path);
+        return entry ? std::string(entry->name) : std::string("-");
+    };
+    EXPECT_EQ(name("/usr/sbin/cfprefsd"), "cfprefsd");
+    EXPECT_EQ(ProcessCatalog::match("/usr/sbin/cfprefsd"), ProcessCatalog::entries()[0]);
+    EXPECT_EQ(name("/sbin/launchd"), "launchd");
+    EXPECT_EQ(name("/System/Library/Frameworks/CoreServices.framework/Versions/A/Support/lsd"), "lsd");
+    EXPECT_EQ(name("/usr/libexec/trustd"), "trustd");
+    EXPECT_EQ(name("/usr/sbin/cfprefsd/"), "cfprefsd");
+    for (const char* none :
+         {"/usr/local/sbin/cfprefsd", "/Applications/Tool.app/Contents/MacOS/mds", "cfprefsd",
+          "/usr/sbin/../bin/cfprefsd", "/usr/sbin/./cfprefsd", "/usr/sbin/CFPREFSD", "//usr/sbin/cfprefsd",
+          "/usr/sbin/", "/usr/sbin", "", "/sbin/windowserver"})
+        EXPECT_EQ(name(none), "-") << none;
+    EXPECT_EQ(ProcessCatalog::entries()[4].source(), "macOS WindowServer(8) \u00B7 catalog v2");
+    EXPECT_EQ(ProcessCatalog::entries()[0].source(), "macOS cfprefsd(8) · catalog v2");
+    EXPECT_EQ(ProcessCatalog::entries()[27].name, "lsd");
+    EXPECT_EQ(ProcessCatalog::entries()[27].category, "CoreServices");
+}
+
+TEST(ProcessUnderstanding, OutermostBundle) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"/Applications/Mail.app/Contents/MacOS/Mail", "/Applications/Mail.app"},
+        {"/Applications/Mail.app", std::nullopt},
+        {"/Applications/Mail.app/", std::nullopt},
+        {"/Applications/Xcode.app/Contents/Developer/Helper.app/Contents/MacOS/Helper",
+         "/Applications/Xcode.app"},
+        {"//Applications//Mail.app//Contents/MacOS/Mail", "/Applications/Mail.app"},
+        {"Applications/Mail.app/Contents/MacOS/Mail", std::nullopt},
+        {"/Applications/Mail.app/Contents/../MacOS/Mail", std::nullopt},
+        {"/Applications/Mail.APP/Contents/MacOS/Mail", std::nullopt},
+        {"/x/.app/bin", "/x/.app"},
+        {"/usr/bin/bash", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(ProcessUnderstanding::appPath(path), expected) << path;
+}
+
+TEST(AgentIdentity, LabelsByProgramNameAndClaudeVersionFiles) {
+    const std::string home = "/home/dev";
+    const auto label = [&](std::string_view exe, std::string_view name) {
+        return AgentIdentity::label(exe, name, home).value_or("-");
+    };
+    EXPECT_EQ(label("/usr/local/bin/Codex", "node"), "Codex");
+    EXPECT_EQ(label("/usr/bin/node", "claude"), "Claude");
+    EXPECT_EQ(label("/usr/bin/node", "CURSOR-AGENT"), "Cursor CLI");
+    EXPECT_EQ(label("/opt/gemini", "x"), "Gemini CLI");
+    EXPECT_EQ(label("/home/dev/.local/share/claude/versions/2.0.14", "2.0.14"), "Claude");
+    EXPECT_EQ(label("/home/dev/.local/share/claude/versions/2..0.14.", "x"),
+              "Claude"); // empty pieces dropped
+    EXPECT_EQ(label("/home/dev/.local/share/claude/versions/\u0664.\u0661.\u0663", "x"),
+              "Claude"); // Arabic-Indic
+    EXPECT_EQ(label("/home/dev/.local/share/claude/versions/2.0", "x"), "-");
+    EXPECT_EQ(label("/home/dev/.local/share/claude/versions/latest", "x"), "-");
+    EXPECT_EQ(label("/home/dev/.local/share/claude/versions/2.0.14a", "x"), "-");
+    EXPECT_EQ(label("/home/dev/.local/share/claude/versions2/2.0.14", "x"), "-");
+    EXPECT_EQ(label("/opt/tools/2.0.14", "x"), "-");
+    EXPECT_EQ(label("", ""), "-");
+    EXPECT_EQ(
+        AgentIdentity::label("/home/dev/.local/share/claude/versions/1.2.3", "x", "/home/dev/").value_or("-"),
+        "Claude");
+
+    // The one-argument form uses this user's home folder.
+    ASSERT_FALSE(AgentIdentity::homeDirectory().empty());
+    EXPECT_EQ(
+        AgentIdentity::label(AgentIdentity::homeDirectory() + "/.local/share/claude/versions/3.1.4", "x"),
+        "Claude");
+}
+
+TEST(Text, LowercasedAndNumeric) {
+    EXPECT_EQ(text::lowercased("CoDeX"), "codex");
+    EXPECT_EQ(text::lowercased("\u00C9COLE"), "\u00E9cole");
+    EXPECT_TRUE(text::isAllNumeric("0123"));
+    EXPECT_TRUE(text::isAllNumeric("\u00BD\u2167")); // one half, Roman numeral eight
+    EXPECT_TRUE(text::isAllNumeric(""));
+    EXPECT_FALSE(text::isAllNumeric("12a"));
+    EXPECT_FALSE(text::isAllNumeric("\xFF"));
+}
+
+TEST(LiveProcess, DerivesItsFactsAtConstruction) {
+    const LiveProcess p = makeProcess(500, 1, getuid(), "", "/Applications/Tool.app/Contents/MacOS/codex",
+                                      {{80, "TCP", "0.0.0.0", false},
+                                       {53, "UDP", "127.0.0.1", true},
+                                       {80, "TCP", "0.0.0.0", false},
+                                       {443, "TCP", "::", false}});
+    EXPECT_EQ(p.name(), "Process 500");
+    EXPECT_EQ(p.agent(), "Codex");
+    EXPECT_EQ(p.appPath(), "/Applications/Tool.app");
+    EXPECT_FALSE(p.catalog());
+    ASSERT_EQ(p.ports().size(), 3u);
+    EXPECT_EQ(p.ports()[0].id(), "TCP:0.0.0.0:80");
+    EXPECT_EQ(p.ports()[1].id(), "TCP::::443");
+    EXPECT_EQ(p.ports()[2].id(), "UDP:127.0.0.1:53");
+
+    LiveProcess copy = p;
+    copy.setPorts({{9, "UDP", "::1", true}, {9, "UDP", "::1", true}});
+    copy.setPortsIncomplete(true);
+    EXPECT_EQ(copy.ports().size(), 1u);
+    EXPECT_TRUE(copy.portsIncomplete());
+    EXPECT_EQ(p.ports().size(), 3u); // a plain value: the original is untouched
+
+    const LiveProcess daemon = makeProcess(77, 1, getuid(), "launchd", "/sbin/launchd");
+    ASSERT_TRUE(daemon.catalog());
+    EXPECT_EQ(daemon.catalog()->category, "Service manager");
+    EXPECT_FALSE(daemon.agent());
+
+    const StopResult result{daemon, "Sent", true, Date::fromUnix(1000)};
+    EXPECT_EQ(result.process.id().pid, 77);
+}
+
+TEST(LiveProcess, StopRestriction) {
+    const uint32_t me = getuid();
+    struct Case {
+        int32_t pid;
+        uint32_t uid;
+        std::string executable;
+        std::optional<std::string_view> expected;
+    };
+    const std::vector<Case> cases = {
+        {1, me, "/usr/bin/tool", "System or another user's process"},
+        {0, me, "/usr/bin/tool", "System or another user's process"},
+        {900, me + 1, "/usr/bin/tool", "System or another user's process"},
+        {getpid(), me, "/usr/sbin/x", "PulseVorix is monitoring this process"},
+        {900, me, "/usr/sbin/cupsd", "Protected system process"},
+        {900, me, "/System/Library/x", "Protected system process"},
+        {900, me, "/lib/systemd/systemd", "Protected system process"},
+        {900, me, "", "Protected system process"},
+        {900, me, "/usr/bin/tool", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const LiveProcess p = makeProcess(c.pid, 1, c.uid, "x", c.executable);
+        EXPECT_EQ(p.stopRestriction(), c.expected) << c.pid << " " << c.executable;
+        EXPECT_EQ(p.isUserProcess(), c.uid == me);
+    }
+}
+
+} // namespace
+} // namespace pv
