@@ -375,11 +375,11 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
     copyText(info.name, sizeof info.name, name);
     if (name.size() == kernelNameLimit) {
         std::string_view full;
+        char cmdline[cmdlineCapacity]; // outlives `full`, which may point into it
         const std::string_view exeName = lastComponent(path);
         if (exeName.size() > name.size() && exeName.starts_with(name)) {
             full = exeName;
         } else {
-            char cmdline[cmdlineCapacity];
             const ssize_t c = readFileAt(dirfd, "cmdline", cmdline, sizeof cmdline);
             if (c > 0) {
                 const std::string_view args(cmdline, static_cast<std::size_t>(c));
