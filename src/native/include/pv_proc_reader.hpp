@@ -167,7 +167,8 @@ public:
     // The pv_presence answer.
     int32_t presence(int32_t pid, uint64_t startMicros) const;
 
-    // The pv_ports listing against a socket table captured for this pass.
+    // The pv_ports listing against a socket table captured once for a whole pass. Allocates only for a
+    // process that holds matching sockets.
     int32_t ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
                   int32_t* incomplete) const;
 
