@@ -3,12 +3,25 @@
 // Small builders for the samples and captures the diagnosis tests feed to the engines. Times are seconds
 // after a fixed reference so tests can write them as plain numbers.
 
+#include "diagnosis/diagnostic_finding.hpp"
 #include "records/diagnostic_capture.hpp"
+
+#include <ostream>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace pv {
+
+// Readable failure messages for evidence rows.
+inline void PrintTo(const EvidenceItem& item, std::ostream* out) {
+    *out << "{" << item.id << ", " << item.label << ", " << item.value << ", healthy " << item.isHealthy
+         << ", available " << item.isAvailable << "}";
+}
+
+} // namespace pv
 
 namespace pv::testing {
 

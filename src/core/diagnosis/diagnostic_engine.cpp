@@ -1,0 +1,389 @@
+#include "diagnosis/diagnostic_engine.hpp"
+
+#include "common/text.hpp"
+#include "diagnosis/display_format.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pv {
+namespace {
+
+using Samples = std::vector<const SystemSample*>;
+
+constexpr double lowHeadroom = 0.08;
+constexpr double calmHeadroom = 0.15;
+constexpr double buildLoadCores = 1.0;
+constexpr double buildPeakCores = 1.5;
+constexpr double processAverageCores = 0.75;
+constexpr double processPeakCores = 1.0;
+constexpr double calmMeanCores = 0.75;
+constexpr double spotlightNoticeCores = 0.1;
+
+bool finiteNonNegative(double v) {
+    return std::isfinite(v) && v >= 0;
+}
+
+bool validHeadroom(const std::optional<double>& r) {
+    return r && std::isfinite(*r) && *r >= 0 && *r <= 1;
+}
+
+int thermalRank(ThermalCondition c) {
+    switch (c) {
+    case ThermalCondition::unavailable:
+        return 0;
+    case ThermalCondition::nominal:
+        return 1;
+    case ThermalCondition::fair:
+        return 2;
+    case ThermalCondition::serious:
+        return 3;
+    case ThermalCondition::critical:
+        return 4;
+    }
+    return 0;
+}
+
+ThermalCondition worstThermal(const Samples& samples) {
+    ThermalCondition worst = ThermalCondition::unavailable;
+    for (const SystemSample* s : samples)
+        if (thermalRank(s->thermal) > thermalRank(worst)) worst = s->thermal;
+    return worst;
+}
+
+// Every whitespace-delimited word with its first character upper-case and the rest lower-case.
+std::string capitalizedWords(std::string_view text) {
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString result;
+    int32_t i = 0;
+    const int32_t length = source.length();
+    while (i < length) {
+        const UChar32 c = source.char32At(i);
+        const int32_t width = U16_LENGTH(c);
+        if (u_isUWhiteSpace(c)) {
+            result.append(c);
+            i += width;
+            continue;
+        }
+        int32_t end = i;
+        while (end < length && !u_isUWhiteSpace(source.char32At(end)))
+            end += U16_LENGTH(source.char32At(end));
+        icu::UnicodeString first = source.tempSubString(i, width);
+        icu::UnicodeString rest = source.tempSubString(i + width, end - i - width);
+        first.toUpper(icu::Locale::getRoot());
+        rest.toLower(icu::Locale::getRoot());
+        result.append(first).append(rest);
+        i = end;
+    }
+    std::string out;
+    result.toUTF8String(out);
+    return out;
+}
+
+bool contains(const auto& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+DiagnosticFinding finding(FindingKind kind, std::string verdict, std::string summary, std::string nowTitle,
+                          std::string nowDetail, std::string whyTitle, std::string whyDetail,
+                          std::string nextTitle, std::string nextDetail, FindingConfidence confidence,
+                          std::vector<EvidenceItem> evidence) {
+    return DiagnosticFinding{kind,
+                             std::move(verdict),
+                             std::move(summary),
+                             std::move(nowTitle),
+                             std::move(nowDetail),
+                             std::move(whyTitle),
+                             std::move(whyDetail),
+                             std::move(nextTitle),
+                             std::move(nextDetail),
+                             confidence,
+                             std::move(evidence)};
+}
+
+constexpr std::string_view weakEvidenceDetail =
+    "PulseVorix will not guess when the available evidence is weak.";
+constexpr std::string_view recordWhileSlowTitle = "Record while the slowdown is happening";
+constexpr std::string_view longerCaptureDetail =
+    "A longer capture can improve attribution without changing the Mac.";
+
+} // namespace
+
+std::optional<double> DiagnosticEngine::average(const std::vector<double>& values) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (double v : values) {
+        if (!finiteNonNegative(v)) continue;
+        sum += v;
+        ++n;
+    }
+    if (n == 0) return std::nullopt;
+    return sum / static_cast<double>(n);
+}
+
+std::string DiagnosticEngine::formatCores(double cores) {
+    return display::localizedFixed(cores, 1, display::currentNumberLocale());
+}
+
+std::string DiagnosticEngine::formatDuration(double seconds) {
+    if (!(seconds >= 0)) seconds = 0;
+    if (seconds < 90) return std::to_string(display::roundedInteger(seconds)) + " second";
+    return std::to_string(display::roundedInteger(seconds / 60)) + " minute";
+}
+
+std::vector<std::pair<std::string, double>>
+DiagnosticEngine::averageProcessCPU(const std::vector<const SystemSample*>& samples) {
+    std::vector<std::pair<std::string, double>> totals;
+    std::unordered_map<std::string, std::size_t> index;
+    // Names repeat across samples; lower-case each distinct raw name once.
+    std::unordered_map<std::string, std::string> lowered;
+    for (const SystemSample* s : samples) {
+        for (const ProcessObservation& row : s->processes) {
+            if (!finiteNonNegative(row.cpuCores)) continue;
+            auto known = lowered.find(row.name);
+            if (known == lowered.end()) known = lowered.emplace(row.name, text::lowercased(row.name)).first;
+            auto [it, inserted] = index.try_emplace(known->second, totals.size());
+            if (inserted) totals.emplace_back(known->second, 0.0);
+            totals[it->second].second += row.cpuCores;
+        }
+    }
+    const auto n = static_cast<double>(samples.size());
+    for (auto& [name, total] : totals)
+        total /= n;
+    return totals;
+}
+
+std::string DiagnosticEngine::memoryNowDetail(std::optional<double> lowestHeadroom,
+                                              std::optional<std::uint64_t> highestSwap) {
+    const std::string h =
+        lowestHeadroom ? std::to_string(display::roundedInteger(*lowestHeadroom * 100)) + "% memory headroom"
+                       : std::string("memory headroom unavailable");
+    const std::string s = highestSwap ? display::byteCount(display::cappedByteCount(*highestSwap)) + " swap"
+                                      : std::string("swap unavailable");
+    return "Lowest estimated headroom: " + h + ". Peak allocated swap: " + s +
+           ". These may occur in different samples.";
+}
+
+std::string DiagnosticEngine::displayName(std::string_view lowerCasedName) {
+    if (lowerCasedName == "node") return "Node";
+    std::string spaced(lowerCasedName);
+    std::replace(spaced.begin(), spaced.end(), '_', ' ');
+    return capitalizedWords(spaced);
+}
+
+DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) const {
+    std::size_t withIncident = 0;
+    for (const SystemSample& s : capture.samples)
+        if (s.incident) ++withIncident;
+    if (withIncident >= 2) return incidentReport(capture);
+
+    Samples usable;
+    std::vector<double> series;
+    for (const SystemSample& s : capture.samples) {
+        if (!s.usedCPUCores || !finiteNonNegative(*s.usedCPUCores)) continue;
+        usable.push_back(&s);
+        series.push_back(*s.usedCPUCores);
+    }
+
+    if (usable.size() < 2) {
+        return DiagnosticReport(
+            capture,
+            finding(FindingKind::inconclusive, "The recording was too short to diagnose.",
+                    "At least two usable samples are required before PulseVorix will make a claim.",
+                    "Not enough evidence", "The capture ended before a stable pattern could be measured.",
+                    "A single measurement cannot distinguish a spike from a sustained slowdown.",
+                    "Unavailable evidence lowers confidence instead of being filled with an estimate.",
+                    "Run the check again", "Keep PulseVorix open until the recording finishes.",
+                    FindingConfidence::low, evidenceItems(capture.samples)),
+            std::move(series));
+    }
+
+    // Statistics over the usable samples.
+    const double peak = *std::max_element(series.begin(), series.end());
+    double sum = 0;
+    for (double v : series)
+        sum += v;
+    const double mean = sum / static_cast<double>(series.size());
+
+    const auto averages = averageProcessCPU(usable);
+    const std::pair<std::string, double>* top = nullptr;
+    double buildLoad = 0, spotlightLoad = 0;
+    for (const auto& entry : averages) {
+        if (top == nullptr || entry.second > top->second) top = &entry;
+        if (contains(buildProcessNames, entry.first)) buildLoad += entry.second;
+        if (contains(spotlightProcessNames, entry.first)) spotlightLoad += entry.second;
+    }
+
+    std::optional<double> lowest;
+    std::optional<std::uint64_t> highestSwap;
+    std::size_t lowSamples = 0, swapOutSamples = 0;
+    bool complete = true;
+    for (const SystemSample* s : usable) {
+        if (validHeadroom(s->memoryHeadroomRatio)) {
+            const double r = *s->memoryHeadroomRatio;
+            if (!lowest || r < *lowest) lowest = r;
+        } else {
+            complete = false;
+        }
+        if (s->memoryHeadroomRatio && std::isfinite(*s->memoryHeadroomRatio) &&
+            *s->memoryHeadroomRatio >= 0 && *s->memoryHeadroomRatio < lowHeadroom)
+            ++lowSamples;
+        if (s->swapUsedBytes) {
+            if (!highestSwap || *s->swapUsedBytes > *highestSwap) highestSwap = s->swapUsedBytes;
+        } else {
+            complete = false;
+        }
+        if (s->thermal == ThermalCondition::unavailable) complete = false;
+        if (s->memory && s->memory->swapOutBytesPerSecond &&
+            std::isfinite(*s->memory->swapOutBytesPerSecond) && *s->memory->swapOutBytesPerSecond > 0)
+            ++swapOutSamples;
+    }
+    const ThermalCondition worst = worstThermal(usable);
+    std::vector<EvidenceItem> evidence = evidenceItems(usable);
+
+    auto report = [&](DiagnosticFinding f) {
+        return DiagnosticReport(capture, std::move(f), std::move(series));
+    };
+
+    if (worst == ThermalCondition::serious || worst == ThermalCondition::critical) {
+        return report(finding(
+            FindingKind::thermalPressure, "macOS reported significant thermal pressure.",
+            "macOS reported thermal pressure during this check.", "Thermal pressure warrants attention",
+            std::string("The system entered ") +
+                (worst == ThermalCondition::critical ? "critical" : "serious") +
+                " thermal state during the recording.",
+            "macOS reduces available performance when temperatures stay high.",
+            "The recording proves thermal pressure, but not which physical condition caused it.",
+            "Let the Mac cool and verify again",
+            "Keep airflow clear and repeat the same check before changing software.", FindingConfidence::high,
+            std::move(evidence)));
+    }
+
+    if (lowSamples >= 2 && 2 * lowSamples >= usable.size()) {
+        return report(
+            finding(FindingKind::memoryPressure, "Available memory headroom stayed low.",
+                    "Repeated estimates showed little free or inactive memory; this is not itself proof "
+                    "of a slowdown.",
+                    "Low estimated memory headroom", memoryNowDetail(lowest, highestSwap),
+                    swapOutSamples >= 2 ? "Swap-out activity was also observed."
+                                        : "Active paging was not established by this capture.",
+                    "Allocated swap is not evidence of current paging. Check memory pressure and "
+                    "resource trends before closing an app.",
+                    "Close one unneeded heavy app",
+                    "Then run the same check again to confirm memory headroom improves.",
+                    FindingConfidence::medium, std::move(evidence)));
+    }
+
+    if (buildLoad >= buildLoadCores && peak >= buildPeakCores && complete) {
+        return report(finding(
+            FindingKind::temporaryBuildLoad, "Development tools are using CPU.",
+            "Recognized development executables were active; their task and impact are not proven by process "
+            "names.",
+            "Development tools averaged " + formatCores(buildLoad) + " CPU cores",
+            "The load was concentrated in development processes during this " +
+                formatDuration(std::max(0.0, capture.endedAt.since(capture.startedAt))) + " check.",
+            "A build, server or other development task may explain this activity.",
+            std::string("Executable names do not establish which task is running.") +
+                (spotlightLoad >= spotlightNoticeCores
+                     ? " Spotlight processes were also observed; their activity is not attributed to this "
+                       "workload."
+                     : ""),
+            "Review the development workload", "Run Verify again afterward. PulseVorix has made no changes.",
+            FindingConfidence::medium, std::move(evidence)));
+    }
+
+    if (top != nullptr && top->second >= processAverageCores && peak >= processPeakCores) {
+        const std::string d = displayName(top->first);
+        return report(
+            finding(FindingKind::processLoad, d + " is doing most of the work.",
+                    "Processes sharing this executable name were a major CPU contributor during the "
+                    "recording.",
+                    d + " averaged " + formatCores(top->second) + " CPU cores",
+                    "System CPU peaked at " + formatCores(peak) + " cores.",
+                    "Sustained CPU work was observed in " + d + ".",
+                    "The capture identifies the contributor, but cannot prove whether its current task "
+                    "is expected.",
+                    "Review " + d + " before quitting it",
+                    "Save active work first, then compare another recording if you choose to quit it.",
+                    FindingConfidence::medium, std::move(evidence)));
+    }
+
+    const bool calm = lowest && complete && mean < calmMeanCores && *lowest >= calmHeadroom;
+    const std::string averageDetail = "Average system use was " + formatCores(mean) + " CPU cores.";
+    if (calm) {
+        return report(finding(FindingKind::healthy, "No sustained resource pressure was captured.",
+                              "CPU stayed low, estimated memory headroom remained available and no serious "
+                              "thermal state was observed.",
+                              "This check stayed calm", averageDetail,
+                              "The slowdown may have ended before the recording began.",
+                              std::string(weakEvidenceDetail), std::string(recordWhileSlowTitle),
+                              std::string(longerCaptureDetail), FindingConfidence::medium,
+                              std::move(evidence)));
+    }
+    return report(finding(FindingKind::inconclusive, "The cause is not clear yet.",
+                          "The recording saw activity, but no single cause met the evidence threshold.",
+                          "Activity was mixed across the recording", averageDetail,
+                          "Several small contributors can feel slow without one dominant fault.",
+                          std::string(weakEvidenceDetail), std::string(recordWhileSlowTitle),
+                          std::string(longerCaptureDetail), FindingConfidence::low, std::move(evidence)));
+}
+
+DiagnosticReport DiagnosticEngine::incidentReport(const DiagnosticCapture& capture) const {
+    RootCauseAnalysis analysis = RootCauseAnalysis::analyze(capture);
+    std::unordered_set<std::string> observed;
+    for (const CauseAssessment& a : analysis.assessments)
+        if (a.status == CauseAssessment::Status::observed) observed.insert(a.id);
+
+    const FindingKind kind = observed.contains("thermal") ? FindingKind::thermalPressure
+                             : observed.contains("pressure") || observed.contains("memory")
+                                 ? FindingKind::memoryPressure
+                                 : FindingKind::inconclusive;
+    const FindingConfidence confidence =
+        observed.empty() ? FindingConfidence::low : FindingConfidence::medium;
+
+    const HardwareEvidence* hardware = nullptr;
+    for (const SystemSample& s : capture.samples)
+        if (s.incident && s.incident->hardware) hardware = &*s.incident->hardware;
+
+    // A reading that is not a finite number is no reading, and is written as unavailable like a missing one.
+    const auto finite = [](const std::optional<double>& v) { return v && std::isfinite(*v); };
+    std::string c = "unavailable", g = "unavailable", f = "unavailable";
+    if (hardware != nullptr) {
+        if (finite(hardware->cpuSensorMaximumCelsius))
+            c = display::fixed(*hardware->cpuSensorMaximumCelsius, 1) + "°C";
+        if (finite(hardware->gpuUtilizationPercent))
+            g = display::fixed(*hardware->gpuUtilizationPercent, 0) + "%";
+        if (hardware->fans) {
+            f.clear();
+            for (std::size_t i = 0; i < hardware->fans->size(); ++i) {
+                const FanEvidence& fan = (*hardware->fans)[i];
+                if (i > 0) f += "; ";
+                f += fan.name + ": " +
+                     (finite(fan.rpm) ? display::fixed(*fan.rpm, 0) + " RPM" : "unavailable");
+            }
+        }
+    }
+
+    const std::string headline = analysis.headline();
+    DiagnosticFinding result =
+        finding(kind, headline, analysis.conclusion,
+                capture.marker ? "Evidence around your slow moment" : "Measured resources during this check",
+                "Latest CPU sensor maximum: " + c + ". GPU: " + g + ". Fans: " + f + ".", headline,
+                analysis.conclusion, "Narrow the cause with a comparable check", analysis.nextCheck,
+                confidence, evidenceItems(capture.samples));
+
+    std::vector<double> series;
+    for (const SystemSample& s : capture.samples)
+        if (s.usedCPUCores && finiteNonNegative(*s.usedCPUCores)) series.push_back(*s.usedCPUCores);
+    return DiagnosticReport(capture, std::move(result), std::move(series), std::move(analysis));
+}
+
+} // namespace pv

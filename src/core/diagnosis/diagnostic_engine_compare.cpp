@@ -1,0 +1,218 @@
+// The before/after comparison of two reports. It first refuses pairs whose recordings differ in what they
+// could measure or in the conditions they ran under, then compares processor use, memory headroom, thermal
+// state, memory pressure and active paging against fixed tolerances.
+
+#include "diagnosis/diagnostic_engine.hpp"
+
+#include "diagnosis/display_format.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+
+namespace pv {
+namespace {
+
+constexpr double cpuTolerance = 0.5;
+constexpr double headroomTolerance = 0.08;
+constexpr double maximumDurationRatio = 2.0;
+constexpr double activePagingBytesPerSecond = 1048576; // 1 MiB/s
+
+struct Profile {
+    bool hasIncident = false;
+    std::set<bool> powerModes;
+    std::optional<std::string> lastForegroundApp;
+    std::optional<double> lowestHeadroom;
+    std::size_t completeSamples = 0;
+    double duration = 0;
+    int thermalRank = 0;
+    std::optional<int> pressure;
+    std::optional<bool> paging;
+};
+
+int rank(ThermalCondition c) {
+    switch (c) {
+    case ThermalCondition::unavailable:
+        return 0;
+    case ThermalCondition::nominal:
+        return 1;
+    case ThermalCondition::fair:
+        return 2;
+    case ThermalCondition::serious:
+        return 3;
+    case ThermalCondition::critical:
+        return 4;
+    }
+    return 0;
+}
+
+bool coveredByMost(std::size_t readings, std::size_t samples) {
+    // At least two readings covering at least 80 % of the capture's samples.
+    return readings >= 2 && 5 * readings >= 4 * samples;
+}
+
+Profile profile(const DiagnosticCapture& capture) {
+    Profile p;
+    p.duration = capture.endedAt.since(capture.startedAt);
+    std::vector<int> levels;
+    std::vector<double> rates;
+    for (const SystemSample& s : capture.samples) {
+        if (s.incident) {
+            p.hasIncident = true;
+            if (s.incident->foreground && s.incident->foreground->bundleID)
+                p.lastForegroundApp = s.incident->foreground->bundleID;
+            const std::string& level = s.incident->pressure;
+            if (level == "Normal")
+                levels.push_back(0);
+            else if (level == "Warning")
+                levels.push_back(1);
+            else if (level == "Critical")
+                levels.push_back(2);
+        }
+        if (s.power) p.powerModes.insert(s.power->lowPowerMode);
+        const bool headroomValid = s.memoryHeadroomRatio && std::isfinite(*s.memoryHeadroomRatio) &&
+                                   *s.memoryHeadroomRatio >= 0 && *s.memoryHeadroomRatio <= 1;
+        if (headroomValid && (!p.lowestHeadroom || *s.memoryHeadroomRatio < *p.lowestHeadroom))
+            p.lowestHeadroom = s.memoryHeadroomRatio;
+        const bool cpuValid = s.usedCPUCores && std::isfinite(*s.usedCPUCores) && *s.usedCPUCores >= 0;
+        if (cpuValid && headroomValid && s.thermal != ThermalCondition::unavailable) ++p.completeSamples;
+        p.thermalRank = std::max(p.thermalRank, rank(s.thermal));
+        if (s.memory && s.memory->swapOutBytesPerSecond && std::isfinite(*s.memory->swapOutBytesPerSecond) &&
+            *s.memory->swapOutBytesPerSecond >= 0)
+            rates.push_back(*s.memory->swapOutBytesPerSecond);
+    }
+    const std::size_t n = capture.samples.size();
+    if (coveredByMost(levels.size(), n)) p.pressure = *std::max_element(levels.begin(), levels.end());
+    if (coveredByMost(rates.size(), n)) {
+        const auto active = std::count_if(rates.begin(), rates.end(),
+                                          [](double r) { return r >= activePagingBytesPerSecond; });
+        p.paging = 2 * static_cast<std::size_t>(active) >= rates.size();
+    }
+    return p;
+}
+
+DiagnosticComparison refusal(std::string_view title, std::string_view detail,
+                             std::optional<double> cpuDelta = std::nullopt,
+                             std::optional<double> headroomDelta = std::nullopt) {
+    return DiagnosticComparison{ComparisonOutcome::inconclusive, std::string(title), std::string(detail),
+                                cpuDelta, headroomDelta};
+}
+
+std::string comparisonDetail(std::optional<double> cpuDelta, std::optional<double> headroomDelta,
+                             std::string_view fallback) {
+    std::vector<std::string> parts;
+    if (cpuDelta)
+        parts.push_back("CPU averaged " + DiagnosticEngine::formatCores(std::fabs(*cpuDelta)) + " " +
+                        (*cpuDelta >= 0 ? "more" : "fewer") + " cores");
+    if (headroomDelta)
+        parts.push_back("memory headroom was " +
+                        std::to_string(display::roundedInteger(std::fabs(*headroomDelta) * 100)) +
+                        " points " + (*headroomDelta >= 0 ? "higher" : "lower"));
+    if (parts.empty()) return std::string(fallback);
+    std::string joined = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        joined += "; " + parts[i];
+    // Both parts begin with an ASCII letter.
+    if (joined[0] >= 'a' && joined[0] <= 'z') joined[0] = static_cast<char>(joined[0] - 'a' + 'A');
+    return joined + ".";
+}
+
+} // namespace
+
+DiagnosticComparison DiagnosticEngine::compare(const DiagnosticReport& before,
+                                               const DiagnosticReport& after) const {
+    const Profile b = profile(before.capture());
+    const Profile a = profile(after.capture());
+
+    if (b.hasIncident != a.hasIncident)
+        return refusal(
+            "The capture capabilities differ.",
+            "Make two new recordings with the same task and evidence coverage. The older recording "
+            "lacks incident pressure, I/O and hardware evidence.");
+
+    if (b.hasIncident && a.hasIncident) {
+        const bool mixed = b.powerModes.size() == 2 || a.powerModes.size() == 2;
+        const bool unequal = !b.powerModes.empty() && !a.powerModes.empty() && b.powerModes != a.powerModes;
+        if (mixed || unequal)
+            return refusal(
+                "The power policies differ.",
+                "Repeat the same task under the same power mode. Lower CPU activity under a different "
+                "policy does not establish better responsiveness.");
+    }
+
+    if (b.lastForegroundApp && a.lastForegroundApp && *b.lastForegroundApp != *a.lastForegroundApp)
+        return refusal(
+            "The foreground contexts differ.",
+            "Repeat the same task with the same app before interpreting these resource differences. "
+            "Task responsiveness has not been measured.");
+
+    std::optional<double> cpuDelta;
+    if (const auto ba = average(before.cpuSeries()), aa = average(after.cpuSeries()); ba && aa)
+        cpuDelta = *aa - *ba;
+    std::optional<double> headroomDelta;
+    if (b.lowestHeadroom && a.lowestHeadroom) headroomDelta = *a.lowestHeadroom - *b.lowestHeadroom;
+
+    const bool comparableDurations =
+        b.duration > 0 && a.duration > 0 &&
+        std::max(b.duration, a.duration) / std::min(b.duration, a.duration) <= maximumDurationRatio;
+    if (b.completeSamples < 2 || a.completeSamples < 2 ||
+        before.capture().isFixture != after.capture().isFixture || !comparableDurations)
+        return refusal(
+            "There is not enough evidence to compare yet.",
+            "Both checks need CPU, memory and thermal evidence, comparable durations, and the same "
+            "live/fixture source.",
+            cpuDelta, headroomDelta);
+
+    if (b.hasIncident && a.hasIncident && (!b.pressure || !a.pressure))
+        return refusal(
+            "Memory-pressure coverage is insufficient.",
+            "The recorded CPU differences cannot establish overall improvement while memory-pressure "
+            "evidence is missing. Repeat the same task.",
+            cpuDelta, headroomDelta);
+
+    bool improved = false, worsened = false;
+    if (cpuDelta) {
+        if (*cpuDelta <= -cpuTolerance) improved = true;
+        if (*cpuDelta >= cpuTolerance) worsened = true;
+    }
+    if (headroomDelta) {
+        if (*headroomDelta >= headroomTolerance) improved = true;
+        if (*headroomDelta <= -headroomTolerance) worsened = true;
+    }
+    if (a.thermalRank < b.thermalRank) improved = true;
+    if (a.thermalRank > b.thermalRank) worsened = true;
+    if (b.pressure && a.pressure) {
+        if (*a.pressure < *b.pressure) improved = true;
+        if (*a.pressure > *b.pressure) worsened = true;
+    }
+    if (b.paging && a.paging) {
+        if (*b.paging && !*a.paging) improved = true;
+        if (!*b.paging && *a.paging) worsened = true;
+    }
+
+    if (improved && worsened)
+        return DiagnosticComparison{
+            ComparisonOutcome::inconclusive, "The follow-up results are mixed.",
+            "Some measurements improved while others worsened. Repeat the same workload "
+            "before drawing a conclusion.",
+            cpuDelta, headroomDelta};
+    if (improved)
+        return DiagnosticComparison{
+            ComparisonOutcome::improved, "Some recorded resource readings improved.",
+            comparisonDetail(cpuDelta, headroomDelta, "The evidence moved in a healthier direction.") +
+                " This compares resources, not task responsiveness, and does not prove what caused the "
+                "change.",
+            cpuDelta, headroomDelta};
+    if (worsened)
+        return DiagnosticComparison{
+            ComparisonOutcome::worsened, "The follow-up check was busier.",
+            comparisonDetail(cpuDelta, headroomDelta, "The evidence moved away from the earlier baseline."),
+            cpuDelta, headroomDelta};
+    return DiagnosticComparison{
+        ComparisonOutcome::unchanged, "The follow-up check is broadly unchanged.",
+        comparisonDetail(cpuDelta, headroomDelta, "No meaningful change crossed the comparison threshold."),
+        cpuDelta, headroomDelta};
+}
+
+} // namespace pv

@@ -1,0 +1,198 @@
+#include "diagnosis/diagnostic_engine.hpp"
+#include "diagnosis/diagnostic_fixtures.hpp"
+
+#include "capture_builder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pv {
+namespace {
+
+using testing::capture;
+using testing::S;
+
+const DiagnosticEngine engine;
+
+// `count` complete samples spread over `length` seconds, each adjusted by `edit`.
+DiagnosticReport recording(double cpu, double headroom, double length = 10, int count = 4,
+                           const std::function<void(S&, int)>& edit = {}) {
+    std::vector<SystemSample> samples;
+    for (int i = 0; i < count; ++i) {
+        S s(length * i / std::max(count - 1, 1));
+        s.complete(cpu).headroom(headroom);
+        if (edit) edit(s, i);
+        samples.push_back(s);
+    }
+    return engine.analyze(capture(0, length, samples));
+}
+
+// Incident evidence with a readable pressure level in every sample.
+std::function<void(S&, int)> incident(std::string pressure = "Normal") {
+    return [pressure](S& s, int) { s.pressure(pressure); };
+}
+
+const std::string resourcesOnly =
+    " This compares resources, not task responsiveness, and does not prove what caused the change.";
+
+TEST(Comparison, GatesRefuseIncomparablePairs) {
+    const DiagnosticReport plain = recording(1, 0.5);
+    const DiagnosticReport withIncident = recording(1, 0.5, 10, 4, incident());
+    const struct {
+        const char* name;
+        DiagnosticReport before, after;
+        std::string title;
+    } cases[] = {
+        {"capabilities", plain, withIncident, "The capture capabilities differ."},
+        {"power policies", recording(1, 0.5, 10, 4, [](S& s, int) { s.pressure("Normal").power(true); }),
+         recording(1, 0.5, 10, 4, [](S& s, int) { s.pressure("Normal").power(false); }),
+         "The power policies differ."},
+        {"power mode switching during a recording",
+         recording(1, 0.5, 10, 4, [](S& s, int i) { s.pressure("Normal").power(i % 2 == 0); }), withIncident,
+         "The power policies differ."},
+        {"foreground apps",
+         recording(1, 0.5, 10, 4, [](S& s, int) { s.pressure("Normal").foreground("A", "com.a"); }),
+         recording(1, 0.5, 10, 4, [](S& s, int) { s.pressure("Normal").foreground("B", "com.b"); }),
+         "The foreground contexts differ."},
+        {"durations 30 s and 61 s", recording(1, 0.5, 30), recording(1, 0.5, 61),
+         "There is not enough evidence to compare yet."},
+        {"one complete sample", recording(1, 0.5, 10, 1), plain,
+         "There is not enough evidence to compare yet."},
+        {"fixture against live", engine.analyze(DiagnosticFixtures::settledCapture()),
+         recording(1, 0.5, 15, 6), "There is not enough evidence to compare yet."},
+        {"zero duration", recording(1, 0.5, 0, 2), recording(1, 0.5, 0, 2),
+         "There is not enough evidence to compare yet."},
+        {"pressure read in 7 of 10 samples",
+         recording(1, 0.5, 10, 10, [](S& s, int i) { s.pressure(i < 7 ? "Normal" : "Unknown"); }),
+         recording(1, 0.5, 10, 10, incident()), "Memory-pressure coverage is insufficient."},
+    };
+    for (const auto& c : cases) {
+        const DiagnosticComparison r = engine.compare(c.before, c.after);
+        EXPECT_EQ(r.outcome, ComparisonOutcome::inconclusive) << c.name;
+        EXPECT_EQ(r.title, c.title) << c.name;
+    }
+
+    const DiagnosticComparison capabilities = engine.compare(plain, withIncident);
+    EXPECT_EQ(capabilities.detail,
+              "Make two new recordings with the same task and evidence coverage. The older "
+              "recording lacks incident pressure, I/O and hardware evidence.");
+    EXPECT_EQ(capabilities.cpuDelta, std::nullopt);
+    // Without incident evidence the power modes are not compared.
+    const DiagnosticComparison powerless =
+        engine.compare(recording(1, 0.5, 10, 4, [](S& s, int) { s.power(true); }),
+                       recording(1, 0.5, 10, 4, [](S& s, int) { s.power(false); }));
+    EXPECT_EQ(powerless.outcome, ComparisonOutcome::unchanged);
+    // Durations of 30 s and 60 s compare.
+    EXPECT_EQ(engine.compare(recording(1, 0.5, 30), recording(1, 0.5, 60)).outcome,
+              ComparisonOutcome::unchanged);
+
+    const DiagnosticComparison evidence = engine.compare(recording(2, 0.5, 30), recording(1, 0.4, 61));
+    EXPECT_EQ(evidence.detail,
+              "Both checks need CPU, memory and thermal evidence, comparable durations, and the "
+              "same live/fixture source.");
+    EXPECT_EQ(evidence.cpuDelta, -1.0);
+    EXPECT_NEAR(*evidence.memoryHeadroomDelta, -0.1, 1e-12);
+}
+
+TEST(Comparison, FixturePreviewStopsAtTheEvidenceGate) {
+    const DiagnosticComparison r = engine.compare(engine.analyze(DiagnosticFixtures::temporaryBuildCapture()),
+                                                  engine.analyze(DiagnosticFixtures::settledCapture()));
+    EXPECT_EQ(r.outcome, ComparisonOutcome::inconclusive);
+    EXPECT_EQ(r.title, "There is not enough evidence to compare yet.");
+    EXPECT_NEAR(*r.cpuDelta, 0.5166667 - 6.0, 1e-6);
+    EXPECT_NEAR(*r.memoryHeadroomDelta, -0.01, 1e-12);
+}
+
+TEST(Comparison, OutcomesAndTheirDetails) {
+    const struct {
+        const char* name;
+        DiagnosticReport before, after;
+        ComparisonOutcome outcome;
+        std::string title;
+        std::string detail;
+    } cases[] = {
+        {"CPU falls by exactly half a core", recording(1, 0.5), recording(0.5, 0.5),
+         ComparisonOutcome::improved, "Some recorded resource readings improved.",
+         "CPU averaged 0.5 fewer cores; memory headroom was 0 points higher." + resourcesOnly},
+        {"CPU falls by 0.49", recording(1, 0.5), recording(0.51, 0.5), ComparisonOutcome::unchanged,
+         "The follow-up check is broadly unchanged.",
+         "CPU averaged 0.5 fewer cores; memory headroom was 0 points higher."},
+        {"headroom up exactly 0.08", recording(1, 0.02), recording(1, 0.1), ComparisonOutcome::improved,
+         "Some recorded resource readings improved.",
+         "CPU averaged 0.0 more cores; memory headroom was 8 points higher." + resourcesOnly},
+        {"headroom down exactly 0.08", recording(1, 0.1), recording(1, 0.02), ComparisonOutcome::worsened,
+         "The follow-up check was busier.",
+         "CPU averaged 0.0 more cores; memory headroom was 8 points lower."},
+        {"CPU up a core", recording(1, 0.5), recording(2, 0.5), ComparisonOutcome::worsened,
+         "The follow-up check was busier.",
+         "CPU averaged 1.0 more cores; memory headroom was 0 points higher."},
+        {"thermal up while CPU falls", recording(2, 0.5),
+         recording(1, 0.5, 10, 4,
+                   [](S& s, int i) {
+                       if (i == 0) s.thermal(ThermalCondition::fair);
+                   }),
+         ComparisonOutcome::inconclusive, "The follow-up results are mixed.",
+         "Some measurements improved while others worsened. Repeat the same workload before drawing a "
+         "conclusion."},
+        {"thermal down",
+         recording(1, 0.5, 10, 4,
+                   [](S& s, int i) {
+                       if (i == 0) s.thermal(ThermalCondition::fair);
+                   }),
+         recording(1, 0.5), ComparisonOutcome::improved, "Some recorded resource readings improved.",
+         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
+        {"pressure Warning to Normal", recording(1, 0.5, 10, 4, incident("Warning")),
+         recording(1, 0.5, 10, 4, incident("Normal")), ComparisonOutcome::improved,
+         "Some recorded resource readings improved.",
+         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
+        {"paging stops", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(2 << 20); }),
+         recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(1024); }), ComparisonOutcome::improved,
+         "Some recorded resource readings improved.",
+         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
+        {"paging starts in half of the rates", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(0); }),
+         recording(1, 0.5, 10, 4, [](S& s, int i) { s.swapOut(i < 2 ? 1048576 : 0); }),
+         ComparisonOutcome::worsened, "The follow-up check was busier.",
+         "CPU averaged 0.0 more cores; memory headroom was 0 points higher."},
+        {"paging before, unknown after", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(2 << 20); }),
+         recording(1, 0.5, 10, 4,
+                   [](S& s, int i) {
+                       if (i == 0) s.swapOut(0);
+                   }),
+         ComparisonOutcome::unchanged, "The follow-up check is broadly unchanged.",
+         "CPU averaged 0.0 more cores; memory headroom was 0 points higher."},
+    };
+    for (const auto& c : cases) {
+        const DiagnosticComparison r = engine.compare(c.before, c.after);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.title, c.title) << c.name;
+        EXPECT_EQ(r.detail, c.detail) << c.name;
+        EXPECT_TRUE(r.cpuDelta && r.memoryHeadroomDelta) << c.name;
+    }
+}
+
+TEST(Comparison, DetailStartsWithItsFirstPartCapitalised) {
+    // Reports made directly, without a processor series, carry no CPU delta.
+    const DiagnosticReport analysed = recording(1, 0.5);
+    auto withoutSeries = [&](double headroom) {
+        DiagnosticCapture c = analysed.capture();
+        for (auto& s : c.samples)
+            s.memoryHeadroomRatio = headroom;
+        return DiagnosticReport(c, analysed.finding(), {});
+    };
+    const DiagnosticComparison lower = engine.compare(withoutSeries(0.52), withoutSeries(0.5));
+    EXPECT_EQ(lower.outcome, ComparisonOutcome::unchanged);
+    EXPECT_EQ(lower.detail, "Memory headroom was 2 points lower.");
+    EXPECT_EQ(lower.cpuDelta, std::nullopt);
+
+    const DiagnosticComparison thermal = engine.compare(
+        DiagnosticReport(
+            recording(1, 0.5, 10, 4, [](S& s, int) { s.thermal(ThermalCondition::fair); }).capture(),
+            analysed.finding(), {}),
+        DiagnosticReport(analysed.capture(), analysed.finding(), {}));
+    EXPECT_EQ(thermal.detail, "Memory headroom was 0 points higher." + resourcesOnly);
+}
+
+} // namespace
+} // namespace pv
