@@ -42,8 +42,9 @@ inline std::vector<SystemSample> series(double start, double step,
     return out;
 }
 
-inline RecordedWorkload workload(std::string id, std::string name, double cores,
-                                 std::string association = "Individual process; app ownership unavailable") {
+inline RecordedWorkload
+workload(std::string id, std::string name, double cores,
+         std::string association = std::string(RecordedWorkload::individualProcessAssociation)) {
     return RecordedWorkload{.id = std::move(id),
                             .name = std::move(name),
                             .association = std::move(association),
