@@ -152,20 +152,24 @@ TEST(LiveProbes, ReadsThisProcess) {
 TEST(LiveProbes, ProcessorTimeCountsEveryThread) {
     PVProcessInfo before;
     ASSERT_EQ(pv_process(getpid(), &before), 1);
+    // Each thread spins until it has used 200 ms of processor time of its own, however loaded the machine.
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
         threads.emplace_back([] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            timespec ts{};
             volatile uint64_t x = 0;
-            while (std::chrono::steady_clock::now() < end)
-                x = x + 1;
+            do {
+                for (int i = 0; i < 100000; ++i)
+                    x = x + 1;
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            } while (ts.tv_sec * 1000000000LL + ts.tv_nsec < 200000000LL);
         });
     for (auto& t : threads)
         t.join();
     PVProcessInfo after;
     ASSERT_EQ(pv_process(getpid(), &after), 1);
-    // Two busy threads of 300 ms each: well over what the main thread alone spent waiting.
-    EXPECT_GT(after.cpuNanos - before.cpuNanos, 400000000u);
+    // The main thread only waited: the 400 ms must come from the other threads.
+    EXPECT_GE(after.cpuNanos - before.cpuNanos, 400000000u);
 }
 
 TEST(LiveProbes, EveryProcessReadsOrHasEnded) {
