@@ -1,0 +1,73 @@
+#include "knowledge/process_memory_history.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pv {
+
+std::int64_t ProcessMemoryTrend::delta() const {
+    constexpr auto cap = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(latest, cap)) - static_cast<std::int64_t>(std::min(first, cap));
+}
+
+bool ProcessMemoryTrend::growing() const {
+    return samples >= growthSamples && seconds >= growthSeconds && latest > first &&
+           latest - first >= growthBytes &&
+           static_cast<double>(latest) >= growthFactor * static_cast<double>(first);
+}
+
+void ProcessMemoryHistory::observe(const std::vector<LiveProcess>& processes, double time,
+                                   double maximumGap) {
+    if (!std::isfinite(time)) {
+        history_.clear();
+        return;
+    }
+
+    std::vector<const LiveProcess*> ranked;
+    ranked.reserve(processes.size());
+    for (const auto& p : processes)
+        ranked.push_back(&p);
+    const auto larger = [](const LiveProcess* a, const LiveProcess* b) {
+        if (a->memory() != b->memory()) return a->memory() > b->memory();
+        return a->id().pid < b->id().pid;
+    };
+    if (ranked.size() > maximumSeries) {
+        std::partial_sort(ranked.begin(), ranked.begin() + maximumSeries, ranked.end(), larger);
+        ranked.resize(maximumSeries);
+    } else {
+        std::sort(ranked.begin(), ranked.end(), larger);
+    }
+
+    std::unordered_map<ProcessIdentity, std::deque<Point>> next;
+    next.reserve(ranked.size());
+    for (const LiveProcess* p : ranked) {
+        std::deque<Point> series;
+        if (const auto it = history_.find(p->id()); it != history_.end()) series = std::move(it->second);
+        if (!series.empty() && (series.back().time >= time || time - series.back().time > maximumGap))
+            series.clear();
+        while (!series.empty() && series.front().time < time - windowSeconds)
+            series.pop_front();
+        series.push_back(Point{time, p->memory()});
+        while (series.size() > maximumPoints)
+            series.pop_front();
+        next[p->id()] = std::move(series);
+    }
+    history_ = std::move(next);
+}
+
+std::optional<ProcessMemoryTrend> ProcessMemoryHistory::trend(const ProcessIdentity& identity) const {
+    const auto it = history_.find(identity);
+    if (it == history_.end() || it->second.size() < 2) return std::nullopt;
+    const auto& series = it->second;
+    ProcessMemoryTrend trend;
+    trend.first = series.front().bytes;
+    trend.latest = series.back().bytes;
+    for (const auto& point : series)
+        trend.peak = std::max(trend.peak, point.bytes);
+    trend.seconds = series.back().time - series.front().time;
+    trend.samples = static_cast<std::int64_t>(series.size());
+    return trend;
+}
+
+} // namespace pv
