@@ -6,6 +6,7 @@
 
 #include <pv_process.h>
 
+#include <openssl/crypto.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -201,6 +202,44 @@ bool replaceAll(const icu::RegexPattern* pattern, icu::UnicodeString& text, std:
     return true;
 }
 
+// Compiling the first pattern with \s, \S or \b builds ICU's Unicode property sets, which costs about a
+// millisecond, and agents wait for their hooks. These tests are necessary conditions for each pattern to
+// change the text: when none holds, the three passes could not change anything and are skipped.
+bool mayHoldLink(std::string_view text) {
+    return text.find("http") != std::string_view::npos;
+}
+
+// The shortest run the private-token pattern below masks.
+constexpr std::size_t longTokenLength = 28;
+
+bool mayHoldLongToken(std::string_view text) {
+    std::size_t run = 0;
+    for (char c : text) {
+        const bool tokenCharacter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                    (c >= '0' && c <= '9') || c == '_' || c == '/' || c == '-';
+        run = tokenCharacter ? run + 1 : 0;
+        if (run >= longTokenLength) return true;
+    }
+    return false;
+}
+
+// \s is [\t\n\f\r\p{Z}]: outside ASCII only non-ASCII characters are separators, so plain ASCII text whose
+// only white space is single spaces is left as it is by the space pass.
+bool mayHoldSpaceRun(std::string_view text) {
+    char previous = 0;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || (c == ' ' && previous == ' ')) return true;
+        previous = c;
+    }
+    return false;
+}
+
+// The first `limit` characters of the text; a text of at most `limit` bytes cannot have more characters.
+std::string_view prefixCharacters(std::string_view text, std::size_t limit) {
+    return text.size() <= limit ? text : text::prefixGraphemes(text, limit);
+}
+
 void silenceStandardError() {
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (devNull < 0) {
@@ -246,6 +285,9 @@ void AgentHookCommand::run(std::span<const std::string_view> arguments, int inpu
     // the process with a signal instead of status 0.
     silenceStandardError();
     std::signal(SIGPIPE, SIG_IGN);
+    // The session key is a plain digest; the system-wide crypto configuration has nothing to say about it
+    // and reading it would cost the waiting agent half a millisecond.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     run(arguments, input, output, liveSystem());
 }
 
@@ -345,7 +387,7 @@ std::optional<std::string> AgentHookCommand::workspace(const std::string* payloa
         return std::nullopt;
     const std::string_view component = lastPathComponent(source);
     if (component.empty() || component == "/") return std::nullopt;
-    return std::string(text::prefixGraphemes(component, workspaceLimit));
+    return std::string(prefixCharacters(component, workspaceLimit));
 }
 
 std::optional<std::string> AgentHookCommand::shortTaskLabel(std::string_view prompt) {
@@ -362,18 +404,22 @@ std::optional<std::string> AgentHookCommand::shortTaskLabel(std::string_view pro
     }
     if (!found) return std::nullopt;
 
-    const LabelPatterns& patterns = labelPatterns();
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(chosen.data(), static_cast<std::int32_t>(chosen.size())));
-    if (!replaceAll(patterns.link.get(), text, linkMask) ||
-        !replaceAll(patterns.token.get(), text, privateMask) || !replaceAll(patterns.space.get(), text, " "))
-        return std::nullopt;
-    std::string masked;
-    text.toUTF8String(masked);
+    std::string masked(chosen);
+    if (mayHoldLink(masked) || mayHoldLongToken(masked) || mayHoldSpaceRun(masked)) {
+        const LabelPatterns& patterns = labelPatterns();
+        icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(masked.data(), static_cast<std::int32_t>(masked.size())));
+        if (!replaceAll(patterns.link.get(), text, linkMask) ||
+            !replaceAll(patterns.token.get(), text, privateMask) ||
+            !replaceAll(patterns.space.get(), text, " "))
+            return std::nullopt;
+        masked.clear();
+        text.toUTF8String(masked);
+    }
 
     const std::string_view result = trimSpaceAndNewlines(masked);
     if (result.empty()) return std::nullopt;
-    const std::string_view head = text::prefixGraphemes(result, taskLabelLength);
+    const std::string_view head = prefixCharacters(result, taskLabelLength);
     if (head.size() == result.size()) return std::string(result);
     return std::string(head) + std::string(ellipsis);
 }

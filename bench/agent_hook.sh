@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Wall time of one "--agent-hook" run for a typical prompt event, side by side with /bin/true.
+#   bench/agent_hook.sh [path/to/pulsevorix]     (default: build/src/app/pulsevorix)
+# hyperfine itself runs under a copy named "codex", so the hook finds its agent two processes up (through
+# hyperfine's shell), as it does under a real agent, and posts to the session bus. Without a session bus
+# the script starts a private one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exe="$(realpath "${1:-build/src/app/pulsevorix}")"
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    exec dbus-run-session -- "$0" "$exe"
+fi
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$(command -v hyperfine)" "$work/codex"
+cat > "$work/payload.json" <<'JSON'
+{"session_id":"019a2b3c-4d5e-7f60-8a9b-0c1d2e3f4a5b","transcript_path":"/home/user/.codex/sessions/2025/01/01/rollout.jsonl","cwd":"/home/user/src/pulsevorix","hook_event_name":"UserPromptSubmit","model":"gpt-5-codex","permission_mode":"default","prompt":"Please fix the failing parser test in tests/core/records and explain the root cause.\nSee https://example.com/issues/1234 for the report; the token sk_test_abcdefghijklmnopqrstuvwxyz012345 must stay private.\n\nThanks!"}
+JSON
+cd "$work"
+./codex --warmup 20 --min-runs 200 --export-markdown "$work/result.md" \
+    --command-name "/bin/true" "/bin/true < payload.json" \
+    --command-name "pulsevorix --agent-hook codex" "$exe --agent-hook codex < payload.json > /dev/null"
+cat "$work/result.md"
