@@ -1,0 +1,118 @@
+#pragma once
+
+// Internal to PulseVorix, C++ only: the samplers' hot path over a proc tree.
+//
+// A sampler reads every process on every pass, so the table remembers what it learnt about each process
+// instance between passes. On the kernel's procfs it keeps the files every pass reads open per instance
+// (the process folder, stat and, where the pass wants them, status and io) and reads them with pread: a
+// kept descriptor of a process that has ended answers ESRCH, so it can never read a new process that
+// reused the id. The executable path and the full name cannot change without the kernel's short name
+// changing too (exec sets it), so they are read once per instance and again only when the short name
+// differs. Nothing is allocated per process on a pass except when an instance is first seen.
+//
+// Kept descriptors come from one budget for the whole program, a share of the descriptor limit (whose
+// soft value is raised to the hard one); an instance that finds the budget spent is read by open, read and
+// close, exactly like a crafted tree, which never keeps descriptors (its files are plain files that a
+// test rewrites).
+//
+// A table is used by one thread at a time (its owner's).
+
+#include "pv_proc_reader.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pv::native {
+
+// One process reading. The texts point into the table and stay valid until the next read or endPass.
+struct ProcessSample {
+    int32_t pid = 0;
+    int32_t ppid = 0;
+    uint32_t uid = 0; // effective user id
+    uint64_t startMicros = 0;
+    uint64_t cpuNanos = 0;
+    uint64_t residentBytes = 0;
+    bool hasRusage = false; // footprint and disk counters read (the pass asked, and the kernel allowed it)
+    uint64_t footprintBytes = 0;
+    uint64_t diskReadBytes = 0;
+    uint64_t diskWrittenBytes = 0;
+    bool hasControllingTerminal = false;
+    bool isSuspended = false;
+    std::string_view name; // completed past the kernel's 15 bytes where the executable or argv[0] allows
+    std::string_view path; // executable; empty when unreadable
+    std::string_view cwd;  // only for the caller's own processes, when the pass asked; else empty
+};
+
+class ProcessTable {
+public:
+    // What a pass reads beyond identity, parent, user, name, executable, processor time and resident memory.
+    struct Options {
+        bool workingDirectory = false; // cwd of the caller's own processes
+        bool resourceUsage = false;    // footprint (status) and storage counters (io)
+    };
+
+    // Over the real /proc.
+    explicit ProcessTable(Options options);
+    // Over any proc tree; `live` as for ProcReader. Only a live table keeps descriptors.
+    ProcessTable(std::string procRoot, bool live, Options options);
+    ~ProcessTable();
+    ProcessTable(const ProcessTable&) = delete;
+    ProcessTable& operator=(const ProcessTable&) = delete;
+
+    const ProcReader& reader() const { return *reader_; }
+
+    // Every process id of the tree, ascending, into `out` (its capacity is reused). False when the tree
+    // cannot be listed.
+    bool list(std::vector<int32_t>& out) const { return reader_->listPids(out); }
+
+    // Starts a pass: every instance not read again before endPass() is forgotten then.
+    void beginPass() { ++pass_; }
+
+    // Reads one process; the pv_process rules: false when it is gone, a zombie, unreadable, or its id was
+    // reused during the reading. Never a record mixing two processes.
+    bool read(int32_t pid, ProcessSample& out);
+
+    // The listening sockets of a process read in this pass, against a table captured for the pass: the
+    // pv_ports answer. Written only when the same instance was still alive after the scan; otherwise the
+    // list is empty and marked incomplete.
+    int32_t ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
+                  int32_t* incomplete);
+
+    // Closes the descriptors of every instance that this pass did not read.
+    void endPass();
+
+    // Instances remembered, and descriptors this table keeps open.
+    std::size_t size() const { return entries_.size(); }
+    std::size_t keptDescriptors() const;
+
+    // The process-wide budget of kept descriptors: a share of the soft descriptor limit (raised to the hard
+    // limit the first time a live table is made). Tests may lower it; a negative value restores the default.
+    static long descriptorBudget();
+    static void setDescriptorBudgetForTesting(long budget);
+
+private:
+    struct Entry;
+    enum class Outcome { ok, unreadable, gone };
+
+    Outcome sample(Entry& entry, int dirfd, ProcessSample& out);
+    void refreshTexts(int dirfd, Entry& entry, std::string_view shortName);
+    bool keepDescriptors(int dirfd, Entry& entry);
+    void release(Entry& entry);
+
+    std::unique_ptr<ProcReader> own_;
+    const ProcReader* reader_;
+    Options options_;
+    uint64_t pass_ = 0;
+    std::unordered_map<int32_t, std::unique_ptr<Entry>> entries_;
+    uid_t realUid_;
+    // Reused for every reading.
+    std::vector<char> statusBuffer_;
+    std::string cwd_;
+};
+
+} // namespace pv::native

@@ -1,0 +1,288 @@
+#include "pv_process_table.hpp"
+#include "sampling_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using pv::native::ProcessSample;
+using pv::native::ProcessTable;
+using pv::test::CraftedProcess;
+using pv::test::CraftedTree;
+using pv::test::TestChild;
+
+namespace {
+
+constexpr ProcessTable::Options everything{.workingDirectory = true, .resourceUsage = true};
+
+bool readOnce(ProcessTable& table, int pid, ProcessSample& out) {
+    table.beginPass();
+    const bool ok = table.read(pid, out);
+    table.endPass();
+    return ok;
+}
+
+// Restores the default descriptor budget after a test that lowered it.
+struct BudgetGuard {
+    explicit BudgetGuard(long budget) { ProcessTable::setDescriptorBudgetForTesting(budget); }
+    ~BudgetGuard() { ProcessTable::setDescriptorBudgetForTesting(-1); }
+};
+
+void waitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+} // namespace
+
+// The kept-descriptor reading says what the one-off probe says, on every pass and with the fallback too.
+TEST(ProcessTableLive, AgreesWithTheOneOffProbeKeptOrNot) {
+    for (const long budget : {-1L, 0L}) {
+        BudgetGuard guard(budget);
+        ProcessTable table(everything);
+        for (int pass = 0; pass < 3; ++pass) {
+            ProcessSample sample;
+            PVProcessInfo info;
+            ASSERT_TRUE(readOnce(table, getpid(), sample));
+            ASSERT_EQ(pv_process(getpid(), &info), 1);
+            EXPECT_EQ(sample.pid, info.pid);
+            EXPECT_EQ(sample.ppid, info.ppid);
+            EXPECT_EQ(sample.uid, info.uid);
+            EXPECT_EQ(sample.startMicros, info.startMicros);
+            EXPECT_EQ(sample.name, std::string_view(info.name));
+            EXPECT_EQ(sample.path, std::string_view(info.path));
+            EXPECT_EQ(sample.cwd, std::string_view(info.cwd));
+            EXPECT_TRUE(sample.hasRusage);
+            EXPECT_EQ(sample.hasRusage, info.hasRusage == 1);
+            EXPECT_LE(sample.cpuNanos, info.cpuNanos);
+            EXPECT_GT(sample.residentBytes, 0u);
+            EXPECT_FALSE(sample.isSuspended);
+        }
+        EXPECT_EQ(table.keptDescriptors(), budget == 0 ? 0u : 4u);
+    }
+}
+
+TEST(ProcessTableLive, EndedProcessReadsAsGoneAndReleasesItsDescriptors) {
+    ProcessTable table({});
+    TestChild child(TestChild::Kind::sleep);
+    ProcessSample sample;
+    ASSERT_TRUE(readOnce(table, child.pid(), sample));
+    EXPECT_EQ(table.keptDescriptors(), 2u);
+    EXPECT_TRUE(sample.cwd.empty()); // not asked for
+    EXPECT_FALSE(sample.hasRusage);
+    child.stop();
+    table.beginPass();
+    EXPECT_FALSE(table.read(child.pid(), sample));
+    table.endPass();
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.keptDescriptors(), 0u);
+}
+
+TEST(ProcessTableLive, StoppedChildIsSuspendedAndResumedIsNot) {
+    ProcessTable table({});
+    TestChild child(TestChild::Kind::sleep);
+    ProcessSample sample;
+    kill(child.pid(), SIGSTOP);
+    waitUntil([&] { return readOnce(table, child.pid(), sample) && sample.isSuspended; });
+    EXPECT_TRUE(sample.isSuspended);
+    kill(child.pid(), SIGCONT);
+    waitUntil([&] { return readOnce(table, child.pid(), sample) && !sample.isSuspended; });
+    EXPECT_FALSE(sample.isSuspended);
+}
+
+// exec keeps the instance but changes the program: the texts follow the kernel's name.
+TEST(ProcessTableLive, ExecRereadsExecutableAndName) {
+    ProcessTable table({});
+    TestChild child = TestChild::running("/bin/sh", {"sh", "-c", "sleep 0.4; exec /bin/sleep 30"});
+    ProcessSample sample;
+    waitUntil([&] { return readOnce(table, child.pid(), sample) && sample.name == "sh"; });
+    ASSERT_EQ(sample.name, "sh");
+    const uint64_t started = sample.startMicros;
+    waitUntil([&] { return readOnce(table, child.pid(), sample) && sample.name == "sleep"; });
+    EXPECT_EQ(sample.name, "sleep");
+    EXPECT_TRUE(sample.path.ends_with("/sleep")) << sample.path;
+    EXPECT_EQ(sample.startMicros, started);
+}
+
+TEST(ProcessTableLive, PortsOfAListeningChild) {
+    ProcessTable table({});
+    TestChild child = TestChild::listening();
+    ASSERT_GT(child.port(), 0);
+    const auto sockets = pv::native::SocketTable::capture();
+    ProcessSample sample;
+    table.beginPass();
+    ASSERT_TRUE(table.read(child.pid(), sample));
+    PVPort ports[8];
+    int32_t incomplete = 0;
+    const int32_t n = table.ports(child.pid(), sockets, ports, 8, &incomplete);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(ports[0].port, child.port());
+    EXPECT_EQ(ports[0].protocol, 6);
+    EXPECT_EQ(ports[0].loopback, 1);
+    // A process that this pass did not read has no list.
+    incomplete = 0;
+    EXPECT_EQ(table.ports(getppid() == 1 ? 2 : getppid(), sockets, ports, 8, &incomplete), 0);
+    EXPECT_EQ(incomplete, 1);
+    // Nor has one that ended since its reading.
+    child.stop();
+    incomplete = 0;
+    EXPECT_EQ(table.ports(child.pid(), sockets, ports, 8, &incomplete), 0);
+    EXPECT_EQ(incomplete, 1);
+    table.endPass();
+}
+
+TEST(ProcessTableLive, ListsThisProcess) {
+    ProcessTable table({});
+    std::vector<int32_t> pids;
+    ASSERT_TRUE(table.list(pids));
+    EXPECT_TRUE(std::is_sorted(pids.begin(), pids.end()));
+    EXPECT_NE(std::find(pids.begin(), pids.end(), getpid()), pids.end());
+}
+
+// ---- A crafted tree: no kernel behind it, so nothing is kept and every rule shows in the files.
+
+class ProcessTableCrafted : public ::testing::Test {
+protected:
+    void SetUp() override { pv::test::writeBootStat(tree); }
+    CraftedTree tree;
+};
+
+TEST_F(ProcessTableCrafted, ReadsTheFieldsOfTheFiles) {
+    CraftedProcess p{.pid = 42, .name = "worker", .tty = 34816, .uid = getuid()};
+    p.writeTo(tree);
+    ProcessTable table(tree.root(), false, everything);
+    ProcessSample s;
+    ASSERT_TRUE(readOnce(table, 42, s));
+    EXPECT_EQ(s.ppid, 1);
+    EXPECT_EQ(s.uid, getuid());
+    EXPECT_EQ(s.startMicros, 1700000000ull * 1000000 + 5000ull * 1000000 / sysconf(_SC_CLK_TCK));
+    EXPECT_EQ(s.cpuNanos, 200ull * 1000000000 / sysconf(_SC_CLK_TCK));
+    EXPECT_EQ(s.residentBytes, 300ull * sysconf(_SC_PAGESIZE));
+    EXPECT_TRUE(s.hasControllingTerminal);
+    EXPECT_TRUE(s.hasRusage);
+    EXPECT_EQ(s.footprintBytes, (2048u + 512u) * 1024u);
+    EXPECT_EQ(s.diskReadBytes, 4096u);
+    EXPECT_EQ(s.diskWrittenBytes, 8192u);
+    EXPECT_EQ(s.name, "worker");
+    EXPECT_EQ(s.path, "/usr/bin/worker");
+    EXPECT_EQ(s.cwd, "/home/someone/project");
+    EXPECT_EQ(table.keptDescriptors(), 0u);
+}
+
+TEST_F(ProcessTableCrafted, RulesOfOneReading) {
+    struct Case {
+        const char* what;
+        CraftedProcess process;
+        bool readable;
+        std::string name;
+        bool rusage;
+        std::string cwd;
+    };
+    const uint32_t me = getuid();
+    const Case cases[] = {
+        {"zombie", {.pid = 7, .state = 'Z', .uid = me}, false, "", false, ""},
+        {"stopped", {.pid = 7, .state = 'T', .uid = me}, true, "worker", true, "/home/someone/project"},
+        {"another user: no working directory", {.pid = 7, .uid = me + 1}, true, "worker", true, ""},
+        {"io unreadable", {.pid = 7, .uid = me, .io = false}, true, "worker", false, "/home/someone/project"},
+        {"cut name completed from the executable",
+         {.pid = 7, .name = "very-long-progr", .uid = me, .exe = "/opt/very-long-program-name"},
+         true,
+         "very-long-program-name",
+         true,
+         "/home/someone/project"},
+        {"cut name completed from argv[0]",
+         {.pid = 7,
+          .name = "python-helper-w",
+          .uid = me,
+          .exe = "/usr/bin/python3",
+          .cmdline = std::string("/srv/python-helper-worker\0-x\0", 29)},
+         true,
+         "python-helper-worker",
+         true,
+         "/home/someone/project"},
+        {"name with parentheses and blanks",
+         {.pid = 7, .name = "a) (b", .uid = me},
+         true,
+         "a) (b",
+         true,
+         "/home/someone/project"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.remove("7");
+        c.process.writeTo(tree);
+        ProcessTable table(tree.root(), false, everything);
+        ProcessSample s;
+        ASSERT_EQ(readOnce(table, 7, s), c.readable);
+        if (!c.readable) continue;
+        EXPECT_EQ(s.name, c.name);
+        EXPECT_EQ(s.hasRusage, c.rusage);
+        EXPECT_EQ(s.cwd, c.cwd);
+        EXPECT_EQ(s.isSuspended, c.process.state == 'T');
+    }
+}
+
+TEST_F(ProcessTableCrafted, MissingOrMalformedFilesAreUnreadable) {
+    CraftedProcess p{.pid = 9, .uid = getuid()};
+    p.writeTo(tree);
+    ProcessTable table(tree.root(), false, everything);
+    ProcessSample s;
+    tree.write("9/stat", "9 (worker S 1 2 3\n");
+    EXPECT_FALSE(readOnce(table, 9, s));
+    p.writeTo(tree);
+    tree.write("9/status", "Name:\tworker\n");
+    EXPECT_FALSE(readOnce(table, 9, s));
+    tree.remove("9");
+    EXPECT_FALSE(readOnce(table, 9, s));
+    EXPECT_FALSE(readOnce(table, 0, s));
+    EXPECT_FALSE(readOnce(table, -3, s));
+    EXPECT_EQ(table.size(), 0u);
+}
+
+// The executable and the full name are read once per instance: again only when the kernel's name changes
+// or the id names a new instance.
+TEST_F(ProcessTableCrafted, TextsAreReadOncePerInstanceAndName) {
+    CraftedProcess p{.pid = 11, .name = "first", .uid = getuid(), .exe = "/usr/bin/first"};
+    p.writeTo(tree);
+    ProcessTable table(tree.root(), false, everything);
+    ProcessSample s;
+    ASSERT_TRUE(readOnce(table, 11, s));
+    EXPECT_EQ(s.path, "/usr/bin/first");
+
+    CraftedProcess::relink(tree, "11/exe", "/usr/bin/elsewhere"); // same name: not read again
+    ASSERT_TRUE(readOnce(table, 11, s));
+    EXPECT_EQ(s.path, "/usr/bin/first");
+
+    p.name = "second"; // exec: new name, same instance
+    p.exe = "/usr/bin/second";
+    p.writeTo(tree);
+    ASSERT_TRUE(readOnce(table, 11, s));
+    EXPECT_EQ(s.name, "second");
+    EXPECT_EQ(s.path, "/usr/bin/second");
+
+    p.startTicks = 9000; // the id now names another process with the same name
+    p.exe = "/usr/bin/third";
+    p.name = "second";
+    p.writeTo(tree);
+    ASSERT_TRUE(readOnce(table, 11, s));
+    EXPECT_EQ(s.path, "/usr/bin/third");
+    EXPECT_EQ(s.startMicros, 1700000000ull * 1000000 + 9000ull * 1000000 / sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(ProcessTableCrafted, InstancesNotReadInAPassAreForgotten) {
+    for (int pid : {3, 4, 5})
+        CraftedProcess{.pid = pid, .uid = getuid()}.writeTo(tree);
+    ProcessTable table(tree.root(), false, {});
+    ProcessSample s;
+    table.beginPass();
+    for (int pid : {3, 4, 5})
+        ASSERT_TRUE(table.read(pid, s));
+    table.endPass();
+    EXPECT_EQ(table.size(), 3u);
+    table.beginPass();
+    ASSERT_TRUE(table.read(4, s));
+    table.endPass();
+    EXPECT_EQ(table.size(), 1u);
+}

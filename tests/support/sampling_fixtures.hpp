@@ -1,0 +1,160 @@
+#pragma once
+
+// Test helpers for the samplers: crafted /proc entries and real child processes that spin, sleep, listen
+// or exec, each killed and reaped with the object.
+
+#include "crafted_tree.hpp"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <initializer_list>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pv::test {
+
+// Files of one crafted process below a proc tree.
+struct CraftedProcess {
+    int pid = 0;
+    std::string name = "worker";
+    char state = 'S';
+    int ppid = 1;
+    int tty = 0;
+    uint64_t utime = 150; // ticks
+    uint64_t stime = 50;
+    uint64_t startTicks = 5000;
+    uint64_t rssPages = 300;
+    uint32_t uid = 1000;
+    std::string exe = "/usr/bin/worker";
+    std::string cwd = "/home/someone/project";
+    std::string cmdline = std::string("/usr/bin/worker\0--flag\0", 23);
+    bool io = true;
+
+    std::string statLine() const {
+        return std::to_string(pid) + " (" + name + ") " + state + " " + std::to_string(ppid) + " 100 100 " +
+               std::to_string(tty) + " -1 4194560 500 0 2 0 " + std::to_string(utime) + " " +
+               std::to_string(stime) + " 0 0 20 0 1 0 " + std::to_string(startTicks) + " 10000000 " +
+               std::to_string(rssPages) +
+               " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    }
+    std::string statusText() const {
+        const std::string u = std::to_string(uid);
+        return "Name:\t" + name + "\nState:\tS (sleeping)\nUid:\t" + u + "\t" + u + "\t" + u + "\t" + u +
+               "\nGid:\t0\t0\t0\t0\nRssAnon:\t    2048 kB\nRssFile:\t    5000 kB\nVmSwap:\t     512 kB\n";
+    }
+
+    // Writes (or rewrites) the process's files.
+    void writeTo(const CraftedTree& tree) const {
+        const std::string dir = std::to_string(pid) + "/";
+        tree.write(dir + "stat", statLine());
+        tree.write(dir + "status", statusText());
+        if (io)
+            tree.write(dir + "io", "rchar: 1\nwchar: 2\nread_bytes: 4096\nwrite_bytes: 8192\n");
+        else
+            tree.remove(dir + "io");
+        tree.write(dir + "cmdline", cmdline);
+        relink(tree, dir + "exe", exe);
+        relink(tree, dir + "cwd", cwd);
+    }
+
+    static void relink(const CraftedTree& tree, const std::string& relative, const std::string& target) {
+        tree.remove(relative);
+        std::filesystem::create_symlink(target, tree.path(relative));
+    }
+};
+
+// A proc tree with a boot time and, optionally, processes.
+inline void writeBootStat(const CraftedTree& tree,
+                          const std::string& cpuLines = "cpu  1 2 3 4 5 6 7 0 0 0\n") {
+    tree.write("stat", cpuLines + "intr 1 2\nctxt 99\nbtime 1700000000\nprocesses 5\n");
+}
+
+// A forked child, killed and reaped on destruction.
+class TestChild {
+public:
+    enum class Kind { sleep, spin };
+
+    explicit TestChild(Kind kind) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (kind == Kind::spin) {
+                volatile unsigned long counter = 0;
+                for (;;)
+                    counter = counter + 1;
+            }
+            for (;;)
+                pause();
+        }
+    }
+    // A child that listens on a TCP port on the loopback address; port() tells which.
+    static TestChild listening() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return TestChild(-1);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            const int s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            uint16_t port = 0;
+            if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                listen(s, 4) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+                port = ntohs(address.sin_port);
+            (void)!write(pipeFds[1], &port, sizeof port);
+            for (;;)
+                pause();
+        }
+        close(pipeFds[1]);
+        TestChild child(pid);
+        if (pid > 0 && read(pipeFds[0], &child.port_, sizeof child.port_) != sizeof child.port_)
+            child.port_ = 0;
+        close(pipeFds[0]);
+        return child;
+    }
+    // A child that runs a program with arguments (execv), for exec and name tests.
+    static TestChild running(const char* path, std::initializer_list<const char*> args) {
+        std::vector<char*> argv;
+        for (const char* a : args)
+            argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execv(path, argv.data());
+            _exit(127);
+        }
+        return TestChild(pid);
+    }
+
+    TestChild(TestChild&& other) noexcept : pid_(other.pid_), port_(other.port_) { other.pid_ = -1; }
+    TestChild& operator=(TestChild&&) = delete;
+    ~TestChild() { stop(); }
+
+    int pid() const { return pid_; }
+    uint16_t port() const { return port_; }
+
+    // Kills and reaps the child.
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+
+private:
+    explicit TestChild(pid_t pid) : pid_(pid) {}
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+};
+
+} // namespace pv::test
