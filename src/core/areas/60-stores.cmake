@@ -1,0 +1,1 @@
+pv_core_area(stores DEPS common records knowledge)

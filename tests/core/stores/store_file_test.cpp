@@ -1,0 +1,193 @@
+#include "stores/store_file.hpp"
+
+#include "store_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::StoreFolder;
+
+unsigned permissions(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> temporariesOf(const fs::path& target) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        if (StoreFile::isTemporaryOf(entry.path().filename().string(), target))
+            out.push_back(entry.path().filename().string());
+    return out;
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(StoreFileTest, DefaultLocationIsTheProductFolderOfTheDataHome) {
+    {
+        const ScopedEnv xdg("XDG_DATA_HOME", "/srv/data");
+        EXPECT_EQ(StoreFile::defaultLocation("process-lifecycle-v1.json"),
+                  fs::path("/srv/data/PulseVorix/process-lifecycle-v1.json"));
+    }
+    // A relative or empty setting is ignored, as the base-directory rules require.
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    for (const char* setting : {"relative/data", "", static_cast<const char*>(nullptr)}) {
+        const ScopedEnv xdg("XDG_DATA_HOME", setting);
+        EXPECT_EQ(StoreFile::defaultLocation("a.json"), fs::path(home) / ".local/share/PulseVorix/a.json");
+    }
+}
+
+TEST(StoreFileTest, WriteCreatesPrivateFoldersAndFile) {
+    StoreFolder data;
+    const fs::path target = data.root / "deeper" / "PulseVorix" / "a.json";
+    const mode_t previous = ::umask(0);
+    StoreFile::write("{\"a\":1}", target);
+    ::umask(previous);
+    EXPECT_EQ(StoreFolder::contents(target), "{\"a\":1}");
+    EXPECT_EQ(permissions(target), 0600u);
+    EXPECT_EQ(permissions(target.parent_path()), 0700u);
+    EXPECT_EQ(permissions(data.root / "deeper"), 0700u);
+
+    // An existing folder keeps its permissions; a replaced file is 0600 again.
+    ASSERT_EQ(::chmod(target.parent_path().c_str(), 0750), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    StoreFile::write("{}", target);
+    EXPECT_EQ(permissions(target.parent_path()), 0750u);
+    EXPECT_EQ(permissions(target), 0600u);
+    EXPECT_TRUE(temporariesOf(target).empty());
+}
+
+TEST(StoreFileTest, ReadRefusesWhatCannotBeAWholeSmallFile) {
+    StoreFolder data;
+    const fs::path file = data.file("f.json");
+    EXPECT_FALSE(StoreFile::read(file, 10)); // missing
+    EXPECT_FALSE(fs::exists(data.folder()));
+    StoreFolder::put(file, "");
+    EXPECT_FALSE(StoreFile::read(file, 10));
+    StoreFolder::put(file, std::string(10, 'x'));
+    EXPECT_EQ(StoreFile::read(file, 10), std::string(10, 'x'));
+    StoreFolder::put(file, std::string(11, 'x'));
+    EXPECT_FALSE(StoreFile::read(file, 10));
+    EXPECT_FALSE(StoreFile::read(data.folder(), 1 << 20)); // a folder
+    // A pipe in the file's place is refused at once instead of blocking.
+    const fs::path pipe = data.file("pipe.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(StoreFile::read(pipe, 1 << 20));
+}
+
+TEST(StoreFileTest, FailedWriteLeavesThePreviousFileWhole) {
+    StoreFolder data;
+    // The target's place is taken by a folder: the rename fails and the temporary is removed.
+    const fs::path occupied = data.file("occupied.json");
+    fs::create_directories(occupied / "inside");
+    EXPECT_THROW(StoreFile::write("{}", occupied), std::system_error);
+    EXPECT_TRUE(fs::is_directory(occupied / "inside"));
+    EXPECT_TRUE(temporariesOf(occupied).empty());
+
+    // A file where a folder should be: nothing can be created, the file stays as it was.
+    const fs::path blocker = data.root / "blocker";
+    StoreFolder::put(blocker, "keep");
+    EXPECT_THROW(StoreFile::write("{}", blocker / "PulseVorix" / "a.json"), std::system_error);
+    EXPECT_EQ(StoreFolder::contents(blocker), "keep");
+}
+
+TEST(StoreFileTest, CrashBetweenWriteAndRenameKeepsTheOldFileAndLeavesNoLastingDebris) {
+    StoreFolder data;
+    const fs::path target = data.file("history.json");
+    StoreFile::write("old content", target);
+
+    for (int crash = 0; crash < 2; ++crash) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StoreFile::stageTemporary("new content that never lands", target);
+            ::raise(SIGKILL); // dies between the write and the rename
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(StoreFile::read(target, 1024), "old content");
+    }
+    // Each crashed save removed its predecessor's temporary before leaving its own.
+    EXPECT_EQ(temporariesOf(target).size(), 1u);
+
+    StoreFile::write("newer content", target);
+    EXPECT_EQ(StoreFile::read(target, 1024), "newer content");
+    EXPECT_TRUE(temporariesOf(target).empty());
+    // Temporaries of other files in the folder are not this store's to remove.
+    const fs::path other = data.file("other.json");
+    StoreFolder::put(data.folder() / ".other.json.tmp-abcdef", "x");
+    StoreFile::write("again", target);
+    EXPECT_EQ(temporariesOf(other).size(), 1u);
+}
+
+TEST(StoreFileTest, RemoveToleratesAMissingFileOnly) {
+    StoreFolder data;
+    EXPECT_NO_THROW(StoreFile::remove(data.file("none.json")));
+    const fs::path file = data.file("f.json");
+    StoreFolder::put(file, "x");
+    StoreFile::remove(file);
+    EXPECT_FALSE(fs::exists(file));
+    fs::create_directories(data.file("folder.json") / "x");
+    EXPECT_THROW(StoreFile::remove(data.file("folder.json")), std::system_error);
+}
+
+TEST(SerialGateTest, CallersPassInArrivalOrder) {
+    for (int round = 0; round < 20; ++round) {
+        SerialGate gate;
+        std::vector<int> order;
+        std::mutex orderMutex;
+        auto first = std::make_unique<SerialGate::Pass>(gate.enter());
+
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 4; ++i) {
+            waiters.emplace_back([&, i] {
+                const auto pass = gate.enter();
+                const std::lock_guard lock(orderMutex);
+                order.push_back(i);
+            });
+            // The next caller arrives only once this one is queued.
+            while (gate.queued() != static_cast<std::size_t>(i + 1))
+                std::this_thread::yield();
+        }
+        first.reset();
+        for (auto& t : waiters)
+            t.join();
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_EQ(gate.queued(), 0u);
+    }
+}
+
+} // namespace
+} // namespace pv
