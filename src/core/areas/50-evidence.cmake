@@ -1,0 +1,1 @@
+pv_core_area(evidence DEPS common records process sampling)
