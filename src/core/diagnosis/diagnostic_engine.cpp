@@ -255,8 +255,8 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
 
     if (worst == ThermalCondition::serious || worst == ThermalCondition::critical) {
         return report(finding(
-            FindingKind::thermalPressure, "macOS reported significant thermal pressure.",
-            "macOS reported thermal pressure during this check.", "Thermal pressure warrants attention",
+            FindingKind::thermalPressure, "Linux reported significant thermal pressure.",
+            "Linux reported thermal pressure during this check.", "Thermal pressure warrants attention",
             std::string("The system entered ") +
                 (worst == ThermalCondition::critical ? "critical" : "serious") +
                 " thermal state during the recording.",

@@ -70,7 +70,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
         return s->thermal == ThermalCondition::serious || s->thermal == ThermalCondition::critical;
     });
     if (hot) {
-        result.observed = "macOS reported serious or critical thermal pressure near this incident.";
+        result.observed = "Linux reported serious or critical thermal pressure near this incident.";
         result.nextCheck =
             "Let ongoing work finish and check ventilation. Repeat the same slow action after thermal "
             "pressure settles; record the change and follow-up. Fan RPM alone cannot locate the heat "
@@ -89,7 +89,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
         const bool swapping = std::any_of(samples.begin(), samples.end(), [](const SystemSample* s) {
             return s->memory && s->memory->swapOutBytesPerSecond && *s->memory->swapOutBytesPerSecond > 0;
         });
-        result.observed = std::string("macOS memory pressure was elevated") +
+        result.observed = std::string("Linux memory pressure was elevated") +
                           (swapping ? " and active swap-out was recorded" : "") + " near this incident.";
         const WorkloadEvidence* largest = nullptr;
         std::uint64_t largestBytes = 0;

@@ -132,7 +132,7 @@ CauseAssessment memoryRule(const Samples& samples, std::int64_t n) {
         "memory", "Memory headroom", status(repeated(low, n), readable, n),
         count(low) + "/" + count(n) + " samples below 8% estimated headroom; minimum " +
             (minimum ? percent(*minimum * 100) : std::string("unavailable")) + ".",
-        "Free/inactive headroom is an estimate, not the macOS memory-pressure signal or proof of a leak.");
+        "Free/inactive headroom is an estimate, not the Linux memory-pressure signal or proof of a leak.");
 }
 
 CauseAssessment pagingRule(const Samples& samples, std::int64_t n) {
@@ -249,7 +249,7 @@ CauseAssessment pressureRule(const Incidents& incidents, std::int64_t n) {
             critical = true;
         }
     }
-    return make("pressure", "macOS memory pressure", status(repeated(elevated, n) || critical, readable, n),
+    return make("pressure", "Linux memory pressure", status(repeated(elevated, n) || critical, readable, n),
                 "Warning/critical in " + count(elevated) + "/" + count(n) + " observations.",
                 "This is the OS pressure signal. It still needs correlation with the reported delay.");
 }
@@ -462,7 +462,7 @@ std::pair<std::string, std::string> conclusionAndNextCheck(const std::vector<Cau
             "equal length. Check whether the task and thermal state both improve."};
     if (observed("pressure"))
         return {
-            "macOS memory pressure was observed. Memory demand is a candidate contributor; the cause of your "
+            "Linux memory pressure was observed. Memory demand is a candidate contributor; the cause of your "
             "delay is not established.",
             "Review the recorded footprint leaders and paging trends. After one reviewed change, repeat the "
             "same task and recording length; task responsiveness still needs verification."};
@@ -593,7 +593,7 @@ RootCauseAnalysis RootCauseAnalysis::analyze(const DiagnosticCapture& capture) {
                    "families are retained across CPU, footprint and I/O ranking; resource sums and "
                    "contributor averages are lower bounds of readable evidence. Project and app "
                    "associations come from working-directory, executable and parent metadata, not "
-                   "verified ownership. Driver GPU/SMC readings are version-dependent. Polling can miss "
+                   "verified ownership. Driver GPU/hwmon readings are version-dependent. Polling can miss "
                    "short-lived activity. Network latency, UI hangs and disk latency need targeted "
                    "evidence. Non-observation describes this window only.")) +
         scope;
@@ -608,7 +608,7 @@ std::string RootCauseAnalysis::headline() const {
     const auto observed = [&](std::string_view id) { return isObserved(assessments, id); };
     if (observed("thermal")) return "Thermal pressure needs investigation.";
     if (observed("memory") && observed("paging")) return "Memory demand and paging need investigation.";
-    if (observed("pressure")) return "macOS memory pressure needs investigation.";
+    if (observed("pressure")) return "Linux memory pressure needs investigation.";
     if (observed("app_response")) return "App service response needs investigation.";
     if (observed("gpu")) return "GPU activity needs investigation.";
     if (observed("cpu"))

@@ -60,8 +60,8 @@ TEST(DiagnosticEngine, ThermalFinding) {
     const DiagnosticFinding f = engine.analyze(capture(0, 20, samples)).finding();
     EXPECT_EQ(f.kind, FindingKind::thermalPressure);
     EXPECT_EQ(f.confidence, FindingConfidence::high);
-    EXPECT_EQ(f.verdict, "macOS reported significant thermal pressure.");
-    EXPECT_EQ(f.summary, "macOS reported thermal pressure during this check.");
+    EXPECT_EQ(f.verdict, "Linux reported significant thermal pressure.");
+    EXPECT_EQ(f.summary, "Linux reported thermal pressure during this check.");
     EXPECT_EQ(f.nowTitle, "Thermal pressure warrants attention");
     EXPECT_EQ(f.nowDetail, "The system entered critical thermal state during the recording.");
     EXPECT_EQ(f.whyTitle, "macOS reduces available performance when temperatures stay high.");
@@ -303,7 +303,7 @@ TEST(DiagnosticEngine, IncidentPathWordsTheRootCauseAnalysis) {
     EXPECT_EQ(analysis, RootCauseAnalysis::analyze(c));
     EXPECT_EQ(f.kind, FindingKind::memoryPressure);
     EXPECT_EQ(f.confidence, FindingConfidence::medium);
-    EXPECT_EQ(f.verdict, "macOS memory pressure needs investigation.");
+    EXPECT_EQ(f.verdict, "Linux memory pressure needs investigation.");
     EXPECT_EQ(f.verdict, analysis.headline());
     EXPECT_EQ(f.whyTitle, analysis.headline());
     EXPECT_EQ(f.summary, analysis.conclusion);
@@ -342,7 +342,7 @@ TEST(DiagnosticEngine, IncidentPathWordsTheRootCauseAnalysis) {
     EXPECT_EQ(engine.analyze(capture(0, 5, hot)).finding().verdict, "Thermal pressure needs investigation.");
     hot[1] = S(1).complete(0.2);
     EXPECT_EQ(engine.analyze(capture(0, 5, hot)).finding().verdict,
-              "macOS reported significant thermal pressure.");
+              "Linux reported significant thermal pressure.");
 }
 
 TEST(DiagnosticReport, EqualityAndTheAnalysisHeldOnce) {

@@ -64,7 +64,7 @@ TEST(IncidentExplanation, MemoryPressureNamesTheLargestWorkload) {
     };
     const IncidentExplanation e = IncidentExplanation::analyze(marked(samples));
     EXPECT_EQ(e.observed,
-              "macOS memory pressure was elevated and active swap-out was recorded near this incident.");
+              "Linux memory pressure was elevated and active swap-out was recorded near this incident.");
     EXPECT_EQ(e.candidate,
               "node · PID 4242: peak recorded footprint/RSS 700 MB. This is a candidate contributor, not "
               "a confirmed cause.");
@@ -78,7 +78,7 @@ TEST(IncidentExplanation, MemoryPressureNamesTheLargestWorkload) {
     // One Warning is not enough; one Critical is, and without workloads no candidate is named.
     EXPECT_EQ(IncidentExplanation::analyze(marked({S(50).pressure("Warning")})).observed, quietObserved);
     const IncidentExplanation critical = IncidentExplanation::analyze(marked({S(50).pressure("Critical")}));
-    EXPECT_EQ(critical.observed, "macOS memory pressure was elevated near this incident.");
+    EXPECT_EQ(critical.observed, "Linux memory pressure was elevated near this incident.");
     EXPECT_EQ(critical.candidate, noWorkload);
     EXPECT_EQ(critical.reviewSearch, std::nullopt);
 
@@ -197,9 +197,9 @@ TEST(IncidentExplanation, RulesTakePrecedenceInOrder) {
     auto probe = [](double t) { return S(t).probe(Probe::didNotReply, {}, t).cpu(8).logicalCPUs(8).gpu(90); };
 
     EXPECT_THAT(IncidentExplanation::analyze(marked({all, second})).observed,
-                ::testing::StartsWith("macOS reported serious"));
+                ::testing::StartsWith("Linux reported serious"));
     EXPECT_THAT(IncidentExplanation::analyze(marked({second, probe(52), probe(53)})).observed,
-                ::testing::StartsWith("macOS memory pressure"));
+                ::testing::StartsWith("Linux memory pressure"));
     EXPECT_THAT(IncidentExplanation::analyze(marked({probe(52), probe(53)})).observed,
                 ::testing::StartsWith("Editor's accessibility"));
     EXPECT_THAT(

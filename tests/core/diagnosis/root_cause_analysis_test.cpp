@@ -260,7 +260,7 @@ DiagnosticCapture observing(const std::set<std::string>& observed, bool withCont
 TEST(RootCauseAnalysis, ConclusionNextCheckAndHeadlineFollowTheirPriorities) {
     const std::string thermalConclusion = "Thermal pressure was observed and may be limiting performance. "
                                           "Its underlying cause is not established.";
-    const std::string pressureConclusion = "macOS memory pressure was observed. Memory demand is a candidate "
+    const std::string pressureConclusion = "Linux memory pressure was observed. Memory demand is a candidate "
                                            "contributor; the cause of your delay is not established.";
     const std::string gpuConclusion =
         "Repeated GPU activity was measured alongside the incident. It is a candidate "
