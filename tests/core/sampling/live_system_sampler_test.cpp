@@ -1,0 +1,231 @@
+// The machine sample: processor ticks, memory headroom, swap, the free-disk cache, the measurement window,
+// over crafted trees and against this machine's own figures.
+
+#include "sampling/live_system_sampler.hpp"
+
+#include "process/agent_identity.hpp"
+#include "sampling/kernel_text.hpp"
+#include "sampling_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/statvfs.h>
+
+using namespace pv;
+
+namespace {
+
+std::string cpuLines(uint64_t busy0, uint64_t idle0, uint64_t busy1, uint64_t idle1) {
+    // user nice system idle iowait irq softirq steal: busy goes in user, idle in idle.
+    return "cpu  0 0 0 0 0 0 0 0 0 0\ncpu0 " + std::to_string(busy0) + " 0 0 " + std::to_string(idle0) +
+           " 0 0 0 7 0 0\ncpu1 " + std::to_string(busy1) + " 0 0 " + std::to_string(idle1) + " 0 0 0 7 0 0\n";
+}
+
+std::string meminfo(uint64_t totalKb, uint64_t freeKb, uint64_t inactiveKb, const std::string& swap) {
+    return "MemTotal:       " + std::to_string(totalKb) + " kB\nMemFree:        " + std::to_string(freeKb) +
+           " kB\nActive:          1000 kB\nInactive:       " + std::to_string(inactiveKb) +
+           " kB\nActive(file):     100 kB\nInactive(file):   200 kB\nUnevictable:       0 kB\n" + swap +
+           "SReclaimable:     0 kB\nSUnreclaim:       10 kB\nKernelStack:      10 kB\nPageTables:       10 "
+           "kB\n";
+}
+
+class SystemCrafted : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeBootStat(proc, cpuLines(100, 900, 100, 900));
+        proc.write("meminfo", meminfo(1000, 300, 200, "SwapTotal:      4000 kB\nSwapFree:       2500 kB\n"));
+        proc.write("vmstat", "pswpin 10\npswpout 20\n");
+    }
+    LiveSystemSampler::Sources sources() {
+        LiveSystemSampler::Sources s;
+        s.procRoot = proc.root();
+        s.sysRoot = sys.root();
+        s.live = false;
+        s.homeFolder = "/home/someone";
+        s.clock.now = [this] { return date; };
+        s.clock.uptime = [this] { return date.secondsSinceReference; };
+        s.memoryClock = [this] { return date.secondsSinceReference; };
+        s.freeSpace = [this](const std::string& folder) {
+            ++queries;
+            EXPECT_EQ(folder, "/home/someone");
+            return freeAnswer;
+        };
+        return s;
+    }
+    test::CraftedTree proc;
+    test::CraftedTree sys;
+    Date date = Date::fromReference(1000);
+    int queries = 0;
+    std::optional<int64_t> freeAnswer = 123456789;
+};
+
+} // namespace
+
+TEST(ProcessorTicks, SumsTheProcessorLines) {
+    const auto t = LiveSystemSampler::processorTicks(
+        "cpu  9 9 9 9 9 9 9 9 9 9\ncpu0 10 1 2 100 5 3 4 50 0 0\ncpu1 1 1 1 1\nintr 5\n");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->processors, 2);
+    EXPECT_EQ(t->busy, 10u + 1 + 2 + 3 + 4 + 3);
+    EXPECT_EQ(t->total, t->busy + 100 + 5 + 1);
+
+    EXPECT_FALSE(LiveSystemSampler::processorTicks("cpu  1 2 3 4\nintr 5\n")); // no per-processor line
+    EXPECT_FALSE(LiveSystemSampler::processorTicks("cpu0 1 2 3\nintr 5\n"));   // too few fields
+    EXPECT_FALSE(LiveSystemSampler::processorTicks("cpu0 1 2 x 4\nintr 5\n")); // not a number
+    EXPECT_FALSE(LiveSystemSampler::processorTicks("cpu0 1 2 3 4\ncpu1 1 2")); // cut in a line
+    EXPECT_FALSE(
+        LiveSystemSampler::processorTicks("cpu0 1 2 3 4\ncpu1 1 2 3 4\n", true)); // cut between lines
+    EXPECT_TRUE(LiveSystemSampler::processorTicks("cpu0 1 2 3 4\ncpu1 1 2 3 4\n", false));
+}
+
+TEST(LiveSystemSamplerRules, HeadroomRatio) {
+    EXPECT_FALSE(LiveSystemSampler::headroomRatio(10, 10, 0));
+    EXPECT_DOUBLE_EQ(*LiveSystemSampler::headroomRatio(300, 200, 1000), 0.5);
+    EXPECT_DOUBLE_EQ(*LiveSystemSampler::headroomRatio(900, 200, 1000), 1.0);
+}
+
+TEST(DiskCapacityCache, ReusesAValueOrItsAbsenceForAMinute) {
+    DiskCapacityCache cache;
+    int queries = 0;
+    std::optional<int64_t> answer = 7;
+    const auto query = [&] {
+        ++queries;
+        return answer;
+    };
+    for (int t = 0; t <= 110; t += 10)
+        EXPECT_EQ(cache.value(Date::fromReference(t), query), 7);
+    EXPECT_EQ(queries, 2); // at 0 s and 60 s
+
+    answer = std::nullopt;
+    EXPECT_FALSE(cache.value(Date::fromReference(120), query));
+    answer = 9;
+    EXPECT_FALSE(cache.value(Date::fromReference(150), query)); // the absence is reused too
+    EXPECT_EQ(queries, 3);
+    EXPECT_EQ(cache.value(Date::fromReference(100), query), 9); // a clock set back asks again
+    EXPECT_EQ(queries, 4);
+}
+
+TEST_F(SystemCrafted, ASampleFromTheFiles) {
+    LiveSystemSampler sampler(sources());
+    const SystemSample first = sampler.sample(false);
+    EXPECT_EQ(first.timestamp, date);
+    EXPECT_FALSE(first.usedCPUCores); // no previous ticks yet
+    ASSERT_TRUE(first.memory);
+    EXPECT_FALSE(first.memory->swapInBytesPerSecond);
+    ASSERT_TRUE(first.memoryHeadroomRatio);
+    EXPECT_DOUBLE_EQ(*first.memoryHeadroomRatio, 0.5);
+    EXPECT_EQ(first.swapUsedBytes, 1500u * 1024);
+    EXPECT_EQ(first.diskFreeBytes, 123456789);
+    EXPECT_EQ(first.thermal, ThermalCondition::unavailable);
+    EXPECT_TRUE(first.processes.empty());
+    EXPECT_FALSE(first.samplerCPUCores);
+    EXPECT_FALSE(first.workloads);
+    EXPECT_TRUE(first.power);
+    EXPECT_FALSE(first.incident);
+    EXPECT_FALSE(first.responsiveness);
+
+    // Two processors: the first busy for 50 of 100 ticks, the second for 100 of 100.
+    test::writeBootStat(proc, cpuLines(150, 950, 200, 900));
+    proc.write("vmstat", "pswpin 12\npswpout 20\n");
+    date = date.adding(2);
+    const SystemSample second = sampler.sample(false);
+    ASSERT_TRUE(second.usedCPUCores);
+    EXPECT_DOUBLE_EQ(*second.usedCPUCores, 150.0 / 200.0 * 2);
+    ASSERT_TRUE(second.memory);
+    EXPECT_TRUE(second.memory->swapInBytesPerSecond);
+
+    // Counters that went back give nothing; the next sample measures from them.
+    test::writeBootStat(proc, cpuLines(10, 10, 10, 10));
+    EXPECT_FALSE(sampler.sample(false).usedCPUCores);
+    test::writeBootStat(proc, cpuLines(20, 10, 10, 20));
+    EXPECT_DOUBLE_EQ(*sampler.sample(false).usedCPUCores, 0.5 * 2);
+    EXPECT_EQ(queries, 1);
+}
+
+TEST_F(SystemCrafted, UnreadableSourcesLeaveTheirFieldsAbsent) {
+    proc.write("meminfo", meminfo(0, 300, 200, "")); // physical memory 0, no swap lines
+    proc.remove("stat");
+    freeAnswer = std::nullopt;
+    LiveSystemSampler sampler(sources());
+    const SystemSample s = sampler.sample(false);
+    EXPECT_FALSE(s.usedCPUCores);
+    EXPECT_FALSE(s.memoryHeadroomRatio);
+    EXPECT_FALSE(s.swapUsedBytes);
+    EXPECT_FALSE(s.diskFreeBytes);
+    EXPECT_TRUE(s.memory);
+}
+
+TEST_F(SystemCrafted, ResetStartsANewWindow) {
+    LiveSystemSampler sampler(sources());
+    sampler.sample(false);
+    test::writeBootStat(proc, cpuLines(150, 950, 200, 900));
+    date = date.adding(2);
+    ASSERT_TRUE(sampler.sample(false).usedCPUCores);
+    EXPECT_EQ(queries, 1);
+
+    sampler.resetMeasurementWindow();
+    date = date.adding(2);
+    const SystemSample after = sampler.sample(false);
+    EXPECT_FALSE(after.usedCPUCores);
+    ASSERT_TRUE(after.memory);
+    EXPECT_FALSE(after.memory->rateIntervalSeconds);
+    EXPECT_EQ(queries, 2); // free space asked afresh
+}
+
+TEST_F(SystemCrafted, WithProcessesTheAttributionIsIncluded) {
+    test::CraftedProcess{.pid = 77, .utime = 0, .stime = 0, .uid = getuid()}.writeTo(proc);
+    LiveSystemSampler sampler(sources());
+    const SystemSample first = sampler.sample();
+    ASSERT_TRUE(first.workloads);
+    EXPECT_TRUE(first.workloads->empty());
+    date = date.adding(1);
+    test::CraftedProcess{.pid = 77, .utime = 100, .stime = 0, .uid = getuid()}.writeTo(proc);
+    const SystemSample second = sampler.sample(true);
+    ASSERT_EQ(second.processes.size(), 1u);
+    EXPECT_EQ(second.processes[0].id, 77);
+    EXPECT_NEAR(second.processes[0].cpuCores, 100.0 / sysconf(_SC_CLK_TCK), 1e-9);
+    ASSERT_TRUE(second.workloads);
+    EXPECT_EQ(second.workloads->size(), 1u);
+}
+
+// The sample says what the kernel says.
+TEST(LiveSystemSamplerMachine, ReadingsMatchTheKernelsOwnFigures) {
+    LiveSystemSampler sampler;
+    sampler.sample(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the tick counters move
+    const SystemSample s = sampler.sample(false);
+    const auto text = KernelText::read("/proc/meminfo", 1 << 16);
+    ASSERT_TRUE(text);
+
+    const auto swapTotal = KernelText::kibibyteBytes(*text, "SwapTotal");
+    const auto swapFree = KernelText::kibibyteBytes(*text, "SwapFree");
+    ASSERT_TRUE(s.swapUsedBytes);
+    const double swapUsed = static_cast<double>(*swapTotal - *swapFree);
+    EXPECT_NEAR(static_cast<double>(*s.swapUsedBytes), swapUsed, 64.0 * 1024 * 1024);
+
+    ASSERT_TRUE(s.memoryHeadroomRatio);
+    const double expected = static_cast<double>(*KernelText::kibibyteBytes(*text, "MemFree") +
+                                                *KernelText::kibibyteBytes(*text, "Inactive")) /
+                            static_cast<double>(*KernelText::kibibyteBytes(*text, "MemTotal"));
+    EXPECT_NEAR(*s.memoryHeadroomRatio, std::min(1.0, expected), 0.05);
+
+    struct statvfs home {};
+    ASSERT_EQ(statvfs(AgentIdentity::homeDirectory().c_str(), &home), 0);
+    ASSERT_TRUE(s.diskFreeBytes);
+    EXPECT_NEAR(static_cast<double>(*s.diskFreeBytes), static_cast<double>(home.f_bavail) * home.f_frsize,
+                512.0 * 1024 * 1024);
+
+    ASSERT_TRUE(s.usedCPUCores);
+    EXPECT_GE(*s.usedCPUCores, 0);
+    EXPECT_LE(*s.usedCPUCores, static_cast<double>(sysconf(_SC_NPROCESSORS_CONF)) + 1e-9);
+}
+
+TEST(LiveSystemSamplerMachine, ASpinningChildShowsInTheCoresInUse) {
+    LiveSystemSampler sampler;
+    sampler.sample(false);
+    test::TestChild spinner(test::TestChild::Kind::spin);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const SystemSample s = sampler.sample(false);
+    ASSERT_TRUE(s.usedCPUCores);
+    EXPECT_GE(*s.usedCPUCores, 0.6);
+}

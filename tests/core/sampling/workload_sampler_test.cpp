@@ -1,0 +1,325 @@
+// The live road: full and scoped passes over crafted trees and over real child processes.
+
+#include "sampling/workload_sampler.hpp"
+
+#include "sampling/memory_pressure_reader.hpp"
+#include "sampling_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace pv;
+using test::CraftedProcess;
+using test::TestChild;
+
+namespace {
+
+const LiveProcess* find(const LiveSnapshot& s, int32_t pid) {
+    for (const auto& p : s.processes())
+        if (p.id().pid == pid) return &p;
+    return nullptr;
+}
+
+class WorkloadCrafted : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeBootStat(proc);
+        proc.write("pressure/memory", "some avg10=12.00 avg60=0 avg300=0 total=1\nfull avg10=0.00 avg60=0 "
+                                      "avg300=0 total=1\n");
+    }
+    WorkloadSampler::Sources sources() {
+        WorkloadSampler::Sources s;
+        s.procRoot = proc.root();
+        s.sysRoot = sys.root();
+        s.live = false;
+        s.clock.now = [this] { return Date::fromReference(uptime); };
+        s.clock.uptime = [this] { return uptime; };
+        s.system.homeFolder = "/";
+        return s;
+    }
+    CraftedProcess mine(int pid, uint64_t ticks) {
+        return CraftedProcess{.pid = pid, .utime = ticks, .stime = 0, .uid = getuid()};
+    }
+    test::CraftedTree proc;
+    test::CraftedTree sys;
+    double uptime = 500;
+};
+
+} // namespace
+
+TEST_F(WorkloadCrafted, RatesFromTheSecondPassOn) {
+    mine(10, 100).writeTo(proc);
+    mine(11, 100).writeTo(proc);
+    WorkloadSampler sampler(sources());
+    const LiveSnapshot first = sampler.sample(false);
+    ASSERT_EQ(first.processes().size(), 2u);
+    for (const auto& p : first.processes())
+        EXPECT_FALSE(p.cpu());
+
+    uptime += 2;
+    mine(10, 100 + sysconf(_SC_CLK_TCK)).writeTo(proc); // one second of processor time in two
+    CraftedProcess reused = mine(11, 100);
+    reused.startTicks = 9999; // the id now names another process
+    reused.writeTo(proc);
+    const LiveSnapshot second = sampler.sample(false);
+    ASSERT_TRUE(find(second, 10)->cpu());
+    EXPECT_NEAR(*find(second, 10)->cpu(), 50, 1e-9);
+    EXPECT_FALSE(find(second, 11)->cpu());
+
+    // No time passed, or processor time went back: no reading, never a negative or infinite one.
+    const LiveSnapshot sameUptime = sampler.sample(false);
+    EXPECT_FALSE(find(sameUptime, 10)->cpu());
+    uptime += 1;
+    mine(10, 50).writeTo(proc);
+    EXPECT_FALSE(find(sampler.sample(false), 10)->cpu());
+
+    uptime += 1;
+    mine(10, 150).writeTo(proc);
+    sampler.resetMeasurementWindow();
+    EXPECT_FALSE(find(sampler.sample(false), 10)->cpu());
+}
+
+TEST_F(WorkloadCrafted, RowsAndTheSnapshot) {
+    CraftedProcess p = mine(42, 10);
+    p.name = "";
+    p.state = 'T';
+    p.tty = 34816;
+    p.writeTo(proc);
+    CraftedProcess zombie = mine(43, 0);
+    zombie.state = 'Z';
+    zombie.writeTo(proc);
+    CraftedProcess other = mine(44, 0);
+    other.uid = getuid() + 1;
+    other.io = false;
+    other.writeTo(proc);
+
+    WorkloadSampler sampler(sources());
+    const LiveSnapshot s = sampler.sample(false);
+    EXPECT_EQ(s.date(), Date::fromReference(500));
+    ASSERT_EQ(s.processes().size(), 2u);
+    EXPECT_EQ(s.unavailableProcesses(), 1); // the zombie
+    const LiveProcess& row = s.processes()[0];
+    EXPECT_EQ(row.id().pid, 42);
+    EXPECT_EQ(row.name(), "Process 42");
+    EXPECT_EQ(row.executable(), "/usr/bin/worker");
+    EXPECT_EQ(row.directory(), "/home/someone/project");
+    EXPECT_TRUE(row.isSuspended());
+    EXPECT_TRUE(row.hasControllingTerminal());
+    EXPECT_EQ(row.memory(), 300u * sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(row.footprint(), (2048u + 512u) * 1024u);
+    EXPECT_EQ(row.diskReadBytes(), 4096u);
+    EXPECT_EQ(row.diskWrittenBytes(), 8192u);
+    EXPECT_TRUE(row.ports().empty());
+    EXPECT_TRUE(row.portsIncomplete()); // no ports asked for
+    const LiveProcess& foreign = s.processes()[1];
+    EXPECT_EQ(foreign.directory(), "");
+    EXPECT_FALSE(foreign.footprint());
+    EXPECT_FALSE(foreign.diskReadBytes());
+    EXPECT_FALSE(foreign.diskWrittenBytes());
+
+    EXPECT_EQ(s.portsDate(), LiveSnapshot::distantPast);
+    EXPECT_EQ(s.pressure(), "Warning");
+    EXPECT_TRUE(s.hardware());
+    EXPECT_EQ(s.scanSeconds(), 0); // the injected uptime did not move
+    EXPECT_FALSE(s.system().workloads);
+    EXPECT_TRUE(s.system().processes.empty());
+}
+
+TEST_F(WorkloadCrafted, AFailedListingCountsOnce) {
+    auto src = sources();
+    src.procRoot = proc.path("missing");
+    WorkloadSampler sampler(src);
+    const LiveSnapshot s = sampler.sample(false);
+    EXPECT_TRUE(s.processes().empty());
+    EXPECT_EQ(s.unavailableProcesses(), 1);
+    EXPECT_EQ(s.pressure(), "Unavailable");
+    EXPECT_FALSE(s.compressed());
+}
+
+TEST_F(WorkloadCrafted, ScopedPassReadsOnlyTheGivenIdsInTheirOrder) {
+    for (int pid : {20, 21, 22})
+        mine(pid, 100).writeTo(proc);
+    CraftedProcess foreign = mine(23, 100);
+    foreign.uid = getuid() + 1;
+    foreign.writeTo(proc);
+
+    WorkloadSampler sampler(sources());
+    const std::vector<int32_t> ids = {22, 20, 23, 99, 22};
+    const LiveSnapshot first = sampler.sampleSelected(ids);
+    ASSERT_EQ(first.processes().size(), 3u);
+    EXPECT_EQ(first.processes()[0].id().pid, 22);
+    EXPECT_EQ(first.processes()[1].id().pid, 20);
+    EXPECT_EQ(first.processes()[2].id().pid, 22); // asked twice, read twice
+    EXPECT_EQ(first.unavailableProcesses(), 2);   // another user's, and one that does not exist
+    for (const auto& p : first.processes()) {
+        EXPECT_FALSE(p.cpu());
+        EXPECT_TRUE(p.ports().empty());
+        EXPECT_FALSE(p.portsIncomplete());
+    }
+    EXPECT_EQ(first.portsDate(), LiveSnapshot::distantPast);
+
+    // 23 becomes this user's and 99 appears: both stay unavailable. 20 is reused by a new process.
+    uptime += 1;
+    foreign.uid = getuid();
+    foreign.writeTo(proc);
+    mine(99, 0).writeTo(proc);
+    CraftedProcess reused = mine(20, 100);
+    reused.startTicks = 7777;
+    reused.writeTo(proc);
+    mine(22, 100 + sysconf(_SC_CLK_TCK) / 4).writeTo(proc);
+    const LiveSnapshot second = sampler.sampleSelected(ids);
+    ASSERT_EQ(second.processes().size(), 2u);
+    EXPECT_EQ(second.unavailableProcesses(), 3);
+    ASSERT_TRUE(second.processes()[0].cpu());
+    EXPECT_NEAR(*second.processes()[0].cpu(), 25, 1e-9);
+
+    uptime += 1;
+    EXPECT_EQ(sampler.sampleSelected(ids).unavailableProcesses(), 3);
+
+    sampler.resetMeasurementWindow();
+    const LiveSnapshot afterReset = sampler.sampleSelected(ids);
+    EXPECT_EQ(afterReset.processes().size(), 5u);
+    EXPECT_EQ(afterReset.unavailableProcesses(), 0);
+
+    const LiveSnapshot empty = sampler.sampleSelected({});
+    EXPECT_TRUE(empty.processes().empty());
+    EXPECT_EQ(empty.unavailableProcesses(), 0);
+    EXPECT_TRUE(empty.hardware());
+}
+
+// ---- This machine, with real children.
+
+TEST(WorkloadLive, ProcessorUseAgreesWithWhatTheChildrenDo) {
+    TestChild spinner(TestChild::Kind::spin);
+    TestChild sleeper(TestChild::Kind::sleep);
+    WorkloadSampler sampler;
+    const LiveSnapshot first = sampler.sample(false);
+    ASSERT_NE(find(first, spinner.pid()), nullptr);
+    for (const auto& p : first.processes())
+        EXPECT_FALSE(p.cpu()) << p.name();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const LiveSnapshot second = sampler.sample(false);
+    const LiveProcess* spin = find(second, spinner.pid());
+    const LiveProcess* sleep = find(second, sleeper.pid());
+    ASSERT_NE(spin, nullptr);
+    ASSERT_NE(sleep, nullptr);
+    ASSERT_TRUE(spin->cpu());
+    ASSERT_TRUE(sleep->cpu());
+    // Generous bounds: other work on the machine may take some of the spinner's core.
+    EXPECT_GT(*spin->cpu(), 60);
+    EXPECT_LT(*spin->cpu(), 110);
+    EXPECT_LT(*sleep->cpu(), 5);
+    EXPECT_EQ(spin->parent(), getpid());
+    EXPECT_EQ(spin->uid(), getuid());
+    EXPECT_TRUE(spin->footprint());
+    EXPECT_GT(second.scanSeconds(), 0);
+    EXPECT_LT(second.scanSeconds(), 5);
+    EXPECT_EQ(second.compressed(),
+              second.system().memory ? std::optional(second.system().memory->compressedBytes) : std::nullopt);
+    EXPECT_EQ(second.pressure(), MemoryPressureReader::read());
+    EXPECT_TRUE(second.hardware());
+
+    // The scoped pass of the same sampler continues the same counters.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<int32_t> ids = {spinner.pid()};
+    const LiveSnapshot scoped = sampler.sampleSelected(ids);
+    ASSERT_EQ(scoped.processes().size(), 1u);
+    ASSERT_TRUE(scoped.processes()[0].cpu());
+    EXPECT_GT(*scoped.processes()[0].cpu(), 60);
+}
+
+TEST(WorkloadLive, ScopedPassRefusesForeignGoneAndReusedIds) {
+    WorkloadSampler sampler;
+    TestChild child(TestChild::Kind::sleep);
+    const int32_t pid = child.pid();
+    const std::vector<int32_t> ids = {1, pid};
+    const LiveSnapshot first = sampler.sampleSelected(ids);
+    // Process 1 belongs to this user only when the tests run as root in a container of their own.
+    const bool initIsMine = getuid() == 0;
+    EXPECT_EQ(first.processes().size(), initIsMine ? 2u : 1u);
+    child.stop();
+    const LiveSnapshot second = sampler.sampleSelected(ids);
+    EXPECT_EQ(second.unavailableProcesses(), initIsMine ? 1 : 2);
+    EXPECT_EQ(find(second, pid), nullptr);
+}
+
+TEST(WorkloadLive, SocketRescansAtMostEvery30SecondsAndOnlyWhenAsked) {
+    Date date = Date::fromReference(800000000);
+    WorkloadSampler::Sources sources;
+    sources.clock.now = [&] { return date; };
+    WorkloadSampler sampler(sources);
+
+    TestChild first = TestChild::listening();
+    ASSERT_GT(first.port(), 0);
+    const LiveSnapshot a = sampler.sample(true);
+    EXPECT_EQ(a.portsDate(), date);
+    const LiveProcess* listener = find(a, first.pid());
+    ASSERT_NE(listener, nullptr);
+    ASSERT_EQ(listener->ports().size(), 1u);
+    EXPECT_EQ(listener->ports()[0].port, first.port());
+    EXPECT_EQ(listener->ports()[0].transport, "TCP");
+    EXPECT_EQ(listener->ports()[0].address, "127.0.0.1");
+    EXPECT_TRUE(listener->ports()[0].loopback);
+    EXPECT_FALSE(listener->portsIncomplete());
+
+    // 10 s later: the cache serves; a process started meanwhile has no list yet.
+    TestChild second = TestChild::listening();
+    const Date firstScan = date;
+    date = date.adding(10);
+    const LiveSnapshot b = sampler.sample(true);
+    EXPECT_EQ(b.portsDate(), firstScan);
+    EXPECT_EQ(find(b, first.pid())->ports(), listener->ports());
+    ASSERT_NE(find(b, second.pid()), nullptr);
+    EXPECT_TRUE(find(b, second.pid())->ports().empty());
+    EXPECT_TRUE(find(b, second.pid())->portsIncomplete());
+
+    // A wall clock set back delays the rescan but does not disturb processor readings.
+    date = firstScan.adding(-5);
+    const LiveSnapshot back = sampler.sample(true);
+    EXPECT_EQ(back.portsDate(), firstScan);
+    EXPECT_TRUE(find(back, first.pid())->cpu());
+
+    date = firstScan.adding(30);
+    const LiveSnapshot c = sampler.sample(true);
+    EXPECT_EQ(c.portsDate(), date);
+    ASSERT_EQ(find(c, second.pid())->ports().size(), 1u);
+    EXPECT_EQ(find(c, second.pid())->ports()[0].port, second.port());
+
+    // Not asking drops the cache; the next pass that asks rescans at once.
+    date = date.adding(1);
+    const LiveSnapshot d = sampler.sample(false);
+    EXPECT_EQ(d.portsDate(), LiveSnapshot::distantPast);
+    EXPECT_TRUE(find(d, first.pid())->ports().empty());
+    EXPECT_TRUE(find(d, first.pid())->portsIncomplete());
+    date = date.adding(1);
+    const LiveSnapshot e = sampler.sample(true);
+    EXPECT_EQ(e.portsDate(), date);
+    EXPECT_EQ(find(e, first.pid())->ports().size(), 1u);
+
+    // A scoped pass drops the cache too.
+    const std::vector<int32_t> ids = {first.pid()};
+    EXPECT_EQ(sampler.sampleSelected(ids).portsDate(), LiveSnapshot::distantPast);
+    date = date.adding(1);
+    EXPECT_EQ(sampler.sample(true).portsDate(), date);
+}
+
+TEST(WorkloadLive, PassesAndResetsFromSeveralThreads) {
+    WorkloadSampler sampler;
+    std::atomic<int> passes{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                if (t == 2 && i % 2 == 0) sampler.resetMeasurementWindow();
+                const LiveSnapshot s = t == 1 ? sampler.sampleSelected(std::vector<int32_t>{getpid()})
+                                              : sampler.sample(i % 2 == 0);
+                if (!s.processes().empty()) ++passes;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(passes.load(), 15);
+}
