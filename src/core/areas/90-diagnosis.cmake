@@ -1,1 +1,1 @@
-pv_core_area(diagnosis DEPS common records investigations)
+pv_core_area(diagnosis DEPS common records investigations sampling)

@@ -58,7 +58,7 @@ std::shared_ptr<DiagnosticRecorder::Clock> DiagnosticRecorder::systemClock() {
     return std::make_shared<SystemClock>();
 }
 
-DiagnosticRecorder::DiagnosticRecorder(std::shared_ptr<Sampler> sampler, std::shared_ptr<Clock> clock)
+DiagnosticRecorder::DiagnosticRecorder(std::shared_ptr<SystemSampling> sampler, std::shared_ptr<Clock> clock)
     : sampler_(std::move(sampler)), clock_(std::move(clock)) {}
 
 DiagnosticCapture DiagnosticRecorder::record(double duration, double interval,

@@ -7,6 +7,7 @@
 
 #include "common/date.hpp"
 #include "records/diagnostic_capture.hpp"
+#include "sampling/live_system_sampler.hpp"
 
 #include <condition_variable>
 #include <functional>
@@ -25,16 +26,6 @@ public:
 
 class DiagnosticRecorder {
 public:
-    // The whole-machine sampler the recorder drives. Calls come from the recording thread, one at a time.
-    class Sampler {
-    public:
-        virtual ~Sampler() = default;
-        // One sample of the machine; never fails (unreadable fields stay empty).
-        virtual SystemSample sample() = 0;
-        // Drops the processor-tick, swap-rate and other rate baselines, so the next sample starts afresh.
-        virtual void resetMeasurementWindow() = 0;
-    };
-
     // The wall clock that dates the capture and the monotonic pause between samples.
     class Clock {
     public:
@@ -47,7 +38,9 @@ public:
     // The system's clocks.
     static std::shared_ptr<Clock> systemClock();
 
-    explicit DiagnosticRecorder(std::shared_ptr<Sampler> sampler,
+    // The application hands it a LiveSystemSampler of its own, separate from the live model's, so a recording
+    // never disturbs the live passes' baselines. Sampler calls come from the recording thread, one at a time.
+    explicit DiagnosticRecorder(std::shared_ptr<SystemSampling> sampler,
                                 std::shared_ptr<Clock> clock = systemClock());
 
     DiagnosticRecorder(const DiagnosticRecorder&) = delete;
@@ -65,7 +58,7 @@ public:
                              std::stop_token stop = {});
 
 private:
-    const std::shared_ptr<Sampler> sampler_;
+    const std::shared_ptr<SystemSampling> sampler_;
     const std::shared_ptr<Clock> clock_;
 
     std::mutex mutex_;

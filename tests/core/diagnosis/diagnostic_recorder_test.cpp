@@ -50,7 +50,7 @@ private:
 };
 
 // Counts its calls, can take time on the fake clock, and can be held inside a sample until released.
-class FakeSampler final : public DiagnosticRecorder::Sampler {
+class FakeSampler final : public SystemSampling {
 public:
     explicit FakeSampler(std::shared_ptr<DiagnosticRecorder::Clock> clock, double sampleSeconds = 0)
         : clock_(std::move(clock)), sampleSeconds_(sampleSeconds) {}
@@ -264,16 +264,20 @@ TEST(DiagnosticRecorder, RecordingsOnOneRecorderRunOneAfterAnother) {
     EXPECT_EQ(sampler->log(), "rssssrssss");
 }
 
-TEST(DiagnosticRecorder, RealClockRecordsThreeSecondsAtOneSecondIntervals) {
-    auto clock = DiagnosticRecorder::systemClock();
-    DiagnosticRecorder recorder(std::make_shared<FakeSampler>(clock), clock);
+TEST(DiagnosticRecorder, RecordsThisMachineForThreeSecondsAtOneSecondIntervals) {
+    DiagnosticRecorder recorder(std::make_shared<LiveSystemSampler>());
     const auto started = std::chrono::steady_clock::now();
     const DiagnosticCapture c = recorder.record(3, 1, {});
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(c.samples.size(), 4u);
+    ASSERT_EQ(c.samples.size(), 4u);
     EXPECT_GE(c.duration(), 3.0);
     EXPECT_GE(elapsed, 3s);
     EXPECT_LT(elapsed, 4s);
+    // The window starts afresh: the first sample has no processor rate yet, the later ones do.
+    EXPECT_FALSE(c.samples[0].usedCPUCores);
+    EXPECT_TRUE(c.samples[1].usedCPUCores && c.samples[3].usedCPUCores);
+    for (std::size_t i = 1; i < c.samples.size(); ++i)
+        EXPECT_GT(c.samples[i].timestamp, c.samples[i - 1].timestamp);
 }
 
 } // namespace
