@@ -1,1 +1,1 @@
-pv_core_area(capture DEPS common)
+pv_core_area(capture DEPS common records sampling evidence diagnosis platform)

@@ -1,0 +1,199 @@
+#include "capture/pulse_diagnostic_command.hpp"
+
+#include "common/json.hpp"
+#include "diagnosis/diagnostic_engine.hpp"
+#include "diagnosis/root_cause_analysis.hpp"
+#include "evidence/snapshot_evidence_builder.hpp"
+#include "platform/frontmost_application.hpp"
+#include "records/incident_evidence.hpp"
+#include "sampling/sampling_clock.hpp"
+#include "sampling/workload_sampler.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pv {
+namespace {
+
+// Texts go out as raw bytes in one piece, straight to the descriptor.
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+[[noreturn]] void finish(int fd, std::string_view text, int status) {
+    writeAll(fd, text);
+    std::_Exit(status);
+}
+
+std::string percentText(std::optional<double> value) {
+    return value ? fmt::format("{:.0f}%", *value) : std::string("unavailable");
+}
+
+// The application in front when the command starts, when the display can name one.
+std::optional<ForegroundEvidence> currentForeground() {
+    const auto app = FrontmostApplication::current();
+    if (!app || app->name.empty()) return std::nullopt;
+    return ForegroundEvidence(app->name,
+                              app->bundleID ? std::optional<std::string_view>(*app->bundleID) : std::nullopt,
+                              Date::now());
+}
+
+} // namespace
+
+DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions& options,
+                                                  const std::optional<ForegroundEvidence>& foreground) {
+    WorkloadSampler sampler;
+    SnapshotEvidenceBuilder builder;
+    const Date startedAt = Date::now();
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(options.duration);
+    deadline.tv_nsec += static_cast<long>(
+        (options.duration - static_cast<double>(static_cast<time_t>(options.duration))) * 1e9);
+    if (deadline.tv_nsec >= 1'000'000'000) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1'000'000'000;
+    }
+
+    std::vector<SystemSample> samples;
+    std::int64_t readable = 0, unavailable = 0;
+    for (;;) {
+        const LiveSnapshot snapshot = options.selectedSameUserPIDs
+                                          ? sampler.sampleSelected(*options.selectedSameUserPIDs)
+                                          : sampler.sample(false);
+        readable += static_cast<std::int64_t>(snapshot.processes().size());
+        unavailable += snapshot.unavailableProcesses();
+        samples.push_back(builder.sample(snapshot, foreground, std::nullopt, SamplingClock::systemUptime()));
+
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > deadline.tv_sec ||
+            (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
+            break;
+        // The next pass starts 2 s after this one was recorded.
+        timespec next = now;
+        next.tv_sec += 2;
+        int error;
+        while ((error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr)) == EINTR) {
+        }
+        if (error != 0)
+            throw Failure(fmt::format("the wait between samples failed: {}", std::strerror(error)));
+    }
+
+    DiagnosticProcessScope scope;
+    if (options.selectedSameUserPIDs) {
+        scope.coverage = DiagnosticProcessScope::Coverage::selectedSameUserPIDs;
+        scope.selectedPIDCount = static_cast<std::int64_t>(options.selectedSameUserPIDs->size());
+        scope.statement = std::string(DiagnosticProcessScope::selectedSameUserPIDsStatement);
+    } else {
+        scope.coverage = DiagnosticProcessScope::Coverage::systemProcessEnumeration;
+        scope.statement = std::string(DiagnosticProcessScope::systemProcessEnumerationStatement);
+    }
+    scope.readableProcessSamples = readable;
+    scope.unavailableProcessSamples = unavailable;
+    return DiagnosticCapture{.startedAt = startedAt,
+                             .endedAt = Date::now(),
+                             .samples = std::move(samples),
+                             .isFixture = false,
+                             .marker = std::nullopt,
+                             .followUp = std::nullopt,
+                             .processScope = std::move(scope)};
+}
+
+void PulseDiagnosticCommand::writeNewFile(const std::filesystem::path& path, const std::string& bytes) {
+    // O_EXCL refuses any existing entry, a dangling symbolic link included, so no file is ever replaced.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw Failure(fmt::format("could not create \"{}\": {}", path.string(), std::strerror(errno)));
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str()); // a half-written capture is worse than none; this file was ours
+            throw Failure(fmt::format("could not write \"{}\": {}", path.string(), std::strerror(error)));
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        throw Failure(fmt::format("could not write \"{}\": {}", path.string(), std::strerror(error)));
+    }
+    // Created with 0600 already; set it again so an unusual umask or file system cannot leave it wider.
+    if (::chmod(path.c_str(), 0600) != 0)
+        throw Failure(
+            fmt::format("could not set the permissions of \"{}\": {}", path.string(), std::strerror(errno)));
+}
+
+std::vector<std::string> PulseDiagnosticCommand::summaryLines(const DiagnosticCapture& capture,
+                                                              const RootCauseAnalysis& analysis) {
+    std::vector<std::string> lines;
+    lines.push_back(
+        fmt::format("PulseVorix native diagnostic captured {} observations", capture.samples.size()));
+    lines.push_back(capture.processScope ? capture.processScope->statement : std::string());
+    lines.push_back(analysis.headline());
+    for (const auto& contributor : analysis.contributors)
+        lines.push_back(contributor);
+    if (!capture.samples.empty() && capture.samples.back().incident &&
+        capture.samples.back().incident->hardware) {
+        const HardwareEvidence& hardware = *capture.samples.back().incident->hardware;
+        if (hardware.fans) {
+            for (const auto& fan : *hardware.fans) {
+                const auto fraction = fan.fractionOfMaximum();
+                lines.push_back(
+                    fmt::format("{}: {}; fraction of maximum {}", fan.name,
+                                fan.rpm ? fmt::format("{:.0f} RPM", *fan.rpm) : std::string("unavailable"),
+                                percentText(fraction ? std::optional(*fraction * 100) : std::nullopt)));
+            }
+        }
+        lines.push_back("GPU device activity: " + percentText(hardware.gpuUtilizationPercent));
+    }
+    return lines;
+}
+
+void PulseDiagnosticCommand::run(std::span<const std::string_view> arguments) {
+    if (DiagnosticCaptureOptions::isHelpRequest(arguments))
+        finish(STDOUT_FILENO, DiagnosticCaptureOptions::usage, 0);
+    const auto options = DiagnosticCaptureOptions::parse(arguments);
+    if (!options) finish(STDERR_FILENO, DiagnosticCaptureOptions::usage, 2);
+    struct stat existing {};
+    if (::lstat(options->outputPath.c_str(), &existing) == 0)
+        finish(STDERR_FILENO, DiagnosticCaptureOptions::outputExists, 2);
+
+    std::optional<ForegroundEvidence> foreground;
+    if (!options->selectedSameUserPIDs) foreground = currentForeground();
+
+    // The capture is background work: it yields to what the user is doing, as a utility task would.
+    ::setpriority(PRIO_PROCESS, 0, 5);
+    try {
+        const DiagnosticCapture recorded = capture(*options, foreground);
+        writeNewFile(options->outputPath, json::write(recorded.toJson()));
+        const DiagnosticReport report = DiagnosticEngine().analyze(recorded);
+        std::string out;
+        for (const auto& line : summaryLines(recorded, report.rootCauseAnalysis()))
+            out += line + '\n';
+        finish(STDOUT_FILENO, out, 0);
+    } catch (const std::exception& e) {
+        finish(STDERR_FILENO, std::string(failurePrefix) + e.what() + "\n", 1);
+    }
+}
+
+} // namespace pv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "capture/diagnostic_capture_options.hpp"
+#include "records/diagnostic_capture.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pv {
+
+struct RootCauseAnalysis;
+struct ForegroundEvidence;
+
+// The headless mode "--capture-diagnostic": records one timed capture of this machine without any window,
+// writes it as JSON to a new file readable by its owner only, prints a short summary and ends the process.
+class PulseDiagnosticCommand {
+public:
+    static constexpr std::string_view failurePrefix = "Capture failed: ";
+
+    struct Failure : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    // Never returns: exits with 0 (help, or capture written), 1 (the capture failed) or 2 (arguments refused
+    // or the output path taken).
+    [[noreturn]] static void run(std::span<const std::string_view> arguments);
+
+    // The recording itself: one pass at once, then one pass 2 s after the previous one was recorded, until
+    // a pass is recorded at or after the deadline.
+    static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
+                                     const std::optional<ForegroundEvidence>& foreground);
+
+    // The capture's JSON, written to a file that must not exist yet (never replacing one), mode 0600.
+    static void writeNewFile(const std::filesystem::path& path, const std::string& bytes);
+
+    // The summary printed after a successful capture, one line each.
+    static std::vector<std::string> summaryLines(const DiagnosticCapture& capture,
+                                                 const RootCauseAnalysis& analysis);
+};
+
+} // namespace pv

@@ -1,0 +1,228 @@
+#include "capture/diagnostic_capture_options.hpp"
+#include "capture/pulse_diagnostic_command.hpp"
+#include "command_run.hpp"
+#include "common/json.hpp"
+#include "diagnosis/root_cause_analysis.hpp"
+#include "records/diagnostic_capture.hpp"
+#include "records/incident_evidence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runCommand;
+
+const std::string executable = PV_PULSEVORIX_EXECUTABLE;
+
+class CaptureCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder =
+            fs::temp_directory_path() / ("pv-capture-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> out;
+        std::stringstream s(text);
+        for (std::string line; std::getline(s, line);)
+            out.push_back(line);
+        return out;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(CaptureCommand, ArgumentStageStreamsAndStatuses) {
+    const std::string usage(DiagnosticCaptureOptions::usage);
+    auto help = runCommand(executable, {"--capture-diagnostic", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.err, "");
+
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"--capture-diagnostic"},
+          {"--capture-diagnostic", "--help", "x"},
+          {"--capture-diagnostic", "2", "out.json"},
+          {"--capture-diagnostic", "5", "out.json", "--pid", "0"}}) {
+        auto r = runCommand(executable, refused, {}, folder);
+        EXPECT_EQ(r.status, 2) << refused.size();
+        EXPECT_EQ(r.err, usage);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(CaptureCommand, AnExistingPathIsNeverTouched) {
+    std::ofstream(folder / "taken.json") << "mine";
+    fs::create_directory(folder / "folder.json");
+    fs::create_symlink(folder / "nowhere", folder / "dangling.json");
+    for (const char* name : {"taken.json", "folder.json", "dangling.json"}) {
+        auto r = runCommand(executable, {"--capture-diagnostic", "3", (folder / name).string()});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.err, "Output already exists; choose a new path.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(read(folder / "taken.json"), "mine");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+}
+
+TEST_F(CaptureCommand, DispatchOrderOfTheEntryPoint) {
+    const std::string pidMessage(DiagnosticCaptureOptions::pidOutsideCapture);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--pid", "12"},
+          {"--check-ui-resources", "--pid=3"},
+          {"x", "--capture-diagnostic", "3", "f.json", "--pid", "4"}}) {
+        auto r = runCommand(executable, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, pidMessage);
+        EXPECT_EQ(r.out, "");
+    }
+    // The hook word counts only first; first, it wins over a process-id option and stays silent.
+    auto hook = runCommand(executable, {"--agent-hook", "--pid", "5"}, "{}");
+    EXPECT_EQ(hook.status, 0);
+    EXPECT_EQ(hook.err, "");
+    // Without a command-line role the windowed application would start; this build has none.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"--check-ui-resources"}, {"--check-ui-resources", "--agent-hook"}}) {
+        auto r = runCommand(executable, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "PulseVorix: the windowed application is not part of this build.\n");
+    }
+}
+
+TEST_F(CaptureCommand, RecordsThreeSamplesToAPrivateFileAndSummarises) {
+    const fs::path output = folder / "capture.json";
+    auto r = runCommand(executable, {"--capture-diagnostic", "3", "capture.json"}, {}, folder);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    struct stat info {};
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const std::string text = read(output);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_TRUE(text.starts_with("{\"endedAt\":"));
+    const auto capture = json::decode<DiagnosticCapture>(json::parse(text));
+    EXPECT_EQ(capture.samples.size(), 3u);
+    EXPECT_FALSE(capture.isFixture);
+    EXPECT_FALSE(capture.marker);
+    EXPECT_FALSE(capture.followUp);
+    EXPECT_GE(capture.duration(), 3.9);
+    ASSERT_TRUE(capture.processScope);
+    EXPECT_EQ(capture.processScope->coverage, DiagnosticProcessScope::Coverage::systemProcessEnumeration);
+    EXPECT_FALSE(capture.processScope->selectedPIDCount);
+    EXPECT_GT(capture.processScope->readableProcessSamples, 3);
+    for (const auto& sample : capture.samples) {
+        EXPECT_GE(sample.timestamp, capture.startedAt);
+        EXPECT_LE(sample.timestamp, capture.endedAt);
+        EXPECT_TRUE(sample.incident);
+    }
+    EXPECT_TRUE(capture.samples[1].usedCPUCores);
+
+    const auto printed = lines(r.out);
+    ASSERT_GE(printed.size(), 3u);
+    EXPECT_EQ(printed[0], "PulseVorix native diagnostic captured 3 observations");
+    EXPECT_EQ(printed[1], DiagnosticProcessScope::systemProcessEnumerationStatement);
+    EXPECT_EQ(printed[2], RootCauseAnalysis::analyze(capture).headline());
+    EXPECT_EQ(printed, PulseDiagnosticCommand::summaryLines(capture, RootCauseAnalysis::analyze(capture)));
+}
+
+TEST_F(CaptureCommand, SelectedProcessesCountEndedOnesAsUnavailable) {
+    const pid_t sleeper = ::fork();
+    if (sleeper == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+
+    const fs::path output = folder / "selected.json";
+    auto r = runCommand(executable,
+                        {"--capture-diagnostic", "3", output.string(), "--pid", std::to_string(sleeper),
+                         "--pid", std::to_string(ended), "--pid", std::to_string(::getpid())});
+    ::kill(sleeper, SIGKILL);
+    ::waitpid(sleeper, nullptr, 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const auto capture = json::decode<DiagnosticCapture>(json::parse(read(output)));
+    ASSERT_TRUE(capture.processScope);
+    EXPECT_EQ(capture.processScope->coverage, DiagnosticProcessScope::Coverage::selectedSameUserPIDs);
+    EXPECT_EQ(capture.processScope->selectedPIDCount, 3);
+    const auto passes = static_cast<std::int64_t>(capture.samples.size());
+    EXPECT_EQ(capture.processScope->readableProcessSamples, 2 * passes);
+    EXPECT_EQ(capture.processScope->unavailableProcessSamples, passes);
+    for (const auto& sample : capture.samples) {
+        ASSERT_TRUE(sample.incident);
+        EXPECT_FALSE(sample.incident->foreground);
+    }
+    EXPECT_EQ(lines(r.out).at(1), DiagnosticProcessScope::selectedSameUserPIDsStatement);
+}
+
+TEST_F(CaptureCommand, AMissingFolderFailsAfterTheCapture) {
+    const fs::path output = folder / "missing" / "capture.json";
+    const auto started = std::chrono::steady_clock::now();
+    auto r = runCommand(executable, {"--capture-diagnostic", "3", output.string()});
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("Capture failed: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n"));
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST(CaptureSummary, HardwareLines) {
+    SystemSample sample{};
+    sample.thermal = ThermalCondition::nominal;
+    IncidentSampleEvidence incident{};
+    HardwareEvidence hardware{};
+    hardware.fans = std::vector<FanEvidence>{FanEvidence{.name = "Left", .rpm = 1800, .maximumRPM = 6000},
+                                             FanEvidence{.name = "Right"}};
+    hardware.gpuUtilizationPercent = 42.4;
+    incident.hardware = hardware;
+    sample.incident = incident;
+    DiagnosticCapture capture{};
+    capture.samples = {sample};
+    RootCauseAnalysis analysis{};
+    analysis.contributors = {"a", "b"};
+    auto printed = PulseDiagnosticCommand::summaryLines(capture, analysis);
+    ASSERT_EQ(printed.size(), 8u);
+    EXPECT_EQ(printed[0], "PulseVorix native diagnostic captured 1 observations");
+    EXPECT_EQ(printed[3], "a");
+    EXPECT_EQ(printed[5], "Left: 1800 RPM; fraction of maximum 30%");
+    EXPECT_EQ(printed[6], "Right: unavailable; fraction of maximum unavailable");
+    EXPECT_EQ(printed[7], "GPU device activity: 42%");
+
+    // An empty fan list leaves only the processor-graphics line; no reading leaves neither.
+    hardware.fans = std::vector<FanEvidence>{};
+    hardware.gpuUtilizationPercent.reset();
+    capture.samples[0].incident->hardware = hardware;
+    printed = PulseDiagnosticCommand::summaryLines(capture, analysis);
+    EXPECT_EQ(printed.back(), "GPU device activity: unavailable");
+    EXPECT_EQ(printed.size(), 6u);
+    capture.samples[0].incident->hardware.reset();
+    EXPECT_EQ(PulseDiagnosticCommand::summaryLines(capture, analysis).size(), 5u);
+}
+
+} // namespace
+} // namespace pv
