@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -24,9 +25,11 @@ constexpr std::size_t nameCapacity = 256;
 
 constexpr std::string_view deletedSuffix = " (deleted)";
 
-// Descriptors one kept instance may hold: its folder, stat, and with resource usage also status and io.
+// Descriptors one kept instance may hold: its folder, stat, and with resource usage also status, statm and
+// io.
 constexpr long slotsBasic = 2;
-constexpr long slotsWithUsage = 4;
+constexpr long slotsWithUsage = 5;
+constexpr std::size_t statmCapacity = 256;
 
 // Kept descriptors of every table of the program, against one budget.
 std::atomic<long> keptInProgram{0};
@@ -85,6 +88,25 @@ ssize_t readPart(int keptFd, int dirfd, const char* name, char* buffer, std::siz
     return keptFd >= 0 ? preadAll(keptFd, buffer, capacity) : readFileAt(dirfd, name, buffer, capacity);
 }
 
+// /proc/PID/statm: size resident shared ... in pages; shared counts file and shared-memory pages, so
+// resident - shared is the anonymous resident memory (the RssAnon line of status).
+bool parseStatmAnonymous(std::string_view text, uint64_t& anonymousPages) {
+    uint64_t values[3] = {};
+    for (uint64_t& value : values) {
+        const auto start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) return false;
+        text.remove_prefix(start);
+        const auto end = text.find_first_of(" \n");
+        const std::string_view token = text.substr(0, end);
+        const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (token.empty() || ec != std::errc() || ptr != token.data() + token.size()) return false;
+        text.remove_prefix(token.size());
+    }
+    if (values[2] > values[1]) return false;
+    anonymousPages = values[1] - values[2];
+    return true;
+}
+
 int openBelow(int dirfd, const char* name) {
     int fd;
     do {
@@ -108,6 +130,7 @@ struct ProcessTable::Entry {
     int dir = -1;
     int stat = -1;
     int status = -1;
+    int statm = -1;
     int io = -1;
     long slots = 0;
     // The kernel refused io to this instance while it ran as this user; asked again only after a change.
@@ -153,7 +176,8 @@ void ProcessTable::setDescriptorBudgetForTesting(long budget) {
 std::size_t ProcessTable::keptDescriptors() const {
     std::size_t count = 0;
     for (const auto& [pid, entry] : entries_)
-        count += (entry->dir >= 0) + (entry->stat >= 0) + (entry->status >= 0) + (entry->io >= 0);
+        count += (entry->dir >= 0) + (entry->stat >= 0) + (entry->status >= 0) + (entry->statm >= 0) +
+                 (entry->io >= 0);
     return count;
 }
 
@@ -161,6 +185,7 @@ void ProcessTable::release(Entry& entry) {
     closeIfOpen(entry.dir);
     closeIfOpen(entry.stat);
     closeIfOpen(entry.status);
+    closeIfOpen(entry.statm);
     closeIfOpen(entry.io);
     if (entry.slots > 0) keptInProgram.fetch_sub(entry.slots);
     entry.slots = 0;
@@ -282,15 +307,37 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
         IoFields io;
         if (n > 0 && static_cast<std::size_t>(n) < sizeof ioText &&
             parseIo({ioText, static_cast<std::size_t>(n)}, io)) {
-            Outcome o = statusRead ? Outcome::ok : readStatus();
-            if (o == Outcome::gone) return o;
-            // Footprint and disk counters go together, as one resource-usage reading.
-            if (o == Outcome::ok && !(statusCut && !status.hasRssAnon)) {
+            // Footprint and disk counters go together, as one resource-usage reading. The footprint is
+            // RssAnon + VmSwap; while the machine holds nothing in swap, VmSwap is 0 for every process and
+            // the anonymous memory comes from statm, which costs a fraction of status.
+            uint64_t footprint = 0;
+            bool haveFootprint = false;
+            if (statusRead || !live || swapInUse_) {
+                const Outcome o = statusRead ? Outcome::ok : readStatus();
+                if (o == Outcome::gone) return o;
+                if (o == Outcome::ok && !(statusCut && !status.hasRssAnon)) {
+                    haveFootprint = true;
+                    footprint = (status.hasRssAnon ? status.rssAnonBytes : 0) +
+                                (status.hasVmSwap ? status.vmSwapBytes : 0);
+                }
+            } else {
+                if (kept && entry.statm < 0) entry.statm = openBelow(dirfd, "statm");
+                char statmText[statmCapacity];
+                const ssize_t m =
+                    readPart(kept ? entry.statm : -1, dirfd, "statm", statmText, sizeof statmText);
+                if (m < 0 && errno == ESRCH) return Outcome::gone;
+                uint64_t pages = 0;
+                if (m > 0 && static_cast<std::size_t>(m) < sizeof statmText &&
+                    parseStatmAnonymous({statmText, static_cast<std::size_t>(m)}, pages)) {
+                    haveFootprint = true;
+                    footprint = pages * reader_->pageSize();
+                }
+            }
+            if (haveFootprint) {
                 out.hasRusage = true;
                 out.diskReadBytes = io.readBytes;
                 out.diskWrittenBytes = io.writeBytes;
-                out.footprintBytes = (status.hasRssAnon ? status.rssAnonBytes : 0) +
-                                     (status.hasVmSwap ? status.vmSwapBytes : 0);
+                out.footprintBytes = footprint;
             }
         }
     }

@@ -10,6 +10,11 @@ namespace {
 
 constexpr native::ProcessTable::Options fullReading{.workingDirectory = true, .resourceUsage = true};
 
+// Whether any process may have swapped memory: unless the machine sample says no swap is in use.
+bool swapInUse(const SystemSample& machine) {
+    return !machine.swapUsedBytes || *machine.swapUsedBytes > 0;
+}
+
 LiveSystemSampler::Sources systemSources(const WorkloadSampler::Sources& sources) {
     LiveSystemSampler::Sources system = sources.system;
     system.procRoot = sources.procRoot;
@@ -82,7 +87,7 @@ LiveSnapshot WorkloadSampler::sample(bool includePorts) {
     std::vector<LiveProcess> rows;
     rows.reserve(pids_.size());
     native::ProcessSample s;
-    table_.beginPass();
+    table_.beginPass(swapInUse(machine));
     for (const int32_t pid : pids_) {
         if (pid <= 0) continue;
         if (!table_.read(pid, s)) {
@@ -131,7 +136,7 @@ LiveSnapshot WorkloadSampler::sampleSelected(std::span<const int32_t> selectedSa
     std::vector<LiveProcess> rows;
     rows.reserve(selectedSameUserPIDs.size());
     native::ProcessSample s;
-    table_.beginPass();
+    table_.beginPass(swapInUse(machine));
     for (const int32_t pid : selectedSameUserPIDs) {
         if (scopedUnavailable_.contains(pid)) {
             ++unavailable;

@@ -70,8 +70,13 @@ public:
     // cannot be listed.
     bool list(std::vector<int32_t>& out) const { return reader_->listPids(out); }
 
-    // Starts a pass: every instance not read again before endPass() is forgotten then.
-    void beginPass() { ++pass_; }
+    // Starts a pass: every instance not read again before endPass() is forgotten then. `swapInUse` false
+    // says the machine holds nothing in swap at the start of the pass (so no process has swapped memory),
+    // which lets a live table read the footprint from statm instead of status.
+    void beginPass(bool swapInUse = true) {
+        ++pass_;
+        swapInUse_ = swapInUse;
+    }
 
     // Reads one process; the pv_process rules: false when it is gone, a zombie, unreadable, or its id was
     // reused during the reading. Never a record mixing two processes.
@@ -108,6 +113,7 @@ private:
     const ProcReader* reader_;
     Options options_;
     uint64_t pass_ = 0;
+    bool swapInUse_ = true;
     std::unordered_map<int32_t, std::unique_ptr<Entry>> entries_;
     uid_t realUid_;
     // Reused for every reading.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <thread>
 
 using pv::native::ProcessSample;
@@ -62,6 +63,32 @@ TEST(ProcessTableLive, AgreesWithTheOneOffProbeKeptOrNot) {
         }
         EXPECT_EQ(table.keptDescriptors(), budget == 0 ? 0u : 4u);
     }
+}
+
+// Without swap in use the footprint comes from statm (resident - shared), else from status.
+TEST(ProcessTableLive, FootprintFromStatmEqualsTheStatusFigures) {
+    ProcessTable table(everything);
+    ProcessSample fromStatus, fromStatm;
+    std::vector<char> ballast(64 << 20, 1); // anonymous memory that stays put during the two readings
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        table.beginPass(true);
+        ASSERT_TRUE(table.read(getpid(), fromStatus));
+        table.endPass();
+        table.beginPass(false);
+        ASSERT_TRUE(table.read(getpid(), fromStatm));
+        table.endPass();
+        if (fromStatus.footprintBytes == fromStatm.footprintBytes) break;
+    }
+    ASSERT_TRUE(fromStatm.hasRusage);
+    // statm has no swap figure: it matches status less this process's swapped memory.
+    char text[16384];
+    const ssize_t n = pv::native::readFileAt(AT_FDCWD, "/proc/self/status", text, sizeof text);
+    pv::native::StatusFields status;
+    ASSERT_TRUE(n > 0 && pv::native::parseStatus({text, static_cast<std::size_t>(n)}, status));
+    EXPECT_NEAR(static_cast<double>(fromStatm.footprintBytes),
+                static_cast<double>(fromStatus.footprintBytes - status.vmSwapBytes), 1 << 20);
+    EXPECT_GE(fromStatm.footprintBytes, 64u << 20);
+    EXPECT_EQ(ballast[12345], 1);
 }
 
 TEST(ProcessTableLive, EndedProcessReadsAsGoneAndReleasesItsDescriptors) {
