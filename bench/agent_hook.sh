@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Wall time of one "--agent-hook" run for a typical prompt event, side by side with /bin/true.
+# Wall time of one "--agent-hook" run, side by side with /bin/true: a tool event (the most frequent kind)
+# and a prompt event (which also builds the masked task label).
 #   bench/agent_hook.sh [path/to/pulsevorix]     (default: build/src/app/pulsevorix)
 # hyperfine itself runs under a copy named "codex", so the hook finds its agent two processes up (through
 # hyperfine's shell), as it does under a real agent, and posts to the session bus. Without a session bus
@@ -13,11 +14,15 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$(command -v hyperfine)" "$work/codex"
-cat > "$work/payload.json" <<'JSON'
+cat > "$work/tool.json" <<'JSON'
+{"session_id":"019a2b3c-4d5e-7f60-8a9b-0c1d2e3f4a5b","transcript_path":"/home/user/.codex/sessions/2025/01/01/rollout.jsonl","cwd":"/home/user/src/pulsevorix","hook_event_name":"PreToolUse","model":"gpt-5-codex","tool_name":"Bash","tool_input":{"command":"ninja -C build pv_test_records"}}
+JSON
+cat > "$work/prompt.json" <<'JSON'
 {"session_id":"019a2b3c-4d5e-7f60-8a9b-0c1d2e3f4a5b","transcript_path":"/home/user/.codex/sessions/2025/01/01/rollout.jsonl","cwd":"/home/user/src/pulsevorix","hook_event_name":"UserPromptSubmit","model":"gpt-5-codex","permission_mode":"default","prompt":"Please fix the failing parser test in tests/core/records and explain the root cause.\nSee https://example.com/issues/1234 for the report; the token sk_test_abcdefghijklmnopqrstuvwxyz012345 must stay private.\n\nThanks!"}
 JSON
 cd "$work"
-./codex --warmup 20 --min-runs 200 --export-markdown "$work/result.md" \
-    --command-name "/bin/true" "/bin/true < payload.json" \
-    --command-name "pulsevorix --agent-hook codex" "$exe --agent-hook codex < payload.json > /dev/null"
+./codex --warmup 20 --min-runs 300 --export-markdown "$work/result.md" \
+    --command-name "/bin/true" "/bin/true < tool.json" \
+    --command-name "hook, tool event" "$exe --agent-hook codex < tool.json > /dev/null" \
+    --command-name "hook, prompt event" "$exe --agent-hook codex < prompt.json > /dev/null"
 cat "$work/result.md"
