@@ -65,7 +65,8 @@ LiveSnapshot WorkloadSampler::sample(bool includePorts) {
 
     std::lock_guard lock(mutex_);
     int64_t unavailable = 0;
-    if (!table_.list(pids_)) {
+    if (!table_.list(pids_) || pids_.empty()) {
+        // A listing that failed, or one without even this process, is counted once.
         pids_.clear();
         unavailable = 1;
     } else if (pids_.size() >= maximumProcessIDs) {

@@ -137,6 +137,9 @@ TEST_F(WorkloadCrafted, AFailedListingCountsOnce) {
     EXPECT_EQ(s.unavailableProcesses(), 1);
     EXPECT_EQ(s.pressure(), "Unavailable");
     EXPECT_FALSE(s.compressed());
+
+    WorkloadSampler empty(sources()); // a tree that lists no process at all
+    EXPECT_EQ(empty.sample(false).unavailableProcesses(), 1);
 }
 
 TEST_F(WorkloadCrafted, ScopedPassReadsOnlyTheGivenIdsInTheirOrder) {
