@@ -99,7 +99,9 @@ protected:
         std::vector<std::string> env = environment;
         if (env.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
         env.push_back("PATH=/usr/bin:/bin");
-        if (const char* home = std::getenv("HOME")) env.push_back(std::string("HOME=") + home);
+        // Sanitizer settings reach the hook, so a sanitizer build checks it too.
+        for (const char* name : {"HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
 
         int go[2];
         EXPECT_EQ(::pipe2(go, O_CLOEXEC), 0);
