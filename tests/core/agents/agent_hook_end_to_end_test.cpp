@@ -13,11 +13,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -264,6 +267,28 @@ TEST_F(AgentHookEndToEnd, WithoutASessionBusTheHookStillEndsQuietly) {
         EXPECT_EQ(outcome.errors, "");
     }
     EXPECT_TRUE(received(0).empty());
+}
+
+TEST_F(AgentHookEndToEnd, ABusThatNeverAnswersCannotHoldTheAgent) {
+    // A socket that takes connections but never speaks: the post gives up after its time limit.
+    const fs::path socketPath = dir_ / "silent-bus";
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = runAsAgent("codex", {"--agent-hook", "codex"}, R"({"hook_event_name": "Stop"})",
+                                    {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + socketPath.string()});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ::close(server);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "{}");
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_LT(elapsed, 5s);
 }
 
 TEST_F(AgentHookEndToEnd, AClosedReplyPipeDoesNotChangeTheStatus) {
