@@ -35,11 +35,14 @@ constexpr std::size_t statmCapacity = 256;
 std::atomic<long> keptInProgram{0};
 std::atomic<long> budgetOverride{-1};
 
+std::atomic<unsigned long> inheritedSoftLimit{RLIM_INFINITY};
+
 long defaultBudget() {
     static const long value = [] {
         rlimit limit{};
         if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0L;
         if (limit.rlim_cur < limit.rlim_max) {
+            inheritedSoftLimit.store(limit.rlim_cur);
             // A hard limit without bound cannot become the soft one; ask for a generous fixed figure then.
             rlimit raised = limit;
             raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t{1} << 20 : limit.rlim_max;
@@ -121,6 +124,10 @@ void closeIfOpen(int& fd) {
 }
 
 } // namespace
+
+unsigned long inheritedDescriptorLimit() {
+    return inheritedSoftLimit.load();
+}
 
 struct ProcessTable::Entry {
     int32_t pid = 0;

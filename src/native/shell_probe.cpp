@@ -2,6 +2,8 @@
 // without ever blocking, and torn down so that nothing it started outlives it.
 #include "pv_shell.h"
 
+#include "pv_process_table.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +105,7 @@ extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* e
 
     // Taken before the fork: the child may call only async-signal-safe functions.
     const long tableSize = sysconf(_SC_OPEN_MAX);
+    const rlim_t inheritedLimit = pv::native::inheritedDescriptorLimit();
 
     winsize window{};
     window.ws_row = 24;
@@ -117,6 +121,14 @@ extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* e
             if (close_range(3, last, 0) != 0) {
                 for (long fd = 3; fd < tableSize; ++fd)
                     close(static_cast<int>(fd));
+            }
+        }
+        // The shell gets the descriptor limit this program started with, not the one sampling raised.
+        if (inheritedLimit != RLIM_INFINITY) {
+            rlimit limit{};
+            if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+                limit.rlim_cur = inheritedLimit;
+                setrlimit(RLIMIT_NOFILE, &limit);
             }
         }
         if (chdir(directory) != 0) _exit(directoryFailedCode);

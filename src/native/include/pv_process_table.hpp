@@ -29,6 +29,11 @@
 
 namespace pv::native {
 
+// The soft descriptor limit the process started with. Sampling raises the soft limit to keep per-process
+// files open; programs this process starts get the original back, since some of them still use select().
+// Returns RLIM_INFINITY when the limit was never raised or cannot be read.
+unsigned long inheritedDescriptorLimit();
+
 // One process reading. The texts point into the table and stay valid until the next read or endPass.
 struct ProcessSample {
     int32_t pid = 0;

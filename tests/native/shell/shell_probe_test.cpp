@@ -1,3 +1,4 @@
+#include "pv_process_table.hpp"
 #include "pv_shell.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,6 +270,32 @@ TEST(ShellProbe, RefusesMissingListsAndIgnoresAMissingHandle) {
     EXPECT_EQ(pv_shell_start(argv, nullptr, "/"), nullptr);
     EXPECT_EQ(pv_shell_start(argv, envp, nullptr), nullptr);
     pv_shell_close(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ShellProbe, TheShellGetsTheDescriptorLimitThisProgramStartedWith) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 2048)
+        GTEST_SKIP() << "hard limit too low to raise";
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    {
+        // Sampling raises the soft limit for this process to keep files of every process open.
+        pv::native::ProcessTable table(pv::native::ProcessTable::Options{});
+        std::vector<int32_t> pids;
+        table.list(pids);
+    }
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur <= 1024) GTEST_SKIP() << "the sampler did not raise the limit in this process";
+
+    Shell shell({"zsh", "-f", "-c", "print -r -- limit:$(ulimit -n)"}, plainEnv, "/");
+    ASSERT_NE(shell.handle, nullptr);
+    EXPECT_EQ(shell.waitExit(10s), 0);
+    EXPECT_NE(shell.output.find("limit:1024"), std::string::npos) << shell.output;
 }
 
 } // namespace
