@@ -23,8 +23,22 @@ pv_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# pv_build <preset> [target...]
 pv_build() {
     local preset="$1"
+    shift
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    cmake --build --preset "$preset" ${1:+--target "$@"}
+}
+
+# The same, quiet unless the build fails.
+pv_build_quietly() {
+    local log
+    log=$(mktemp)
+    if ! pv_build "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
 }
