@@ -35,22 +35,6 @@ bool validHeadroom(const std::optional<double>& r) {
     return r && std::isfinite(*r) && *r >= 0 && *r <= 1;
 }
 
-int thermalRank(ThermalCondition c) {
-    switch (c) {
-    case ThermalCondition::unavailable:
-        return 0;
-    case ThermalCondition::nominal:
-        return 1;
-    case ThermalCondition::fair:
-        return 2;
-    case ThermalCondition::serious:
-        return 3;
-    case ThermalCondition::critical:
-        return 4;
-    }
-    return 0;
-}
-
 ThermalCondition worstThermal(const Samples& samples) {
     ThermalCondition worst = ThermalCondition::unavailable;
     for (const SystemSample* s : samples)

@@ -31,22 +31,6 @@ struct Profile {
     std::optional<bool> paging;
 };
 
-int rank(ThermalCondition c) {
-    switch (c) {
-    case ThermalCondition::unavailable:
-        return 0;
-    case ThermalCondition::nominal:
-        return 1;
-    case ThermalCondition::fair:
-        return 2;
-    case ThermalCondition::serious:
-        return 3;
-    case ThermalCondition::critical:
-        return 4;
-    }
-    return 0;
-}
-
 bool coveredByMost(std::size_t readings, std::size_t samples) {
     // At least two readings covering at least 80 % of the capture's samples.
     return readings >= 2 && 5 * readings >= 4 * samples;
@@ -77,7 +61,7 @@ Profile profile(const DiagnosticCapture& capture) {
             p.lowestHeadroom = s.memoryHeadroomRatio;
         const bool cpuValid = s.usedCPUCores && std::isfinite(*s.usedCPUCores) && *s.usedCPUCores >= 0;
         if (cpuValid && headroomValid && s.thermal != ThermalCondition::unavailable) ++p.completeSamples;
-        p.thermalRank = std::max(p.thermalRank, rank(s.thermal));
+        p.thermalRank = std::max(p.thermalRank, thermalRank(s.thermal));
         if (s.memory && s.memory->swapOutBytesPerSecond && std::isfinite(*s.memory->swapOutBytesPerSecond) &&
             *s.memory->swapOutBytesPerSecond >= 0)
             rates.push_back(*s.memory->swapOutBytesPerSecond);

@@ -14,22 +14,6 @@ constexpr double healthyHeadroom = 0.15;
 // At least 20 GiB free counts as healthy.
 constexpr std::int64_t healthyDiskAbove = 21474836479;
 
-int severity(ThermalCondition c) {
-    switch (c) {
-    case ThermalCondition::unavailable:
-        return 0;
-    case ThermalCondition::nominal:
-        return 1;
-    case ThermalCondition::fair:
-        return 2;
-    case ThermalCondition::serious:
-        return 3;
-    case ThermalCondition::critical:
-        return 4;
-    }
-    return 0;
-}
-
 // The case name with its first letter upper-case, as the thermal item shows it.
 std::string thermalValue(ThermalCondition c) {
     std::string name(enumText(c));
@@ -58,7 +42,7 @@ std::vector<EvidenceItem> DiagnosticEngine::evidenceItems(const std::vector<cons
             if (std::isfinite(r) && r >= 0 && r <= 1 && (!headroom || r < *headroom)) headroom = r;
         }
         if (s->swapUsedBytes && (!swap || *s->swapUsedBytes > *swap)) swap = s->swapUsedBytes;
-        if (severity(s->thermal) > severity(worst)) worst = s->thermal;
+        if (thermalRank(s->thermal) > thermalRank(worst)) worst = s->thermal;
         if (s->diskFreeBytes && (!disk || *s->diskFreeBytes < *disk)) disk = s->diskFreeBytes;
     }
 

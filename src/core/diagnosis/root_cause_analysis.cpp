@@ -80,22 +80,6 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return r;
 }
 
-int thermalRank(ThermalCondition c) {
-    switch (c) {
-    case ThermalCondition::unavailable:
-        return 0;
-    case ThermalCondition::nominal:
-        return 1;
-    case ThermalCondition::fair:
-        return 2;
-    case ThermalCondition::serious:
-        return 3;
-    case ThermalCondition::critical:
-        return 4;
-    }
-    return 0;
-}
-
 CauseAssessment make(std::string_view id, std::string_view title, Status s, std::string evidence,
                      std::string_view limitation) {
     return CauseAssessment{std::string(id), std::string(title), s, std::move(evidence),

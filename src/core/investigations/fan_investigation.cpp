@@ -90,22 +90,6 @@ constexpr std::string_view moreEvidenceExplanation =
     "A continuous CPU window of at least ten seconds with at least 80% readable coverage is needed. Missing "
     "readings never mean idle.";
 
-int severity(ThermalCondition condition) {
-    switch (condition) {
-    case ThermalCondition::nominal:
-        return 0;
-    case ThermalCondition::fair:
-        return 1;
-    case ThermalCondition::serious:
-        return 2;
-    case ThermalCondition::critical:
-        return 3;
-    case ThermalCondition::unavailable:
-        break;
-    }
-    return -1;
-}
-
 // The share of system CPU that `cores` represents, as a whole percent cut toward zero and capped at 100.
 std::int64_t percentOfSystem(double cores, double systemAverage) {
     return static_cast<std::int64_t>(std::min(cores / systemAverage, 1.0) * 100);
@@ -210,7 +194,7 @@ FanInvestigation FanInvestigation::analyze(const DiagnosticCapture& capture) {
     for (const SystemSample* sample : selected) {
         if (sample->thermal != ThermalCondition::unavailable) {
             ++result.thermalSampleCount;
-            if (severity(sample->thermal) > severity(result.peakThermal))
+            if (thermalRank(sample->thermal) > thermalRank(result.peakThermal))
                 result.peakThermal = sample->thermal;
         }
         if (sample->power) {

@@ -33,6 +33,24 @@ template <> struct JsonEnumTable<ThermalCondition> {
     };
 };
 
+// How severe a thermal state is, for finding the worst of several: unavailable 0, nominal 1, fair 2,
+// serious 3, critical 4. The enum's own order is that of its texts, not of severity.
+constexpr int thermalRank(ThermalCondition condition) {
+    switch (condition) {
+    case ThermalCondition::unavailable:
+        return 0;
+    case ThermalCondition::nominal:
+        return 1;
+    case ThermalCondition::fair:
+        return 2;
+    case ThermalCondition::serious:
+        return 3;
+    case ThermalCondition::critical:
+        return 4;
+    }
+    return 0;
+}
+
 // One process as seen in one sample.
 struct ProcessObservation {
     std::int32_t id = 0;

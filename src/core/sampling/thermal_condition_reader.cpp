@@ -26,22 +26,6 @@ std::optional<std::string> readSmall(const std::string& path) {
     return KernelText::read(path, smallFileCap);
 }
 
-int severity(ThermalCondition c) {
-    switch (c) {
-    case ThermalCondition::nominal:
-        return 1;
-    case ThermalCondition::fair:
-        return 2;
-    case ThermalCondition::serious:
-        return 3;
-    case ThermalCondition::critical:
-        return 4;
-    case ThermalCondition::unavailable:
-        return 0;
-    }
-    return 0;
-}
-
 void keepLowest(std::optional<int64_t>& slot, int64_t value) {
     if (!slot || value < *slot) slot = value;
 }
@@ -65,7 +49,7 @@ ThermalCondition ThermalConditionReader::condition(const std::vector<Zone>& zone
             c = ThermalCondition::serious;
         else if (zone.passive && t >= *zone.passive)
             c = ThermalCondition::fair;
-        if (severity(c) > severity(worst)) worst = c;
+        if (thermalRank(c) > thermalRank(worst)) worst = c;
     }
     return worst;
 }
