@@ -16,15 +16,8 @@
 namespace pv::native {
 namespace {
 
-// Upper bounds of what is read from one procfs file. stat is one line of about 52 numbers; status grows
-// with the supplementary group list; io is seven short lines.
-constexpr std::size_t statCapacity = 2048;
-constexpr std::size_t statusCapacity = 16384;
-constexpr std::size_t ioCapacity = 1024;
-constexpr std::size_t cmdlineCapacity = 4096;
+// The machine-wide /proc/stat, read once for the boot time.
 constexpr std::size_t bootStatCapacity = 65536;
-
-constexpr std::string_view deletedSuffix = " (deleted)";
 
 // An unsigned or signed decimal number that must fill the whole token.
 template <class I> bool parseNumber(std::string_view token, I& out) {
@@ -364,8 +357,8 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
 
     // The executable; the kernel marks one that was replaced or removed on disk with a suffix.
     std::string_view path = readLinkAt(dirfd, "exe", info.path, sizeof info.path);
-    if (path.ends_with(deletedSuffix)) {
-        path.remove_suffix(deletedSuffix.size());
+    if (path.ends_with(deletedExecutableSuffix)) {
+        path.remove_suffix(deletedExecutableSuffix.size());
         info.path[path.size()] = '\0';
     }
 

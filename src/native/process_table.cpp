@@ -15,15 +15,9 @@
 namespace pv::native {
 namespace {
 
-// Bounds of what is read from one procfs file; the same as the one-off reader's.
-constexpr std::size_t statCapacity = 2048;
-constexpr std::size_t statusCapacity = 16384;
-constexpr std::size_t ioCapacity = 1024;
-constexpr std::size_t cmdlineCapacity = 4096;
+// Bounds of the texts kept per instance, the same as those of the C process record.
 constexpr std::size_t pathCapacity = 4096;
 constexpr std::size_t nameCapacity = 256;
-
-constexpr std::string_view deletedSuffix = " (deleted)";
 
 // Descriptors one kept instance may hold: its folder, stat, and with resource usage also status, statm and
 // io.
@@ -225,7 +219,7 @@ void ProcessTable::refreshTexts(int dirfd, Entry& entry, std::string_view shortN
     const ssize_t n = readlinkat(dirfd, "exe", link, sizeof link);
     if (n > 0 && static_cast<std::size_t>(n) < sizeof link) path = std::string_view(link, n);
     // The kernel marks an executable that was replaced or removed on disk with a suffix.
-    if (path.ends_with(deletedSuffix)) path.remove_suffix(deletedSuffix.size());
+    if (path.ends_with(deletedExecutableSuffix)) path.remove_suffix(deletedExecutableSuffix.size());
     entry.path.assign(path);
 
     // The kernel keeps at most 15 bytes of a name: a name of that length is completed from the executable's

@@ -30,6 +30,17 @@ bool isProtectedExecutable(std::string_view path);
 // Longest name the kernel keeps for a task (TASK_COMM_LEN - 1); a name of this length may have been cut.
 inline constexpr std::size_t kernelNameLimit = 15;
 
+// Upper bounds of what is read from one procfs file, for the one-off reader and the process table alike.
+// stat is one line of about 52 numbers; status grows with the supplementary group list; io is seven short
+// lines.
+inline constexpr std::size_t statCapacity = 2048;
+inline constexpr std::size_t statusCapacity = 16384;
+inline constexpr std::size_t ioCapacity = 1024;
+inline constexpr std::size_t cmdlineCapacity = 4096;
+
+// The kernel marks an executable that was replaced or removed on disk with this suffix on the exe link.
+inline constexpr std::string_view deletedExecutableSuffix = " (deleted)";
+
 // ---- Parsers over procfs text. Each takes the text as read, never trusts it, and returns false when a
 // ---- field it needs is missing or malformed.
 
