@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -18,28 +17,6 @@ namespace {
 
 // The machine-wide /proc/stat, read once for the boot time.
 constexpr std::size_t bootStatCapacity = 65536;
-
-// An unsigned or signed decimal number that must fill the whole token.
-template <class I> bool parseNumber(std::string_view token, I& out) {
-    if (token.empty()) return false;
-    const char* end = token.data() + token.size();
-    auto [ptr, ec] = std::from_chars(token.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
-
-// Splits off the next space-separated token.
-std::string_view nextToken(std::string_view& rest) {
-    const auto start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    rest.remove_prefix(start);
-    const auto end = rest.find_first_of(" \n");
-    const std::string_view token = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    return token;
-}
 
 // Calls onLine(key, value) for every "key:value" line; the value has its leading blanks removed.
 template <class F> void forEachKeyLine(std::string_view text, F onLine) {
@@ -113,6 +90,19 @@ uint64_t ticksToNanos(uint64_t ticks, uint64_t ticksPerSecond) {
 }
 
 } // namespace
+
+std::string_view nextToken(std::string_view& rest) {
+    const auto start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const auto end = rest.find_first_of(" \n");
+    const std::string_view token = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    return token;
+}
 
 bool isProtectedExecutable(std::string_view path) {
     for (const auto prefix : protectedExecutablePrefixes)
@@ -189,6 +179,17 @@ bool parseStatmResident(std::string_view text, uint64_t& residentPages) {
     std::string_view rest = text;
     uint64_t size = 0;
     return parseNumber(nextToken(rest), size) && parseNumber(nextToken(rest), residentPages);
+}
+
+bool parseStatmAnonymous(std::string_view text, uint64_t& anonymousPages) {
+    std::string_view rest = text;
+    uint64_t size = 0, resident = 0, shared = 0;
+    if (!parseNumber(nextToken(rest), size) || !parseNumber(nextToken(rest), resident) ||
+        !parseNumber(nextToken(rest), shared))
+        return false;
+    if (shared > resident) return false;
+    anonymousPages = resident - shared;
+    return true;
 }
 
 bool parseBootTime(std::string_view text, uint64_t& bootSeconds) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -83,25 +82,6 @@ uint64_t ticksToNanos(uint64_t ticks, uint64_t ticksPerSecond) {
 // folder, read and closed.
 ssize_t readPart(int keptFd, int dirfd, const char* name, char* buffer, std::size_t capacity) {
     return keptFd >= 0 ? preadAll(keptFd, buffer, capacity) : readFileAt(dirfd, name, buffer, capacity);
-}
-
-// /proc/PID/statm: size resident shared ... in pages; shared counts file and shared-memory pages, so
-// resident - shared is the anonymous resident memory (the RssAnon line of status).
-bool parseStatmAnonymous(std::string_view text, uint64_t& anonymousPages) {
-    uint64_t values[3] = {};
-    for (uint64_t& value : values) {
-        const auto start = text.find_first_not_of(' ');
-        if (start == std::string_view::npos) return false;
-        text.remove_prefix(start);
-        const auto end = text.find_first_of(" \n");
-        const std::string_view token = text.substr(0, end);
-        const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (token.empty() || ec != std::errc() || ptr != token.data() + token.size()) return false;
-        text.remove_prefix(token.size());
-    }
-    if (values[2] > values[1]) return false;
-    anonymousPages = values[1] - values[2];
-    return true;
 }
 
 int openBelow(int dirfd, const char* name) {

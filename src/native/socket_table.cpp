@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
@@ -134,24 +133,11 @@ bool parseHexWords(std::string_view text, std::size_t words, uint32_t* out) {
     return true;
 }
 
-std::string_view token(std::string_view& rest) {
-    const auto start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    rest.remove_prefix(start);
-    const auto end = rest.find(' ');
-    const std::string_view t = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    return t;
-}
-
 // One line of /proc/net/{tcp,udp}[6]: "sl local rem st queues timer retr uid timeout inode ...".
 void parseTextLine(std::string_view line, const Dump& dump, SocketTable& table) {
     std::string_view fields[10];
     for (auto& f : fields) {
-        f = token(line);
+        f = nextToken(line);
         if (f.empty()) return;
     }
     const auto colon = fields[1].find(':');
@@ -162,18 +148,10 @@ void parseTextLine(std::string_view line, const Dump& dump, SocketTable& table) 
     if (!parseHexWords(fields[1].substr(0, colon), words, address)) return;
     const std::string_view portText = fields[1].substr(colon + 1);
     const std::string_view stateText = fields[3];
-    if (std::from_chars(portText.data(), portText.data() + portText.size(), port, 16).ptr !=
-            portText.data() + portText.size() ||
-        port > 0xFFFF)
-        return;
-    if (std::from_chars(stateText.data(), stateText.data() + stateText.size(), state, 16).ptr !=
-        stateText.data() + stateText.size())
-        return;
+    if (!parseNumber(portText, port, 16) || port > 0xFFFF) return;
+    if (!parseNumber(stateText, state, 16)) return;
     uint64_t inode = 0;
-    if (std::from_chars(fields[9].data(), fields[9].data() + fields[9].size(), inode).ptr !=
-            fields[9].data() + fields[9].size() ||
-        inode == 0)
-        return;
+    if (!parseNumber(fields[9], inode) || inode == 0) return;
     if (!keep(dump.protocol, static_cast<int>(state), static_cast<uint16_t>(port))) return;
     SocketTable::Entry entry;
     entry.inode = inode;
@@ -236,8 +214,7 @@ bool socketInode(std::string_view link, uint64_t& inode) {
     constexpr std::string_view prefix = "socket:[";
     if (!link.starts_with(prefix) || !link.ends_with(']')) return false;
     const std::string_view digits = link.substr(prefix.size(), link.size() - prefix.size() - 1);
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
-    return ec == std::errc() && ptr == digits.data() + digits.size();
+    return parseNumber(digits, inode);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "pv_process.h"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,6 +44,19 @@ inline constexpr std::string_view deletedExecutableSuffix = " (deleted)";
 
 // ---- Parsers over procfs text. Each takes the text as read, never trusts it, and returns false when a
 // ---- field it needs is missing or malformed.
+
+// A number in `base` (10, or 16 for the socket tables) that must fill the whole token; false for an empty
+// token, any other character, or a value outside the type's range.
+template <class I> bool parseNumber(std::string_view token, I& out, int base = 10) {
+    if (token.empty()) return false;
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, out, base);
+    return ec == std::errc() && ptr == end;
+}
+
+// Splits off the next token: tokens are separated by spaces, and a token also ends at a line break. Empty
+// when nothing but spaces is left.
+std::string_view nextToken(std::string_view& rest);
 
 // /proc/PID/stat. The name sits between the first "(" and the LAST ")": it may itself hold spaces and
 // parentheses.
@@ -80,6 +94,10 @@ bool parseIo(std::string_view text, IoFields& out);
 
 // /proc/PID/statm: the resident page count (second field).
 bool parseStatmResident(std::string_view text, uint64_t& residentPages);
+
+// /proc/PID/statm: size resident shared ... in pages; shared counts file and shared-memory pages, so
+// resident - shared is the anonymous resident memory (the RssAnon line of status).
+bool parseStatmAnonymous(std::string_view text, uint64_t& anonymousPages);
 
 // The "btime" line of /proc/stat: boot time in seconds since 1970.
 bool parseBootTime(std::string_view text, uint64_t& bootSeconds);

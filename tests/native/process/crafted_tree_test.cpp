@@ -99,6 +99,10 @@ TEST(SmallParsers, IoStatmAndBootTime) {
     ASSERT_TRUE(parseStatmResident("1000 250 30 1 0 90 0\n", pages));
     EXPECT_EQ(pages, 250u);
     EXPECT_FALSE(parseStatmResident("1000\n", pages));
+    ASSERT_TRUE(parseStatmAnonymous("1000 250 30 1 0 90 0\n", pages));
+    EXPECT_EQ(pages, 220u);
+    EXPECT_FALSE(parseStatmAnonymous("1000 250\n", pages));
+    EXPECT_FALSE(parseStatmAnonymous("1000 30 250 1 0 90 0\n", pages)); // more shared than resident
 
     uint64_t boot = 0;
     ASSERT_TRUE(parseBootTime("cpu 1 2\nbtime 1700000000\nprocesses 3\n", boot));
