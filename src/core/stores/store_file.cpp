@@ -116,6 +116,9 @@ bool StoreFile::isTemporaryOf(std::string_view name, const fs::path& target) {
 }
 
 fs::path StoreFile::stageTemporary(std::string_view bytes, const fs::path& target) {
+    // Without a home folder the location comes out relative; writing it would scatter the user's history
+    // into whatever folder the program was started from.
+    if (!target.is_absolute()) fail(EINVAL, "refusing a store location that is not absolute:", target);
     const fs::path folder = target.parent_path();
     createFolders(folder);
     removeStaleTemporaries(target);
@@ -150,6 +153,7 @@ void StoreFile::write(std::string_view bytes, const fs::path& target) {
 }
 
 std::optional<std::string> StoreFile::read(const fs::path& location, std::uint64_t maximumBytes) {
+    if (!location.is_absolute()) return std::nullopt;
     // Non-blocking, so a pipe put in the file's place cannot hang the caller; it is refused below.
     const Descriptor file(::open(location.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.fd < 0) return std::nullopt;
@@ -179,6 +183,7 @@ std::optional<std::string> StoreFile::read(const fs::path& location, std::uint64
 }
 
 void StoreFile::remove(const fs::path& location) {
+    if (!location.is_absolute()) fail(EINVAL, "refusing a store location that is not absolute:", location);
     if (::unlink(location.c_str()) != 0 && errno != ENOENT) fail(errno, "removing", location);
 }
 

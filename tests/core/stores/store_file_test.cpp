@@ -163,6 +163,20 @@ TEST(StoreFileTest, RemoveToleratesAMissingFileOnly) {
     EXPECT_THROW(StoreFile::remove(data.file("folder.json")), std::system_error);
 }
 
+TEST(StoreFileTest, ARelativeLocationIsNeverReadOrWritten) {
+    // A machine without a home folder yields a relative location; it must not land in the current folder.
+    StoreFolder data;
+    StoreFolder::put(data.file("history.json"), "{}");
+    const fs::path previous = fs::current_path();
+    fs::current_path(data.file(""));
+    EXPECT_FALSE(StoreFile::read("history.json", 100));
+    EXPECT_THROW(StoreFile::write("{}", fs::path("PulseVorix") / "new.json"), std::system_error);
+    EXPECT_THROW(StoreFile::remove("history.json"), std::system_error);
+    fs::current_path(previous);
+    EXPECT_FALSE(fs::exists(data.file("PulseVorix")));
+    EXPECT_TRUE(fs::exists(data.file("history.json")));
+}
+
 TEST(SerialGateTest, CallersPassInArrivalOrder) {
     for (int round = 0; round < 20; ++round) {
         SerialGate gate;
