@@ -66,17 +66,11 @@ std::string_view readLinkAt(int dirfd, const char* name, char* buffer, std::size
     return {buffer, static_cast<std::size_t>(n)};
 }
 
-bool isGoneState(char state) {
-    return state == 'Z' || state == 'X' || state == 'x';
-}
+} // namespace
 
-bool isStoppedState(char state) {
-    return state == 'T' || state == 't';
-}
-
-// Whole-process processor time in nanoseconds from the kernel's per-process CPU clock. The clock id encodes
-// the process id as glibc's clock_getcpuclockid does (~pid << 3 | CPUCLOCK_SCHED), without its extra
-// validation call. /proc/PID/schedstat would be cheaper to find but counts only the main thread.
+// The clock id encodes the process id as glibc's clock_getcpuclockid does (~pid << 3 | CPUCLOCK_SCHED),
+// without its extra validation call. /proc/PID/schedstat would be cheaper to find but counts only the main
+// thread.
 bool processCpuNanos(int32_t pid, uint64_t& nanos) {
     const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
     timespec ts{};
@@ -84,12 +78,6 @@ bool processCpuNanos(int32_t pid, uint64_t& nanos) {
     nanos = static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
     return true;
 }
-
-uint64_t ticksToNanos(uint64_t ticks, uint64_t ticksPerSecond) {
-    return ticks / ticksPerSecond * 1000000000ULL + ticks % ticksPerSecond * 1000000000ULL / ticksPerSecond;
-}
-
-} // namespace
 
 std::string_view nextToken(std::string_view& rest) {
     const auto start = rest.find_first_not_of(' ');

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -52,30 +51,9 @@ long defaultBudget() {
     return value;
 }
 
-bool isGoneState(char state) {
-    return state == 'Z' || state == 'X' || state == 'x';
-}
-
-bool isStoppedState(char state) {
-    return state == 'T' || state == 't';
-}
-
 std::string_view lastComponent(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The kernel's per-process CPU clock (see the one-off reader): exact where stat's ticks are 10 ms coarse.
-bool processCpuNanos(int32_t pid, uint64_t& nanos) {
-    const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
-    timespec ts{};
-    if (clock_gettime(clock, &ts) != 0 || ts.tv_sec < 0) return false;
-    nanos = static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
-    return true;
-}
-
-uint64_t ticksToNanos(uint64_t ticks, uint64_t ticksPerSecond) {
-    return ticks / ticksPerSecond * 1000000000ULL + ticks % ticksPerSecond * 1000000000ULL / ticksPerSecond;
 }
 
 // A kept descriptor is read from the start with pread; without one the file is opened below the process

@@ -106,6 +106,27 @@ bool parseBootTime(std::string_view text, uint64_t& bootSeconds);
 // program part uses this one integer formula so identities match across processes.
 uint64_t startMicrosFromTicks(uint64_t bootSeconds, uint64_t startTicks, uint64_t ticksPerSecond);
 
+// ---- Process state and processor time, read the same way by the one-off reader and the process table.
+
+// A task that has exited (zombie or dead) and only waits to be collected by its parent.
+inline bool isGoneState(char state) {
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
+// A task stopped by a signal or by a tracer.
+inline bool isStoppedState(char state) {
+    return state == 'T' || state == 't';
+}
+
+// Whole-process processor time in nanoseconds from the kernel's per-process CPU clock: exact where stat's
+// ticks are 10 ms coarse. Only for a process of the caller's own pid namespace.
+bool processCpuNanos(int32_t pid, uint64_t& nanos);
+
+// Clock ticks as nanoseconds, without overflow for any real tick count.
+inline uint64_t ticksToNanos(uint64_t ticks, uint64_t ticksPerSecond) {
+    return ticks / ticksPerSecond * 1000000000ULL + ticks % ticksPerSecond * 1000000000ULL / ticksPerSecond;
+}
+
 // ---- Small file reading without allocation.
 
 // Reads at most `capacity` bytes of the file `name` below the directory descriptor (one open, reads to the
