@@ -5,7 +5,6 @@
 #include "pv_proc_reader.hpp"
 
 #include <algorithm>
-#include <fmt/format.h>
 #include <unistd.h>
 
 namespace pv {
@@ -36,7 +35,6 @@ LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::
       hasControllingTerminal_(hasControllingTerminal), cpu_(cpu), memory_(memory), footprint_(footprint),
       diskReadBytes_(diskReadBytes), diskWrittenBytes_(diskWrittenBytes),
       ports_(normalisedPorts(std::move(ports))), portsIncomplete_(portsIncomplete) {
-    if (name_.empty()) name_ = fmt::format("Process {}", id_.pid);
     agent_ = AgentIdentity::label(executable_, name_);
     catalog_ = ProcessCatalog::match(executable_);
     appPath_ = ProcessUnderstanding::appPath(executable_);

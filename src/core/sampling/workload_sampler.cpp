@@ -3,6 +3,8 @@
 #include "sampling/memory_pressure_reader.hpp"
 #include "sampling/probe_text.hpp"
 
+#include <fmt/format.h>
+
 #include <unistd.h>
 
 namespace pv {
@@ -52,7 +54,10 @@ std::optional<double> WorkloadSampler::rate(const ProcessIdentity& id, uint64_t 
 LiveProcess WorkloadSampler::row(const native::ProcessSample& s, std::optional<double> cpu,
                                  std::vector<ListeningPort> ports, bool portsIncomplete) const {
     const auto usage = [&](uint64_t value) { return s.hasRusage ? std::optional(value) : std::nullopt; };
-    return LiveProcess(ProcessIdentity{s.pid, s.startMicros}, s.ppid, s.uid, probeText(s.name),
+    // A task can clear its own name; the live rows still need something to show.
+    std::string name = probeText(s.name);
+    if (name.empty()) name = fmt::format("Process {}", s.pid);
+    return LiveProcess(ProcessIdentity{s.pid, s.startMicros}, s.ppid, s.uid, std::move(name),
                        probeText(s.path), probeText(s.cwd), cpu, s.residentBytes, s.hasControllingTerminal,
                        s.isSuspended, std::move(ports), portsIncomplete, usage(s.footprintBytes),
                        usage(s.diskReadBytes), usage(s.diskWrittenBytes));

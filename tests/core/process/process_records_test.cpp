@@ -164,7 +164,7 @@ TEST(LiveProcess, DerivesItsFactsAtConstruction) {
                                        {53, "UDP", "127.0.0.1", true},
                                        {80, "TCP", "0.0.0.0", false},
                                        {443, "TCP", "::", false}});
-    EXPECT_EQ(p.name(), "Process 500");
+    EXPECT_EQ(p.name(), ""); // kept as given: naming an unnamed process is the sampler's business
     EXPECT_EQ(p.agent(), "Codex");
     EXPECT_EQ(p.appPath(), "/Applications/Tool.app");
     EXPECT_FALSE(p.catalog());
