@@ -50,12 +50,13 @@ void copyText(char* destination, std::size_t capacity, std::string_view text) {
     destination[n] = '\0';
 }
 
+} // namespace
+
 std::string_view lastComponent(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Reads a symbolic link below dirfd into a zero-terminated buffer; empty when unreadable or too long.
 std::string_view readLinkAt(int dirfd, const char* name, char* buffer, std::size_t capacity) {
     const ssize_t n = readlinkat(dirfd, name, buffer, capacity);
     if (n <= 0 || static_cast<std::size_t>(n) >= capacity) {
@@ -66,7 +67,18 @@ std::string_view readLinkAt(int dirfd, const char* name, char* buffer, std::size
     return {buffer, static_cast<std::size_t>(n)};
 }
 
-} // namespace
+std::string_view completedName(int dirfd, std::string_view shortName, std::string_view executable,
+                               char* cmdline, std::size_t cmdlineSize) {
+    if (shortName.size() != kernelNameLimit) return {};
+    const std::string_view exeName = lastComponent(executable);
+    if (exeName.size() > shortName.size() && exeName.starts_with(shortName)) return exeName;
+    const ssize_t c = readFileAt(dirfd, "cmdline", cmdline, cmdlineSize);
+    if (c <= 0) return {};
+    const std::string_view args(cmdline, static_cast<std::size_t>(c));
+    const std::string_view argv0 = lastComponent(args.substr(0, args.find('\0')));
+    if (argv0.size() > shortName.size() && argv0.starts_with(shortName)) return argv0;
+    return {};
+}
 
 // The clock id encodes the process id as glibc's clock_getcpuclockid does (~pid << 3 | CPUCLOCK_SCHED),
 // without its extra validation call. /proc/PID/schedstat would be cheaper to find but counts only the main
@@ -351,26 +363,11 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
         info.path[path.size()] = '\0';
     }
 
-    // The kernel keeps at most 15 bytes of a name: a name of that length is completed from the executable's
-    // file name, else from argv[0], when that begins with it.
-    const std::string_view name = stat.name;
-    copyText(info.name, sizeof info.name, name);
-    if (name.size() == kernelNameLimit) {
-        std::string_view full;
-        char cmdline[cmdlineCapacity]; // outlives `full`, which may point into it
-        const std::string_view exeName = lastComponent(path);
-        if (exeName.size() > name.size() && exeName.starts_with(name)) {
-            full = exeName;
-        } else {
-            const ssize_t c = readFileAt(dirfd, "cmdline", cmdline, sizeof cmdline);
-            if (c > 0) {
-                const std::string_view args(cmdline, static_cast<std::size_t>(c));
-                const std::string_view argv0 = lastComponent(args.substr(0, args.find('\0')));
-                if (argv0.size() > name.size() && argv0.starts_with(name)) full = argv0;
-            }
-        }
-        if (!full.empty() && full.size() < sizeof info.name) copyText(info.name, sizeof info.name, full);
-    }
+    // The kernel's name, or the completed one where the kernel cut it and it fits.
+    copyText(info.name, sizeof info.name, stat.name);
+    char cmdline[cmdlineCapacity]; // outlives `full`, which may point into it
+    const std::string_view full = completedName(dirfd, stat.name, path, cmdline, sizeof cmdline);
+    if (!full.empty() && full.size() < sizeof info.name) copyText(info.name, sizeof info.name, full);
 
     uint64_t cpu = 0;
     if (live_ && processCpuNanos(pid, cpu))

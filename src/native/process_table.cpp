@@ -51,11 +51,6 @@ long defaultBudget() {
     return value;
 }
 
-std::string_view lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // A kept descriptor is read from the start with pread; without one the file is opened below the process
 // folder, read and closed.
 ssize_t readPart(int keptFd, int dirfd, const char* name, char* buffer, std::size_t capacity) {
@@ -173,31 +168,16 @@ void ProcessTable::refreshTexts(int dirfd, Entry& entry, std::string_view shortN
     entry.shortName.assign(shortName);
 
     char link[pathCapacity];
-    std::string_view path;
-    const ssize_t n = readlinkat(dirfd, "exe", link, sizeof link);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof link) path = std::string_view(link, n);
+    std::string_view path = readLinkAt(dirfd, "exe", link, sizeof link);
     // The kernel marks an executable that was replaced or removed on disk with a suffix.
     if (path.ends_with(deletedExecutableSuffix)) path.remove_suffix(deletedExecutableSuffix.size());
     entry.path.assign(path);
 
-    // The kernel keeps at most 15 bytes of a name: a name of that length is completed from the executable's
-    // file name, else from argv[0], when that begins with it.
+    // The kernel's name, or the completed one where the kernel cut it and it fits.
     std::string_view name = shortName.substr(0, nameCapacity - 1);
     char cmdline[cmdlineCapacity];
-    if (shortName.size() == kernelNameLimit) {
-        const std::string_view exeName = lastComponent(path);
-        if (exeName.size() > name.size() && exeName.starts_with(name)) {
-            name = exeName;
-        } else {
-            const ssize_t c = readFileAt(dirfd, "cmdline", cmdline, sizeof cmdline);
-            if (c > 0) {
-                const std::string_view args(cmdline, static_cast<std::size_t>(c));
-                const std::string_view argv0 = lastComponent(args.substr(0, args.find('\0')));
-                if (argv0.size() > name.size() && argv0.starts_with(name)) name = argv0;
-            }
-        }
-        if (name.size() >= nameCapacity) name = shortName;
-    }
+    const std::string_view full = completedName(dirfd, shortName, path, cmdline, sizeof cmdline);
+    if (!full.empty() && full.size() < nameCapacity) name = full;
     entry.name.assign(name);
 }
 
@@ -241,9 +221,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
     cwd_.clear();
     if (options_.workingDirectory && uid == realUid_) {
         char link[pathCapacity];
-        const ssize_t n = readlinkat(dirfd, "cwd", link, sizeof link);
-        if (n > 0 && static_cast<std::size_t>(n) < sizeof link)
-            cwd_.assign(link, static_cast<std::size_t>(n));
+        cwd_.assign(readLinkAt(dirfd, "cwd", link, sizeof link));
     }
 
     out = ProcessSample{};

@@ -127,6 +127,21 @@ inline uint64_t ticksToNanos(uint64_t ticks, uint64_t ticksPerSecond) {
     return ticks / ticksPerSecond * 1000000000ULL + ticks % ticksPerSecond * 1000000000ULL / ticksPerSecond;
 }
 
+// ---- Executable and name, read the same way by the one-off reader and the process table.
+
+// The text after the last "/" (all of it when there is none).
+std::string_view lastComponent(std::string_view path);
+
+// Reads a symbolic link below dirfd into a zero-terminated buffer; empty when unreadable or too long.
+std::string_view readLinkAt(int dirfd, const char* name, char* buffer, std::size_t capacity);
+
+// The kernel keeps at most kernelNameLimit bytes of a name: a name of that length is completed from the
+// executable's file name, else from argv[0] (read from the process's cmdline into `cmdline`), when that is
+// longer and begins with it. Returns the completed name, empty when there is none; it may point into
+// `executable` or `cmdline`, and the caller decides whether it fits.
+std::string_view completedName(int dirfd, std::string_view shortName, std::string_view executable,
+                               char* cmdline, std::size_t cmdlineSize);
+
 // ---- Small file reading without allocation.
 
 // Reads at most `capacity` bytes of the file `name` below the directory descriptor (one open, reads to the
