@@ -212,11 +212,16 @@ uint64_t startMicrosFromTicks(uint64_t bootSeconds, uint64_t startTicks, uint64_
     return bootSeconds * 1000000ULL + whole * 1000000ULL + part * 1000000ULL / ticksPerSecond;
 }
 
-ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capacity) {
+int openBelow(int dirfd, const char* name) {
     int fd;
     do {
         fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capacity) {
+    const int fd = openBelow(dirfd, name);
     if (fd < 0) return -1;
     std::size_t total = 0;
     while (total < capacity) {

@@ -57,14 +57,6 @@ ssize_t readPart(int keptFd, int dirfd, const char* name, char* buffer, std::siz
     return keptFd >= 0 ? preadAll(keptFd, buffer, capacity) : readFileAt(dirfd, name, buffer, capacity);
 }
 
-int openBelow(int dirfd, const char* name) {
-    int fd;
-    do {
-        fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 void closeIfOpen(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;

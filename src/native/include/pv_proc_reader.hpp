@@ -144,6 +144,10 @@ std::string_view completedName(int dirfd, std::string_view shortName, std::strin
 
 // ---- Small file reading without allocation.
 
+// Opens the file `name` below the directory descriptor for reading, again after an interrupted call.
+// Returns the descriptor, or -1 with errno set.
+int openBelow(int dirfd, const char* name);
+
 // Reads at most `capacity` bytes of the file `name` below the directory descriptor (one open, reads to the
 // end or to capacity, close). Returns the byte count, or -1 with errno set. A result equal to `capacity`
 // means the file may have been cut.
