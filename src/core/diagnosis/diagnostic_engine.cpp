@@ -2,6 +2,7 @@
 
 #include "common/text.hpp"
 #include "diagnosis/display_format.hpp"
+#include "diagnosis/reading_checks.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -27,13 +28,8 @@ constexpr double processPeakCores = 1.0;
 constexpr double calmMeanCores = 0.75;
 constexpr double spotlightNoticeCores = 0.1;
 
-bool finiteNonNegative(double v) {
-    return std::isfinite(v) && v >= 0;
-}
-
-bool validHeadroom(const std::optional<double>& r) {
-    return r && std::isfinite(*r) && *r >= 0 && *r <= 1;
-}
+using diagnosis::finiteNonNegative;
+using diagnosis::validHeadroom;
 
 ThermalCondition worstThermal(const Samples& samples) {
     ThermalCondition worst = ThermalCondition::unavailable;
@@ -217,8 +213,8 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
         } else {
             complete = false;
         }
-        if (s->memoryHeadroomRatio && std::isfinite(*s->memoryHeadroomRatio) &&
-            *s->memoryHeadroomRatio >= 0 && *s->memoryHeadroomRatio < lowHeadroom)
+        if (s->memoryHeadroomRatio && finiteNonNegative(*s->memoryHeadroomRatio) &&
+            *s->memoryHeadroomRatio < lowHeadroom)
             ++lowSamples;
         if (s->swapUsedBytes) {
             if (!highestSwap || *s->swapUsedBytes > *highestSwap) highestSwap = s->swapUsedBytes;

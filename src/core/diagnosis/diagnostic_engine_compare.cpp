@@ -5,6 +5,7 @@
 #include "diagnosis/diagnostic_engine.hpp"
 
 #include "diagnosis/display_format.hpp"
+#include "diagnosis/reading_checks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -55,15 +56,14 @@ Profile profile(const DiagnosticCapture& capture) {
                 levels.push_back(2);
         }
         if (s.power) p.powerModes.insert(s.power->lowPowerMode);
-        const bool headroomValid = s.memoryHeadroomRatio && std::isfinite(*s.memoryHeadroomRatio) &&
-                                   *s.memoryHeadroomRatio >= 0 && *s.memoryHeadroomRatio <= 1;
+        const bool headroomValid = diagnosis::validHeadroom(s.memoryHeadroomRatio);
         if (headroomValid && (!p.lowestHeadroom || *s.memoryHeadroomRatio < *p.lowestHeadroom))
             p.lowestHeadroom = s.memoryHeadroomRatio;
-        const bool cpuValid = s.usedCPUCores && std::isfinite(*s.usedCPUCores) && *s.usedCPUCores >= 0;
+        const bool cpuValid = s.usedCPUCores && diagnosis::finiteNonNegative(*s.usedCPUCores);
         if (cpuValid && headroomValid && s.thermal != ThermalCondition::unavailable) ++p.completeSamples;
         p.thermalRank = std::max(p.thermalRank, thermalRank(s.thermal));
-        if (s.memory && s.memory->swapOutBytesPerSecond && std::isfinite(*s.memory->swapOutBytesPerSecond) &&
-            *s.memory->swapOutBytesPerSecond >= 0)
+        if (s.memory && s.memory->swapOutBytesPerSecond &&
+            diagnosis::finiteNonNegative(*s.memory->swapOutBytesPerSecond))
             rates.push_back(*s.memory->swapOutBytesPerSecond);
     }
     const std::size_t n = capture.samples.size();

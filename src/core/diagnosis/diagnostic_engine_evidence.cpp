@@ -4,6 +4,7 @@
 #include "diagnosis/diagnostic_engine.hpp"
 
 #include "diagnosis/display_format.hpp"
+#include "diagnosis/reading_checks.hpp"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ std::vector<EvidenceItem> DiagnosticEngine::evidenceItems(const std::vector<cons
     for (const SystemSample* s : samples) {
         if (s->memoryHeadroomRatio) {
             const double r = *s->memoryHeadroomRatio;
-            if (std::isfinite(r) && r >= 0 && r <= 1 && (!headroom || r < *headroom)) headroom = r;
+            if (diagnosis::validHeadroom(r) && (!headroom || r < *headroom)) headroom = r;
         }
         if (s->swapUsedBytes && (!swap || *s->swapUsedBytes > *swap)) swap = s->swapUsedBytes;
         if (thermalRank(s->thermal) > thermalRank(worst)) worst = s->thermal;

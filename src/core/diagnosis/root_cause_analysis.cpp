@@ -3,6 +3,7 @@
 #include "common/text.hpp"
 #include "diagnosis/capture_window.hpp"
 #include "diagnosis/display_format.hpp"
+#include "diagnosis/reading_checks.hpp"
 #include "records/responsiveness_summary.hpp"
 
 #include <algorithm>
@@ -69,9 +70,8 @@ bool repeated(std::int64_t c, std::int64_t n) {
     return c >= 2 && 2 * c >= n;
 }
 
-bool finiteNonNegative(double v) {
-    return std::isfinite(v) && v >= 0;
-}
+using diagnosis::finiteNonNegative;
+using diagnosis::validHeadroom;
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
@@ -107,7 +107,7 @@ CauseAssessment memoryRule(const Samples& samples, std::int64_t n) {
     for (const SystemSample* s : samples) {
         if (!s->memoryHeadroomRatio) continue;
         const double r = *s->memoryHeadroomRatio;
-        if (!std::isfinite(r) || r < 0 || r > 1) continue;
+        if (!validHeadroom(r)) continue;
         ++readable;
         if (r < memoryLowHeadroom) ++low;
         if (!minimum || r < *minimum) minimum = r;
@@ -136,19 +136,27 @@ CauseAssessment pagingRule(const Samples& samples, std::int64_t n) {
 }
 
 CauseAssessment cpuRule(const Samples& samples, std::int64_t n) {
-    std::int64_t readable = 0, busy = 0;
-    double sum = 0;
+    std::vector<double> readings;
+    readings.reserve(samples.size());
+    std::int64_t busy = 0;
     std::optional<double> peak;
     for (const SystemSample* s : samples) {
         if (!s->usedCPUCores || !finiteNonNegative(*s->usedCPUCores)) continue;
         const double c = *s->usedCPUCores;
-        ++readable;
-        sum += c;
+        readings.push_back(c);
         if (c >= cpuBusyCores) ++busy;
         if (!peak || c > *peak) peak = c;
     }
-    const std::optional<std::string> average =
-        readable > 0 ? std::optional(twoDecimals(sum / static_cast<double>(readable))) : std::nullopt;
+    const auto readable = static_cast<std::int64_t>(readings.size());
+    // The average adds each reading divided by the count, as the contributor averages do, so that both
+    // round alike at a two-decimal boundary (ten readings of 1.625 average to 1.63, not 1.62).
+    std::optional<std::string> average;
+    if (readable > 0) {
+        double mean = 0;
+        for (double c : readings)
+            mean += c / static_cast<double>(readable);
+        average = twoDecimals(mean);
+    }
     const std::optional<std::string> peakText = peak ? std::optional(twoDecimals(*peak)) : std::nullopt;
     return make("cpu", "CPU work", status(repeated(busy, n), readable, n),
                 "Average " + orUnavailable(average) + " cores; peak " + orUnavailable(peakText) + "; " +
@@ -203,7 +211,9 @@ CauseAssessment monitorResponseRule(const Samples& samples, std::int64_t n) {
         if (!s->responsiveness) continue;
         const ResponsivenessEvidence& r = *s->responsiveness;
         if (r.heartbeatCount > 0) ++readable;
-        if (r.heartbeatMaximumMilliseconds && *r.heartbeatMaximumMilliseconds >= monitorDelayMilliseconds)
+        // A delay that is not a finite number is no reading, so it never counts as delayed.
+        if (r.heartbeatMaximumMilliseconds && std::isfinite(*r.heartbeatMaximumMilliseconds) &&
+            *r.heartbeatMaximumMilliseconds >= monitorDelayMilliseconds)
             ++delayed;
     }
     return make("monitor_response", "PulseVorix queue response", status(delayed >= 1, readable, n),
@@ -289,9 +299,16 @@ CauseAssessment ioRule(const Incidents& incidents, std::int64_t n) {
         double throughput = 0;
         bool anyRate = false;
         for (const WorkloadEvidence& w : i->workloads) {
-            if (!w.readBytesPerSecond && !w.writtenBytesPerSecond) continue;
+            // A rate that is not finite or is negative is no reading: it neither adds to the throughput
+            // nor makes the incident readable, and it cannot cancel another workload's rate.
+            const auto rate = [](const std::optional<double>& r) {
+                return r && finiteNonNegative(*r) ? r : std::nullopt;
+            };
+            const std::optional<double> read = rate(w.readBytesPerSecond);
+            const std::optional<double> written = rate(w.writtenBytesPerSecond);
+            if (!read && !written) continue;
             anyRate = true;
-            throughput += w.readBytesPerSecond.value_or(0) + w.writtenBytesPerSecond.value_or(0);
+            throughput += read.value_or(0) + written.value_or(0);
         }
         if (anyRate) ++readable;
         if (throughput >= ioHeavyBytesPerSecond) ++heavy;
