@@ -6,6 +6,7 @@
 
 #include "diagnosis/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
+#include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +49,11 @@ Profile profile(const DiagnosticCapture& capture) {
             if (s.incident->foreground && s.incident->foreground->bundleID)
                 p.lastForegroundApp = s.incident->foreground->bundleID;
             const std::string& level = s.incident->pressure;
-            if (level == "Normal")
+            if (level == LiveSnapshot::pressureNormal)
                 levels.push_back(0);
-            else if (level == "Warning")
+            else if (level == LiveSnapshot::pressureWarning)
                 levels.push_back(1);
-            else if (level == "Critical")
+            else if (level == LiveSnapshot::pressureCritical)
                 levels.push_back(2);
         }
         if (s.power) p.powerModes.insert(s.power->lowPowerMode);

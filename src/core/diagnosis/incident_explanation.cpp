@@ -2,6 +2,7 @@
 
 #include "diagnosis/capture_window.hpp"
 #include "diagnosis/display_format.hpp"
+#include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -80,11 +81,13 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
 
     // 2. Memory pressure.
     const auto warnings =
-        std::count_if(incidents.begin(), incidents.end(),
-                      [](const IncidentSampleEvidence* i) { return i->pressure == "Warning"; });
+        std::count_if(incidents.begin(), incidents.end(), [](const IncidentSampleEvidence* i) {
+            return i->pressure == LiveSnapshot::pressureWarning;
+        });
     const bool critical =
-        std::any_of(incidents.begin(), incidents.end(),
-                    [](const IncidentSampleEvidence* i) { return i->pressure == "Critical"; });
+        std::any_of(incidents.begin(), incidents.end(), [](const IncidentSampleEvidence* i) {
+            return i->pressure == LiveSnapshot::pressureCritical;
+        });
     if (critical || warnings >= 2) {
         const bool swapping = std::any_of(samples.begin(), samples.end(), [](const SystemSample* s) {
             return s->memory && s->memory->swapOutBytesPerSecond && *s->memory->swapOutBytesPerSecond > 0;

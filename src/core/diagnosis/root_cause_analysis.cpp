@@ -5,6 +5,7 @@
 #include "diagnosis/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
 #include "records/responsiveness_summary.hpp"
+#include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -232,12 +233,12 @@ CauseAssessment pressureRule(const Incidents& incidents, std::int64_t n) {
     std::int64_t readable = 0, elevated = 0;
     bool critical = false;
     for (const IncidentSampleEvidence* i : incidents) {
-        if (i->pressure == "Normal") {
+        if (i->pressure == LiveSnapshot::pressureNormal) {
             ++readable;
-        } else if (i->pressure == "Warning") {
+        } else if (i->pressure == LiveSnapshot::pressureWarning) {
             ++readable;
             ++elevated;
-        } else if (i->pressure == "Critical") {
+        } else if (i->pressure == LiveSnapshot::pressureCritical) {
             ++readable;
             ++elevated;
             critical = true;
