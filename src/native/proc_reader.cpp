@@ -296,14 +296,7 @@ bool ProcReader::listPids(std::vector<int32_t>& out) const {
         }
         if (n == 0) break;
         for (long offset = 0; offset < n;) {
-            struct Entry {
-                uint64_t ino;
-                int64_t off;
-                unsigned short reclen;
-                unsigned char type;
-                char name[1];
-            };
-            const auto* entry = reinterpret_cast<const Entry*>(buffer + offset);
+            const auto* entry = reinterpret_cast<const DirectoryRecord*>(buffer + offset);
             offset += entry->reclen;
             int32_t pid = 0;
             const std::string_view name(entry->name);

@@ -333,14 +333,7 @@ int32_t ProcReader::ports(int32_t pid, const SocketTable& sockets, PVPort* out, 
         }
         if (n == 0) break;
         for (long offset = 0; offset < n;) {
-            struct Entry {
-                uint64_t ino;
-                int64_t off;
-                unsigned short reclen;
-                unsigned char type;
-                char name[1];
-            };
-            const auto* entry = reinterpret_cast<const Entry*>(entries + offset);
+            const auto* entry = reinterpret_cast<const DirectoryRecord*>(entries + offset);
             offset += entry->reclen;
             if (entry->name[0] < '0' || entry->name[0] > '9') continue;
             if (++looked > maxDescriptors) {

@@ -153,6 +153,16 @@ int openBelow(int dirfd, const char* name);
 // means the file may have been cut.
 ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capacity);
 
+// One record of a getdents64 listing (the kernel's struct linux_dirent64): the folder listings read with it
+// need no allocation per entry. `reclen` is the distance to the next record; `name` is zero-terminated.
+struct DirectoryRecord {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
 // Reads a kept descriptor from offset 0 with pread until the end or capacity. A descriptor of a process that
 // has ended answers ESRCH, so a kept descriptor can never read a new process under a reused id.
 ssize_t preadAll(int fd, char* buffer, std::size_t capacity);
