@@ -14,9 +14,10 @@ std::vector<const SystemSample*> windowSamples(const DiagnosticCapture& capture,
     seen.reserve(capture.samples.size());
     for (const SystemSample& sample : capture.samples) {
         const double t = sample.timestamp.secondsSinceReference;
-        if (!std::isfinite(t)) continue;
-        if (t < capture.startedAt.secondsSinceReference || t > capture.endedAt.secondsSinceReference)
-            continue;
+        // Written as the test a sample must pass, so a bound that is not a number keeps nothing.
+        const bool inWindow =
+            t >= capture.startedAt.secondsSinceReference && t <= capture.endedAt.secondsSinceReference;
+        if (!std::isfinite(t) || !inWindow) continue;
         if (near && !(std::fabs(t - near->secondsSinceReference) <= radius)) continue;
         if (!seen.insert(t).second) continue;
         kept.push_back(&sample);

@@ -13,7 +13,8 @@
 namespace pv::diagnosis {
 
 // The capture's samples, in stored order, whose timestamp is finite and within startedAt...endedAt (both
-// inclusive), keeping only the first sample of each timestamp. With `near`, only samples at most `radius`
+// inclusive; a bound that is not a number keeps no sample), keeping only the first sample of each
+// timestamp. With `near`, only samples at most `radius`
 // seconds from it (either side, inclusive) are kept.
 std::vector<const SystemSample*> windowSamples(const DiagnosticCapture& capture,
                                                std::optional<Date> near = std::nullopt, double radius = 0);

@@ -2,6 +2,7 @@
 
 #include "diagnosis/capture_window.hpp"
 #include "diagnosis/display_format.hpp"
+#include "diagnosis/reading_checks.hpp"
 #include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
@@ -23,6 +24,12 @@ constexpr std::string_view noWorkload = "No responsible workload is established 
 std::string candidateSentence(const WorkloadEvidence& w, const std::string& detail) {
     return w.name + (w.project ? " · " + *w.project : std::string()) + ": " + detail +
            ". This is a candidate contributor, not a confirmed cause.";
+}
+
+// A reading that is present, finite and not negative; anything else is left out and never counts as busy,
+// heavy or active.
+bool readable(const std::optional<double>& v) {
+    return v && diagnosis::finiteNonNegative(*v);
 }
 
 struct ProbeGroup {
@@ -90,7 +97,8 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
         });
     if (critical || warnings >= 2) {
         const bool swapping = std::any_of(samples.begin(), samples.end(), [](const SystemSample* s) {
-            return s->memory && s->memory->swapOutBytesPerSecond && *s->memory->swapOutBytesPerSecond > 0;
+            return s->memory && readable(s->memory->swapOutBytesPerSecond) &&
+                   *s->memory->swapOutBytesPerSecond > 0;
         });
         result.observed = std::string("Linux memory pressure was elevated") +
                           (swapping ? " and active swap-out was recorded" : "") + " near this incident.";
@@ -161,11 +169,12 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
     std::int64_t busy = 0;
     if (capacity > 0)
         for (const SystemSample* s : samples)
-            if (s->usedCPUCores && *s->usedCPUCores >= busyCapacityFraction * static_cast<double>(capacity))
+            if (readable(s->usedCPUCores) &&
+                *s->usedCPUCores >= busyCapacityFraction * static_cast<double>(capacity))
                 ++busy;
     const auto heavy = std::count_if(incidents.begin(), incidents.end(), [](const IncidentSampleEvidence* i) {
         return std::any_of(i->workloads.begin(), i->workloads.end(), [](const WorkloadEvidence& w) {
-            return w.cpuCores && *w.cpuCores >= heavyWorkloadCores;
+            return readable(w.cpuCores) && *w.cpuCores >= heavyWorkloadCores;
         });
     });
     if (busy >= 2 || heavy >= 2) {
@@ -176,9 +185,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
                         "this incident. This is activity, not whole-Mac saturation.";
         const WorkloadEvidence* top = nullptr;
         for (const WorkloadEvidence* w : workloads)
-            if (w->cpuCores && std::isfinite(*w->cpuCores) &&
-                (top == nullptr || *w->cpuCores > *top->cpuCores))
-                top = w;
+            if (readable(w->cpuCores) && (top == nullptr || *w->cpuCores > *top->cpuCores)) top = w;
         if (top != nullptr) {
             result.candidate =
                 candidateSentence(*top, display::fixed(*top->cpuCores, 2) + " cores at its captured peak");
@@ -196,7 +203,8 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
     for (const IncidentSampleEvidence* i : incidents) {
         if (!i->hardware || !i->hardware->gpuUtilizationPercent) continue;
         const double g = *i->hardware->gpuUtilizationPercent;
-        if (std::isfinite(g) && g >= gpuBusyPercent && (!gpu || g > *gpu)) gpu = g;
+        // Device activity is a percentage: a value outside 0...100 is no reading.
+        if (std::isfinite(g) && g <= 100 && g >= gpuBusyPercent && (!gpu || g > *gpu)) gpu = g;
     }
     if (gpu) {
         result.observed = "GPU device activity reached " + display::fixed(*gpu, 0) + "% near this incident.";
