@@ -84,6 +84,7 @@ struct ProcessTable::Entry {
     uint32_t ioDeniedUid = 0;
     bool textsRead = false;
     std::string shortName; // the kernel's name when the texts were read
+    std::string link;      // the exe link as read then, suffix included
     std::string name;
     std::string path;
 
@@ -161,6 +162,7 @@ void ProcessTable::refreshTexts(int dirfd, Entry& entry, std::string_view shortN
 
     char link[pathCapacity];
     std::string_view path = readLinkAt(dirfd, "exe", link, sizeof link);
+    entry.link.assign(path);
     // The kernel marks an executable that was replaced or removed on disk with a suffix.
     if (path.ends_with(deletedExecutableSuffix)) path.remove_suffix(deletedExecutableSuffix.size());
     entry.path.assign(path);
@@ -282,7 +284,11 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
         return Outcome::ok;
     };
     if (const Outcome o = readStat(); o != Outcome::ok) return o;
-    if (stat.name != entry.shortName) {
+    // An exec into a program of the same file name elsewhere (a wrapper or shim that execs the real tool)
+    // keeps the short name, so the executable link is compared too; a link that could not be read last
+    // time is tried again.
+    char link[pathCapacity];
+    if (stat.name != entry.shortName || readLinkAt(dirfd, "exe", link, sizeof link) != entry.link) {
         // A new program (exec) or a renamed thread: read the texts again, then make sure the instance
         // that gave them is still the one this reading is of.
         refreshTexts(dirfd, entry, stat.name);

@@ -6,9 +6,10 @@
 // instance between passes. On the kernel's procfs it keeps the files every pass reads open per instance
 // (the process folder, stat and, where the pass wants them, status and io) and reads them with pread: a
 // kept descriptor of a process that has ended answers ESRCH, so it can never read a new process that
-// reused the id. The executable path and the full name cannot change without the kernel's short name
-// changing too (exec sets it), so they are read once per instance and again only when the short name
-// differs. Nothing is allocated per process on a pass except when an instance is first seen.
+// reused the id. The full name is read once per instance and again only when the short name or the
+// executable link differs (an exec changes one of them; a wrapper that execs a program of the same file
+// name changes only the link, which is cheap to compare on every pass). Nothing is allocated per process on a
+// pass except when an instance is first seen.
 //
 // Kept descriptors come from one budget for the whole program, a share of the descriptor limit (whose
 // soft value is raised to the hard one); an instance that finds the budget spent is read by open, read and

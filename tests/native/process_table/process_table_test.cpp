@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 using pv::native::ProcessSample;
@@ -131,6 +134,32 @@ TEST(ProcessTableLive, ExecRereadsExecutableAndName) {
     EXPECT_EQ(sample.name, "sleep");
     EXPECT_TRUE(sample.path.ends_with("/sleep")) << sample.path;
     EXPECT_EQ(sample.startMicros, started);
+}
+
+// A wrapper that execs a program of its own file name from another folder keeps the kernel's name; the
+// executable still follows.
+TEST(ProcessTableLive, ExecIntoASameNamedProgramElsewhereRereadsTheExecutable) {
+    char pattern[] = "/tmp/pv-shim-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    for (const char* folder : {"/wrapper", "/real"}) {
+        ASSERT_EQ(mkdir((root + folder).c_str(), 0700), 0);
+        const std::string copy = "cp /bin/sh " + root + folder + "/worker";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+    }
+    {
+        ProcessTable table({});
+        const std::string wrapper = root + "/wrapper/worker", real = root + "/real/worker";
+        const std::string script = "sleep 0.4; exec " + real + " -c 'sleep 30; :'";
+        TestChild child = TestChild::running(wrapper.c_str(), {"worker", "-c", script.c_str()});
+        ProcessSample sample;
+        waitUntil([&] { return readOnce(table, child.pid(), sample) && sample.path == wrapper; });
+        ASSERT_EQ(sample.path, wrapper);
+        waitUntil([&] { return readOnce(table, child.pid(), sample) && sample.path == real; });
+        EXPECT_EQ(sample.path, real);
+        EXPECT_EQ(sample.name, "worker");
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(ProcessTableLive, PortsOfAListeningChild) {
@@ -268,8 +297,8 @@ TEST_F(ProcessTableCrafted, MissingOrMalformedFilesAreUnreadable) {
     EXPECT_EQ(table.size(), 0u);
 }
 
-// The executable and the full name are read once per instance: again only when the kernel's name changes
-// or the id names a new instance.
+// The full name is read once per instance: again only when the kernel's name or the executable link
+// changes, or the id names a new instance.
 TEST_F(ProcessTableCrafted, TextsAreReadOncePerInstanceAndName) {
     CraftedProcess p{.pid = 11, .name = "first", .uid = getuid(), .exe = "/usr/bin/first"};
     p.writeTo(tree);
@@ -278,9 +307,13 @@ TEST_F(ProcessTableCrafted, TextsAreReadOncePerInstanceAndName) {
     ASSERT_TRUE(readOnce(table, 11, s));
     EXPECT_EQ(s.path, "/usr/bin/first");
 
-    CraftedProcess::relink(tree, "11/exe", "/usr/bin/elsewhere"); // same name: not read again
-    ASSERT_TRUE(readOnce(table, 11, s));
+    ASSERT_TRUE(readOnce(table, 11, s)); // nothing changed
     EXPECT_EQ(s.path, "/usr/bin/first");
+
+    CraftedProcess::relink(tree, "11/exe", "/usr/bin/elsewhere"); // a same-named program elsewhere (a shim)
+    ASSERT_TRUE(readOnce(table, 11, s));
+    EXPECT_EQ(s.path, "/usr/bin/elsewhere");
+    EXPECT_EQ(s.name, "first");
 
     p.name = "second"; // exec: new name, same instance
     p.exe = "/usr/bin/second";
