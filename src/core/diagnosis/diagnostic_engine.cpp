@@ -240,7 +240,7 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
             std::string("The system entered ") +
                 (worst == ThermalCondition::critical ? "critical" : "serious") +
                 " thermal state during the recording.",
-            "macOS reduces available performance when temperatures stay high.",
+            "Linux reduces available performance when temperatures stay high.",
             "The recording proves thermal pressure, but not which physical condition caused it.",
             "Let the Mac cool and verify again",
             "Keep airflow clear and repeat the same check before changing software.", FindingConfidence::high,

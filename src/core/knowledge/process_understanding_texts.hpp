@@ -20,7 +20,7 @@ struct ProcessUnderstandingTexts {
         " Catalog match by exact executable name in a system location; not verified publisher identity. "
         "Leave system services running unless investigating a specific problem.";
     static constexpr std::string_view serviceDirectoryText =
-        "Located in a macOS service directory. Its specific purpose is not identified here; do not stop it "
+        "Located in a Linux service directory. Its specific purpose is not identified here; do not stop it "
         "solely because its name is unfamiliar.";
     static constexpr std::string_view unknownOwnershipText =
         "Ownership is not established. The executable, parent and project below are evidence to "

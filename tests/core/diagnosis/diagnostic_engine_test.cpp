@@ -64,7 +64,7 @@ TEST(DiagnosticEngine, ThermalFinding) {
     EXPECT_EQ(f.summary, "Linux reported thermal pressure during this check.");
     EXPECT_EQ(f.nowTitle, "Thermal pressure warrants attention");
     EXPECT_EQ(f.nowDetail, "The system entered critical thermal state during the recording.");
-    EXPECT_EQ(f.whyTitle, "macOS reduces available performance when temperatures stay high.");
+    EXPECT_EQ(f.whyTitle, "Linux reduces available performance when temperatures stay high.");
     EXPECT_EQ(f.whyDetail,
               "The recording proves thermal pressure, but not which physical condition caused it.");
     EXPECT_EQ(f.nextTitle, "Let the Mac cool and verify again");

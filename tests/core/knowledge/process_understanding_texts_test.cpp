@@ -46,7 +46,7 @@ TEST(ProcessUnderstandingTextsTest, ExplanationTakesTheFirstRuleThatApplies) {
                                   "identity. Leave system services running unless investigating a specific "
                                   "problem.";
     const std::string service =
-        "Located in a macOS service directory. Its specific purpose is not identified "
+        "Located in a Linux service directory. Its specific purpose is not identified "
         "here; do not stop it solely because its name is unfamiliar.";
     const std::string unknown = "Ownership is not established. The executable, parent and project below are "
                                 "evidence to investigate, not proof that this process is unnecessary.";
