@@ -150,7 +150,11 @@ TEST(ProcessTableLive, ExecIntoASameNamedProgramElsewhereRereadsTheExecutable) {
     {
         ProcessTable table({});
         const std::string wrapper = root + "/wrapper/worker", real = root + "/real/worker";
-        const std::string script = "sleep 0.4; exec " + real + " -c 'sleep 30; :'";
+        // The real program waits in the shell itself (opening a FIFO nobody writes), so no grandchild
+        // outlives the test holding its output.
+        const std::string fifo = root + "/fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string script = "sleep 0.4; exec " + real + " -c 'read x < " + fifo + "'";
         TestChild child = TestChild::running(wrapper.c_str(), {"worker", "-c", script.c_str()});
         ProcessSample sample;
         waitUntil([&] { return readOnce(table, child.pid(), sample) && sample.path == wrapper; });
