@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <initializer_list>
 #include <netinet/in.h>
 #include <string>
@@ -156,5 +157,27 @@ private:
     pid_t pid_ = -1;
     uint16_t port_ = 0;
 };
+
+// Processor time the kernel has counted for a process, in seconds (-1 when it cannot be read).
+inline double processorSeconds(pid_t pid) {
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+inline double monotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The share of one core, in percent, that a process really got while `between` ran.
+template <class F> double realPercentWhile(pid_t pid, F between) {
+    const double cpu0 = processorSeconds(pid), wall0 = monotonicSeconds();
+    between();
+    const double cpu1 = processorSeconds(pid), wall1 = monotonicSeconds();
+    return cpu0 < 0 || cpu1 < 0 ? -1 : (cpu1 - cpu0) / (wall1 - wall0) * 100;
+}
 
 } // namespace pv::test

@@ -104,13 +104,16 @@ TEST(AttributionLive, FindsASpinningChildAndItsOwnProcess) {
     test::TestChild spinner(test::TestChild::Kind::spin);
     AttributionSampler s;
     s.read();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const double real = test::realPercentWhile(
+        spinner.pid(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); });
     const auto r = s.read();
     ASSERT_FALSE(r.processes.empty());
     const auto it = std::find_if(r.processes.begin(), r.processes.end(),
                                  [&](const ProcessObservation& o) { return o.id == spinner.pid(); });
     ASSERT_NE(it, r.processes.end());
-    EXPECT_GT(it->cpuCores, 0.5); // one core, less what a loaded machine takes away
+    // What the spinner really got of its core: all of it on an idle machine, less on a loaded one.
+    EXPECT_GT(real, 10) << "the spinner hardly ran; the machine is too busy to judge";
+    EXPECT_NEAR(it->cpuCores * 100, real, 10 + real * 0.15);
     EXPECT_LT(it->cpuCores, 1.1);
     EXPECT_EQ(it->parentID, getpid());
     ASSERT_TRUE(r.samplerCPUCores);

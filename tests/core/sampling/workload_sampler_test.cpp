@@ -195,6 +195,12 @@ TEST_F(WorkloadCrafted, ScopedPassReadsOnlyTheGivenIdsInTheirOrder) {
 
 // ---- This machine, with real children.
 
+// The rate the sampler reports agrees with the share of a core the child really got between the two
+// passes; on a busy machine a spinner may get well under a whole core, and the reading must say so.
+void expectAgreement(double reported, double real) {
+    EXPECT_NEAR(reported, real, 10 + real * 0.15) << "reported " << reported << "%, really " << real << "%";
+}
+
 TEST(WorkloadLive, ProcessorUseAgreesWithWhatTheChildrenDo) {
     TestChild spinner(TestChild::Kind::spin);
     TestChild sleeper(TestChild::Kind::sleep);
@@ -203,7 +209,8 @@ TEST(WorkloadLive, ProcessorUseAgreesWithWhatTheChildrenDo) {
     ASSERT_NE(find(first, spinner.pid()), nullptr);
     for (const auto& p : first.processes())
         EXPECT_FALSE(p.cpu()) << p.name();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double real = test::realPercentWhile(
+        spinner.pid(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
     const LiveSnapshot second = sampler.sample(false);
     const LiveProcess* spin = find(second, spinner.pid());
     const LiveProcess* sleep = find(second, sleeper.pid());
@@ -211,8 +218,8 @@ TEST(WorkloadLive, ProcessorUseAgreesWithWhatTheChildrenDo) {
     ASSERT_NE(sleep, nullptr);
     ASSERT_TRUE(spin->cpu());
     ASSERT_TRUE(sleep->cpu());
-    // Generous bounds: other work on the machine may take some of the spinner's core.
-    EXPECT_GT(*spin->cpu(), 60);
+    EXPECT_GT(real, 10) << "the spinner hardly ran; the machine is too busy to judge";
+    expectAgreement(*spin->cpu(), real);
     EXPECT_LT(*spin->cpu(), 110);
     EXPECT_LT(*sleep->cpu(), 5);
     EXPECT_EQ(spin->parent(), getpid());
@@ -226,12 +233,13 @@ TEST(WorkloadLive, ProcessorUseAgreesWithWhatTheChildrenDo) {
     EXPECT_TRUE(second.hardware());
 
     // The scoped pass of the same sampler continues the same counters.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double realScoped = test::realPercentWhile(
+        spinner.pid(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
     const std::vector<int32_t> ids = {spinner.pid()};
     const LiveSnapshot scoped = sampler.sampleSelected(ids);
     ASSERT_EQ(scoped.processes().size(), 1u);
     ASSERT_TRUE(scoped.processes()[0].cpu());
-    EXPECT_GT(*scoped.processes()[0].cpu(), 60);
+    expectAgreement(*scoped.processes()[0].cpu(), realScoped);
 }
 
 TEST(WorkloadLive, ScopedPassRefusesForeignGoneAndReusedIds) {
