@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace pv {
 
@@ -13,10 +14,18 @@ Date Date::now() {
 }
 
 std::string Date::iso8601() const {
+    // A date read from a file may hold any number. One that time_t or the calendar cannot hold is shown as
+    // the epoch, like a date that is not finite: converting it to time_t would be undefined.
     const double unix = std::floor(unixSeconds());
-    const std::time_t t = std::isfinite(unix) ? static_cast<std::time_t>(unix) : 0;
+    const double limit = std::ldexp(1.0, std::numeric_limits<std::time_t>::digits);
+    std::time_t t =
+        std::isfinite(unix) && unix >= -limit && unix < limit ? static_cast<std::time_t>(unix) : 0;
     std::tm parts{};
-    gmtime_r(&t, &parts);
+    if (gmtime_r(&t, &parts) == nullptr) {
+        t = 0;
+        parts = std::tm{};
+        gmtime_r(&t, &parts);
+    }
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;

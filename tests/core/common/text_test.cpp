@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pv {
 namespace {
 
@@ -33,6 +35,9 @@ TEST(Common, Sha256AndDates) {
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Date::fromUnix(978307200.0).secondsSinceReference, 0.0);
     EXPECT_EQ(Date{0}.iso8601(), "2001-01-01T00:00:00Z");
+    // Stored dates may hold any number; one no calendar can show reads as the epoch, never undefined.
+    for (const double seconds : {1e300, -1e300, 1e17, std::ldexp(1.0, 63), std::nan("")})
+        EXPECT_EQ(Date{seconds}.iso8601(), "1970-01-01T00:00:00Z") << seconds;
     EXPECT_GT(Date::now().secondsSinceReference, 8e8);
 }
 
