@@ -4,6 +4,7 @@
 #include "agents/agent_hook_command.hpp"
 #include "capture/diagnostic_capture_options.hpp"
 #include "capture/pulse_diagnostic_command.hpp"
+#include "common/descriptor_io.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,12 +21,7 @@ constexpr std::string_view noWindowedApplication =
 
 // Error texts go straight to the descriptor as raw bytes, written once, right before the exit.
 [[noreturn]] void failWith(std::string_view text, int status) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    pv::writeAll(STDERR_FILENO, text);
     std::_Exit(status);
 }
 

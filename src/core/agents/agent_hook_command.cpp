@@ -1,6 +1,7 @@
 #include "agents/agent_hook_command.hpp"
 
 #include "agents/agent_session_key.hpp"
+#include "common/descriptor_io.hpp"
 #include "common/text.hpp"
 #include "process/agent_identity.hpp"
 
@@ -83,15 +84,6 @@ bool readInput(int fd, std::string& bytes) {
     }
     bytes.resize(filled);
     return true;
-}
-
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 // The last component of a path the way a file-path conversion names it: trailing slashes do not count,

@@ -1,5 +1,6 @@
 #include "capture/pulse_diagnostic_command.hpp"
 
+#include "common/descriptor_io.hpp"
 #include "common/json.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
 #include "diagnosis/root_cause_analysis.hpp"
@@ -24,17 +25,6 @@ namespace pv {
 namespace {
 
 // Texts go out as raw bytes in one piece, straight to the descriptor.
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 [[noreturn]] void finish(int fd, std::string_view text, int status) {
     writeAll(fd, text);
     std::_Exit(status);
@@ -120,17 +110,11 @@ void PulseDiagnosticCommand::writeNewFile(const std::filesystem::path& path, con
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         throw Failure(fmt::format("could not create \"{}\": {}", path.string(), std::strerror(errno)));
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(path.c_str()); // a half-written capture is worse than none; this file was ours
-            throw Failure(fmt::format("could not write \"{}\": {}", path.string(), std::strerror(error)));
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
+    if (!writeAll(fd, bytes)) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str()); // a half-written capture is worse than none; this file was ours
+        throw Failure(fmt::format("could not write \"{}\": {}", path.string(), std::strerror(error)));
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         const int error = errno;

@@ -1,5 +1,6 @@
 #include "stores/store_file.hpp"
 
+#include "common/descriptor_io.hpp"
 #include "process/agent_identity.hpp"
 
 #include <algorithm>
@@ -76,17 +77,6 @@ void removeStaleTemporaries(const fs::path& target) {
     }
 }
 
-void writeAll(int fd, std::string_view bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "writing", path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 void syncFolder(const fs::path& folder) {
     const Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0) fail(errno, "opening folder", folder);
@@ -128,7 +118,7 @@ fs::path StoreFile::stageTemporary(std::string_view bytes, const fs::path& targe
     if (file.fd < 0) fail(errno, "creating temporary file for", target);
     const fs::path temporary = pattern;
     try {
-        writeAll(file.fd, bytes, temporary);
+        if (!writeAll(file.fd, bytes)) fail(errno, "writing", temporary);
         if (::fchmod(file.fd, 0600) != 0) fail(errno, "setting permissions of", temporary);
         if (::fsync(file.fd) != 0) fail(errno, "flushing", temporary);
         if (::close(file.release()) != 0) fail(errno, "closing", temporary);
