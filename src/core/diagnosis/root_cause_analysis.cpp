@@ -1,5 +1,7 @@
 #include "diagnosis/root_cause_analysis.hpp"
 
+#include "common/saturating.hpp"
+
 #include "common/text.hpp"
 #include "diagnosis/capture_window.hpp"
 #include "diagnosis/display_format.hpp"
@@ -73,13 +75,6 @@ bool repeated(std::int64_t c, std::int64_t n) {
 
 using diagnosis::finiteNonNegative;
 using diagnosis::validHeadroom;
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return r;
-}
 
 CauseAssessment make(std::string_view id, std::string_view title, Status s, std::string evidence,
                      std::string_view limitation) {

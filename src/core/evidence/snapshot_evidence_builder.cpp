@@ -1,5 +1,7 @@
 #include "evidence/snapshot_evidence_builder.hpp"
 
+#include "common/saturating.hpp"
+
 #include "common/sha256.hpp"
 #include "process/agent_identity.hpp"
 #include "process/workload_index.hpp"
@@ -31,11 +33,6 @@ struct Group {
     std::int64_t readCount = 0;
     std::int64_t writtenCount = 0;
 };
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                             : a + b;
-}
 
 std::int64_t processorsOnline() {
     const long count = ::sysconf(_SC_NPROCESSORS_ONLN);

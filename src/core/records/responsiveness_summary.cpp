@@ -1,5 +1,7 @@
 #include "records/responsiveness_summary.hpp"
 
+#include "common/saturating.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -21,15 +23,6 @@ constexpr std::string_view unavailableValue = "unavailable";
 
 bool isEnabled(AppResponseProbe::Status status) {
     return status == AppResponseProbe::Status::replied || status == AppResponseProbe::Status::didNotReply;
-}
-
-// Stored files are read without judging values, so counts may be anything an int64 holds; a sum clamps
-// at the limits instead of overflowing.
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return sum;
 }
 
 void raisePeak(std::optional<double>& peak, const std::optional<double>& value) {

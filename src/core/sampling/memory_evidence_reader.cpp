@@ -1,5 +1,7 @@
 #include "sampling/memory_evidence_reader.hpp"
 
+#include "common/saturating.hpp"
+
 #include "sampling/kernel_text.hpp"
 
 #include <algorithm>
@@ -23,11 +25,6 @@ constexpr std::size_t mmStatCap = 1024;
 // More zram devices than any real set-up, so a strange tree cannot make a read expensive.
 constexpr std::size_t zramDeviceCap = 64;
 constexpr std::size_t directoryEntryCap = 4096;
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                             : a + b;
-}
 
 struct Meminfo {
     std::uint64_t free = 0;
