@@ -1,6 +1,7 @@
 #include "process/agent_identity.hpp"
 
 #include "common/text.hpp"
+#include "pv_proc_reader.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -29,11 +30,6 @@ std::optional<std::string> lookup(std::string_view lowered) {
     for (const auto& [program, label] : executables)
         if (program == lowered) return std::string(label);
     return std::nullopt;
-}
-
-std::string_view lastComponent(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // Claude's native installer keeps each release as a file named by its version ("2.0.14") in this folder.
@@ -72,7 +68,7 @@ namespace {
 
 std::optional<std::string> labelWithPrefix(std::string_view executable, std::string_view processName,
                                            std::string_view versionsPrefix) {
-    const std::string lastLowered = text::lowercased(lastComponent(executable));
+    const std::string lastLowered = text::lowercased(native::lastComponent(executable));
     if (auto found = lookup(lastLowered)) return found;
     if (auto found = lookup(text::lowercased(processName))) return found;
     if (!versionsPrefix.empty() && executable.starts_with(versionsPrefix) && isVersionName(lastLowered))
