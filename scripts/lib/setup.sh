@@ -6,7 +6,12 @@ PV_PACKAGES=(
     libfmt-dev nlohmann-json3-dev libplist-dev libssl-dev libicu-dev libsystemd-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libx11-dev zsh dbus procps
+    # The windowed side; Qt Charts needs Qt OpenGL's CMake files, which its Debian package does not pull in.
+    qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth fonts-dejavu-core
 )
+# The kit's typefaces are fetched with npm at set-up. Debian's npm package conflicts with a nodejs that
+# brings its own npm, so it is installed only where no npm command exists.
+command -v npm >/dev/null 2>&1 || PV_PACKAGES+=(npm)
 
 pv_install_missing() {
     local missing=() pkg

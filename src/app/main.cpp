@@ -2,12 +2,14 @@
 // application exists, in a fixed order; the first that applies ends the dispatch.
 
 #include "agents/agent_hook_command.hpp"
+#include "app_library.hpp"
 #include "capture/diagnostic_capture_options.hpp"
 #include "capture/pulse_diagnostic_command.hpp"
 #include "common/descriptor_io.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
@@ -16,8 +18,8 @@
 namespace {
 
 constexpr std::string_view checkUIResourcesFlag = "--check-ui-resources";
-constexpr std::string_view noWindowedApplication =
-    "PulseVorix: the windowed application is not part of this build.\n";
+constexpr const char* uiResourcesLoaded = "PulseVorix UI resources loaded";
+constexpr std::string_view uiResourcesMissing = "PulseVorix UI resources missing or invalid\n";
 
 // Error texts go straight to the descriptor as raw bytes, written once, right before the exit.
 [[noreturn]] void failWith(std::string_view text, int status) {
@@ -40,9 +42,16 @@ int main(int argc, char** argv) {
         pv::PulseDiagnosticCommand::run(arguments);
     if (pv::DiagnosticCaptureOptions::hasPIDOption(arguments))
         failWith(pv::DiagnosticCaptureOptions::pidOutsideCapture, 2);
-    // The resource check looks at the whole line, program path included. It checks the windowed
-    // application's resources, which this build does not have.
-    if (std::find(all.begin(), all.end(), checkUIResourcesFlag) != all.end())
-        failWith(noWindowedApplication, 1);
-    failWith(noWindowedApplication, 1);
+    // Only from here on is the application library (and with it Qt) loaded.
+    // The resource check looks at the whole line, program path included.
+    if (std::find(all.begin(), all.end(), checkUIResourcesFlag) != all.end()) {
+        const auto check = reinterpret_cast<pv::AppLibrary::CheckUIResources>(
+            pv::AppLibrary::entry(pv::AppLibrary::checkUIResourcesSymbol));
+        if (!check(argc, argv)) failWith(uiResourcesMissing, 1);
+        std::puts(uiResourcesLoaded);
+        return 0;
+    }
+    const auto run = reinterpret_cast<pv::AppLibrary::RunApplication>(
+        pv::AppLibrary::entry(pv::AppLibrary::runApplicationSymbol));
+    return run(argc, argv);
 }

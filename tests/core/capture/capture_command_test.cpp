@@ -100,13 +100,6 @@ TEST_F(CaptureCommand, DispatchOrderOfTheEntryPoint) {
     auto hook = runCommand(executable, {"--agent-hook", "--pid", "5"}, "{}");
     EXPECT_EQ(hook.status, 0);
     EXPECT_EQ(hook.err, "");
-    // Without a command-line role the windowed application would start; this build has none.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"--check-ui-resources"}, {"--check-ui-resources", "--agent-hook"}}) {
-        auto r = runCommand(executable, args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "PulseVorix: the windowed application is not part of this build.\n");
-    }
 }
 
 TEST_F(CaptureCommand, RecordsThreeSamplesToAPrivateFileAndSummarises) {

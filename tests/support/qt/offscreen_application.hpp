@@ -1,0 +1,19 @@
+#pragma once
+
+// Widget tests share one QApplication on the offscreen platform, made by the test program's main()
+// (offscreen_application_main.cpp) before any test runs: no display is needed, and XDG_RUNTIME_DIR
+// points at a private folder so Qt has nothing to complain about. Tests derive from this fixture.
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace pv::test {
+
+class OffscreenApplicationTest : public ::testing::Test {
+protected:
+    static QApplication& application() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
+    // Delivers the posted events (layouts, deferred deletes, queued signals) without waiting.
+    static void processEvents() { QCoreApplication::processEvents(); }
+};
+
+} // namespace pv::test
