@@ -1,0 +1,51 @@
+#include "actions/load_alert_quit.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace pv {
+namespace {
+
+// A path with its symbolic links resolved as far as it exists; the rest kept in normal form.
+std::string resolved(const std::string& path) {
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path(path).lexically_normal().string() : canonical.string();
+}
+
+} // namespace
+
+std::optional<std::string> LoadAlertQuit::refusal(bool performingAction, bool reviewOpen, std::string_view name,
+                                                  const LiveProcess& owner) {
+    if (performingAction || reviewOpen) return std::string(busy);
+    if (owner.stopRestriction()) return fmt::format("{}{}", name, protectedSuffix);
+    return std::nullopt;
+}
+
+std::optional<RunningApplication> LoadAlertQuit::application(bool applicationWorkload, const LiveProcess& owner,
+                                                             const RunningApplicationRegistry& registry,
+                                                             PresenceInspector inspect) {
+    if (!applicationWorkload || !owner.appPath()) return std::nullopt;
+    if (inspect(owner.id()) != ProcessPresence::observed) return std::nullopt;
+    auto application = registry.application(owner.id().pid);
+    if (!application || !application->bundlePath) return std::nullopt;
+    if (resolved(*application->bundlePath) != resolved(*owner.appPath())) return std::nullopt;
+    return application;
+}
+
+std::string LoadAlertQuit::requestText(std::string_view name, bool accepted) {
+    return accepted ? fmt::format("Asked {} to quit. It may ask you to save first.", name)
+                    : fmt::format("Linux did not accept the quit request for {}.", name);
+}
+
+std::string LoadAlertQuit::stopText(std::string_view name, std::span<const StopResult> results) {
+    const auto sent = std::count_if(results.begin(), results.end(), [](const StopResult& r) { return r.signalSent; });
+    if (sent > 0) return fmt::format("Stop requested for {} ({} of {} processes).", name, sent, results.size());
+    return fmt::format("{} was not stopped: {}.", name,
+                       results.empty() ? std::string(noEligibleProcess) : results.front().message);
+}
+
+} // namespace pv

@@ -1,0 +1,62 @@
+#include "process/process_control.hpp"
+
+#include "pv_process.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace pv {
+namespace {
+
+constexpr std::int32_t probeRefused = 1;
+constexpr std::int32_t probeNotFound = 3;
+constexpr std::int32_t probeIdentityChanged = 70;
+
+// The system's description of an error number. strerror is not safe off the main thread; the GNU form of
+// strerror_r returns either the buffer or a static text.
+std::string errorDescription(int error) {
+    char buffer[256] = {};
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+StopResult outcome(const LiveProcess& process, bool force, ProcessControl::Signaller signal,
+                   ProcessControl::Clock clock) {
+    if (const auto restriction = process.stopRestriction())
+        return {process, std::string(ProcessControl::skippedPrefix) + std::string(*restriction), false, {}};
+
+    const Date date = clock();
+    const std::int32_t answer = signal(process.id().pid, process.id().started, process.uid(), force ? 1 : 0);
+    switch (answer) {
+    case 0:
+        return {process,
+                std::string(force ? ProcessControl::forceStopSent : ProcessControl::stopRequested), true,
+                date};
+    case probeIdentityChanged:
+        return {process, std::string(ProcessControl::identityChanged), false, {}};
+    case probeNotFound:
+        return {process, std::string(ProcessControl::alreadyExited), false, {}};
+    default:
+        // The probe's own refusal (the path or owner turned protected since sampling) is the
+        // operation-not-permitted error, and reads as such.
+        const int error = answer == probeRefused ? EPERM : answer;
+        return {process, std::string(ProcessControl::couldNotStopPrefix) + errorDescription(error), false, {}};
+    }
+}
+
+} // namespace
+
+std::vector<StopResult> ProcessControl::stop(const std::vector<LiveProcess>& processes, bool force) {
+    return stop(processes, force, &pv_signal, &Date::now);
+}
+
+std::vector<StopResult> ProcessControl::stop(const std::vector<LiveProcess>& processes, bool force,
+                                             Signaller signal, Clock clock) {
+    std::vector<StopResult> results;
+    results.reserve(processes.size());
+    for (const auto& process : processes)
+        results.push_back(outcome(process, force, signal, clock));
+    return results;
+}
+
+} // namespace pv

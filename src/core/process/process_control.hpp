@@ -1,0 +1,41 @@
+#pragma once
+
+#include "common/date.hpp"
+#include "process/live_process.hpp"
+#include "process/stop_result.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace pv {
+
+// The only way the monitor ends a process, and only after the user asked for it. Each process is checked
+// again before anything is sent: its stop restriction, then the guarded signal probe, which holds the
+// process through a pidfd and re-reads its start time and owner, so a process id that now names another
+// process (or a zombie) is never signalled. It does not wait for the exit; later sampling passes confirm it.
+struct ProcessControl {
+    // The guarded signal probe: 0 sent, 1 refused, 3 not found, 70 identity changed, else an errno.
+    using Signaller = std::int32_t (*)(std::int32_t pid, std::uint64_t startMicros, std::uint32_t uid,
+                                       std::int32_t force);
+    // The date stamped on a signal, taken just before the probe is called.
+    using Clock = Date (*)();
+
+    // One result per process, in the given order; SIGKILL instead of SIGTERM when `force`. Synchronous,
+    // keeps no state and never throws for an outcome: one process's failure never stops the others. Any
+    // thread; the system calls may block briefly, so callers keep it off the GUI thread.
+    static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force);
+
+    // The same with the probe and the clock replaced, for tests of every probe answer.
+    static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force,
+                                        Signaller signal, Clock clock);
+
+    static constexpr std::string_view skippedPrefix = "Skipped: ";
+    static constexpr std::string_view stopRequested = "Stop requested; checking exit";
+    static constexpr std::string_view forceStopSent = "Force-stop sent; checking exit";
+    static constexpr std::string_view identityChanged = "Skipped: process identity changed";
+    static constexpr std::string_view alreadyExited = "Already exited";
+    static constexpr std::string_view couldNotStopPrefix = "Could not stop: ";
+};
+
+} // namespace pv

@@ -1,0 +1,111 @@
+// The decisions and texts of quitting a load alert's workload.
+
+#include "actions/load_alert_quit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace pv {
+namespace {
+
+LiveProcess proc(int32_t pid, std::string executable = "/usr/bin/tool", uint32_t uid = getuid()) {
+    return LiveProcess(ProcessIdentity{pid, 1'700'000'000'000'000}, 1, uid, "tool", std::move(executable), "",
+                       std::nullopt, 0, false, false, {}, false, std::nullopt, std::nullopt, std::nullopt);
+}
+
+StopResult result(int32_t pid, bool sent, std::string message) {
+    return {proc(pid), std::move(message), sent, sent ? std::optional(Date::now()) : std::nullopt};
+}
+
+// A desktop registry that knows the applications it is given.
+class FakeRegistry final : public RunningApplicationRegistry {
+public:
+    std::map<int32_t, RunningApplication> running;
+    std::optional<RunningApplication> application(int32_t pid) const override {
+        const auto it = running.find(pid);
+        return it == running.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool terminate(const RunningApplication&) override { return true; }
+};
+
+ProcessPresence alive(const ProcessIdentity&) { return ProcessPresence::observed; }
+ProcessPresence restarted(const ProcessIdentity&) { return ProcessPresence::gone; }
+ProcessPresence unreadable(const ProcessIdentity&) { return ProcessPresence::unknown; }
+
+TEST(LoadAlertQuit, Refusals) {
+    const LiveProcess owner = proc(4000);
+    const struct {
+        bool performing, review;
+        LiveProcess owner;
+        std::optional<std::string> text;
+    } cases[] = {
+        {true, false, owner, "Another stop is under review. Open PulseVorix to continue."},
+        {false, true, owner, "Another stop is under review. Open PulseVorix to continue."},
+        {true, true, proc(1), "Another stop is under review. Open PulseVorix to continue."},
+        {false, false, proc(1), "Build Farm is protected and was not quit."},
+        {false, false, proc(4001, "/usr/lib/systemd/systemd"), "Build Farm is protected and was not quit."},
+        {false, false, proc(getpid()), "Build Farm is protected and was not quit."},
+        {false, false, owner, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadAlertQuit::refusal(c.performing, c.review, "Build Farm", c.owner), c.text);
+}
+
+TEST(LoadAlertQuit, StopTexts) {
+    const std::vector<StopResult> twoOfThree = {result(1, true, "Stop requested; checking exit"),
+                                                result(2, false, "Already exited"),
+                                                result(3, true, "Stop requested; checking exit")};
+    EXPECT_EQ(LoadAlertQuit::stopText("Claude", twoOfThree), "Stop requested for Claude (2 of 3 processes).");
+    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector{result(9, true, "Stop requested; checking exit")}),
+              "Stop requested for make (1 of 1 processes).");
+    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector{result(9, false, "Skipped: process identity changed"),
+                                                          result(8, false, "Already exited")}),
+              "make was not stopped: Skipped: process identity changed.");
+    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector<StopResult>{}), "make was not stopped: no eligible process.");
+    EXPECT_EQ(LoadAlertQuit::requestText("Editor", true), "Asked Editor to quit. It may ask you to save first.");
+    EXPECT_EQ(LoadAlertQuit::requestText("Editor", false), "Linux did not accept the quit request for Editor.");
+}
+
+TEST(LoadAlertQuit, OnlyTheRegisteredApplicationOfTheSameBundleIsAsked) {
+    // A real bundle folder, and a link to it, so both paths are compared with their links resolved.
+    const auto root = std::filesystem::temp_directory_path() / ("pv-quit-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "Editor.app/Contents/MacOS");
+    std::filesystem::create_directories(root / "Other.app");
+    std::filesystem::create_directory_symlink(root / "Editor.app", root / "Linked.app");
+    const std::string editor = (root / "Editor.app").string();
+    const LiveProcess owner = proc(4100, editor + "/Contents/MacOS/Editor");
+    const LiveProcess viaLink = proc(4100, (root / "Linked.app/Contents/MacOS/Editor").string());
+    ASSERT_TRUE(owner.appPath());
+
+    FakeRegistry registry;
+    registry.running[4100] = {4100, editor};
+    registry.running[4200] = {4200, std::nullopt};
+    FakeRegistry other;
+    other.running[4100] = {4100, (root / "Other.app").string()};
+    FakeRegistry linked;
+    linked.running[4100] = {4100, (root / "Linked.app").string()};
+
+    EXPECT_TRUE(LoadAlertQuit::application(true, owner, registry, alive));
+    EXPECT_TRUE(LoadAlertQuit::application(true, owner, linked, alive));
+    EXPECT_TRUE(LoadAlertQuit::application(true, viaLink, registry, alive));
+    EXPECT_FALSE(LoadAlertQuit::application(false, owner, registry, alive)); // agent or process workload
+    EXPECT_FALSE(LoadAlertQuit::application(true, owner, registry, restarted));
+    EXPECT_FALSE(LoadAlertQuit::application(true, owner, registry, unreadable));
+    EXPECT_FALSE(LoadAlertQuit::application(true, owner, other, alive));
+    EXPECT_FALSE(LoadAlertQuit::application(true, proc(4100), registry, alive)); // no application path
+    EXPECT_FALSE(LoadAlertQuit::application(true, proc(4200, editor + "/Contents/MacOS/Editor"), registry,
+                                            alive)); // registered without a bundle
+    EXPECT_FALSE(LoadAlertQuit::application(true, proc(4300, editor + "/Contents/MacOS/Editor"), registry,
+                                            alive)); // not a registered application
+    // This desktop registers no bundles: every quit signals processes.
+    EXPECT_FALSE(LoadAlertQuit::application(true, owner, *RunningApplicationRegistry::system(), alive));
+    std::filesystem::remove_all(root);
+}
+
+} // namespace
+} // namespace pv
