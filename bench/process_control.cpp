@@ -2,8 +2,8 @@
 // program, in the order a review signals them. The live model runs this on a worker thread; the figure is
 // what that worker spends, and so how long after the confirmation the outcomes can appear.
 
-#include "actions/stop_review.hpp"
 #include "process/process_control.hpp"
+#include "actions/stop_review.hpp"
 #include "pv_process.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +56,8 @@ void BM_StopReviewOf100(benchmark::State& state) {
         reap(children);
         state.ResumeTiming();
     }
-    state.counters["signalled_per_stop"] = static_cast<double>(sent) / static_cast<double>(state.iterations());
+    state.counters["signalled_per_stop"] =
+        static_cast<double>(sent) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StopReviewOf100)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 

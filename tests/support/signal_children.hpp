@@ -21,9 +21,9 @@ namespace pv::test {
 class SignalChild {
 public:
     enum class Handling {
-        plain,       // the default action for every signal
-        ignoreTerm,  // ignores SIGTERM, so only SIGKILL ends it
-        exitAtOnce,  // exits right after starting; nobody reaps it until wait()
+        plain,      // the default action for every signal
+        ignoreTerm, // ignores SIGTERM, so only SIGKILL ends it
+        exitAtOnce, // exits right after starting; nobody reaps it until wait()
     };
 
     explicit SignalChild(Handling handling = Handling::plain) {
@@ -67,8 +67,8 @@ public:
     // The record a sampling pass would have made of it, with the executable it was sampled with.
     LiveProcess record(std::string executable = "/usr/bin/pv-test-child") const {
         return LiveProcess(ProcessIdentity{pid_, started_}, getpid(), getuid(), "pv-test-child",
-                           std::move(executable), "", std::nullopt, 0, false, false, {}, false,
-                           std::nullopt, std::nullopt, std::nullopt);
+                           std::move(executable), "", std::nullopt, 0, false, false, {}, false, std::nullopt,
+                           std::nullopt, std::nullopt);
     }
 
     // Still running (not ended, not reaped).

@@ -18,14 +18,15 @@ std::string resolved(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> LoadAlertQuit::refusal(bool performingAction, bool reviewOpen, std::string_view name,
-                                                  const LiveProcess& owner) {
+std::optional<std::string> LoadAlertQuit::refusal(bool performingAction, bool reviewOpen,
+                                                  std::string_view name, const LiveProcess& owner) {
     if (performingAction || reviewOpen) return std::string(busy);
     if (owner.stopRestriction()) return fmt::format("{}{}", name, protectedSuffix);
     return std::nullopt;
 }
 
-std::optional<RunningApplication> LoadAlertQuit::application(bool applicationWorkload, const LiveProcess& owner,
+std::optional<RunningApplication> LoadAlertQuit::application(bool applicationWorkload,
+                                                             const LiveProcess& owner,
                                                              const RunningApplicationRegistry& registry,
                                                              PresenceInspector inspect) {
     if (!applicationWorkload || !owner.appPath()) return std::nullopt;
@@ -42,8 +43,10 @@ std::string LoadAlertQuit::requestText(std::string_view name, bool accepted) {
 }
 
 std::string LoadAlertQuit::stopText(std::string_view name, std::span<const StopResult> results) {
-    const auto sent = std::count_if(results.begin(), results.end(), [](const StopResult& r) { return r.signalSent; });
-    if (sent > 0) return fmt::format("Stop requested for {} ({} of {} processes).", name, sent, results.size());
+    const auto sent =
+        std::count_if(results.begin(), results.end(), [](const StopResult& r) { return r.signalSent; });
+    if (sent > 0)
+        return fmt::format("Stop requested for {} ({} of {} processes).", name, sent, results.size());
     return fmt::format("{} was not stopped: {}.", name,
                        results.empty() ? std::string(noEligibleProcess) : results.front().message);
 }

@@ -28,9 +28,10 @@ struct LoadAlertQuit {
     // is the registered process of a running application, and whose bundle is that application's bundle
     // (both paths compared with their symbolic links resolved), so a reused process id or a restarted
     // application is never asked.
-    static std::optional<RunningApplication> application(bool applicationWorkload, const LiveProcess& owner,
-                                                         const RunningApplicationRegistry& registry,
-                                                         PresenceInspector inspect = &ProcessPresence::inspect);
+    static std::optional<RunningApplication>
+    application(bool applicationWorkload, const LiveProcess& owner,
+                const RunningApplicationRegistry& registry,
+                PresenceInspector inspect = &ProcessPresence::inspect);
 
     // The note after asking an application to quit.
     static std::string requestText(std::string_view name, bool accepted);

@@ -32,7 +32,8 @@ struct StopReview {
                                                const WorkloadIndex& index);
 
     // Each process with all its descendants, each identity once (its first occurrence).
-    static std::vector<LiveProcess> families(std::span<const LiveProcess> processes, const WorkloadIndex& index);
+    static std::vector<LiveProcess> families(std::span<const LiveProcess> processes,
+                                             const WorkloadIndex& index);
 
     // The order signals are sent in: reversed, so that in a family (root first) every descendant is
     // signalled before the process it descends from.
@@ -56,7 +57,8 @@ struct StopReview {
 
     static constexpr std::string_view exitConfirmed = "Exit confirmed; original process identity is gone";
     static constexpr std::string_view stillObserved = "Signal sent; process still observed";
-    static constexpr std::string_view exitNotConfirmed = "Signal sent; exit not confirmed (inspection unavailable)";
+    static constexpr std::string_view exitNotConfirmed =
+        "Signal sent; exit not confirmed (inspection unavailable)";
 };
 
 } // namespace pv

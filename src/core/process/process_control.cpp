@@ -29,9 +29,8 @@ StopResult outcome(const LiveProcess& process, bool force, ProcessControl::Signa
     const std::int32_t answer = signal(process.id().pid, process.id().started, process.uid(), force ? 1 : 0);
     switch (answer) {
     case 0:
-        return {process,
-                std::string(force ? ProcessControl::forceStopSent : ProcessControl::stopRequested), true,
-                date};
+        return {process, std::string(force ? ProcessControl::forceStopSent : ProcessControl::stopRequested),
+                true, date};
     case probeIdentityChanged:
         return {process, std::string(ProcessControl::identityChanged), false, {}};
     case probeNotFound:
@@ -40,7 +39,8 @@ StopResult outcome(const LiveProcess& process, bool force, ProcessControl::Signa
         // The probe's own refusal (the path or owner turned protected since sampling) is the
         // operation-not-permitted error, and reads as such.
         const int error = answer == probeRefused ? EPERM : answer;
-        return {process, std::string(ProcessControl::couldNotStopPrefix) + errorDescription(error), false, {}};
+        return {
+            process, std::string(ProcessControl::couldNotStopPrefix) + errorDescription(error), false, {}};
     }
 }
 

@@ -32,9 +32,15 @@ public:
     bool terminate(const RunningApplication&) override { return true; }
 };
 
-ProcessPresence alive(const ProcessIdentity&) { return ProcessPresence::observed; }
-ProcessPresence restarted(const ProcessIdentity&) { return ProcessPresence::gone; }
-ProcessPresence unreadable(const ProcessIdentity&) { return ProcessPresence::unknown; }
+ProcessPresence alive(const ProcessIdentity&) {
+    return ProcessPresence::observed;
+}
+ProcessPresence restarted(const ProcessIdentity&) {
+    return ProcessPresence::gone;
+}
+ProcessPresence unreadable(const ProcessIdentity&) {
+    return ProcessPresence::unknown;
+}
 
 TEST(LoadAlertQuit, Refusals) {
     const LiveProcess owner = proc(4000);
@@ -62,12 +68,16 @@ TEST(LoadAlertQuit, StopTexts) {
     EXPECT_EQ(LoadAlertQuit::stopText("Claude", twoOfThree), "Stop requested for Claude (2 of 3 processes).");
     EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector{result(9, true, "Stop requested; checking exit")}),
               "Stop requested for make (1 of 1 processes).");
-    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector{result(9, false, "Skipped: process identity changed"),
-                                                          result(8, false, "Already exited")}),
-              "make was not stopped: Skipped: process identity changed.");
-    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector<StopResult>{}), "make was not stopped: no eligible process.");
-    EXPECT_EQ(LoadAlertQuit::requestText("Editor", true), "Asked Editor to quit. It may ask you to save first.");
-    EXPECT_EQ(LoadAlertQuit::requestText("Editor", false), "Linux did not accept the quit request for Editor.");
+    EXPECT_EQ(
+        LoadAlertQuit::stopText("make", std::vector{result(9, false, "Skipped: process identity changed"),
+                                                    result(8, false, "Already exited")}),
+        "make was not stopped: Skipped: process identity changed.");
+    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector<StopResult>{}),
+              "make was not stopped: no eligible process.");
+    EXPECT_EQ(LoadAlertQuit::requestText("Editor", true),
+              "Asked Editor to quit. It may ask you to save first.");
+    EXPECT_EQ(LoadAlertQuit::requestText("Editor", false),
+              "Linux did not accept the quit request for Editor.");
 }
 
 TEST(LoadAlertQuit, OnlyTheRegisteredApplicationOfTheSameBundleIsAsked) {

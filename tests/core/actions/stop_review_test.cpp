@@ -31,8 +31,12 @@ std::vector<int32_t> pids(const std::vector<LiveProcess>& processes) {
 }
 
 TEST(StopReview, OnlyStoppableProcessesAreReviewed) {
-    const std::vector<LiveProcess> mixed = {proc(1), proc(300), proc(getpid()), proc(301, 1, getuid() + 1),
-                                            proc(302, 1, getuid(), "/usr/sbin/cron"), proc(303)};
+    const std::vector<LiveProcess> mixed = {proc(1),
+                                            proc(300),
+                                            proc(getpid()),
+                                            proc(301, 1, getuid() + 1),
+                                            proc(302, 1, getuid(), "/usr/sbin/cron"),
+                                            proc(303)};
     EXPECT_EQ(pids(StopReview::stoppable(mixed)), (std::vector<int32_t>{300, 303}));
     EXPECT_TRUE(StopReview::stoppable({mixed.begin(), mixed.begin() + 1}).empty());
 }
@@ -101,7 +105,8 @@ TEST(StopReview, OnlyDatedResultsReachTheJournal) {
     ProcessLifecycleJournal forced;
     StopReview::journal(forced, results, true, {}, "Quit request from a load alert");
     ASSERT_EQ(forced.events().size(), 1u);
-    EXPECT_EQ(forced.events()[0].text, "Quit request from a load alert sent to PID 700; exit not yet confirmed.");
+    EXPECT_EQ(forced.events()[0].text,
+              "Quit request from a load alert sent to PID 700; exit not yet confirmed.");
 }
 
 TEST(StopReview, OutcomeTexts) {

@@ -30,8 +30,9 @@ TEST(ProcessControl, SignalsALiveChildAndDatesTheSignal) {
         int signal;
     };
     // A child that ignores SIGTERM shows that force really sends SIGKILL.
-    for (const Case c : {Case{false, SignalChild::Handling::plain, ProcessControl::stopRequested, SIGTERM},
-                         Case{true, SignalChild::Handling::ignoreTerm, ProcessControl::forceStopSent, SIGKILL}}) {
+    for (const Case c :
+         {Case{false, SignalChild::Handling::plain, ProcessControl::stopRequested, SIGTERM},
+          Case{true, SignalChild::Handling::ignoreTerm, ProcessControl::forceStopSent, SIGKILL}}) {
         SCOPED_TRACE(c.message);
         SignalChild child(c.handling);
         ASSERT_TRUE(child.valid());
@@ -115,9 +116,8 @@ TEST(ProcessControl, RestrictedRecordsAreSkippedWithoutAskingTheProbe) {
 TEST(ProcessControl, OneRestrictedProcessDoesNotStopTheOthers) {
     SignalChild first, third;
     ASSERT_TRUE(first.valid() && third.valid());
-    const auto results =
-        ProcessControl::stop({first.record(), recordOf(getpid(), getuid(), "/usr/bin/tool"), third.record()},
-                             false);
+    const auto results = ProcessControl::stop(
+        {first.record(), recordOf(getpid(), getuid(), "/usr/bin/tool"), third.record()}, false);
     ASSERT_EQ(results.size(), 3u);
     EXPECT_TRUE(results[0].signalSent);
     EXPECT_FALSE(results[1].signalSent);
