@@ -27,27 +27,40 @@ public:
     };
 
     explicit SignalChild(Handling handling = Handling::plain) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        // The child reports that it is ready on one pipe; an exiting child then waits for the other to
+        // close, so its start time is read while it still runs.
+        int ready[2], release[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        if (pipe2(release, O_CLOEXEC) != 0) {
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
-            close(fds[0]);
+            close(ready[0]);
+            close(release[1]);
             if (handling == Handling::ignoreTerm) signal(SIGTERM, SIG_IGN);
-            const char ready = 'r';
-            (void)!write(fds[1], &ready, 1);
-            if (handling == Handling::exitAtOnce) _exit(0);
+            const char r = 'r';
+            (void)!write(ready[1], &r, 1);
+            if (handling == Handling::exitAtOnce) {
+                char c;
+                (void)!read(release[0], &c, 1);
+                _exit(0);
+            }
             for (;;)
                 pause();
         }
-        close(fds[1]);
-        char ready = 0;
-        pollfd p{fds[0], POLLIN, 0};
-        const bool ok = pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &ready, 1) == 1;
-        close(fds[0]);
-        // Read while the child certainly runs: after exitAtOnce it may already be a zombie.
+        close(ready[1]);
+        close(release[0]);
+        char r = 0;
+        pollfd p{ready[0], POLLIN, 0};
+        const bool ok = pid_ > 0 && poll(&p, 1, 10000) == 1 && read(ready[0], &r, 1) == 1;
+        close(ready[0]);
         PVProcessInfo info;
         if (ok && pv_process(pid_, &info) == 1) started_ = info.startMicros;
-        if (ok && handling == Handling::exitAtOnce) waitUntilZombie();
+        close(release[1]);
+        if (ok && handling == Handling::exitAtOnce) awaitEnd();
     }
     ~SignalChild() {
         if (pid_ > 0 && !reaped_) {
@@ -100,8 +113,6 @@ public:
     }
 
 private:
-    void waitUntilZombie() { awaitEnd(); }
-
     pid_t pid_ = -1;
     std::uint64_t started_ = 0;
     bool reaped_ = false;
