@@ -89,6 +89,48 @@ const LiveProcess* WorkloadIndex::agentOwner(const ProcessIdentity& of) const {
     return nullptr;
 }
 
+std::vector<const LiveProcess*> WorkloadIndex::agentOwners() const {
+    // Each walk stops at a labelled process, the end of its chain, a cycle or a process already answered;
+    // every process it passed shares that answer, because its own walk is the rest of the same chain.
+    constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+    constexpr std::size_t none = unknown - 1;
+    std::vector<std::size_t> owner(processes_.size(), unknown);
+    std::vector<std::size_t> onWalk(processes_.size(), unknown); // which walk last passed each process
+    std::vector<std::size_t> walk;
+    for (std::size_t start = 0; start < processes_.size(); ++start) {
+        if (owner[start] != unknown) continue;
+        if (byPid_.at(processes_[start].id().pid) != start) {
+            owner[start] = none; // another instance holds this id: not an indexed process
+            continue;
+        }
+        walk.clear();
+        std::size_t current = start;
+        std::size_t answer = none;
+        for (;;) {
+            if (owner[current] != unknown) {
+                answer = owner[current];
+                break;
+            }
+            if (onWalk[current] == start) break; // a cycle without a label
+            onWalk[current] = start;
+            walk.push_back(current);
+            if (processes_[current].agent()) {
+                answer = current;
+                break;
+            }
+            const LiveProcess* parent = linkedParent(processes_[current]);
+            if (parent == nullptr) break;
+            current = static_cast<std::size_t>(parent - processes_.data());
+        }
+        for (const std::size_t i : walk)
+            owner[i] = answer;
+    }
+    std::vector<const LiveProcess*> out(processes_.size(), nullptr);
+    for (std::size_t i = 0; i < processes_.size(); ++i)
+        if (owner[i] != none) out[i] = &processes_[owner[i]];
+    return out;
+}
+
 std::vector<const LiveProcess*> WorkloadIndex::agentRoots() const {
     std::vector<const LiveProcess*> roots;
     for (const LiveProcess& p : processes_) {

@@ -45,6 +45,10 @@ public:
     const LiveProcess* agentOwner(const ProcessIdentity& of) const;
     const LiveProcess* agentOwner(const LiveProcess& of) const { return agentOwner(of.id()); }
 
+    // agentOwner of every process, aligned with processes(): one walk per chain instead of one per process,
+    // for callers that ask about the whole list on every pass.
+    std::vector<const LiveProcess*> agentOwners() const;
+
     // The outermost process of each coding-agent session, in list order.
     std::vector<const LiveProcess*> agentRoots() const;
 

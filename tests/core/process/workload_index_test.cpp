@@ -102,6 +102,26 @@ TEST(WorkloadIndex, AgentRootsAndOwners) {
     EXPECT_EQ(pids(cycle.agentRoots()), (std::vector<int32_t>{5}));
 }
 
+// The whole-list answer must match the one-process walk everywhere: labels above and below, a repeated id,
+// a parent that started later, a labelled and an unlabelled cycle, and a chain met from its far end first.
+TEST(WorkloadIndex, AgentOwnersOfTheWholeListMatchEachWalk) {
+    const std::vector<std::vector<LiveProcess>> lists = {
+        {proc(1, 0, 1, "init"), proc(100, 1, 10, "claude"), proc(101, 100, 11), proc(102, 101, 12, "codex"),
+         proc(103, 102, 13), proc(104, 1, 14), proc(101, 100, 15, "claude"), proc(105, 106, 16),
+         proc(106, 1, 20, "aider")},
+        {proc(7, 8, 10), proc(8, 7, 10), proc(9, 8, 11, "claude"), proc(10, 9, 12)},
+        {proc(7, 8, 10), proc(8, 7, 10, "codex"), proc(9, 7, 11)},
+        {proc(5, 4, 5), proc(4, 3, 4), proc(3, 2, 3, "claude"), proc(2, 1, 2), proc(1, 0, 1)},
+    };
+    for (const auto& list : lists) {
+        const WorkloadIndex index(list);
+        const auto owners = index.agentOwners();
+        ASSERT_EQ(owners.size(), list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(owners[i], index.agentOwner(index.processes()[i])) << "pid " << list[i].id().pid;
+    }
+}
+
 TEST(WorkloadGrouping, AnswersOverAPlainList) {
     const std::vector<LiveProcess> list = {proc(1, 0, 1), proc(2, 1, 2, "aider"), proc(3, 2, 3)};
     const auto owner = WorkloadGrouping::agentOwner(list[2], list);

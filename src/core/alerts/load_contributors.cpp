@@ -1,0 +1,118 @@
+#include "alerts/load_contributors.hpp"
+
+#include "pv_proc_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace pv {
+namespace {
+
+using Kind = LoadContributor::Kind;
+
+// One workload while the list is walked.
+struct Entry {
+    Kind kind;
+    std::size_t owner; // position in the index's list
+    double cpuCores = 0;
+    uint64_t memoryBytes = 0;
+    LoadContributor::Members members;
+};
+
+// The file name without its extension ("/opt/Editor.app" gives "Editor"); a leading dot is not one.
+std::string displayName(std::string_view path) {
+    std::string_view name = native::lastComponent(path);
+    if (const auto dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+// A reading in percent of one core as cores; missing or not finite adds nothing, negative counts as 0.
+double cores(const std::optional<double>& percent) {
+    if (!percent || !std::isfinite(*percent)) return 0;
+    return std::max(*percent, 0.0) / 100.0;
+}
+
+// The outermost ancestor of the same application and user, or the process itself.
+const LiveProcess* applicationOwner(const WorkloadIndex& index, const LiveProcess& process) {
+    const auto ancestors = index.ancestors(process);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+        if ((*it)->appPath() == process.appPath() && (*it)->uid() == process.uid()) return *it;
+    return &process;
+}
+
+} // namespace
+
+std::vector<LoadContributor> LoadContributors::group(std::vector<LiveProcess> processes) {
+    if (processes.empty()) return {};
+    const auto index = std::make_shared<const WorkloadIndex>(std::move(processes));
+    const std::vector<LiveProcess>& list = index->processes();
+    const auto agentOwners = index->agentOwners();
+
+    constexpr std::size_t noEntry = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> entryOfOwner(list.size(), noEntry);
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const LiveProcess& process = list[i];
+        Kind kind = Kind::process;
+        const LiveProcess* owner = &process;
+        if (agentOwners[i] != nullptr) {
+            kind = Kind::agent;
+            owner = agentOwners[i];
+        } else if (process.appPath()) {
+            kind = Kind::app;
+            owner = applicationOwner(*index, process);
+        }
+        const auto ownerPosition = static_cast<std::size_t>(owner - list.data());
+        std::size_t& slot = entryOfOwner[ownerPosition];
+        if (slot == noEntry) {
+            slot = entries.size();
+            entries.push_back(Entry{kind, ownerPosition, 0, 0, {}});
+        }
+        Entry& entry = entries[slot];
+        entry.cpuCores += cores(process.cpu());
+        entry.memoryBytes += process.memory(); // wraps rather than fails, like the other counters
+        entry.members.push_back(process.id());
+    }
+
+    std::vector<LoadContributor> out;
+    out.reserve(entries.size());
+    for (Entry& entry : entries) {
+        const LiveProcess& owner = list[entry.owner];
+        std::string name;
+        std::string key;
+        switch (entry.kind) {
+        case Kind::app: {
+            const std::string& path = owner.appPath() ? *owner.appPath() : owner.executable();
+            name = displayName(path);
+            key = "app:" + path;
+            break;
+        }
+        case Kind::agent: {
+            const std::string& label = owner.agent() ? *owner.agent() : owner.name();
+            name = label + " session";
+            key = "agent:" + label;
+            break;
+        }
+        case Kind::process:
+            name = owner.name();
+            key = "process:" + (owner.executable().empty() ? owner.name() : owner.executable());
+            break;
+        }
+        auto& members = entry.members;
+        if (members.size() > 1) {
+            std::sort(members.begin(), members.end(), [](const ProcessIdentity& a, const ProcessIdentity& b) {
+                return a.pid != b.pid ? a.pid < b.pid : a.started < b.started;
+            });
+            members.erase(std::unique(members.begin(), members.end()), members.end());
+        }
+        out.push_back(LoadContributor(entry.kind, std::move(name), std::move(key), index, &owner,
+                                      entry.cpuCores, entry.memoryBytes, std::move(members)));
+    }
+    return out;
+}
+
+} // namespace pv

@@ -1,0 +1,1 @@
+pv_core_area(alerts DEPS common records process sampling diagnosis)

@@ -1,0 +1,116 @@
+#include "alerts/load_contributors.hpp"
+
+#include "alert_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace pv {
+namespace {
+
+using Kind = LoadContributor::Kind;
+using test::GiB;
+using test::Proc;
+
+const std::string editor = "/opt/Editor.app/Contents/MacOS/Editor";
+const std::string editorHelper = "/opt/Editor.app/Contents/Frameworks/Helper.app/Contents/MacOS/Helper";
+
+// An editor with helpers (one under another user, one started outside it), a terminal whose shell runs a
+// coding agent with tools (one of them from the editor's bundle), and a few plain processes.
+std::vector<Proc> machine() {
+    return {
+        {.pid = 1, .parent = 0, .name = "systemd", .executable = "/usr/lib/systemd/systemd", .cpu = 1.0},
+        {.pid = 10, .name = "Editor", .executable = editor, .cpu = 50.0, .memory = 100},
+        {.pid = 11, .parent = 10, .name = "Helper", .executable = editorHelper, .cpu = 20.0, .memory = 30},
+        {.pid = 12, .parent = 11, .name = "Helper", .executable = editorHelper, .cpu = std::nullopt,
+         .memory = 50},
+        {.pid = 13, .parent = 10, .name = "Editor", .executable = editor,
+         .cpu = std::numeric_limits<double>::quiet_NaN(), .uid = 0},
+        {.pid = 14, .name = "Editor", .executable = editor, .cpu = 5.0},
+        {.pid = 20, .name = "Terminal", .executable = "/opt/Terminal.app/Contents/MacOS/Terminal"},
+        {.pid = 21, .parent = 20, .name = "zsh", .cpu = -5.0, .memory = 7},
+        {.pid = 22, .parent = 21, .name = "claude", .cpu = 30.0, .memory = 1000},
+        {.pid = 23, .parent = 22, .name = "rg", .cpu = 150.0, .memory = 10},
+        {.pid = 24, .parent = 22, .name = "Editor", .executable = editor, .cpu = 0.5, .memory = 5},
+        {.pid = 25, .parent = 21, .name = "python3", .cpu = 0.0},
+        {.pid = 30, .name = "kworker", .executable = "", .cpu = std::nullopt},
+        {.pid = 40, .name = "claude", .executable = "/opt/Claude.app/Contents/MacOS/claude"},
+    };
+}
+
+TEST(LoadContributors, GroupsAppsAgentsAndProcesses) {
+    const auto contributors = LoadContributors::group(test::build(machine()));
+    const struct {
+        int32_t owner;
+        Kind kind;
+        std::string name;
+        std::string key;
+        std::vector<int32_t> members;
+        std::vector<int32_t> targets;
+        double cpuCores;
+        uint64_t memory;
+    } expected[] = {
+        {1, Kind::process, "systemd", "process:/usr/lib/systemd/systemd", {1},
+         {1, 10, 14, 20, 30, 40, 11, 13, 21, 12, 22, 25, 23, 24}, 0.01, 0},
+        // Helpers joined through the tree; the one under another user and the one started outside did not.
+        {10, Kind::app, "Editor", "app:/opt/Editor.app", {10, 11, 12}, {10}, 0.7, 180},
+        {13, Kind::app, "Editor", "app:/opt/Editor.app", {13}, {13}, 0, 0},
+        {14, Kind::app, "Editor", "app:/opt/Editor.app", {14}, {14}, 0.05, 0},
+        {20, Kind::app, "Terminal", "app:/opt/Terminal.app", {20}, {20}, 0, 0},
+        // The shell is its own workload but a stop still reaches everything below it.
+        {21, Kind::process, "zsh", "process:/usr/bin/zsh", {21}, {21, 22, 25, 23, 24}, 0, 7},
+        // The agent's tools join it, even the one from an application bundle.
+        {22, Kind::agent, "Claude session", "agent:Claude", {22, 23, 24}, {22, 23, 24}, 1.805, 1015},
+        {25, Kind::process, "python3", "process:/usr/bin/python3", {25}, {25}, 0, 0},
+        {30, Kind::process, "kworker", "process:kworker", {30}, {30}, 0, 0},
+        {40, Kind::agent, "Claude session", "agent:Claude", {40}, {40}, 0, 0},
+    };
+    ASSERT_EQ(contributors.size(), std::size(expected));
+    for (std::size_t i = 0; i < contributors.size(); ++i) {
+        const LoadContributor& c = contributors[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.owner);
+        EXPECT_EQ(c.owner().id().pid, e.owner); // in the order the owners were first met
+        EXPECT_EQ(c.kind(), e.kind);
+        EXPECT_EQ(c.name(), e.name);
+        EXPECT_EQ(c.ignoreKey(), e.key);
+        EXPECT_EQ(test::pids(c.memberIdentities()), e.members);
+        EXPECT_EQ(test::pids(c.targets()), e.targets);
+        EXPECT_NEAR(c.cpuCores(), e.cpuCores, 1e-12);
+        EXPECT_EQ(c.memoryBytes(), e.memory);
+        EXPECT_EQ(c.appPath().has_value(), e.kind == Kind::app);
+    }
+    EXPECT_EQ(contributors[1].appPath(), "/opt/Editor.app");
+    // The agent's owner lives in a bundle, but only an application workload has an application path.
+    EXPECT_EQ(contributors.back().owner().appPath(), "/opt/Claude.app");
+    EXPECT_TRUE(LoadContributors::group({}).empty());
+}
+
+TEST(LoadContributors, MemoryWrapsAndRepeatedIdentitiesCountOnce) {
+    const auto contributors = LoadContributors::group(test::build({
+        {.pid = 5, .name = "claude", .memory = std::numeric_limits<uint64_t>::max()},
+        {.pid = 6, .parent = 5, .name = "tool", .memory = 3},
+    }));
+    ASSERT_EQ(contributors.size(), 1u);
+    EXPECT_EQ(contributors[0].memoryBytes(), 2u);
+}
+
+TEST(LoadContributors, DetachedCopyOutlivesItsPassAndHoldsOnlyItsOwnProcesses) {
+    std::optional<LoadContributor> kept;
+    {
+        const auto contributors = LoadContributors::group(test::build(machine()));
+        const LoadContributor* shell = test::findByOwner(contributors, 21);
+        ASSERT_NE(shell, nullptr);
+        kept = shell->detached();
+        EXPECT_EQ(*kept, *shell);
+        EXPECT_EQ(kept->detached(), *kept);
+    }
+    EXPECT_EQ(kept->owner().name(), "zsh");
+    EXPECT_EQ(test::pids(kept->targets()), (std::vector<int32_t>{21, 22, 25, 23, 24}));
+    EXPECT_EQ(kept->ignoreKey(), "process:/usr/bin/zsh");
+}
+
+} // namespace
+} // namespace pv
