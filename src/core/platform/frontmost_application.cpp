@@ -1,43 +1,16 @@
 #include "platform/frontmost_application.hpp"
 
 #include "common/text.hpp"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/x11_desktop.hpp"
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string_view>
 
 namespace pv {
 namespace {
 
 constexpr std::uintmax_t maximumDesktopEntryBytes = 64 * 1024;
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
-// A failed request (a window that vanished between two calls) must not end the process: Xlib's default
-// handler exits.
-int ignoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-std::optional<unsigned long> cardinalProperty(Display* display, Window window, Atom property, Atom type) {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count,
-                           &remaining, &data) != Success)
-        return std::nullopt;
-    std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
-    if (actualType != type || format != 32 || count < 1 || data == nullptr) return std::nullopt;
-    return *reinterpret_cast<unsigned long*>(data);
-}
 
 // "Name=" of the [Desktop Entry] group (the untranslated one).
 std::optional<std::string> desktopEntryName(const std::filesystem::path& file, std::string* wmClass) {
@@ -105,38 +78,7 @@ FrontmostApplication::desktopEntry(const std::string& windowClass,
 }
 
 std::optional<FrontmostApplication> FrontmostApplication::current() {
-    const char* displayName = std::getenv("DISPLAY");
-    if (displayName == nullptr || *displayName == '\0') return std::nullopt;
-    XSetErrorHandler(ignoreXError);
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display) return std::nullopt;
-    Display* d = display.get();
-    const Atom activeWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", True);
-    const Atom wmPID = XInternAtom(d, "_NET_WM_PID", True);
-    if (activeWindow == None) return std::nullopt;
-    const auto window = cardinalProperty(d, DefaultRootWindow(d), activeWindow, XA_WINDOW);
-    if (!window || *window == 0) return std::nullopt;
-
-    XClassHint hint{};
-    if (XGetClassHint(d, static_cast<Window>(*window), &hint) == 0) return std::nullopt;
-    std::string windowClass = hint.res_class ? hint.res_class : (hint.res_name ? hint.res_name : "");
-    if (hint.res_class) XFree(hint.res_class);
-    if (hint.res_name) XFree(hint.res_name);
-    windowClass = text::validUtf8(windowClass);
-    if (windowClass.empty()) return std::nullopt;
-
-    FrontmostApplication app;
-    if (auto entry = desktopEntry(windowClass, applicationFolders())) {
-        app.name = entry->name;
-        app.bundleID = entry->id;
-    } else {
-        app.name = windowClass;
-    }
-    if (wmPID != None)
-        if (auto pid = cardinalProperty(d, static_cast<Window>(*window), wmPID, XA_CARDINAL);
-            pid && *pid > 0 && *pid < 0x7fffffff)
-            app.pid = static_cast<int>(*pid);
-    return app;
+    return X11Desktop().frontmostApplication();
 }
 
 } // namespace pv

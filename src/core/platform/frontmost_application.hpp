@@ -15,7 +15,8 @@ struct FrontmostApplication {
     std::optional<std::string> bundleID; // the desktop entry's id ("org.gnome.Nautilus"), when one matches
     std::optional<int> pid;              // the window's _NET_WM_PID, when set
 
-    // Reads the focused window's application from the display named by $DISPLAY.
+    // Reads the focused window's application from the display named by $DISPLAY, through a connection
+    // opened for this one call (the live model keeps an X11Desktop instead).
     static std::optional<FrontmostApplication> current();
 
     // The desktop entry for a window class: "<class>.desktop" (any case) or an entry whose StartupWMClass

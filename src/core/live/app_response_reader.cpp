@@ -1,0 +1,69 @@
+#include "live/app_response_reader.hpp"
+
+#include "sampling/sampling_clock.hpp"
+
+namespace pv {
+
+using Status = AppResponseProbe::Status;
+
+AppResponseReader::Sources AppResponseReader::systemSources() {
+    return Sources{.accessibility = std::make_shared<LinuxAccessibility>(),
+                   .presence = &ProcessPresence::inspect,
+                   .uptime = SamplingClock::systemUptime,
+                   .now = Date::now};
+}
+
+AppResponseReader::AppResponseReader(Sources sources) : sources_(std::move(sources)) {}
+
+bool AppResponseReader::trusted() {
+    std::lock_guard guard(mutex_);
+    return sources_.accessibility->trusted();
+}
+
+Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<double>& milliseconds) {
+    auto& accessibility = *sources_.accessibility;
+    if (sources_.presence(target.identity) != ProcessPresence::observed) return Status::targetChanged;
+    const auto pid = target.identity.pid;
+    if (accessibility.setMessagingTimeout(pid, timeoutMilliseconds / 1000) != AccessibilityProbe::success)
+        return Status::unsupported;
+    const double t0 = sources_.uptime();
+    const int result = accessibility.copyRole(pid);
+    const double t1 = sources_.uptime();
+    // The answer may have come from another process that took over the pid meanwhile.
+    if (sources_.presence(target.identity) != ProcessPresence::observed) return Status::targetChanged;
+    switch (result) {
+    case AccessibilityProbe::success:
+        milliseconds = (t1 - t0) * 1000;
+        return Status::replied;
+    case AccessibilityProbe::apiDisabled:
+        return Status::permissionMissing;
+    case AccessibilityProbe::cannotComplete:
+        return Status::didNotReply;
+    default:
+        return Status::unsupported;
+    }
+}
+
+std::optional<AppResponseProbe> AppResponseReader::sample(const std::optional<AppProbeTarget>& target,
+                                                          bool enabled) {
+    std::lock_guard guard(mutex_);
+    if (!cadence_.take(sources_.uptime())) return std::nullopt;
+
+    std::optional<double> milliseconds;
+    Status status;
+    if (!enabled)
+        status = Status::disabled;
+    else if (!sources_.accessibility->trusted())
+        status = Status::permissionMissing;
+    else if (!target)
+        status = Status::targetChanged;
+    else
+        status = probe(*target, milliseconds);
+
+    const std::string_view app = target ? std::string_view(target->name) : lastUsedApp;
+    return AppResponseProbe(sources_.now(), app, target ? target->bundleID : std::nullopt,
+                            target ? target->version : std::nullopt, status, milliseconds,
+                            timeoutMilliseconds);
+}
+
+} // namespace pv

@@ -1,0 +1,128 @@
+#include "stores/user_defaults.hpp"
+
+#include "process/agent_identity.hpp"
+#include "stores/store_file.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace pv {
+
+namespace fs = std::filesystem;
+
+fs::path UserDefaults::defaultLocation() {
+    fs::path configHome;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        configHome = xdg;
+    else
+        configHome = fs::path(AgentIdentity::homeDirectory()) / ".config";
+    return StoreFile::productFolder(configHome) / std::string(fileName);
+}
+
+UserDefaults::UserDefaults(fs::path location) : location_(std::move(location)) {
+    std::error_code ec;
+    const bool exists = fs::exists(fs::symlink_status(location_, ec));
+    const auto bytes = StoreFile::read(location_, maximumBytes);
+    if (!bytes) {
+        keepUnreadable_ = exists;
+        return;
+    }
+    try {
+        Json parsed = json::parse(*bytes);
+        if (parsed.is_object()) {
+            values_ = std::move(parsed);
+            return;
+        }
+    } catch (const std::exception&) {
+    }
+    keepUnreadable_ = true;
+}
+
+std::optional<Json> UserDefaults::valueLocked(std::string_view key) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return *it;
+}
+
+std::optional<bool> UserDefaults::boolean(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto value = valueLocked(key);
+    if (!value || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+}
+
+std::optional<std::int64_t> UserDefaults::integer(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto value = valueLocked(key);
+    if (!value) return std::nullopt;
+    if (value->is_number_unsigned()) {
+        const auto raw = value->get<std::uint64_t>();
+        if (raw > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(raw);
+    }
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::number(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto value = valueLocked(key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto value = valueLocked(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+bool UserDefaults::set(std::string_view key, bool value) {
+    return store(key, Json(value));
+}
+
+bool UserDefaults::set(std::string_view key, std::int64_t value) {
+    return store(key, Json(value));
+}
+
+bool UserDefaults::set(std::string_view key, double value) {
+    if (!std::isfinite(value)) return false;
+    return store(key, Json(value));
+}
+
+bool UserDefaults::set(std::string_view key, std::string_view value) {
+    return store(key, Json(std::string(value)));
+}
+
+bool UserDefaults::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    values_.erase(std::string(key));
+    return writeLocked();
+}
+
+bool UserDefaults::store(std::string_view key, Json value) {
+    std::lock_guard lock(mutex_);
+    values_[std::string(key)] = std::move(value);
+    return writeLocked();
+}
+
+bool UserDefaults::writeLocked() {
+    try {
+        if (keepUnreadable_) {
+            // The unreadable file may still mean something to the user; set it aside rather than replace it.
+            fs::path aside = location_;
+            aside += ".unreadable";
+            std::error_code ec;
+            fs::rename(location_, aside, ec);
+            keepUnreadable_ = false;
+        }
+        StoreFile::write(json::write(values_, json::Slash::plain), location_);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace pv
