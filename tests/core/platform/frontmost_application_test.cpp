@@ -1,4 +1,5 @@
 #include "platform/frontmost_application.hpp"
+#include "platform/desktop_entry_cache.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,22 @@ TEST_F(DesktopEntries, MatchesByIdOrStartupClassInFolderOrder) {
     EXPECT_FALSE(FrontmostApplication::desktopEntry("nameless", folders));
     EXPECT_FALSE(FrontmostApplication::desktopEntry("Unknown", folders));
     EXPECT_FALSE(FrontmostApplication::desktopEntry("../a/org.example.Editor", folders));
+}
+
+TEST_F(DesktopEntries, CacheAnswersFromMemoryUntilAFolderChanges) {
+    write(root / "a/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\nStartupWMClass=Jedit\n");
+    DesktopEntryCache cache({root / "a", root / "missing"});
+    EXPECT_EQ(cache.lookup("Jedit")->name, "Editor");
+    EXPECT_FALSE(cache.lookup("Viewer"));
+
+    // Editing an entry in place is not seen (the folder did not change)...
+    write(root / "a/org.example.Editor.desktop", "[Desktop Entry]\nName=Renamed\nStartupWMClass=Jedit\n");
+    EXPECT_EQ(cache.lookup("Jedit")->name, "Editor");
+    // ...installing another one is, for known and unknown classes alike.
+    write(root / "a/org.example.Viewer.desktop", "[Desktop Entry]\nName=Viewer\n");
+    fs::last_write_time(root / "a", fs::last_write_time(root / "a") + std::chrono::seconds(2));
+    EXPECT_EQ(cache.lookup("Jedit")->name, "Renamed");
+    EXPECT_EQ(cache.lookup("org.example.viewer")->id, "org.example.Viewer");
 }
 
 TEST(FrontmostApplication, NoDisplayMeansNoApplication) {

@@ -1,0 +1,82 @@
+#include "live/live_model_state.hpp"
+
+#include "diagnosis/display_format.hpp"
+
+#include "live_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace pv {
+namespace {
+
+using test::liveProcess;
+using test::liveSnapshot;
+using test::tcpPort;
+
+constexpr std::uint64_t sixteenGiB = 16ULL << 30;
+
+class UsedMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* all = std::getenv("LC_ALL")) saved = all;
+        ::setenv("LC_ALL", "C", 1);
+    }
+    void TearDown() override {
+        if (saved)
+            ::setenv("LC_ALL", saved->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+    std::optional<std::string> saved;
+};
+
+TEST_F(UsedMemory, FormatsUsedBytesOrADash) {
+    EXPECT_EQ(usedMemoryText(std::nullopt, sixteenGiB), "\u2014");
+    for (const std::optional<double> ratio :
+         {std::optional<double>{}, std::optional(-0.1), std::optional(1.1),
+          std::optional(std::numeric_limits<double>::quiet_NaN()),
+          std::optional(std::numeric_limits<double>::infinity())}) {
+        SCOPED_TRACE(ratio ? std::to_string(*ratio) : "absent");
+        EXPECT_EQ(usedMemoryText(liveSnapshot({}, ratio), sixteenGiB), "\u2014");
+    }
+    EXPECT_EQ(usedMemoryText(liveSnapshot({}, 0.25), sixteenGiB), "12 GB");
+    EXPECT_EQ(usedMemoryText(liveSnapshot({}, 1.0), sixteenGiB), "Zero KB");
+    // A physical size beyond the signed range is capped, never wrapped to a negative count.
+    EXPECT_EQ(usedMemoryText(liveSnapshot({}, 0.0), std::numeric_limits<std::uint64_t>::max()),
+              display::byteCount(std::numeric_limits<std::int64_t>::max()));
+}
+
+TEST(LiveModelState, PortCountCountsEverySocketOfEveryProcess) {
+    EXPECT_EQ(portCount(std::nullopt), 0);
+    // The same socket listed under a parent and the child that inherited it counts twice.
+    const auto snapshot =
+        liveSnapshot({liveProcess(10, 1.0, {tcpPort(8080), tcpPort(9000)}), liveProcess(11, 0.5, {tcpPort(8080)}),
+                      liveProcess(12)});
+    EXPECT_EQ(portCount(snapshot), 3);
+}
+
+TEST(LiveModelState, ProcessWithoutReadingSortsAfterEveryReading) {
+    EXPECT_EQ(sortCPU(liveProcess(1, 12.5)), 12.5);
+    EXPECT_EQ(sortCPU(liveProcess(1, 0.0)), 0.0);
+    EXPECT_LT(sortCPU(liveProcess(1)), sortCPU(liveProcess(2, 0.0)));
+}
+
+TEST(LiveModelState, PhysicalMemoryIsMemTotal) {
+    const auto root = std::filesystem::temp_directory_path() / ("pv-meminfo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "meminfo") << "MemTotal:       16384000 kB\nMemFree:  1 kB\n";
+    EXPECT_EQ(physicalMemoryBytes(root.string()), 16384000ULL * 1024);
+    std::filesystem::remove(root / "meminfo");
+    EXPECT_EQ(physicalMemoryBytes(root.string()), 0U);
+    std::filesystem::remove_all(root);
+    EXPECT_GT(physicalMemoryBytes(), 0U);
+}
+
+} // namespace
+} // namespace pv
