@@ -25,16 +25,12 @@ std::optional<std::string> LoadAlertQuit::refusal(bool performingAction, bool re
     return std::nullopt;
 }
 
-std::optional<RunningApplication> LoadAlertQuit::application(bool applicationWorkload,
-                                                             const LiveProcess& owner,
-                                                             const RunningApplicationRegistry& registry,
-                                                             PresenceInspector inspect) {
-    if (!applicationWorkload || !owner.appPath()) return std::nullopt;
-    if (inspect(owner.id()) != ProcessPresence::observed) return std::nullopt;
-    auto application = registry.application(owner.id().pid);
-    if (!application || !application->bundlePath) return std::nullopt;
-    if (resolved(*application->bundlePath) != resolved(*owner.appPath())) return std::nullopt;
-    return application;
+bool LoadAlertQuit::asksApplication(bool applicationWorkload, const LiveProcess& owner,
+                                    const RunningApplicationRegistry& registry, PresenceInspector inspect) {
+    if (!applicationWorkload || !owner.appPath()) return false;
+    if (inspect(owner.id()) != ProcessPresence::observed) return false;
+    const auto bundle = registry.applicationBundle(owner.id().pid);
+    return bundle && resolved(*bundle) == resolved(*owner.appPath());
 }
 
 std::string LoadAlertQuit::requestText(std::string_view name, bool accepted) {

@@ -23,15 +23,14 @@ struct LoadAlertQuit {
 
     using PresenceInspector = ProcessPresence (*)(const ProcessIdentity&);
 
-    // The running application to ask, or nothing (then the workload's processes are signalled): only for
-    // an application workload whose owner has an application path, still is the same process instance,
-    // is the registered process of a running application, and whose bundle is that application's bundle
-    // (both paths compared with their symbolic links resolved), so a reused process id or a restarted
-    // application is never asked.
-    static std::optional<RunningApplication>
-    application(bool applicationWorkload, const LiveProcess& owner,
-                const RunningApplicationRegistry& registry,
-                PresenceInspector inspect = &ProcessPresence::inspect);
+    // Whether the owner's application is asked to quit (through the registry, by the owner's process id)
+    // rather than the workload's processes signalled: only for an application workload whose owner has an
+    // application path, still is the same process instance, is the registered process of a running
+    // application, and whose bundle is that application's bundle (both paths compared with their symbolic
+    // links resolved), so a reused process id or a restarted application is never asked.
+    static bool asksApplication(bool applicationWorkload, const LiveProcess& owner,
+                                const RunningApplicationRegistry& registry,
+                                PresenceInspector inspect = &ProcessPresence::inspect);
 
     // The note after asking an application to quit.
     static std::string requestText(std::string_view name, bool accepted);

@@ -6,8 +6,8 @@ namespace {
 // What a Linux desktop can answer: no application has a bundle folder, so none can be asked to quit.
 class BundlelessRegistry final : public RunningApplicationRegistry {
 public:
-    std::optional<RunningApplication> application(std::int32_t) const override { return std::nullopt; }
-    bool terminate(const RunningApplication&) override { return false; }
+    std::optional<std::string> applicationBundle(std::int32_t) const override { return std::nullopt; }
+    bool terminate(std::int32_t) override { return false; }
 };
 
 } // namespace

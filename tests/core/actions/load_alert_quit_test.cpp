@@ -24,12 +24,12 @@ StopResult result(int32_t pid, bool sent, std::string message) {
 // A desktop registry that knows the applications it is given.
 class FakeRegistry final : public RunningApplicationRegistry {
 public:
-    std::map<int32_t, RunningApplication> running;
-    std::optional<RunningApplication> application(int32_t pid) const override {
+    std::map<int32_t, std::optional<std::string>> running; // pid -> bundle
+    std::optional<std::string> applicationBundle(int32_t pid) const override {
         const auto it = running.find(pid);
-        return it == running.end() ? std::nullopt : std::optional(it->second);
+        return it == running.end() ? std::nullopt : it->second;
     }
-    bool terminate(const RunningApplication&) override { return true; }
+    bool terminate(int32_t) override { return true; }
 };
 
 ProcessPresence alive(const ProcessIdentity&) {
@@ -93,27 +93,27 @@ TEST(LoadAlertQuit, OnlyTheRegisteredApplicationOfTheSameBundleIsAsked) {
     ASSERT_TRUE(owner.appPath());
 
     FakeRegistry registry;
-    registry.running[4100] = {4100, editor};
-    registry.running[4200] = {4200, std::nullopt};
+    registry.running[4100] = editor;
+    registry.running[4200] = std::nullopt;
     FakeRegistry other;
-    other.running[4100] = {4100, (root / "Other.app").string()};
+    other.running[4100] = (root / "Other.app").string();
     FakeRegistry linked;
-    linked.running[4100] = {4100, (root / "Linked.app").string()};
+    linked.running[4100] = (root / "Linked.app").string();
 
-    EXPECT_TRUE(LoadAlertQuit::application(true, owner, registry, alive));
-    EXPECT_TRUE(LoadAlertQuit::application(true, owner, linked, alive));
-    EXPECT_TRUE(LoadAlertQuit::application(true, viaLink, registry, alive));
-    EXPECT_FALSE(LoadAlertQuit::application(false, owner, registry, alive)); // agent or process workload
-    EXPECT_FALSE(LoadAlertQuit::application(true, owner, registry, restarted));
-    EXPECT_FALSE(LoadAlertQuit::application(true, owner, registry, unreadable));
-    EXPECT_FALSE(LoadAlertQuit::application(true, owner, other, alive));
-    EXPECT_FALSE(LoadAlertQuit::application(true, proc(4100), registry, alive)); // no application path
-    EXPECT_FALSE(LoadAlertQuit::application(true, proc(4200, editor + "/Contents/MacOS/Editor"), registry,
-                                            alive)); // registered without a bundle
-    EXPECT_FALSE(LoadAlertQuit::application(true, proc(4300, editor + "/Contents/MacOS/Editor"), registry,
-                                            alive)); // not a registered application
+    EXPECT_TRUE(LoadAlertQuit::asksApplication(true, owner, registry, alive));
+    EXPECT_TRUE(LoadAlertQuit::asksApplication(true, owner, linked, alive));
+    EXPECT_TRUE(LoadAlertQuit::asksApplication(true, viaLink, registry, alive));
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(false, owner, registry, alive)); // agent or process workload
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, owner, registry, restarted));
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, owner, registry, unreadable));
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, owner, other, alive));
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, proc(4100), registry, alive)); // no application path
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, proc(4200, editor + "/Contents/MacOS/Editor"), registry,
+                                                alive)); // registered without a bundle
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, proc(4300, editor + "/Contents/MacOS/Editor"), registry,
+                                                alive)); // not a registered application
     // This desktop registers no bundles: every quit signals processes.
-    EXPECT_FALSE(LoadAlertQuit::application(true, owner, *RunningApplicationRegistry::system(), alive));
+    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, owner, *RunningApplicationRegistry::system(), alive));
     std::filesystem::remove_all(root);
 }
 
