@@ -1,0 +1,201 @@
+#include "live/process_actions.hpp"
+
+#include "actions/load_alert_quit.hpp"
+#include "actions/stop_review.hpp"
+#include "process/process_control.hpp"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+namespace pv {
+namespace {
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <class T> QFuture<T> finished(T value) {
+    QPromise<T> promise;
+    promise.start();
+    promise.addResult(std::move(value));
+    promise.finish();
+    return promise.future();
+}
+
+QFuture<void> finished() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
+} // namespace
+
+ProcessActions::Services ProcessActions::Services::system() {
+    Services services;
+    services.stop = [](const std::vector<LiveProcess>& processes, bool force) {
+        return ProcessControl::stop(processes, force);
+    };
+    services.applications = RunningApplicationRegistry::system();
+    return services;
+}
+
+ProcessActions::ProcessActions(LiveModelState& state, ProcessLifecycleJournal& lifecycle, Hooks hooks,
+                               Services services, QObject* parent)
+    : QObject(parent), state_(state), lifecycle_(lifecycle), hooks_(std::move(hooks)),
+      services_(std::move(services)) {}
+
+void ProcessActions::prepare(const std::vector<LiveProcess>& processes) {
+    auto targets = StopReview::stoppable(processes);
+    if (targets.empty()) return;
+    state_.review = LiveReview{nextReviewID_++, std::move(targets)};
+    emit reviewChanged();
+}
+
+void ProcessActions::prepareSelected() {
+    if (!state_.snapshot) return;
+    prepare(StopReview::selected(state_.snapshot->processes(), state_.selection));
+}
+
+void ProcessActions::prepareRowStop(const LiveProcess& row, bool agentSessionPage) {
+    if (state_.performingAction) return;
+    prepare(StopReview::rowTargets(row, agentSessionPage, state_.index));
+}
+
+void ProcessActions::prepareFamilies(const std::vector<LiveProcess>& processes) {
+    prepare(StopReview::families(processes, state_.index));
+}
+
+QFuture<void> ProcessActions::confirmStop(bool force) {
+    if (!StopReview::mayConfirm(state_.review.has_value(), state_.performingAction)) return finished();
+    setPerformingAction(true);
+    std::vector<LiveProcess> targets = std::move(state_.review->targets);
+    state_.review.reset();
+    emit reviewChanged();
+    auto observed = this->observed();
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    stopOffThread(StopReview::signalOrder(std::move(targets)), force,
+                  [this, force, observed = std::move(observed), promise](std::vector<StopResult> results) {
+                      StopReview::journal(lifecycle_, results, force, observed);
+                      setOutcomes(std::move(results));
+                      hooks_.persistLifecycle();
+                      afterSettle([this, promise] {
+                          afterRefresh(false, [this, promise] {
+                              setPerformingAction(false);
+                              promise->finish();
+                          });
+                      });
+                  });
+    return promise->future();
+}
+
+QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contributor) {
+    const LiveProcess& owner = contributor.owner();
+    const std::string& name = contributor.name();
+    if (auto refusal =
+            LoadAlertQuit::refusal(state_.performingAction, state_.review.has_value(), name, owner))
+        return finished(fromUtf8(*refusal));
+    setPerformingAction(true);
+    auto observed = this->observed();
+
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    auto close = [this, promise](const std::string& text) {
+        hooks_.persistLifecycle();
+        afterSettle([this, promise, text] {
+            setPerformingAction(false);
+            afterRefresh(state_.visibleSurfaces.empty(), [promise, text] {
+                promise->addResult(fromUtf8(text));
+                promise->finish();
+            });
+        });
+    };
+
+    const bool applicationWorkload = contributor.kind() == LoadContributor::Kind::app;
+    if (LoadAlertQuit::asksApplication(applicationWorkload, owner, *services_.applications,
+                                       services_.inspect)) {
+        const Date date = Date::now();
+        const bool accepted = services_.applications->terminate(owner.id().pid);
+        lifecycle_.record(owner, date, false, accepted, observed, LoadAlertQuit::journalRequest);
+        close(LoadAlertQuit::requestText(name, accepted));
+        return promise->future();
+    }
+
+    stopOffThread(StopReview::signalOrder(contributor.targets()), false,
+                  [this, name, observed = std::move(observed), close](std::vector<StopResult> results) {
+                      StopReview::journal(lifecycle_, results, false, observed);
+                      const std::string text = LoadAlertQuit::stopText(name, results);
+                      setOutcomes(std::move(results));
+                      close(text);
+                  });
+    return promise->future();
+}
+
+QString ProcessActions::outcomeText(const StopResult& result) const {
+    const std::vector<LiveProcess> none;
+    const auto& current = state_.snapshot ? state_.snapshot->processes() : none;
+    return fromUtf8(StopReview::outcomeText(result, state_.confirmedExits, current));
+}
+
+void ProcessActions::setPerformingAction(bool value) {
+    if (state_.performingAction == value) return;
+    state_.performingAction = value;
+    emit performingActionChanged();
+}
+
+void ProcessActions::setOutcomes(std::vector<StopResult> results) {
+    state_.outcomes = std::move(results);
+    emit outcomesChanged();
+}
+
+std::vector<LiveProcess> ProcessActions::observed() const {
+    return state_.snapshot ? state_.snapshot->processes() : std::vector<LiveProcess>{};
+}
+
+void ProcessActions::stopOffThread(std::vector<LiveProcess> targets, bool force,
+                                   std::function<void(std::vector<StopResult>)> done) {
+    // The worker gets its own copies of what it needs, never this object: the model may go first.
+    auto* watcher = new QFutureWatcher<std::vector<StopResult>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        std::vector<StopResult> results;
+        // A worker that failed (it can only run out of memory) reports nothing rather than holding the
+        // busy flag for ever.
+        try {
+            watcher->waitForFinished(); // rethrows what the worker threw
+            if (watcher->future().resultCount() > 0) results = watcher->result();
+        } catch (...) {
+        }
+        done(std::move(results));
+    });
+    watcher->setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), [stop = services_.stop, targets = std::move(targets),
+                                                          force] { return stop(targets, force); }));
+}
+
+void ProcessActions::afterSettle(std::function<void()> done) {
+    QTimer::singleShot(services_.settle, this, std::move(done));
+}
+
+void ProcessActions::afterRefresh(bool background, std::function<void()> done) {
+    QFuture<void> pass = hooks_.refresh(background);
+    if (pass.isFinished()) {
+        done();
+        return;
+    }
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done();
+    });
+    watcher->setFuture(pass);
+}
+
+} // namespace pv

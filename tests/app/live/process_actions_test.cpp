@@ -1,0 +1,375 @@
+// The reviewed stop and the load-alert quit of the live model, on the GUI thread of an offscreen
+// application, against real children of this test.
+
+#include "live/process_actions.hpp"
+
+#include "alerts/load_contributors.hpp"
+#include "offscreen_application.hpp"
+#include "process/process_control.hpp"
+#include "signal_children.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPromise>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <semaphore>
+#include <unistd.h>
+
+namespace pv {
+namespace {
+
+using test::SignalChild;
+
+LiveSnapshot snapshotOf(std::vector<LiveProcess> processes) {
+    return LiveSnapshot(Date::now(), std::move(processes), SystemSample{},
+                        std::string(LiveSnapshot::pressureNormal), std::nullopt, 0, LiveSnapshot::distantPast,
+                        0.05, std::nullopt);
+}
+
+// A sampled record of a real child, placed under `parent` in the process tree.
+LiveProcess recordOf(const SignalChild& child, int32_t parent,
+                     std::string executable = "/usr/bin/pv-worker") {
+    return LiveProcess(ProcessIdentity{child.pid(), child.started()}, parent, getuid(), "worker",
+                       std::move(executable), "", std::nullopt, 0, false, false, {}, false, std::nullopt,
+                       std::nullopt, std::nullopt);
+}
+
+// The model's side: its state, its journal, and a refresh pass that the test ends when it wants.
+class ProcessActionsTest : public test::OffscreenApplicationTest {
+protected:
+    struct Refresh {
+        bool background;
+        bool performingAction; // the busy flag when the pass was asked for
+    };
+
+    LiveModelState state;
+    ProcessLifecycleJournal journal;
+    int saves = 0;
+    std::vector<Refresh> refreshes;
+    std::shared_ptr<QPromise<void>> pass;
+    std::vector<int32_t> signalledOrder;
+    bool signalledOnGuiThread = false;
+
+    ProcessActions::Services services() {
+        ProcessActions::Services s = ProcessActions::Services::system();
+        s.stop = [this](const std::vector<LiveProcess>& processes, bool force) {
+            signalledOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            for (const auto& p : processes)
+                signalledOrder.push_back(p.id().pid);
+            return ProcessControl::stop(processes, force);
+        };
+        s.settle = std::chrono::milliseconds(1);
+        return s;
+    }
+
+    std::unique_ptr<ProcessActions> make(ProcessActions::Services s) {
+        ProcessActions::Hooks hooks;
+        hooks.persistLifecycle = [this] { ++saves; };
+        hooks.refresh = [this](bool background) {
+            refreshes.push_back({background, state.performingAction});
+            pass = std::make_shared<QPromise<void>>();
+            pass->start();
+            return pass->future();
+        };
+        return std::make_unique<ProcessActions>(state, journal, hooks, std::move(s));
+    }
+
+    void show(std::vector<LiveProcess> processes) {
+        state.index = WorkloadIndex(processes);
+        state.snapshot = snapshotOf(std::move(processes));
+    }
+
+    // Runs the event loop until `done` holds; gives up after 10 s however slow the machine.
+    template <class F> static bool until(F done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 10000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    void endPass() {
+        pass->finish();
+        processEvents();
+    }
+};
+
+TEST_F(ProcessActionsTest, AConfirmedStopSignalsTheFamilyChildrenFirstAndStaysBusyThroughItsRefresh) {
+    SignalChild root, child, grandchild;
+    ASSERT_TRUE(root.valid() && child.valid() && grandchild.valid());
+    const LiveProcess rootRecord = recordOf(root, 1);
+    show({rootRecord, recordOf(child, root.pid()), recordOf(grandchild, child.pid())});
+    auto actions = make(services());
+    int reviewSignals = 0, busySignals = 0;
+    QObject::connect(actions.get(), &ProcessActions::reviewChanged, [&] { ++reviewSignals; });
+    QObject::connect(actions.get(), &ProcessActions::performingActionChanged, [&] { ++busySignals; });
+
+    actions->prepareFamilies({rootRecord});
+    ASSERT_TRUE(state.review);
+    ASSERT_EQ(state.review->targets.size(), 3u);
+
+    QFuture<void> stop = actions->confirmStop(false);
+    EXPECT_TRUE(state.performingAction);
+    EXPECT_FALSE(state.review);
+    EXPECT_EQ(reviewSignals, 2);
+    // A second confirmation finds no review and changes nothing.
+    EXPECT_TRUE(actions->confirmStop(false).isFinished());
+    // The row action does nothing while the stop runs.
+    actions->prepareRowStop(rootRecord, false);
+    EXPECT_FALSE(state.review);
+
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    EXPECT_FALSE(signalledOnGuiThread);
+    const std::vector<int32_t> childrenFirst = {grandchild.pid(), child.pid(), root.pid()};
+    EXPECT_EQ(signalledOrder, childrenFirst);
+    ASSERT_EQ(state.outcomes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(state.outcomes[i].process.id().pid, childrenFirst[i]);
+    EXPECT_EQ(journal.events().size(), 3u);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(refreshes[0].background);
+    EXPECT_TRUE(refreshes[0].performingAction);
+    EXPECT_FALSE(stop.isFinished());
+    EXPECT_EQ(root.reap(), SIGTERM);
+    EXPECT_EQ(child.reap(), SIGTERM);
+    EXPECT_EQ(grandchild.reap(), SIGTERM);
+
+    // Still in the snapshot until a pass confirms the exit.
+    EXPECT_EQ(actions->outcomeText(state.outcomes[2]).toStdString(), "Signal sent; process still observed");
+    endPass();
+    EXPECT_TRUE(stop.isFinished());
+    EXPECT_FALSE(state.performingAction);
+    EXPECT_EQ(busySignals, 2);
+    state.confirmedExits.insert(rootRecord.id());
+    EXPECT_EQ(actions->outcomeText(state.outcomes[2]).toStdString(),
+              "Exit confirmed; original process identity is gone");
+}
+
+TEST_F(ProcessActionsTest, OnlyStoppableProcessesOpenAReview) {
+    SignalChild worker;
+    ASSERT_TRUE(worker.valid());
+    const LiveProcess workerRecord = recordOf(worker, 1);
+    const LiveProcess self =
+        LiveProcess(ProcessIdentity{getpid(), 1}, 1, getuid(), "self", "/usr/bin/self", "", std::nullopt, 0,
+                    false, false, {}, false, std::nullopt, std::nullopt, std::nullopt);
+    show({self, workerRecord});
+    auto actions = make(services());
+
+    actions->prepare({self});
+    EXPECT_FALSE(state.review);
+    state.selection = {workerRecord.id(), self.id()};
+    actions->prepareSelected();
+    ASSERT_TRUE(state.review);
+    const auto open = state.review->id;
+    EXPECT_EQ(state.review->targets, std::vector<LiveProcess>{workerRecord});
+    actions->prepare({self}); // nothing stoppable: the open review stays
+    ASSERT_TRUE(state.review);
+    EXPECT_EQ(state.review->id, open);
+}
+
+TEST_F(ProcessActionsTest, QuitSignalsTheWorkloadAndClearsTheFlagBeforeItsRefresh) {
+    SignalChild root, child, replaced;
+    ASSERT_TRUE(root.valid() && child.valid() && replaced.valid());
+    // An agent session of three processes; the third record names another instance than the one now
+    // running under its pid.
+    const LiveProcess rootRecord = recordOf(root, 1, "/usr/local/bin/claude");
+    const LiveProcess stale(ProcessIdentity{replaced.pid(), replaced.started() + 1}, child.pid(), getuid(),
+                            "worker", "/usr/bin/pv-worker", "", std::nullopt, 0, false, false, {}, false,
+                            std::nullopt, std::nullopt, std::nullopt);
+    std::vector<LiveProcess> processes = {rootRecord, recordOf(child, root.pid()), stale};
+    show(processes);
+    const auto contributors = LoadContributors::group(processes);
+    ASSERT_EQ(contributors.size(), 1u);
+    ASSERT_EQ(contributors[0].kind(), LoadContributor::Kind::agent);
+    auto actions = make(services());
+
+    QFuture<QString> quit = actions->quitFromLoadAlert(contributors[0]);
+    EXPECT_TRUE(state.performingAction);
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    EXPECT_FALSE(refreshes[0].performingAction);
+    EXPECT_TRUE(refreshes[0].background); // no window is visible
+    EXPECT_EQ(signalledOrder, (std::vector<int32_t>{replaced.pid(), child.pid(), root.pid()}));
+    EXPECT_EQ(state.outcomes.size(), 3u);
+    EXPECT_EQ(journal.events().size(), 2u);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(quit.isFinished());
+    endPass();
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for Claude session (2 of 3 processes).");
+    EXPECT_TRUE(replaced.running());
+    EXPECT_EQ(root.reap(), SIGTERM);
+    EXPECT_EQ(child.reap(), SIGTERM);
+
+    // With a window visible the closing pass is a foreground pass.
+    SignalChild single;
+    ASSERT_TRUE(single.valid());
+    state.visibleSurfaces.insert("main");
+    const auto one = LoadContributors::group({recordOf(single, 1)});
+    quit = actions->quitFromLoadAlert(one[0]);
+    ASSERT_TRUE(until([&] { return refreshes.size() == 2; }));
+    EXPECT_FALSE(refreshes[1].background);
+    endPass();
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for worker (1 of 1 processes).");
+}
+
+TEST_F(ProcessActionsTest, RefusedQuitsChangeNothing) {
+    SignalChild worker;
+    ASSERT_TRUE(worker.valid());
+    const LiveProcess workerRecord = recordOf(worker, 1);
+    show({workerRecord});
+    auto actions = make(services());
+    const auto workload = LoadContributors::group({workerRecord});
+    const LiveProcess self(ProcessIdentity{getpid(), 1}, 1, getuid(), "self", "/usr/bin/self", "",
+                           std::nullopt, 0, false, false, {}, false, std::nullopt, std::nullopt,
+                           std::nullopt);
+    const auto protectedWorkload = LoadContributors::group({self});
+
+    actions->prepare({workerRecord});
+    QFuture<QString> quit = actions->quitFromLoadAlert(workload[0]);
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.result().toStdString(), "Another stop is under review. Open PulseVorix to continue.");
+    EXPECT_TRUE(state.review); // left open
+    state.review.reset();
+
+    quit = actions->quitFromLoadAlert(protectedWorkload[0]);
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.result().toStdString(), "self is protected and was not quit.");
+    EXPECT_FALSE(state.performingAction);
+    EXPECT_TRUE(refreshes.empty());
+    EXPECT_TRUE(journal.events().empty());
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(worker.running());
+}
+
+TEST_F(ProcessActionsTest, AStopAndAQuitNeverOverlap) {
+    SignalChild first, second;
+    ASSERT_TRUE(first.valid() && second.valid());
+    const LiveProcess firstRecord = recordOf(first, 1), secondRecord = recordOf(second, 1);
+    show({firstRecord, secondRecord});
+    auto actions = make(services());
+
+    // A quit runs; meanwhile a review opens from the selection (that road does not look at the flag).
+    QFuture<QString> quit = actions->quitFromLoadAlert(LoadContributors::group({firstRecord})[0]);
+    state.selection = {secondRecord.id()};
+    actions->prepareSelected();
+    ASSERT_TRUE(state.review);
+    // Its confirmation is refused while the quit runs, and the review stays open for later.
+    EXPECT_TRUE(actions->confirmStop(false).isFinished());
+    EXPECT_TRUE(state.review);
+    // A second quit is refused too.
+    EXPECT_EQ(actions->quitFromLoadAlert(LoadContributors::group({secondRecord})[0]).result().toStdString(),
+              "Another stop is under review. Open PulseVorix to continue.");
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    endPass();
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_TRUE(second.running());
+
+    // Once the quit is over the review can be confirmed.
+    QFuture<void> stop = actions->confirmStop(false);
+    EXPECT_TRUE(state.performingAction);
+    ASSERT_TRUE(until([&] { return refreshes.size() == 2; }));
+    endPass();
+    EXPECT_TRUE(stop.isFinished());
+    EXPECT_EQ(second.reap(), SIGTERM);
+}
+
+// A desktop that registers applications with their bundles; one that accepts quit requests.
+class FakeRegistry final : public RunningApplicationRegistry {
+public:
+    int32_t pid = 0;
+    std::string bundle;
+    bool accept = true;
+    int requests = 0;
+    std::optional<std::string> applicationBundle(int32_t asked) const override {
+        return asked == pid ? std::optional(bundle) : std::nullopt;
+    }
+    bool terminate(int32_t asked) override {
+        requests += asked == pid ? 1 : 0;
+        return accept;
+    }
+};
+
+TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundle) {
+    const auto bundle =
+        std::filesystem::temp_directory_path() / ("pv-actions-" + std::to_string(getpid())) / "Editor.app";
+    std::filesystem::create_directories(bundle);
+    SignalChild editor;
+    ASSERT_TRUE(editor.valid());
+    const LiveProcess owner = recordOf(editor, 1, (bundle / "Contents/MacOS/Editor").string());
+    show({owner});
+    const auto workload = LoadContributors::group({owner});
+    ASSERT_EQ(workload[0].kind(), LoadContributor::Kind::app);
+
+    auto registry = std::make_shared<FakeRegistry>();
+    registry->pid = editor.pid();
+    registry->bundle = bundle.string();
+    auto s = services();
+    s.applications = registry;
+    auto actions = make(s);
+
+    for (const bool accept : {true, false}) {
+        registry->accept = accept;
+        const std::size_t before = journal.events().size();
+        QFuture<QString> quit = actions->quitFromLoadAlert(workload[0]);
+        ASSERT_TRUE(until([&] { return refreshes.size() == (accept ? 1u : 2u); }));
+        endPass();
+        ASSERT_TRUE(quit.isFinished());
+        EXPECT_EQ(quit.result().toStdString(), accept ? "Asked Editor to quit. It may ask you to save first."
+                                                      : "Linux did not accept the quit request for Editor.");
+        EXPECT_EQ(journal.events().size(), before + (accept ? 1 : 0));
+    }
+    EXPECT_EQ(registry->requests, 2);
+    EXPECT_EQ(journal.events()[0].text, "Quit request from a load alert sent to PID " +
+                                            std::to_string(editor.pid()) + "; exit not yet confirmed.");
+    EXPECT_TRUE(signalledOrder.empty()); // no signal on this path
+    EXPECT_TRUE(state.outcomes.empty());
+    EXPECT_TRUE(editor.running());
+    std::filesystem::remove_all(bundle.parent_path());
+}
+
+TEST_F(ProcessActionsTest, SignallingAHundredChildrenLeavesTheGuiThreadFree) {
+    std::vector<std::unique_ptr<SignalChild>> children;
+    std::vector<LiveProcess> records;
+    for (int i = 0; i < 100; ++i) {
+        children.push_back(std::make_unique<SignalChild>());
+        ASSERT_TRUE(children.back()->valid());
+        records.push_back(recordOf(*children.back(), 1));
+    }
+    show(records);
+    // The worker waits until the GUI thread, back in its event loop, lets it go.
+    auto release = std::make_shared<std::binary_semaphore>(0);
+    auto s = services();
+    auto signal = s.stop;
+    s.stop = [release, signal](const std::vector<LiveProcess>& processes, bool force) {
+        release->acquire();
+        return signal(processes, force);
+    };
+    auto actions = make(s);
+
+    actions->prepare(records);
+    QFuture<void> stop = actions->confirmStop(false);
+    bool guiTurned = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { guiTurned = true; }, Qt::QueuedConnection);
+    processEvents();
+    EXPECT_TRUE(guiTurned);
+    release->release();
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    EXPECT_FALSE(signalledOnGuiThread);
+    EXPECT_EQ(std::count_if(state.outcomes.begin(), state.outcomes.end(),
+                            [](const StopResult& r) { return r.signalSent; }),
+              100);
+    endPass();
+    EXPECT_TRUE(stop.isFinished());
+    for (auto& c : children)
+        EXPECT_EQ(c->reap(), SIGTERM);
+}
+
+} // namespace
+} // namespace pv
