@@ -1,0 +1,133 @@
+#include "live/live_view_model.hpp"
+
+#include "platform/logind_sleep_watcher.hpp"
+#include "platform/x11_desktop.hpp"
+#include "platform/x11_foreground_observer.hpp"
+
+#include <QMetaObject>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace pv {
+
+LiveViewModel::Services LiveViewModel::systemServices() {
+    return Services{
+        .lifecycleStore = std::make_shared<LifecycleHistoryStore>(
+            StoreFile::defaultLocation(LifecycleHistoryStore::fileName)),
+        .defaults = std::make_shared<UserDefaults>(UserDefaults::defaultLocation()),
+        .sampler = std::make_shared<WorkloadLiveSampler>(),
+        .appResponseReader = std::make_shared<AppResponseReader>(),
+        .desktop = std::make_shared<X11Desktop>(),
+        .systemBus = [] { return QDBusConnection::systemBus(); },
+        .display = X11Connection::displayFromEnvironment(),
+        .now = Date::now,
+        .ownPID = static_cast<std::int32_t>(::getpid()),
+        .physicalMemory = physicalMemoryBytes(),
+    };
+}
+
+LiveViewModel::LiveViewModel(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), sampler_(services_.sampler),
+      appResponseReader_(services_.appResponseReader), desktop_(services_.desktop),
+      lifecycleStore_(services_.lifecycleStore), lifecycle_({}, services_.now()) {
+    state_.appResponseEnabled = services_.defaults->boolean(appResponseProbeKey).value_or(false);
+    state_.appResponsePermissionAvailable = appResponseReader_->trusted();
+    // Beats are posted from the heartbeat's timer thread; the destructor stops that thread before this
+    // object goes, and Qt drops events still queued for a destroyed object.
+    heartbeat_ = std::make_unique<MainQueueHeartbeat>([this](std::function<void()> beat) {
+        QMetaObject::invokeMethod(this, std::move(beat), Qt::QueuedConnection);
+    });
+}
+
+LiveViewModel::~LiveViewModel() {
+    heartbeat_->stop();
+}
+
+void LiveViewModel::apply(const MeasurementReaction& reaction) {
+    if (reaction.writeProbeSetting) services_.defaults->set(appResponseProbeKey, state_.appResponseEnabled);
+    if (reaction.callResetObserver && measurementResetObserver) measurementResetObserver();
+    switch (reaction.heartbeat) {
+    case MeasurementReaction::Heartbeat::keep:
+        break;
+    case MeasurementReaction::Heartbeat::update:
+        updateHeartbeat();
+        break;
+    case MeasurementReaction::Heartbeat::stop:
+        heartbeat_->stop();
+        break;
+    }
+}
+
+void LiveViewModel::setPaused(bool paused) {
+    const auto reaction = state_.measurement.setPaused(paused);
+    if (reaction == MeasurementReaction{}) return;
+    apply(reaction);
+    emit pausedChanged(paused);
+}
+
+void LiveViewModel::setAppResponseEnabled(bool enabled) {
+    const bool changed = enabled != state_.appResponseEnabled;
+    state_.appResponseEnabled = enabled;
+    apply(state_.measurement.probeSettingWritten());
+    if (changed) emit appResponseEnabledChanged(enabled);
+}
+
+void LiveViewModel::handleSystemWake() {
+    apply(state_.measurement.systemWake(started()));
+}
+
+void LiveViewModel::handleSystemSleep() {
+    apply(state_.measurement.systemSleep());
+}
+
+void LiveViewModel::observeSleepAndWake() {
+    if (sleepWatcher_ || !services_.systemBus) return;
+    sleepWatcher_ = new LogindSleepWatcher(services_.systemBus(), this);
+    // Queued: the model reacts from its own turn of the event loop, never inside the bus dispatch.
+    connect(sleepWatcher_, &LogindSleepWatcher::willSleep, this, &LiveViewModel::handleSystemSleep,
+            Qt::QueuedConnection);
+    connect(sleepWatcher_, &LogindSleepWatcher::didWake, this, &LiveViewModel::handleSystemWake,
+            Qt::QueuedConnection);
+}
+
+bool LiveViewModel::observingSleepAndWake() const {
+    return sleepWatcher_ && sleepWatcher_->listening();
+}
+
+void LiveViewModel::updateHeartbeat() {
+    if (heartbeatShouldRun(paused(), !state_.visibleSurfaces.empty(), state_.capturingIncident))
+        heartbeat_->start();
+    else
+        heartbeat_->stop();
+}
+
+void LiveViewModel::observeForeground() {
+    if (foregroundObserver_) return;
+    refreshForegroundContext();
+    foregroundObserver_ = new X11ForegroundObserver(services_.display, this);
+    connect(foregroundObserver_, &X11ForegroundObserver::activated, this, &LiveViewModel::refreshForegroundContext,
+            Qt::QueuedConnection);
+}
+
+bool LiveViewModel::observingForeground() const {
+    return foregroundObserver_ && foregroundObserver_->observing();
+}
+
+void LiveViewModel::refreshForegroundContext() {
+    state_.foreground.accept(desktop_->frontmostApplication(), services_.ownPID, services_.now());
+}
+
+std::optional<AppProbeTarget> LiveViewModel::probeTarget(const LiveSnapshot& snapshot) const {
+    return state_.foreground.probeTarget(snapshot, services_.now(), *desktop_);
+}
+
+QString LiveViewModel::usedMemory() const {
+    return QString::fromStdString(usedMemoryText(state_.snapshot, services_.physicalMemory));
+}
+
+std::int64_t LiveViewModel::portCount() const {
+    return pv::portCount(state_.snapshot);
+}
+
+} // namespace pv

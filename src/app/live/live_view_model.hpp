@@ -1,0 +1,186 @@
+#pragma once
+
+// The live model: one object on the GUI thread that holds what every live page, the menu-bar status, the
+// agent wall and the load-alert centre show, knows whether sampling runs, and measures the program's own
+// responsiveness. Its plain state is a LiveModelState (core); this object owns the services around it
+// (sampler, heartbeat, app-response reader, desktop reader, stores) and announces every published change
+// with a signal, emitted after the state is written.
+
+// moc of Qt 6.4 cannot parse the C++20 concepts of the core headers; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "evidence/incident_buffer.hpp"
+#include "evidence/snapshot_evidence_builder.hpp"
+#include "knowledge/process_lifecycle_journal.hpp"
+#include "knowledge/process_memory_history.hpp"
+#include "live/app_response_reader.hpp"
+#include "live/live_model_state.hpp"
+#include "live/live_sampler.hpp"
+#include "live/main_queue_heartbeat.hpp"
+#include "platform/desktop_session.hpp"
+#include "stores/lifecycle_history_store.hpp"
+#include "stores/user_defaults.hpp"
+#endif
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QTimer;
+
+namespace pv {
+
+class LogindSleepWatcher;
+class X11ForegroundObserver;
+
+class LiveViewModel : public QObject {
+    Q_OBJECT
+public:
+    // The user-defaults key of the app-response probe switch.
+    static constexpr std::string_view appResponseProbeKey = "appResponseProbeEnabled";
+    static constexpr double incidentBufferAge = 1800;
+    static constexpr std::int64_t incidentBufferCount = 400;
+
+    // What the model works with. The composition root passes the real ones; tests put fakes in.
+    struct Services {
+        std::shared_ptr<LifecycleHistoryStore> lifecycleStore;
+        std::shared_ptr<UserDefaults> defaults;
+        std::shared_ptr<LiveSampler> sampler;
+        std::shared_ptr<AppResponseReader> appResponseReader;
+        std::shared_ptr<DesktopSession> desktop;
+        // The bus logind announces sleep and wake on.
+        std::function<QDBusConnection()> systemBus;
+        // The display whose focus changes are observed ("" for none).
+        std::string display;
+        std::function<Date()> now;
+        std::int32_t ownPID = 0;
+        // The machine's physical memory in bytes (MemTotal).
+        std::uint64_t physicalMemory = 0;
+    };
+    // This machine: the real sampler, the user's defaults and journal, the X11 desktop and the system bus.
+    static Services systemServices();
+
+    // Builds the state with its initial values: reads the probe setting and asks once whether the
+    // accessibility service trusts this program. Starts nothing, observes nothing, samples nothing.
+    explicit LiveViewModel(Services services, QObject* parent = nullptr);
+    // Stops the heartbeat's timer thread before anything else goes, so no beat is posted to a dying object.
+    ~LiveViewModel() override;
+
+    const LiveModelState& state() const { return state_; }
+
+    // --- Pause, wake, sleep and the probe setting ---
+    bool paused() const { return state_.measurement.paused(); }
+    // An unchanged value does nothing; a change asks for a new measurement window, renews the generation,
+    // calls the reset hook once and switches the heartbeat.
+    void setPaused(bool paused);
+    bool appResponseEnabled() const { return state_.appResponseEnabled; }
+    // Every write, changed or not, stores the setting and renews the generation.
+    void setAppResponseEnabled(bool enabled);
+    bool appResponsePermissionAvailable() const { return state_.appResponsePermissionAvailable; }
+    std::uint64_t measurementGeneration() const { return state_.measurement.generation(); }
+    bool needsNewMeasurementWindow() const { return state_.measurement.needsNewMeasurementWindow(); }
+    void handleSystemWake();
+    void handleSystemSleep();
+    // Installs the sleep and wake observers once (start() calls it).
+    void observeSleepAndWake();
+    bool observingSleepAndWake() const;
+
+    // --- Heartbeat ---
+    // Runs the heartbeat exactly while not paused and a surface is visible or a capture runs; (re)starting
+    // or stopping opens a fresh measurement window.
+    void updateHeartbeat();
+    MainQueueHeartbeat& heartbeat() { return *heartbeat_; }
+
+    // --- Foreground context and app-probe target ---
+    // Accepts the current frontmost application and installs the activation observer, once.
+    void observeForeground();
+    bool observingForeground() const;
+    // Re-reads the frontmost application (twice per refresh pass).
+    void refreshForegroundContext();
+    // The application the app-response probe may ask in the pass of `snapshot`.
+    std::optional<AppProbeTarget> probeTarget(const LiveSnapshot& snapshot) const;
+
+    // --- Load-alert centre hooks ---
+    // Called with every new snapshot at the end of a refresh pass.
+    std::function<void(const LiveSnapshot&)> sampleObserver;
+    // Called on every pause change, wake and sleep.
+    std::function<void()> measurementResetObserver;
+    // Written only by the load-alert centre; shortens the background cadence.
+    void setNeedsCloserMonitoring(bool value) { state_.needsCloserMonitoring = value; }
+    bool needsCloserMonitoring() const { return state_.needsCloserMonitoring; }
+
+    // --- Application shell hook ---
+    // Empties the shared process-icon cache; called when the last visible window surface goes.
+    std::function<void()> clearIconCache;
+
+    // --- Derived values ---
+    // Used memory as a byte text, or "—".
+    QString usedMemory() const;
+    std::int64_t portCount() const;
+    std::uint64_t physicalMemory() const { return services_.physicalMemory; }
+
+    // The sampling loop runs (start() was called).
+    bool started() const { return loop_ != nullptr; }
+
+signals:
+    // One per published property, emitted after the new value is in place.
+    void snapshotChanged();
+    void searchChanged();
+    void sortOrderChanged();
+    void selectionChanged();
+    void pausedChanged(bool paused);
+    void includeSystemChanged();
+    void groupingChanged();
+    void memoryHistoryChanged();
+    void reviewChanged();
+    void outcomesChanged();
+    void performingActionChanged();
+    void refreshingChanged();
+    void exportNoticeChanged();
+    void agentSignalsChanged();
+    void sharedCodexSignalsChanged();
+    void codexSessionLinksChanged();
+    void absentAgentProcessesChanged();
+    void requestedDestinationChanged();
+    void recentEvidenceCountChanged();
+    void latestEvidenceChanged();
+    void inspectPortsChanged();
+    void appResponseEnabledChanged(bool enabled);
+    void appResponsePermissionAvailableChanged(bool available);
+
+protected:
+    // The later parts of the model (loop, surfaces, capture, rows, agents) and the tests write it here.
+    LiveModelState state_;
+
+private:
+    void apply(const MeasurementReaction& reaction);
+
+    Services services_;
+
+    // The services the model owns for its life. Workers get shared pointers, never `this`.
+    std::shared_ptr<LiveSampler> sampler_;
+    std::unique_ptr<MainQueueHeartbeat> heartbeat_;
+    std::shared_ptr<AppResponseReader> appResponseReader_;
+    std::shared_ptr<DesktopSession> desktop_;
+    std::shared_ptr<LifecycleHistoryStore> lifecycleStore_;
+    SnapshotEvidenceBuilder evidenceBuilder_;
+    IncidentBuffer incidentBuffer_{incidentBufferAge, incidentBufferCount};
+    ProcessMemoryHistory processHistory_;
+    ProcessLifecycleJournal lifecycle_;
+    // Zero point of the memory history's time axis.
+    const std::chrono::steady_clock::time_point historyOrigin_ = std::chrono::steady_clock::now();
+
+    // The sampling loop; present once started.
+    QTimer* loop_ = nullptr;
+    QPointer<LogindSleepWatcher> sleepWatcher_;
+    QPointer<X11ForegroundObserver> foregroundObserver_;
+};
+
+} // namespace pv

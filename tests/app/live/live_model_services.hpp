@@ -1,0 +1,81 @@
+#pragma once
+
+// A live model over scripted services: a sampler that counts its passes, a desktop with a chosen front
+// application, the user defaults in a private folder, no system bus and no display.
+
+#include "live/live_view_model.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+
+namespace pv::test {
+
+struct CountingSampler : LiveSampler {
+    std::atomic<int> passes{0};
+    std::atomic<int> resets{0};
+    LiveSnapshot sample(bool) override {
+        ++passes;
+        return LiveSnapshot(Date::now(), {}, SystemSample{}, std::string(LiveSnapshot::pressureNormal), std::nullopt, 0,
+                            LiveSnapshot::distantPast, 0, std::nullopt);
+    }
+    void resetMeasurementWindow() override { ++resets; }
+};
+
+struct ScriptedDesktop : DesktopSession {
+    std::optional<FrontmostApplication> front;
+    std::map<std::int32_t, RunningApplication> running;
+    std::optional<FrontmostApplication> frontmostApplication() override { return front; }
+    std::optional<RunningApplication> runningApplication(std::int32_t pid) override {
+        const auto it = running.find(pid);
+        return it == running.end() ? std::nullopt : std::optional(it->second);
+    }
+};
+
+// Opens the model's state to the tests, as the later parts of the model use it.
+class TestLiveModel : public LiveViewModel {
+public:
+    using LiveViewModel::LiveViewModel;
+    LiveModelState& editableState() { return state_; }
+};
+
+struct ScriptedServices {
+    ScriptedServices() {
+        folder = std::filesystem::temp_directory_path() /
+                 ("pv-live-model-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        std::filesystem::remove_all(folder);
+    }
+    ~ScriptedServices() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::filesystem::path defaultsFile() const { return folder / "config/PulseVorix/defaults.json"; }
+
+    LiveViewModel::Services services() {
+        return LiveViewModel::Services{
+            .lifecycleStore = std::make_shared<LifecycleHistoryStore>(folder / "data/process-lifecycle-v1.json"),
+            .defaults = std::make_shared<UserDefaults>(defaultsFile()),
+            .sampler = sampler,
+            .appResponseReader = std::make_shared<AppResponseReader>(),
+            .desktop = desktop,
+            .systemBus = {},
+            .display = "",
+            .now = [this] { return now; },
+            .ownPID = 777,
+            .physicalMemory = 16ULL << 30,
+        };
+    }
+
+    static int& counter() {
+        static int value = 0;
+        return value;
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<CountingSampler> sampler = std::make_shared<CountingSampler>();
+    std::shared_ptr<ScriptedDesktop> desktop = std::make_shared<ScriptedDesktop>();
+    Date now{8e8};
+};
+
+} // namespace pv::test

@@ -1,0 +1,77 @@
+#pragma once
+
+// A private dbus-daemon for tests that need a bus of their own, such as a stand-in system bus on which the
+// test itself may own logind's name.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace pv::test {
+
+class PrivateBus {
+public:
+    PrivateBus() {
+        folder_ = std::filesystem::temp_directory_path() / ("pv-bus-" + std::to_string(::getpid()) + "-" +
+                                                           std::to_string(counter()++));
+        std::filesystem::create_directories(folder_);
+        const auto config = folder_ / "bus.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>system</type>"
+                                 "<listen>unix:path=" << (folder_ / "socket").string() << "</listen>"
+                                 "<auth>EXTERNAL</auth>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                                 "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string configArg = "--config-file=" + config.string();
+            const std::string printArg = "--print-address=" + fd;
+            ::execlp("dbus-daemon", "dbus-daemon", configArg.c_str(), "--nofork", printArg.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        while (::poll(&p, 1, 30000) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            address_ += c;
+        }
+        ::close(fds[0]);
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Empty when the daemon did not start.
+    const std::string& address() const { return address_; }
+
+private:
+    static int& counter() {
+        static int value = 0;
+        return value;
+    }
+
+    pid_t pid_ = -1;
+    std::filesystem::path folder_;
+    std::string address_;
+};
+
+} // namespace pv::test
