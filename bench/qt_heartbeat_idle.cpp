@@ -1,0 +1,61 @@
+// Processor time the main-thread heartbeat costs while the program idles: a Qt event loop with nothing to
+// do, first without the heartbeat, then with it, each for the given seconds (default 600).
+//
+//   pv_bench_qt_heartbeat_idle [seconds]
+
+#include "live/main_queue_heartbeat.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds used while the event loop idles for `seconds`.
+double idle(int seconds) {
+    const double before = processorSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
+    loop.exec();
+    return processorSeconds() - before;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 600;
+    if (seconds <= 0) return 2;
+
+    const double baseline = idle(seconds);
+
+    QObject receiver;
+    pv::MainQueueHeartbeat heartbeat(
+        [&receiver](std::function<void()> beat) { QMetaObject::invokeMethod(&receiver, std::move(beat), Qt::QueuedConnection); });
+    heartbeat.start();
+    const double withHeartbeat = idle(seconds);
+    const auto evidence = heartbeat.drain(std::nullopt);
+    heartbeat.stop();
+
+    const double extra = withHeartbeat - baseline;
+    std::printf("idle %d s: event loop alone %.3f s CPU, with heartbeat %.3f s CPU\n", seconds, baseline,
+                withHeartbeat);
+    std::printf("heartbeat: %lld beats, worst %.2f ms, cost %.4f s CPU = %.5f%% of one core\n",
+                static_cast<long long>(evidence.heartbeatCount), evidence.heartbeatMaximumMilliseconds.value_or(0),
+                extra, 100.0 * extra / seconds);
+    return 0;
+}
