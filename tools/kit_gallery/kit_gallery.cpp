@@ -62,25 +62,26 @@ QWidget* palettePanel(const QString& name, const TWPalette& palette, bool applic
     layout->setContentsMargins(24, 22, 24, 22);
     layout->setSpacing(16);
     layout->addWidget(new tw::TWSectionHeader(
-        {.eyebrow = name, .title = "Why it feels slow", .accent = "right now",
-         .lede = "One calm page that names the heaviest work and the evidence behind it.", .size = 30}));
+        name, "Why it feels slow", QString("right now"),
+        QString("One calm page that names the heaviest work and the evidence behind it."), Qt::AlignLeading,
+        30));
     layout->addWidget(row({new TWStatusPill("idle", TWStatusPill::Tone::neutral),
                            new TWStatusPill("healthy", TWStatusPill::Tone::success),
                            new TWStatusPill("pressure", TWStatusPill::Tone::danger),
                            new TWStatusPill("warm", TWStatusPill::Tone::warning),
                            new TWStatusPill("live", TWStatusPill::Tone::brand)},
                           6));
-    layout->addWidget(row({new TWButton("Start Capture", TWButton::Kind::brand),
-                           new TWButton("Export", TWButton::Kind::solid),
-                           new TWButton("Details", TWButton::Kind::outline),
-                           new TWButton("Learn more", TWButton::Kind::link)}));
-    layout->addWidget(row({pressedButton("Pressed", TWButton::Kind::brand),
-                           pressedButton("Pressed", TWButton::Kind::solid),
-                           pressedButton("Pressed", TWButton::Kind::outline),
-                           pressedButton("Pressed", TWButton::Kind::link)}));
+    layout->addWidget(
+        row({new TWButton("Start Capture", TWButton::Kind::brand),
+             new TWButton("Export", TWButton::Kind::solid), new TWButton("Details", TWButton::Kind::outline),
+             new TWButton("Learn more", TWButton::Kind::link)}));
+    layout->addWidget(row(
+        {pressedButton("Pressed", TWButton::Kind::brand), pressedButton("Pressed", TWButton::Kind::solid),
+         pressedButton("Pressed", TWButton::Kind::outline), pressedButton("Pressed", TWButton::Kind::link)}));
     auto* card = new tw::TWCard(18);
     card->contentLayout()->setSpacing(10);
-    card->contentLayout()->addWidget(new tw::TWSectionHeader({.title = "Card", .size = 20}));
+    card->contentLayout()->addWidget(
+        new tw::TWSectionHeader(std::nullopt, "Card", std::nullopt, std::nullopt, Qt::AlignLeading, 20));
     card->contentLayout()->addWidget(new tw::TWLede("A bordered container with a soft shadow."));
     card->contentLayout()->addWidget(row({new TWStatusPill("12 processes", TWStatusPill::Tone::brand)}));
     layout->addWidget(card);
@@ -139,7 +140,8 @@ protected:
             tw::TWSymbols::paint(p, QRectF(box.center().x() - 14, box.top() + 8, 28, 28), names[i],
                                  QColor::fromRgbF(0.42f, 0.79f, 0.62f));
             p.setPen(QColor::fromRgbF(0.78f, 0.90f, 0.86f));
-            p.drawText(box.adjusted(2, 42, -2, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, names[i]);
+            p.drawText(box.adjusted(2, 42, -2, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere,
+                       names[i]);
         }
     }
 
@@ -182,8 +184,9 @@ int main(int argc, char** argv) {
     auto* grid = new QGridLayout;
     grid->setSpacing(0);
     const std::pair<const char*, TWPalette> palettes[] = {
-        {"base", TWPalette::base()},     {"baseDark", TWPalette::baseDark()}, {"paper", TWPalette::paper()},
-        {"ink", TWPalette::ink()},       {"hearth", TWPalette::hearth()},     {"signal", TWPalette::signal()},
+        {"base", TWPalette::base()},       {"baseDark", TWPalette::baseDark()},
+        {"paper", TWPalette::paper()},     {"ink", TWPalette::ink()},
+        {"hearth", TWPalette::hearth()},   {"signal", TWPalette::signal()},
         {"gallery", TWPalette::gallery()}, {"editorialDark", TWPalette::editorialDark()},
     };
     int i = 0;

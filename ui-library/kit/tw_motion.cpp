@@ -14,10 +14,11 @@ namespace {
 // x = omega * t at which 1 - (1 + x) e^-x reaches 0.999.
 constexpr double settledAt = 9.23341;
 
-// A critically damped spring over normalised time: the curve's time 1 is the settling point.
+// A critically damped spring over normalised time: the curve's time 1 is the settling point, where it
+// is scaled to land exactly on the target instead of 0.1 % short of it.
 qreal springCurve(qreal progress) {
-    const double x = progress * settledAt;
-    return 1 - (1 + x) * std::exp(-x);
+    const auto spring = [](double x) { return 1 - (1 + x) * std::exp(-x); };
+    return spring(progress * settledAt) / spring(settledAt);
 }
 
 TWAnimation spring(double response) {
@@ -49,7 +50,9 @@ double TWMotion::springProgress(double seconds, double response) {
     return 1 - (1 + x) * std::exp(-x);
 }
 
-double TWMotion::springDuration(double response) { return settledAt * response / (2 * std::numbers::pi); }
+double TWMotion::springDuration(double response) {
+    return settledAt * response / (2 * std::numbers::pi);
+}
 
 const TWAnimation& TWMotion::press() {
     static const TWAnimation animation = spring(0.15);

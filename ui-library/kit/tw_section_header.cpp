@@ -8,13 +8,16 @@
 
 namespace tw {
 
-TWSectionHeader::TWSectionHeader(Content content, QWidget* parent) : QWidget(parent) {
+TWSectionHeader::TWSectionHeader(std::optional<QString> eyebrow, const QString& title,
+                                 std::optional<QString> accent, std::optional<QString> lede,
+                                 Qt::AlignmentFlag alignment, double size, QWidget* parent)
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    const bool centred = content.alignment == Qt::AlignHCenter || content.alignment == Qt::AlignCenter;
+    const bool centred = alignment == Qt::AlignHCenter || alignment == Qt::AlignCenter;
     const Qt::Alignment side = centred ? Qt::AlignHCenter
-                               : (content.alignment == Qt::AlignTrailing || content.alignment == Qt::AlignRight)
+                               : (alignment == Qt::AlignTrailing || alignment == Qt::AlignRight)
                                    ? Qt::AlignRight
                                    : Qt::AlignLeft;
     const Qt::Alignment lines = centred ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -22,11 +25,11 @@ TWSectionHeader::TWSectionHeader(Content content, QWidget* parent) : QWidget(par
         view->setTextAlignment(lines);
         layout->addWidget(view, 0, side | Qt::AlignTop);
     };
-    if (content.eyebrow) add(eyebrow_ = new TWEyebrow(*content.eyebrow, this));
-    add(title_ = new TWDisplay(content.title, content.accent, content.size, this));
-    if (content.lede) {
+    if (eyebrow) add(eyebrow_ = new TWEyebrow(*eyebrow, this));
+    add(title_ = new TWDisplay(title, accent, size, this));
+    if (lede) {
         layout->addSpacing(ledeExtraSpacing);
-        add(lede_ = new TWLede(*content.lede, this));
+        add(lede_ = new TWLede(*lede, this));
     }
     layout->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

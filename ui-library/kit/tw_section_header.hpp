@@ -16,16 +16,10 @@ class TWLede;
 
 class TWSectionHeader : public QWidget {
 public:
-    struct Content {
-        std::optional<QString> eyebrow;
-        QString title;
-        std::optional<QString> accent;
-        std::optional<QString> lede;
-        Qt::AlignmentFlag alignment = Qt::AlignLeading;
-        double size = 32;
-    };
-
-    explicit TWSectionHeader(Content content, QWidget* parent = nullptr);
+    // `alignment`: Qt::AlignLeading (or AlignLeft), AlignHCenter or AlignTrailing (or AlignRight).
+    TWSectionHeader(std::optional<QString> eyebrow, const QString& title, std::optional<QString> accent,
+                    std::optional<QString> lede, Qt::AlignmentFlag alignment, double size,
+                    QWidget* parent = nullptr);
 
     static constexpr int spacing = 12;
     static constexpr int ledeExtraSpacing = 4;

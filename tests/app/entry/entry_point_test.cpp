@@ -1,30 +1,136 @@
-// The windowed roads of the entry point, run as a user's shell would run the built executable.
+// The windowed roads of the entry point, run as a user's shell would run the built executable: from the
+// build folder, from a copy whose resources are damaged, and from an installed tree.
 
 #include "command_run.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace pv {
 namespace {
 
+namespace fs = std::filesystem;
 using test::runCommand;
 
 const std::string executable = PV_PULSEVORIX_EXECUTABLE;
+const std::string loaded = "PulseVorix UI resources loaded\n";
+const std::string missing = "PulseVorix UI resources missing or invalid\n";
 
-TEST(EntryPoint, WindowedRoadsGoThroughTheApplicationLibrary) {
-    auto none = runCommand(executable, {});
-    EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "PulseVorix: the windowed application is not part of this build.\n");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--check-ui-resources"}, {"--check-ui-resources", "--agent-hook"}}) {
+class EntryPoint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The check needs neither a display nor a runtime folder.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("QT_QPA_PLATFORM");
+        folder =
+            fs::temp_directory_path() / ("pv-entry-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The executable, its library and its resources copied to a folder of their own.
+    fs::path copyProgram() {
+        const fs::path from = fs::path(executable).parent_path();
+        for (const char* name : {"pulsevorix", "libpulsevorix-app.so"})
+            fs::copy(from / name, folder / name);
+        fs::copy(from / "TidewellUI_TidewellUI.bundle", folder / "TidewellUI_TidewellUI.bundle",
+                 fs::copy_options::recursive);
+        return folder / "pulsevorix";
+    }
+
+    fs::path folder;
+};
+
+TEST_F(EntryPoint, TheResourceCheckFromTheBuildFolder) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-ui-resources"},
+                                                 {"--check-ui-resources", "--agent-hook"},
+                                                 {"--check-ui-resources", "--check-ui-resources"},
+                                                 {"x", "--check-ui-resources"}}) {
         auto r = runCommand(executable, args);
+        EXPECT_EQ(r.status, 0) << args.size();
+        EXPECT_EQ(r.out, loaded);
+        EXPECT_EQ(r.err, "");
+    }
+    // The process-id refusal comes first.
+    auto pid = runCommand(executable, {"--check-ui-resources", "--pid=3"});
+    EXPECT_EQ(pid.status, 2);
+    EXPECT_EQ(pid.err.size(), 51u);
+    EXPECT_EQ(pid.out, "");
+}
+
+TEST_F(EntryPoint, AMissingOrCorruptFontFileFailsTheCheck) {
+    const fs::path program = copyProgram();
+    const fs::path fonts = folder / "TidewellUI_TidewellUI.bundle" / "Fonts";
+    auto good = runCommand(program, {"--check-ui-resources"});
+    EXPECT_EQ(good.out, loaded);
+
+    fs::rename(fonts / "Geist_500Medium.ttf", folder / "aside.ttf");
+    auto r = runCommand(program, {"--check-ui-resources"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, missing);
+
+    fs::rename(folder / "aside.ttf", fonts / "Geist_500Medium.ttf");
+    fs::resize_file(fonts / "InstrumentSerif_400Regular_Italic.ttf", 700);
+    r = runCommand(program, {"--check-ui-resources"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, missing);
+
+    fs::remove_all(folder / "TidewellUI_TidewellUI.bundle");
+    r = runCommand(program, {"--check-ui-resources"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, missing);
+}
+
+TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {
+    const fs::path program = copyProgram();
+    fs::remove(folder / "libpulsevorix-app.so");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"--check-ui-resources"}, {"--check-app-startup"}}) {
+        auto r = runCommand(program, args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "PulseVorix UI resources missing or invalid\n");
+        EXPECT_TRUE(r.err.starts_with("PulseVorix: the application library could not be opened")) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
     }
+    // The command-line roads never needed it.
+    auto hook = runCommand(program, {"--agent-hook", "Codex"}, "{}");
+    EXPECT_EQ(hook.status, 0);
+    EXPECT_EQ(hook.err, "");
+}
+
+TEST_F(EntryPoint, AnInstalledTreeHasEverythingItNeeds) {
+    const fs::path prefix = folder / "prefix";
+    auto install = runCommand(PV_CMAKE_COMMAND, {"--install", PV_BINARY_DIR, "--prefix", prefix.string()});
+    ASSERT_EQ(install.status, 0) << install.err;
+    for (const char* file : {"bin/pulsevorix", "lib/pulsevorix/libpulsevorix-app.so",
+                             "share/pulsevorix/TidewellUI_TidewellUI.bundle/Fonts/Figtree_800ExtraBold.ttf",
+                             "share/pulsevorix/TidewellUI_TidewellUI.bundle/Fonts/figtree-OFL.txt",
+                             "share/pulsevorix/PulseVorix_PulseVorix.bundle/PulseVorix.png",
+                             "share/pulsevorix/PulseVorix_PulseVorix.bundle/PageDoodles.png",
+                             "share/icons/hicolor/256x256/apps/com.brightfold.pulsevorix.png",
+                             "share/applications/com.brightfold.pulsevorix.desktop"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    std::ifstream entry(prefix / "share/applications/com.brightfold.pulsevorix.desktop");
+    const std::string text((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Exec=" + (prefix / "bin/pulsevorix").string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Icon=com.brightfold.pulsevorix\n"), std::string::npos);
+
+    auto r = runCommand(prefix / "bin/pulsevorix", {"--check-ui-resources"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, loaded);
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace
