@@ -28,10 +28,17 @@ pv_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The kit's typefaces, from pinned npm packages into a cache outside the repository (the CMake configure
+# step copies them into the build).
+pv_fetch_fonts() {
+    bash "$(dirname "${BASH_SOURCE[0]}")/fetch_fonts.sh" "${XDG_CACHE_HOME:-$HOME/.cache}/pulsevorix/fonts"
+}
+
 # pv_build <preset> [target...]
 pv_build() {
     local preset="$1"
     shift
+    pv_fetch_fonts
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" ${1:+--target "$@"}
 }
