@@ -1,14 +1,11 @@
 #include "knowledge/process_lifecycle_journal.hpp"
 
+#include "common/uuid.hpp"
 #include "knowledge/process_understanding_texts.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cmath>
 #include <fmt/format.h>
-#include <random>
-#include <sys/random.h>
 
 namespace pv {
 namespace {
@@ -24,22 +21,6 @@ bool withinRetention(Date date, Date now) {
 
 bool singleLine(std::string_view text) {
     return text.find_first_of("\n\r") == std::string_view::npos;
-}
-
-void fillRandom(std::array<unsigned char, 16>& bytes) {
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n > 0) {
-            filled += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            // A kernel without getrandom: the library's own source of randomness.
-            std::random_device device;
-            for (auto& b : bytes)
-                b = static_cast<unsigned char>(device());
-            return;
-        }
-    }
 }
 
 int hexValue(char c) {
@@ -68,14 +49,7 @@ std::optional<std::string> canonicalUUID(std::string_view text) {
 } // namespace
 
 std::string ProcessLifecycleJournal::Event::newID() {
-    std::array<unsigned char, 16> b{};
-    fillRandom(b);
-    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40); // version 4
-    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80); // RFC 4122 variant
-    return fmt::format(
-        "{:02X}{:02X}{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:"
-        "02X}{:02X}",
-        b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return randomUUID();
 }
 
 Json ProcessLifecycleJournal::Event::toJson() const {
