@@ -34,6 +34,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // True when `haystack` contains `needle`, ignoring case. An empty needle is contained in every text.
 bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
 // Invalid UTF-8 sequences replaced with U+FFFD, so the text can be stored and shown.
 std::string validUtf8(std::string_view bytes);
 

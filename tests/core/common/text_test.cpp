@@ -31,6 +31,14 @@ TEST(Text, FoldsCaseAndRepairsBytes) {
     EXPECT_EQ(text::trimmed("  a b \n"), "a b");
 }
 
+TEST(Text, TellsWellFormedUtf8) {
+    for (std::string_view good : {"", "plain", "caf\xC3\xA9", "\xF0\x9F\x91\x8D", "\xF4\x8F\xBF\xBF"})
+        EXPECT_TRUE(text::isValidUtf8(good)) << good;
+    // A stray continuation byte, a cut sequence, an overlong slash, a surrogate, a value past U+10FFFF.
+    for (std::string_view bad : {"\x80", "ab\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+        EXPECT_FALSE(text::isValidUtf8(bad)) << bad;
+}
+
 TEST(Common, Sha256AndDates) {
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Date::fromUnix(978307200.0).secondsSinceReference, 0.0);

@@ -1,0 +1,1 @@
+pv_core_area(exchange DEPS common records)

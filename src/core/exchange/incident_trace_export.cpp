@@ -1,0 +1,112 @@
+#include "exchange/incident_trace_export.hpp"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace pv::IncidentTraceExport {
+namespace {
+
+// Process 1 is the whole machine; workloads are processes of their own from 10 on.
+constexpr int machineProcess = 1;
+constexpr int firstWorkloadProcess = 10;
+constexpr int onlyThread = 1;
+
+// Microseconds since the Unix epoch, fractions kept.
+double timestamp(Date date) {
+    return date.unixSeconds() * 1'000'000;
+}
+
+Json counter(std::string_view name, int pid, double ts, double value) {
+    return Json{{"args", {{"value", value}}}, {"name", name}, {"ph", "C"}, {"pid", pid},
+                {"tid", onlyThread},          {"ts", ts}};
+}
+
+// Workload ids in ascending text order give the process numbers, whatever order they first appear in.
+std::map<std::string, int> workloadNumbers(const DiagnosticCapture& capture) {
+    std::set<std::string> ids;
+    for (const auto& sample : capture.samples)
+        if (sample.incident)
+            for (const auto& workload : sample.incident->workloads)
+                ids.insert(workload.id);
+    std::map<std::string, int> numbers;
+    int next = firstWorkloadProcess;
+    for (const auto& id : ids)
+        numbers.emplace(id, next++);
+    return numbers;
+}
+
+} // namespace
+
+std::string data(const DiagnosticCapture& capture) {
+    const auto numbers = workloadNumbers(capture);
+    std::set<std::string> named;
+    Json events = Json::array();
+    for (const auto& sample : capture.samples) {
+        const double ts = timestamp(sample.timestamp);
+        // A machine counter, when the reading is there and finite and the sample's time is finite.
+        const auto machine = [&](std::string_view name, std::optional<double> reading) {
+            if (reading && std::isfinite(*reading) && std::isfinite(ts))
+                events.push_back(counter(name, machineProcess, ts, *reading));
+        };
+        const IncidentSampleEvidence* incident = sample.incident ? &*sample.incident : nullptr;
+        const HardwareEvidence* hardware = incident && incident->hardware ? &*incident->hardware : nullptr;
+        const ResponsivenessEvidence* responsiveness =
+            sample.responsiveness ? &*sample.responsiveness : nullptr;
+
+        machine("System CPU cores", sample.usedCPUCores);
+        machine("Estimated memory headroom", sample.memoryHeadroomRatio);
+        machine("Swap-out bytes/sec", sample.memory ? sample.memory->swapOutBytesPerSecond : std::nullopt);
+        machine("GPU device utilization percent", hardware ? hardware->gpuUtilizationPercent : std::nullopt);
+        machine("CPU sensor maximum Celsius", hardware ? hardware->cpuSensorMaximumCelsius : std::nullopt);
+        machine("Observer CPU cores", sample.samplerCPUCores);
+        machine("PulseVorix main-queue peak ms",
+                responsiveness ? responsiveness->heartbeatMaximumMilliseconds : std::nullopt);
+        machine("PulseVorix local input dispatch peak ms",
+                responsiveness ? responsiveness->localEventMaximumMilliseconds : std::nullopt);
+        const AppResponseProbe* probe =
+            responsiveness && responsiveness->appProbe ? &*responsiveness->appProbe : nullptr;
+        machine("App accessibility-service reply ms",
+                probe && probe->status == AppResponseProbe::Status::replied ? probe->milliseconds
+                                                                            : std::nullopt);
+        if (hardware && hardware->fans)
+            for (const auto& fan : *hardware->fans)
+                machine(fan.name + " RPM", fan.rpm);
+
+        if (incident)
+            for (const auto& workload : incident->workloads) {
+                const int pid = numbers.at(workload.id);
+                if (named.insert(workload.id).second) {
+                    std::string label = workload.name;
+                    if (workload.project) label += " \u00B7 " + *workload.project;
+                    events.push_back(Json{{"args", {{"name", label}}},
+                                          {"name", "process_name"},
+                                          {"ph", "M"},
+                                          {"pid", pid},
+                                          {"tid", onlyThread}});
+                }
+                if (workload.cpuCores && std::isfinite(*workload.cpuCores) && std::isfinite(ts))
+                    events.push_back(counter("CPU cores", pid, ts, *workload.cpuCores));
+            }
+    }
+    if (capture.marker)
+        events.push_back(Json{{"name", capture.marker->symptom},
+                              {"ph", "i"},
+                              {"pid", machineProcess},
+                              {"s", "g"},
+                              {"tid", onlyThread},
+                              {"ts", timestamp(capture.marker->date)}});
+
+    const Json document{
+        {"displayTimeUnit", "ms"},
+        {"metadata",
+         {{"source", "PulseVorix native observations"},
+          {"clock", "Unix epoch microseconds"},
+          {"limitations", "Sampled counters and scoped dispatch/service latency; no OS scheduler trace or "
+                          "input-to-display measurement. Missing readings remain omitted."}}},
+        {"traceEvents", std::move(events)},
+    };
+    return json::write(document, json::Slash::plain);
+}
+
+} // namespace pv::IncidentTraceExport
