@@ -25,6 +25,11 @@ StackObservation::StackObservation(std::shared_ptr<const StackFrameTable> table,
                                    double weight)
     : table_(std::move(table)), leaf_(leaf), weight_(weight) {}
 
+std::vector<std::string> StackObservation::frames() const {
+    const auto path = table_->path(leaf_);
+    return std::vector<std::string>(path.begin(), path.end());
+}
+
 double ImportedThread::totalWeight() const {
     double total = 0;
     for (const auto& stack : stacks)

@@ -22,8 +22,8 @@ public:
     // The stack ending at `leaf` of a table the importer shares between the stacks of one profile.
     StackObservation(std::shared_ptr<const StackFrameTable> table, StackFrameTable::Node leaf, double weight);
 
-    // The frame names, outermost caller first, the leaf last.
-    std::vector<std::string_view> frames() const { return table_->path(leaf_); }
+    // The frame names, outermost caller first, the leaf last (copies, so they outlive the profile).
+    std::vector<std::string> frames() const;
     std::size_t frameCount() const { return table_->depth(leaf_); }
     // In the thread's unit; always greater than 0.
     double weight() const { return weight_; }
@@ -34,7 +34,7 @@ public:
     bool showsIdleEventLoop() const { return table_->pathIdles(leaf_); }
 
     friend bool operator==(const StackObservation& a, const StackObservation& b) {
-        return a.weight_ == b.weight_ && a.frames() == b.frames();
+        return a.weight_ == b.weight_ && a.table_->path(a.leaf_) == b.table_->path(b.leaf_);
     }
 
 private:

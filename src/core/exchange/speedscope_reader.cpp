@@ -425,7 +425,7 @@ ImportedProfile speedscope(std::string_view json) {
     profile.format = std::string(ImportedProfile::speedscopeFormat);
     std::set<std::string> profileUnits;
     std::size_t observations = 0;
-    for (const Profile& p : document.profiles) {
+    for (Profile& p : document.profiles) {
         if (!validHeader(p)) throw ProfileImportError(std::string(invalidProfile));
         observations += p.sampleCount;
         if (observations > maximumObservations) throw ProfileImportError(std::string(tooManyObservations));
@@ -465,6 +465,10 @@ ImportedProfile speedscope(std::string_view json) {
         }
         profileUnits.insert(*p.unit);
         profile.threads.push_back(std::move(thread));
+        // The profile's decoded samples are in the table now.
+        p.sampleEnds = {};
+        p.indices = {};
+        p.weights = {};
     }
     for (const auto& unit : profileUnits)
         profile.unit += (profile.unit.empty() ? "" : ", ") + unit;

@@ -3,6 +3,7 @@
 #include "common/text.hpp"
 
 #include <array>
+#include <stdexcept>
 
 namespace pv {
 namespace {
@@ -45,6 +46,7 @@ std::uint8_t traitsOf(std::string_view name) {
 } // namespace
 
 StackFrameTable::Name StackFrameTable::addName(std::string name) {
+    if (names_.size() == maximumNames) throw std::length_error("too many frame names");
     const std::uint8_t traits = traitsOf(name);
     names_.push_back(NameEntry{std::move(name), traits});
     return static_cast<Name>(names_.size() - 1);
@@ -53,36 +55,37 @@ StackFrameTable::Name StackFrameTable::addName(std::string name) {
 StackFrameTable::Node StackFrameTable::addNode(Node parent, Name name) {
     const std::uint8_t own = names_[name].traits;
     std::uint8_t path = own & idleSignature;
-    std::uint32_t depth = 1;
     if (parent != none) {
         const NodeEntry& up = nodes_[parent];
-        path |= up.pathTraits;
-        depth = up.depth + 1;
-        if ((names_[up.name].traits & endsWithApplication) && (own & beginsWithRun)) path |= nextEvent;
+        path |= up.pathTraits();
+        if ((names_[up.name()].traits & endsWithApplication) && (own & beginsWithRun)) path |= nextEvent;
     }
-    nodes_.push_back(NodeEntry{parent, name, depth, path});
+    nodes_.push_back(NodeEntry{parent, name | static_cast<std::uint32_t>(path) << 24});
     return static_cast<Node>(nodes_.size() - 1);
 }
 
 std::size_t StackFrameTable::depth(Node node) const {
-    return node == none ? 0 : nodes_[node].depth;
+    std::size_t depth = 0;
+    for (; node != none; node = nodes_[node].parent)
+        ++depth;
+    return depth;
 }
 
 std::vector<std::string_view> StackFrameTable::path(Node node) const {
     std::vector<std::string_view> out(depth(node));
     for (std::size_t i = out.size(); i > 0; --i) {
-        out[i - 1] = names_[nodes_[node].name].text;
+        out[i - 1] = names_[nodes_[node].name()].text;
         node = nodes_[node].parent;
     }
     return out;
 }
 
 bool StackFrameTable::leafWaits(Node node) const {
-    return node != none && (names_[nodes_[node].name].traits & waitWord);
+    return node != none && (names_[nodes_[node].name()].traits & waitWord);
 }
 
 bool StackFrameTable::pathIdles(Node node) const {
-    return node != none && (nodes_[node].pathTraits & idleSignature) == idleSignature;
+    return node != none && (nodes_[node].pathTraits() & idleSignature) == idleSignature;
 }
 
 } // namespace pv

@@ -23,15 +23,17 @@ public:
     // The parent of a root, and the leaf of a stack without frames.
     static constexpr Node none = UINT32_MAX;
 
-    // Adds one frame name (already cleaned) and returns its handle.
+    // Names a table can hold (the readers' limits stay far below it).
+    static constexpr std::size_t maximumNames = std::size_t{1} << 24;
+
+    // Adds one frame name (already cleaned) and returns its handle. Throws std::length_error past
+    // maximumNames.
     Name addName(std::string name);
     // Adds a frame named `name` under `parent` (`none` for an outermost frame) and returns it.
     Node addNode(Node parent, Name name);
 
-    std::size_t nodeCount() const { return nodes_.size(); }
     // Number of frames from the root down to `node` (0 for `none`).
     std::size_t depth(Node node) const;
-    std::string_view name(Node node) const { return names_[nodes_[node].name].text; }
     // The frame names from the root down to `node`, outermost first.
     std::vector<std::string_view> path(Node node) const;
 
@@ -46,11 +48,13 @@ private:
         std::string text;
         std::uint8_t traits;
     };
+    // Eight bytes a node: the name handle in the low 24 bits, the path's traits in the high 8.
     struct NodeEntry {
         Node parent;
-        Name name;
-        std::uint32_t depth;
-        std::uint8_t pathTraits;
+        std::uint32_t nameAndTraits;
+
+        Name name() const { return nameAndTraits & 0xFFFFFF; }
+        std::uint8_t pathTraits() const { return static_cast<std::uint8_t>(nameAndTraits >> 24); }
     };
 
     std::vector<NameEntry> names_{};

@@ -128,8 +128,8 @@ TEST(ProfileImporterParse, ReadsTheHandWrittenSpeedscopeDocument) {
     EXPECT_FALSE(renderer.isMain);
     EXPECT_EQ(renderer.unit, "milliseconds");
     ASSERT_EQ(renderer.stacks.size(), 2u); // the zero-weight sample is skipped
-    EXPECT_EQ(renderer.stacks[0].frames(), (std::vector<std::string_view>{"start", "Symbol unavailable"}));
-    EXPECT_EQ(renderer.stacks[1].frames(), (std::vector<std::string_view>{"start"}));
+    EXPECT_EQ(renderer.stacks[0].frames(), (std::vector<std::string>{"start", "Symbol unavailable"}));
+    EXPECT_EQ(renderer.stacks[1].frames(), (std::vector<std::string>{"start"}));
     EXPECT_EQ(renderer.stacks[1].weight(), 20.5);
     EXPECT_EQ(renderer.totalWeight(), 30.5);
 
@@ -139,7 +139,7 @@ TEST(ProfileImporterParse, ReadsTheHandWrittenSpeedscopeDocument) {
     EXPECT_EQ(main.unit, "none");
     ASSERT_EQ(main.stacks.size(), 3u);
     EXPECT_EQ(main.stacks[1].frames(),
-              (std::vector<std::string_view>{"start", "NSApplication run", "CFRunLoopServiceMachPort",
+              (std::vector<std::string>{"start", "NSApplication run", "CFRunLoopServiceMachPort",
                                              "mach_msg2_trap"}));
     EXPECT_EQ(main.interpretation(), ImportedThread::idleReading);
 }
@@ -159,11 +159,11 @@ TEST(ProfileImporterParse, ReadsTheHandWrittenSampleReport) {
     const auto& worker = profile.threads[1].stacks;
     ASSERT_EQ(worker.size(), 3u);
     EXPECT_EQ(worker[0].frames(),
-              (std::vector<std::string_view>{"thread_start", "_pthread_start", "work_item", "compress"}));
+              (std::vector<std::string>{"thread_start", "_pthread_start", "work_item", "compress"}));
     EXPECT_EQ(worker[1].frames(),
-              (std::vector<std::string_view>{"thread_start", "_pthread_start", "__psynch_cvwait"}));
+              (std::vector<std::string>{"thread_start", "_pthread_start", "__psynch_cvwait"}));
     EXPECT_EQ(worker[1].weight(), 2);
-    EXPECT_EQ(worker[2].frames(), (std::vector<std::string_view>{"thread_start", "_pthread_start"}));
+    EXPECT_EQ(worker[2].frames(), (std::vector<std::string>{"thread_start", "_pthread_start"}));
     EXPECT_EQ(profile.threads[1].totalWeight(), 4);
 }
 

@@ -11,7 +11,7 @@
 namespace pv {
 namespace {
 
-using Frames = std::vector<std::string_view>;
+using Frames = std::vector<std::string>;
 
 constexpr std::string_view noCallGraph =
     "No Apple Sample Process call graph found. Spindump, binary traces and "

@@ -147,9 +147,9 @@ TEST(SpeedscopeReader, BuildsThreadsFromNamesUnitsAndNonZeroSamples) {
     EXPECT_EQ(first.name, "Thread role unavailable");
     EXPECT_EQ(first.unit, "seconds");
     ASSERT_EQ(first.stacks.size(), 2u);
-    EXPECT_EQ(first.stacks[0].frames(), std::vector<std::string_view>{}); // an empty sample is a stack
+    EXPECT_EQ(first.stacks[0].frames(), std::vector<std::string>{}); // an empty sample is a stack
     EXPECT_EQ(first.stacks[0].weight(), 2);
-    EXPECT_EQ(first.stacks[1].frames(), std::vector<std::string_view>{"linebreak"});
+    EXPECT_EQ(first.stacks[1].frames(), std::vector<std::string>{"linebreak"});
     // A profile whose samples all weigh nothing, or that has none, is a thread without stacks.
     EXPECT_TRUE(profile.threads[1].isMain);
     EXPECT_TRUE(profile.threads[1].stacks.empty());
@@ -157,7 +157,7 @@ TEST(SpeedscopeReader, BuildsThreadsFromNamesUnitsAndNonZeroSamples) {
     const ImportedProfile unnamed =
         profile_readers::speedscope(document({P{.samples = "[[1,2]]", .weights = "[1]"}}, frames));
     EXPECT_EQ(unnamed.threads[0].stacks[0].frames(),
-              (std::vector<std::string_view>{"Symbol unavailable", "Symbol unavailable"}));
+              (std::vector<std::string>{"Symbol unavailable", "Symbol unavailable"}));
 }
 
 TEST(SpeedscopeReader, IgnoresUnknownKeysAtEveryLevel) {
@@ -167,7 +167,7 @@ TEST(SpeedscopeReader, IgnoresUnknownKeysAtEveryLevel) {
         R"("endValue":0,"samples":[[0]],"weights":[1],"extra":{"samples":"not these"}}],"activeProfileIndex":0})";
     const ImportedProfile profile = profile_readers::speedscope(json);
     ASSERT_EQ(profile.threads.size(), 1u);
-    EXPECT_EQ(profile.threads[0].stacks[0].frames(), std::vector<std::string_view>{"f"});
+    EXPECT_EQ(profile.threads[0].stacks[0].frames(), std::vector<std::string>{"f"});
 }
 
 } // namespace

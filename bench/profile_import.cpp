@@ -1,0 +1,207 @@
+// Cost of importing a sampled profile the user picked: reading and parsing an 8 MiB speedscope document and a
+// 200,000-line Sample Process call graph, in time and in peak heap memory (bytes held at once by the
+// program's own allocations while one import runs, reported as peak_heap_MiB). Two worst cases for memory
+// stand beside them: a speedscope file that is nothing but empty stacks, and a call graph that keeps 512
+// frames open while it emits a stack per line.
+
+#include "exchange/profile_importer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<std::size_t> heapNow{0};
+std::atomic<std::size_t> heapPeak{0};
+
+void* counted(void* p) {
+    if (p == nullptr) throw std::bad_alloc();
+    const std::size_t now = heapNow.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+    std::size_t peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void uncounted(void* p) {
+    if (p == nullptr) return;
+    heapNow.fetch_sub(malloc_usable_size(p));
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t n) {
+    return counted(std::malloc(n));
+}
+void* operator new[](std::size_t n) {
+    return counted(std::malloc(n));
+}
+void operator delete(void* p) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+
+namespace {
+
+// A temporary file holding `bytes`, removed at the end.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& bytes) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pv-profile-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) std::abort();
+        ::close(fd);
+        path_ = pattern;
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TemporaryFile() { std::filesystem::remove(path_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A sampled speedscope document just under 8 MiB: 4,000 frames with symbol-like names, 8 threads and
+// 200,000 samples 6 to 12 frames deep whose callers repeat as a real profile's do.
+std::string speedscope8MiB() {
+    std::string doc =
+        R"({"$schema":"https://www.speedscope.app/file-format-schema.json","shared":{"frames":[)";
+    constexpr int frames = 4000;
+    for (int f = 0; f < frames; ++f)
+        doc += (f ? "," : "") + std::string(R"({"name":"-[PVDocumentController handleEvent)") +
+               std::to_string(f) + R"(:withContext:]","file":"Editor","line":)" + std::to_string(f) + "}";
+    doc += R"(]},"profiles":[)";
+    unsigned seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 8) % frames; };
+    for (int t = 0; t < 8; ++t) {
+        doc += (t ? "," : "") + std::string(R"({"type":"sampled","name":")") +
+               (t == 0 ? "Main Thread" : "Worker") +
+               R"(","unit":"milliseconds","startValue":0,"endValue":25000,"samples":[)";
+        std::string weights;
+        for (int s = 0; s < 25'000; ++s) {
+            const int depth = 6 + s % 7;
+            doc += s ? ",[" : "[";
+            for (int d = 0; d < depth; ++d)
+                doc += (d ? "," : "") + std::to_string(d < 4 ? d * 10 + t : next());
+            doc += "]";
+            weights += (s ? "," : "") + std::to_string(1 + s % 3);
+        }
+        doc += R"(],"weights":[)" + weights + "]}";
+    }
+    doc += "]}";
+    if (doc.size() > pv::ProfileImporter::maximumBytes) std::abort();
+    doc.resize(pv::ProfileImporter::maximumBytes - 1, ' ');
+    return doc;
+}
+
+// A call graph of exactly 200,000 lines: threads of about 25,000 lines whose trees hold short call chains
+// under a common start, with symbol, library, offset and address on every line like a saved report.
+std::string callGraph200kLines() {
+    constexpr std::size_t total = 200'000;
+    std::string text = "Process: Editor [4242]\nDate/Time: 2026-03-14 09:26:53.589 +0100\n\nCall graph:";
+    std::size_t lines = 4;
+    for (int thread = 0; lines < total; ++thread) {
+        // Chains of 2 to 6 frames, each one observation at its leaf, until the thread has 25,000 lines.
+        std::string chains;
+        std::size_t threadLines = 2;
+        int leaves = 0;
+        for (; threadLines < 25'000 && lines + threadLines < total; ++leaves)
+            for (int d = 0; d < 2 + leaves % 5 && lines + threadLines < total; ++d, ++threadLines)
+                chains += "\n    " + std::string(static_cast<std::size_t>(d + 1) * 2, ' ') + "+ 1 f" +
+                          std::to_string((leaves * 7 + d) % 997) + "  (in Ed) + 1  [0x1]";
+        const std::string count = std::to_string(leaves);
+        text += "\n    " + count + " Thread_" + std::to_string(800 + thread) +
+                "   DispatchQueue_1: com.apple.main-thread";
+        text += "\n    + " + count + " start  (in dyld) + 6076  [0x18f2a2b98]" + chains;
+        lines += threadLines;
+    }
+    if (text.size() > pv::ProfileImporter::maximumBytes) std::abort();
+    return text;
+}
+
+// Worst case for the speedscope reader: 8 MiB of empty stacks (counted, then refused as too many).
+std::string emptyStacks8MiB() {
+    std::string doc = R"({"shared":{"frames":[{"name":"f"}]},"profiles":[{"type":"sampled","unit":"none",)"
+                      R"("startValue":0,"endValue":1,"weights":[],"samples":[[])";
+    while (doc.size() < pv::ProfileImporter::maximumBytes - 16)
+        doc += ",[]";
+    doc += "]}]}";
+    return doc;
+}
+
+// Worst case for the call-graph reader: a chain 511 frames deep, then a leaf per line under it, each
+// emitting a 512-frame stack.
+std::string deepLeaves() {
+    std::string text = "Call graph:\n1 Thread_1\n";
+    std::size_t lines = 2;
+    for (int d = 0; d < 511; ++d, ++lines)
+        text +=
+            std::string(static_cast<std::size_t>(d) + 1, ' ') + "999999999999 f" + std::to_string(d) + "\n";
+    const std::string indent(512, ' ');
+    for (; lines < 200'000 && text.size() + indent.size() + 8 < pv::ProfileImporter::maximumBytes; ++lines)
+        text += indent + "1 leaf\n";
+    return text;
+}
+
+void importFile(benchmark::State& state, const std::string& bytes, bool refused = false) {
+    const TemporaryFile file(bytes);
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = heapNow.load();
+        heapPeak.store(before);
+        try {
+            benchmark::DoNotOptimize(pv::ProfileImporter::read(file.path()));
+            if (refused) state.SkipWithError("the file was read");
+        } catch (const pv::ProfileImportError& e) {
+            if (!refused) state.SkipWithError(e.what());
+        }
+        peak = std::max(peak, heapPeak.load() - before);
+    }
+    state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void readSpeedscope8MiB(benchmark::State& state) {
+    importFile(state, speedscope8MiB());
+}
+BENCHMARK(readSpeedscope8MiB)->Unit(benchmark::kMillisecond);
+
+void readCallGraph200kLines(benchmark::State& state) {
+    importFile(state, callGraph200kLines());
+}
+BENCHMARK(readCallGraph200kLines)->Unit(benchmark::kMillisecond);
+
+void refuseEmptyStacks8MiB(benchmark::State& state) {
+    importFile(state, emptyStacks8MiB(), true);
+}
+BENCHMARK(refuseEmptyStacks8MiB)->Unit(benchmark::kMillisecond);
+
+void readDeepLeaves(benchmark::State& state) {
+    importFile(state, deepLeaves());
+}
+BENCHMARK(readDeepLeaves)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
