@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 exe="$(realpath "${1:-build/src/app/pulsevorix}")"
 env -u DISPLAY -u XDG_RUNTIME_DIR hyperfine --warmup 5 --min-runs 30 \
     --command-name "/bin/true" "/bin/true" \
-    --command-name "--check-ui-resources" "$exe --check-ui-resources > /dev/null"
+    --command-name "check-ui-resources" "$exe --check-ui-resources > /dev/null"

@@ -35,7 +35,9 @@ VorixButton* VorixButton::primaryAction(const QString& text, QWidget* parent) {
     return new VorixButton(text, true, parent);
 }
 
-VorixButton::State VorixButton::state() const { return {prominent_, true, isEnabled(), hovering_, isDown()}; }
+VorixButton::State VorixButton::state() const {
+    return {prominent_, true, isEnabled(), hovering_, isDown()};
+}
 
 QFont VorixButton::labelFont() const {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -71,8 +73,8 @@ void VorixButton::leaveEvent(QEvent* event) {
 }
 
 void VorixButton::showEvent(QShowEvent* event) {
-    // Hover starts over each time the control is shown.
-    hovering_ = underMouse();
+    // Hover starts over, cleared, each time the control is shown; the next pointer entry sets it.
+    hovering_ = false;
     QAbstractButton::showEvent(event);
 }
 
@@ -94,7 +96,8 @@ void VorixButton::paintEvent(QPaintEvent*) {
     if (hasIcon) contentWidth += labelPixels + (text().isEmpty() ? 0 : iconSpacing);
     double x = (width() - contentWidth) / 2;
     if (hasIcon) {
-        icon().paint(&painter, QRect(static_cast<int>(std::lround(x)), (height() - labelPixels) / 2, labelPixels, labelPixels));
+        icon().paint(&painter, QRect(static_cast<int>(std::lround(x)), (height() - labelPixels) / 2,
+                                     labelPixels, labelPixels));
         x += labelPixels + iconSpacing;
     }
     painter.setFont(font);
