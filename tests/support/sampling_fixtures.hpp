@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <initializer_list>
 #include <netinet/in.h>
@@ -134,6 +135,31 @@ public:
             _exit(127);
         }
         return TestChild(pid);
+    }
+
+    // A child that allocates and touches `bytes` of anonymous memory and holds it; returns once it is
+    // resident.
+    static TestChild holding(std::size_t bytes) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return TestChild(-1);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            auto* memory = static_cast<volatile char*>(std::malloc(bytes));
+            const long page = sysconf(_SC_PAGESIZE);
+            for (std::size_t i = 0; memory && i < bytes; i += static_cast<std::size_t>(page))
+                memory[i] = 1;
+            const char ready = memory ? 1 : 0;
+            (void)!write(pipeFds[1], &ready, 1);
+            for (;;)
+                pause();
+        }
+        close(pipeFds[1]);
+        TestChild child(pid);
+        char ready = 0;
+        if (pid > 0 && (read(pipeFds[0], &ready, 1) != 1 || ready != 1)) child.stop();
+        close(pipeFds[0]);
+        return child;
     }
 
     TestChild(TestChild&& other) noexcept : pid_(other.pid_), port_(other.port_) { other.pid_ = -1; }

@@ -98,11 +98,9 @@ std::optional<LiveSystemSampler::ProcessorTicks> LiveSystemSampler::processorTic
     return ticks;
 }
 
-std::optional<double> LiveSystemSampler::headroomRatio(uint64_t freeBytes, uint64_t inactiveBytes,
-                                                       uint64_t physical) {
+std::optional<double> LiveSystemSampler::headroomRatio(uint64_t availableBytes, uint64_t physical) {
     if (physical == 0) return std::nullopt;
-    return std::min(1.0, (static_cast<double>(freeBytes) + static_cast<double>(inactiveBytes)) /
-                             static_cast<double>(physical));
+    return std::min(1.0, static_cast<double>(availableBytes) / static_cast<double>(physical));
 }
 
 std::optional<double> LiveSystemSampler::readUsedCPUCores() {
@@ -137,12 +135,10 @@ SystemSample LiveSystemSampler::sample(bool includeProcesses) {
 
     out.memory = memoryReader_.read();
     const auto meminfo = KernelText::read(sources_.procRoot + "/meminfo", meminfoCap);
-    if (meminfo && out.memory) {
-        if (const auto physical = KernelText::kibibyteBytes(*meminfo, "MemTotal"))
-            out.memoryHeadroomRatio =
-                headroomRatio(out.memory->freeBytes, out.memory->inactiveBytes, *physical);
-    }
     if (meminfo) {
+        const auto physical = KernelText::kibibyteBytes(*meminfo, "MemTotal");
+        const auto available = KernelText::kibibyteBytes(*meminfo, "MemAvailable");
+        if (physical && available) out.memoryHeadroomRatio = headroomRatio(*available, *physical);
         const auto total = KernelText::kibibyteBytes(*meminfo, "SwapTotal");
         const auto unused = KernelText::kibibyteBytes(*meminfo, "SwapFree");
         if (total && unused && *unused <= *total) out.swapUsedBytes = *total - *unused;

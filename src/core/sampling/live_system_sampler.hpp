@@ -5,7 +5,9 @@
 // processor.
 //
 //   usedCPUCores         per-processor ticks of /proc/stat between two samples
-//   memoryHeadroomRatio  (MemFree + Inactive) / MemTotal of /proc/meminfo, at most 1
+//   memoryHeadroomRatio  MemAvailable / MemTotal of /proc/meminfo, at most 1: the kernel's own estimate of
+//                        what can be had without swapping (inactive anonymous memory is not reclaimable
+//                        without swap, so free + inactive would overstate it)
 //   swapUsedBytes        SwapTotal - SwapFree of /proc/meminfo
 //   diskFreeBytes        statvfs of the user's home folder: blocks available to unprivileged users
 //   thermal              the processor thermal zones against their trip points (ThermalConditionReader)
@@ -92,8 +94,8 @@ public:
     // line followed them.
     static std::optional<ProcessorTicks> processorTicks(std::string_view statText, bool mayBeCut = false);
 
-    // The ratio of the sample: min(1, (free + inactive) / physical), absent for 0 physical memory.
-    static std::optional<double> headroomRatio(uint64_t freeBytes, uint64_t inactiveBytes, uint64_t physical);
+    // The ratio of the sample: min(1, available / physical), absent for 0 physical memory.
+    static std::optional<double> headroomRatio(uint64_t availableBytes, uint64_t physical);
 
 private:
     std::optional<double> readUsedCPUCores();

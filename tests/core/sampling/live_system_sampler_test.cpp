@@ -21,8 +21,12 @@ std::string cpuLines(uint64_t busy0, uint64_t idle0, uint64_t busy1, uint64_t id
            " 0 0 0 7 0 0\ncpu1 " + std::to_string(busy1) + " 0 0 " + std::to_string(idle1) + " 0 0 0 7 0 0\n";
 }
 
-std::string meminfo(uint64_t totalKb, uint64_t freeKb, uint64_t inactiveKb, const std::string& swap) {
+// Free and inactive memory that together exceed what is available: inactive anonymous memory cannot be
+// reclaimed without swap, so only MemAvailable counts as headroom.
+std::string meminfo(uint64_t totalKb, uint64_t freeKb, uint64_t availableKb, uint64_t inactiveKb,
+                    const std::string& swap) {
     return "MemTotal:       " + std::to_string(totalKb) + " kB\nMemFree:        " + std::to_string(freeKb) +
+           " kB\nMemAvailable:   " + std::to_string(availableKb) +
            " kB\nActive:          1000 kB\nInactive:       " + std::to_string(inactiveKb) +
            " kB\nActive(file):     100 kB\nInactive(file):   200 kB\nUnevictable:       0 kB\n" + swap +
            "SReclaimable:     0 kB\nSUnreclaim:       10 kB\nKernelStack:      10 kB\nPageTables:       10 "
@@ -33,7 +37,8 @@ class SystemCrafted : public ::testing::Test {
 protected:
     void SetUp() override {
         test::writeBootStat(proc, cpuLines(100, 900, 100, 900));
-        proc.write("meminfo", meminfo(1000, 300, 200, "SwapTotal:      4000 kB\nSwapFree:       2500 kB\n"));
+        proc.write("meminfo",
+                   meminfo(1000, 200, 250, 600, "SwapTotal:      4000 kB\nSwapFree:       2500 kB\n"));
         proc.write("vmstat", "pswpin 10\npswpout 20\n");
     }
     LiveSystemSampler::Sources sources() {
@@ -79,9 +84,9 @@ TEST(ProcessorTicks, SumsTheProcessorLines) {
 }
 
 TEST(LiveSystemSamplerRules, HeadroomRatio) {
-    EXPECT_FALSE(LiveSystemSampler::headroomRatio(10, 10, 0));
-    EXPECT_DOUBLE_EQ(*LiveSystemSampler::headroomRatio(300, 200, 1000), 0.5);
-    EXPECT_DOUBLE_EQ(*LiveSystemSampler::headroomRatio(900, 200, 1000), 1.0);
+    EXPECT_FALSE(LiveSystemSampler::headroomRatio(10, 0));
+    EXPECT_DOUBLE_EQ(*LiveSystemSampler::headroomRatio(500, 1000), 0.5);
+    EXPECT_DOUBLE_EQ(*LiveSystemSampler::headroomRatio(1100, 1000), 1.0);
 }
 
 TEST(DiskCapacityCache, ReusesAValueOrItsAbsenceForAMinute) {
@@ -113,7 +118,7 @@ TEST_F(SystemCrafted, ASampleFromTheFiles) {
     ASSERT_TRUE(first.memory);
     EXPECT_FALSE(first.memory->swapInBytesPerSecond);
     ASSERT_TRUE(first.memoryHeadroomRatio);
-    EXPECT_DOUBLE_EQ(*first.memoryHeadroomRatio, 0.5);
+    EXPECT_DOUBLE_EQ(*first.memoryHeadroomRatio, 0.25); // MemAvailable, not MemFree + Inactive (0.8)
     EXPECT_EQ(first.swapUsedBytes, 1500u * 1024);
     EXPECT_EQ(first.diskFreeBytes, 123456789);
     EXPECT_EQ(first.thermal, ThermalCondition::unavailable);
@@ -143,7 +148,7 @@ TEST_F(SystemCrafted, ASampleFromTheFiles) {
 }
 
 TEST_F(SystemCrafted, UnreadableSourcesLeaveTheirFieldsAbsent) {
-    proc.write("meminfo", meminfo(0, 300, 200, "")); // physical memory 0, no swap lines
+    proc.write("meminfo", meminfo(0, 300, 250, 200, "")); // physical memory 0, no swap lines
     proc.remove("stat");
     freeAnswer = std::nullopt;
     LiveSystemSampler sampler(sources());
@@ -153,6 +158,12 @@ TEST_F(SystemCrafted, UnreadableSourcesLeaveTheirFieldsAbsent) {
     EXPECT_FALSE(s.swapUsedBytes);
     EXPECT_FALSE(s.diskFreeBytes);
     EXPECT_TRUE(s.memory);
+
+    // A kernel without MemAvailable (before 3.14) gives no headroom rather than a guess.
+    std::string old = meminfo(1000, 300, 250, 200, "");
+    old.erase(old.find("MemAvailable"), old.find("Active:") - old.find("MemAvailable"));
+    proc.write("meminfo", old);
+    EXPECT_FALSE(sampler.sample(false).memoryHeadroomRatio);
 }
 
 TEST_F(SystemCrafted, ResetStartsANewWindow) {
@@ -188,6 +199,20 @@ TEST_F(SystemCrafted, WithProcessesTheAttributionIsIncluded) {
     EXPECT_EQ(second.workloads->size(), 1u);
 }
 
+namespace {
+
+double availableShare(std::string_view meminfoText) {
+    return static_cast<double>(*KernelText::kibibyteBytes(meminfoText, "MemAvailable")) /
+           static_cast<double>(*KernelText::kibibyteBytes(meminfoText, "MemTotal"));
+}
+
+double availableShareNow() {
+    const auto text = KernelText::read("/proc/meminfo", 1 << 16);
+    return text ? availableShare(*text) : -1;
+}
+
+} // namespace
+
 // The sample says what the kernel says.
 TEST(LiveSystemSamplerMachine, ReadingsMatchTheKernelsOwnFigures) {
     LiveSystemSampler sampler;
@@ -204,10 +229,7 @@ TEST(LiveSystemSamplerMachine, ReadingsMatchTheKernelsOwnFigures) {
     EXPECT_NEAR(static_cast<double>(*s.swapUsedBytes), swapUsed, 64.0 * 1024 * 1024);
 
     ASSERT_TRUE(s.memoryHeadroomRatio);
-    const double expected = static_cast<double>(*KernelText::kibibyteBytes(*text, "MemFree") +
-                                                *KernelText::kibibyteBytes(*text, "Inactive")) /
-                            static_cast<double>(*KernelText::kibibyteBytes(*text, "MemTotal"));
-    EXPECT_NEAR(*s.memoryHeadroomRatio, std::min(1.0, expected), 0.05);
+    EXPECT_NEAR(*s.memoryHeadroomRatio, availableShare(*text), 0.05);
 
     struct statvfs home {};
     ASSERT_EQ(statvfs(AgentIdentity::homeDirectory().c_str(), &home), 0);
@@ -228,4 +250,27 @@ TEST(LiveSystemSamplerMachine, ASpinningChildShowsInTheCoresInUse) {
     const SystemSample s = sampler.sample(false);
     ASSERT_TRUE(s.usedCPUCores);
     EXPECT_GE(*s.usedCPUCores, 0.6);
+}
+
+// A child holding a large resident allocation: its anonymous pages sit on the kernel's inactive list when
+// newly touched, yet cannot be reclaimed without swap, so the headroom must not count them.
+TEST(LiveSystemSamplerMachine, AResidentAllocationIsNotHeadroom) {
+    const auto text = KernelText::read("/proc/meminfo", 1 << 16);
+    ASSERT_TRUE(text);
+    const double total = static_cast<double>(*KernelText::kibibyteBytes(*text, "MemTotal"));
+    const double available = static_cast<double>(*KernelText::kibibyteBytes(*text, "MemAvailable"));
+    // An eighth of what is available, at most 1 GiB: large against the tolerance, small for a shared machine.
+    const std::size_t held = static_cast<std::size_t>(std::min(available / 8, 1024.0 * 1024 * 1024));
+    test::TestChild holder = test::TestChild::holding(held);
+    ASSERT_GT(holder.pid(), 0);
+
+    LiveSystemSampler sampler;
+    const double before = availableShareNow();
+    const SystemSample s = sampler.sample(false);
+    const double after = availableShareNow();
+    ASSERT_TRUE(s.memoryHeadroomRatio);
+    // What the kernel could give at that moment, and never the held bytes.
+    EXPECT_GE(*s.memoryHeadroomRatio, std::min(before, after) - 0.002);
+    EXPECT_LE(*s.memoryHeadroomRatio, std::max(before, after) + 0.002);
+    EXPECT_LE(*s.memoryHeadroomRatio, 1.0 - static_cast<double>(held) / total + 0.002);
 }
