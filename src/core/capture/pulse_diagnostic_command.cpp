@@ -106,25 +106,51 @@ DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions
 }
 
 void PulseDiagnosticCommand::writeNewFile(const std::filesystem::path& path, const std::string& bytes) {
-    // O_EXCL refuses any existing entry, a dangling symbolic link included, so no file is ever replaced.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        throw Failure(fmt::format("could not create \"{}\": {}", path.string(), std::strerror(errno)));
-    if (!writeAll(fd, bytes)) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(path.c_str()); // a half-written capture is worse than none; this file was ours
-        throw Failure(fmt::format("could not write \"{}\": {}", path.string(), std::strerror(error)));
+    const auto failed = [&](std::string_view step, int error) {
+        return Failure(fmt::format("could not {} \"{}\": {}", step, path.string(), std::strerror(error)));
+    };
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") throw failed("create", EISDIR);
+    // Every step works on descriptors or relative to the folder's descriptor, so no step follows a link
+    // that someone slips in under the path while the capture runs.
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) throw failed("create", errno);
+
+    // The file is written unnamed and gets its name only once it is whole: a kill in between leaves
+    // nothing behind, so the path is never blocked by an empty or half-written capture.
+    Descriptor file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    std::string staged; // a named temporary, only where the file system has no unnamed files
+    if (file.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            staged = fmt::format(".{}.tmp-{}-{}", name, ::getpid(), (now.tv_nsec + attempt) % 1000000);
+            file.reset(::openat(dir.get(), staged.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (file.get() < 0 && errno != EEXIST) break;
+        }
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (file.get() < 0) throw failed("create", errno);
+    const auto discard = [&] {
+        if (!staged.empty()) ::unlinkat(dir.get(), staged.c_str(), 0);
+    };
+    // Set on the descriptor, so an unusual umask or file system cannot leave it wider.
+    if (::fchmod(file.get(), 0600) != 0 || !writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
         const int error = errno;
-        ::unlink(path.c_str());
-        throw Failure(fmt::format("could not write \"{}\": {}", path.string(), std::strerror(error)));
+        discard();
+        throw failed("write", error);
     }
-    // Created with 0600 already; set it again so an unusual umask or file system cannot leave it wider.
-    if (::chmod(path.c_str(), 0600) != 0)
-        throw Failure(
-            fmt::format("could not set the permissions of \"{}\": {}", path.string(), std::strerror(errno)));
+    // Linking never replaces an entry: an existing file, folder or link at the name fails with EEXIST.
+    const int linked = staged.empty()
+                           ? ::linkat(AT_FDCWD, fmt::format("/proc/self/fd/{}", file.get()).c_str(),
+                                      dir.get(), name.c_str(), AT_SYMLINK_FOLLOW)
+                           : ::linkat(dir.get(), staged.c_str(), dir.get(), name.c_str(), 0);
+    const int linkError = errno;
+    discard();
+    if (linked != 0) throw failed("create", linkError);
+    // The new name itself must survive a power loss; some file systems cannot flush a folder at all.
+    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) throw failed("write", errno);
 }
 
 std::vector<std::string> PulseDiagnosticCommand::summaryLines(const DiagnosticCapture& capture,

@@ -35,7 +35,8 @@ public:
     static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
                                      const std::optional<ForegroundEvidence>& foreground);
 
-    // The capture's JSON, written to a file that must not exist yet (never replacing one), mode 0600.
+    // The capture's JSON, written to a file that must not exist yet (never replacing one, never following a
+    // link), mode 0600. The file appears whole under its name or not at all.
     static void writeNewFile(const std::filesystem::path& path, const std::string& bytes);
 
     // The summary printed after a successful capture, one line each.

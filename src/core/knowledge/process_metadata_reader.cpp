@@ -1,5 +1,6 @@
 #include "knowledge/process_metadata_reader.hpp"
 
+#include "common/descriptor_io.hpp"
 #include "process/agent_identity.hpp"
 #include "process/process_understanding.hpp"
 
@@ -52,25 +53,6 @@ public:
 
 private:
     DIR* dir_;
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes the held descriptor and holds `fd` instead.
-    void reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
 };
 
 } // namespace

@@ -26,18 +26,6 @@ constexpr std::size_t temporaryRandomLength = 6; // the XXXXXX of mkostemp
     throw std::system_error(error, std::generic_category(), step + " " + path.string());
 }
 
-// Closes on every path out of a function.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int f) : fd(f) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() { return std::exchange(fd, -1); }
-};
-
 // mkdir -p where each folder this call creates gets exactly 0700, whatever the umask.
 void createFolders(const fs::path& folder) {
     if (folder.empty()) return;
@@ -79,9 +67,9 @@ void removeStaleTemporaries(const fs::path& target) {
 
 void syncFolder(const fs::path& folder) {
     const Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0) fail(errno, "opening folder", folder);
+    if (dir.get() < 0) fail(errno, "opening folder", folder);
     // Some file systems cannot flush a folder at all; the rename is then as durable as they make it.
-    if (::fsync(dir.fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno, "flushing folder", folder);
+    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) fail(errno, "flushing folder", folder);
 }
 
 } // namespace
@@ -115,12 +103,12 @@ fs::path StoreFile::stageTemporary(std::string_view bytes, const fs::path& targe
 
     std::string pattern = (folder / (temporaryPrefix(target) + "XXXXXX")).string();
     Descriptor file(::mkostemp(pattern.data(), O_CLOEXEC)); // created 0600, never an existing file
-    if (file.fd < 0) fail(errno, "creating temporary file for", target);
+    if (file.get() < 0) fail(errno, "creating temporary file for", target);
     const fs::path temporary = pattern;
     try {
-        if (!writeAll(file.fd, bytes)) fail(errno, "writing", temporary);
-        if (::fchmod(file.fd, 0600) != 0) fail(errno, "setting permissions of", temporary);
-        if (::fsync(file.fd) != 0) fail(errno, "flushing", temporary);
+        if (!writeAll(file.get(), bytes)) fail(errno, "writing", temporary);
+        if (::fchmod(file.get(), 0600) != 0) fail(errno, "setting permissions of", temporary);
+        if (::fsync(file.get()) != 0) fail(errno, "flushing", temporary);
         if (::close(file.release()) != 0) fail(errno, "closing", temporary);
     } catch (...) {
         ::unlink(temporary.c_str());
@@ -146,9 +134,9 @@ std::optional<std::string> StoreFile::read(const fs::path& location, std::uint64
     if (!location.is_absolute()) return std::nullopt;
     // Non-blocking, so a pipe put in the file's place cannot hang the caller; it is refused below.
     const Descriptor file(::open(location.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.fd < 0) return std::nullopt;
+    if (file.get() < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > maximumBytes) return std::nullopt;
 
     // Read at most one byte past the cap, so a file that grew after the size check is still refused.
@@ -159,7 +147,7 @@ std::optional<std::string> StoreFile::read(const fs::path& location, std::uint64
             if (bytes.size() > maximumBytes) return std::nullopt;
             bytes.resize(std::min<std::uint64_t>(bytes.size() + 65'536, maximumBytes + 1));
         }
-        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;

@@ -184,6 +184,73 @@ TEST_F(CaptureCommand, AMissingFolderFailsAfterTheCapture) {
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+TEST_F(CaptureCommand, TheFileIsWrittenUnderItsNameWholeAndPrivate) {
+    const mode_t previous = ::umask(0); // a permissive umask must not widen the file
+    PulseDiagnosticCommand::writeNewFile(folder / "a.json", "{\"x\":1}");
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::lstat((folder / "a.json").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(read(folder / "a.json"), "{\"x\":1}");
+    // Nothing else is left in the folder: the file was staged unnamed.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// A link slipped in under the name while the capture ran is neither followed nor replaced: its target keeps
+// its bytes and its mode.
+TEST_F(CaptureCommand, ANameTakenDuringTheCaptureIsLeftAlone) {
+    std::ofstream(folder / "target") << "theirs";
+    ::chmod((folder / "target").c_str(), 0644);
+    fs::create_symlink(folder / "target", folder / "link.json");
+    fs::create_symlink(folder / "nowhere", folder / "dangling.json");
+    std::ofstream(folder / "taken.json") << "mine";
+    for (const char* name : {"link.json", "dangling.json", "taken.json"}) {
+        try {
+            PulseDiagnosticCommand::writeNewFile(folder / name, "new");
+            ADD_FAILURE() << name << " was written";
+        } catch (const PulseDiagnosticCommand::Failure& e) {
+            EXPECT_NE(std::string(e.what()).find("File exists"), std::string::npos) << e.what();
+        }
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "target").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(read(folder / "target"), "theirs");
+    EXPECT_EQ(read(folder / "taken.json"), "mine");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_THROW(PulseDiagnosticCommand::writeNewFile(folder / "missing" / "a.json", "new"),
+                 PulseDiagnosticCommand::Failure);
+}
+
+// Killed at any moment, a writer leaves either nothing or the whole file, never an entry that blocks the
+// path with an empty or partial capture.
+TEST_F(CaptureCommand, AKilledWriterLeavesNothingOrTheWholeFile) {
+    const std::string bytes(16 << 20, 'x');
+    for (int delayMicroseconds : {0, 200, 1000, 3000, 10000, 30000}) {
+        const fs::path output = folder / ("killed-" + std::to_string(delayMicroseconds) + ".json");
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            try {
+                PulseDiagnosticCommand::writeNewFile(output, bytes);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(writer, 0);
+        ::usleep(static_cast<useconds_t>(delayMicroseconds));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        std::error_code error;
+        if (fs::exists(output, error)) {
+            EXPECT_EQ(fs::file_size(output), bytes.size()) << delayMicroseconds;
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_TRUE(entry.path().filename().string().starts_with("killed-")) << entry.path();
+}
+
 TEST(CaptureSummary, HardwareLines) {
     SystemSample sample{};
     sample.thermal = ThermalCondition::nominal;
