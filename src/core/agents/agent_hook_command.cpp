@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,15 +73,76 @@ const std::string* stringField(const Json& payload, std::string_view key) {
     return &it->get_ref<const std::string&>();
 }
 
-// One read of the input: returns when the limit is reached or the input ends. False when it cannot be read.
+// Tells, byte by byte, when the input holds one whole JSON object or array: brackets are counted outside
+// strings. A scalar never counts as whole; it is read until the input ends.
+class JsonValueEnd {
+public:
+    void feed(std::string_view bytes) {
+        for (char c : bytes) {
+            if (closed_) {
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') trailing_ = true;
+                continue;
+            }
+            if (inString_) {
+                if (escaped_)
+                    escaped_ = false;
+                else if (c == '\\')
+                    escaped_ = true;
+                else if (c == '"')
+                    inString_ = false;
+            } else if (c == '"') {
+                inString_ = true;
+            } else if (c == '{' || c == '[') {
+                ++depth_;
+            } else if ((c == '}' || c == ']') && depth_ > 0) {
+                closed_ = --depth_ == 0;
+            }
+        }
+    }
+    // The value is closed and nothing but white space followed it.
+    bool whole() const { return closed_ && !trailing_; }
+    // Something other than white space followed the closed value: no later byte can make it parse.
+    bool spoilt() const { return trailing_; }
+
+private:
+    std::size_t depth_ = 0;
+    bool inString_ = false;
+    bool escaped_ = false;
+    bool closed_ = false;
+    bool trailing_ = false;
+};
+
+std::chrono::steady_clock::time_point steadyNow() {
+    return std::chrono::steady_clock::now();
+}
+
+// Reads the event: until the input ends or the limit is reached, and never longer than the input wait in
+// all. An agent that keeps the pipe open after a whole event would otherwise hold the hook, and itself,
+// forever: once a whole value has arrived, a short pause without more input ends the read too. False when
+// the input cannot be read.
 bool readInput(int fd, std::string& bytes) {
+    using std::chrono::milliseconds;
+    const auto deadline = steadyNow() + AgentHookCommand::inputWait;
     bytes.resize(AgentHookCommand::inputLimit);
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
+    JsonValueEnd end;
+    while (filled < bytes.size() && !end.spoilt()) {
+        const auto left = std::chrono::ceil<milliseconds>(deadline - steadyNow());
+        if (left <= milliseconds(0)) break;
+        const auto wait = end.whole() ? std::min(left, AgentHookCommand::inputPause) : left;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(wait.count()));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) return false;
+        if (polled == 0) {
+            if (end.whole()) break;
+            continue;
+        }
         const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return false;
         if (n == 0) break;
+        end.feed(std::string_view(bytes.data() + filled, static_cast<std::size_t>(n)));
         filled += static_cast<std::size_t>(n);
     }
     bytes.resize(filled);

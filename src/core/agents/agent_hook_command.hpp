@@ -9,6 +9,7 @@
 #include "agents/agent_wall_signal.hpp"
 #include "common/json.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,10 @@ struct AgentHookCommand {
     static constexpr std::string_view flag = "--agent-hook";
     // Input beyond this is never read; a longer payload is cut and then fails to parse.
     static constexpr std::size_t inputLimit = 262'144;
+    // The longest the command waits for its input in all, and how long it waits for more once a whole
+    // JSON value has arrived, for agents that leave the pipe open after the event.
+    static constexpr std::chrono::milliseconds inputWait{2000};
+    static constexpr std::chrono::milliseconds inputPause{100};
     // An agent runs its hook through a shell or a wrapper or two, never through dozens.
     static constexpr int ancestorLimit = 32;
     static constexpr std::size_t workspaceLimit = 64;  // characters

@@ -8,8 +8,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pv {
@@ -408,6 +410,44 @@ TEST(AgentHookRun, OptionalFieldsFollowThePayload) {
         EXPECT_EQ(textValue(r.posts[0], "sessionKey"), c.sessionKey);
         EXPECT_EQ(textValue(r.posts[0], "workspace"), c.workspace);
         EXPECT_EQ(textValue(r.posts[0], "taskLabel"), c.taskLabel);
+    }
+}
+
+// An agent that leaves its end of the pipe open: the hook must not wait for the end of input. The write end
+// stays open until the run has returned.
+TEST(AgentHookRun, APipeLeftOpenEndsTheReadOnceTheEventIsWholeOrTheWaitIsOver) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces; // written one after another, a little apart
+        std::size_t posts;
+    };
+    const std::vector<Case> cases = {
+        {"whole event", {R"({"hook_event_name": "PreToolUse", "cwd": "/w/a}b"})"}, 1},
+        {"event in pieces",
+         {R"({"hook_event_name": "Pre)", R"(ToolUse", "nested": {"x": [1, "]}"]})", "}\n"},
+         1},
+        {"event never finished", {R"({"hook_event_name": "PreToolUse")"}, 0},
+        {"something after the event", {R"({"hook_event_name": "PreToolUse"} {"x": 1})"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        std::thread writer([&] {
+            for (const auto& piece : c.pieces) {
+                ASSERT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        });
+        FakeSystem fake;
+        fake.chain(2, "/opt/bin/codex");
+        MemoryFile out;
+        const std::vector<std::string_view> arguments{"--agent-hook", "codex"};
+        AgentHookCommand::run(arguments, fds[0], out.fd, fake.system());
+        writer.join();
+        ::close(fds[1]);
+        ::close(fds[0]);
+        EXPECT_EQ(fake.posts.size(), c.posts);
     }
 }
 
