@@ -27,7 +27,8 @@ std::vector<DiagnosticCapture> DiagnosticHistoryStore::load() const {
 
 void DiagnosticHistoryStore::save(const std::vector<DiagnosticCapture>& captures) const {
     const auto pass = gate_.enter();
-    StoreEnvelope::write(json::encode(validCaptures(captures)), contentKey, maximumBytes, fileURL_);
+    StoreEnvelope::write<std::vector<DiagnosticCapture>>(json::encode(validCaptures(captures)), contentKey,
+                                                         maximumBytes, fileURL_);
 }
 
 void DiagnosticHistoryStore::deleteAll() const {

@@ -26,7 +26,7 @@ std::optional<DiagnosticCapture> KnownGoodBaselineStore::load() const {
 void KnownGoodBaselineStore::save(const DiagnosticCapture& capture) const {
     if (!valid(capture)) throw HistoryStoreError(HistoryStoreError::Code::invalidCapture);
     const auto pass = gate_.enter();
-    StoreEnvelope::write(json::encode(capture), contentKey, maximumBytes, fileURL_);
+    StoreEnvelope::write<DiagnosticCapture>(json::encode(capture), contentKey, maximumBytes, fileURL_);
 }
 
 void KnownGoodBaselineStore::deleteBaseline() const {

@@ -17,8 +17,9 @@ std::vector<Event> LifecycleHistoryStore::load(Date at) const {
 
 void LifecycleHistoryStore::save(const std::vector<Event>& events, Date at) const {
     const auto pass = gate_.enter();
-    StoreEnvelope::write(json::encode(ProcessLifecycleJournal::validPersistedEvents(events, at)), contentKey,
-                         maximumBytes, fileURL_);
+    StoreEnvelope::write<std::vector<Event>>(
+        json::encode(ProcessLifecycleJournal::validPersistedEvents(events, at)), contentKey, maximumBytes,
+        fileURL_);
 }
 
 } // namespace pv

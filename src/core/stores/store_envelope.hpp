@@ -25,8 +25,13 @@ struct StoreEnvelope {
                                  std::string_view contentKey) {
         const auto bytes = StoreFile::read(location, maximumBytes);
         if (!bytes) return std::nullopt;
+        return decode<T>(*bytes, contentKey);
+    }
+
+    // The content of a file's bytes, or nothing when they are not a valid envelope holding a T.
+    template <class T> static std::optional<T> decode(const std::string& bytes, std::string_view contentKey) {
         try {
-            const Json document = json::parse(*bytes);
+            const Json document = json::parse(bytes);
             json::expectObject(document);
             const auto found = json::require<std::int64_t>(document, "version");
             T content = json::require<T>(document, contentKey);
@@ -37,8 +42,11 @@ struct StoreEnvelope {
         }
     }
 
-    // Encodes and writes atomically. Throws JsonEncodeError (nothing written), HistoryStoreError::tooLarge
-    // when the bytes exceed the maximum (exactly the maximum is written), or the writer's error.
+    // Encodes and writes atomically; a file in the way that does not read as a T is kept aside first
+    // (StoreFile::keepUnreadable), so a save never destroys history that one damaged byte hid. Throws
+    // JsonEncodeError (nothing written), HistoryStoreError::tooLarge when the bytes exceed the maximum
+    // (exactly the maximum is written), or the writer's error.
+    template <class T>
     static void write(Json content, std::string_view contentKey, std::uint64_t maximumBytes,
                       const std::filesystem::path& location) {
         Json document = Json::object();
@@ -46,6 +54,9 @@ struct StoreEnvelope {
         document["version"] = version;
         const std::string bytes = json::write(document, json::Slash::escaped);
         if (bytes.size() > maximumBytes) throw HistoryStoreError(HistoryStoreError::Code::tooLarge);
+        StoreFile::keepUnreadable(location, maximumBytes, [contentKey](const std::string& existing) {
+            return decode<T>(existing, contentKey).has_value();
+        });
         StoreFile::write(bytes, location);
     }
 };

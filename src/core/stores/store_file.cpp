@@ -3,11 +3,15 @@
 #include "common/descriptor_io.hpp"
 #include "process/agent_identity.hpp"
 
+#include <pv_process.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -21,6 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view temporaryInfix = ".tmp-";
 constexpr std::size_t temporaryRandomLength = 6; // the XXXXXX of mkostemp
+constexpr std::size_t copyChunk = 1 << 20;
 
 [[noreturn]] void fail(int error, const std::string& step, const fs::path& path) {
     throw std::system_error(error, std::generic_category(), step + " " + path.string());
@@ -47,8 +52,53 @@ std::string temporaryPrefix(const fs::path& target) {
     return "." + target.filename().string() + std::string(temporaryInfix);
 }
 
-// Temporaries of a save that never reached its rename; one store instance owns the file and its saves
-// never overlap, so any such file here is stale.
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.size() <= 20 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Who wrote a temporary: "<pid>-<start micros>-" precedes the random part of its name. Temporaries of an
+// earlier build carry no writer.
+struct TemporaryWriter {
+    std::int32_t pid = 0;
+    std::uint64_t startMicros = 0;
+};
+
+std::optional<TemporaryWriter> writerOf(std::string_view name, const fs::path& target) {
+    std::string_view rest = name.substr(temporaryPrefix(target).size());
+    rest.remove_suffix(temporaryRandomLength);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || rest.size() < 2 || rest.back() != '-') return std::nullopt;
+    const std::string pid(rest.substr(0, dash));
+    const std::string start(rest.substr(dash + 1, rest.size() - dash - 2));
+    if (!allDigits(pid) || !allDigits(start)) return std::nullopt;
+    return TemporaryWriter{static_cast<std::int32_t>(std::strtol(pid.c_str(), nullptr, 10)),
+                           std::strtoull(start.c_str(), nullptr, 10)};
+}
+
+// This process as a writer of temporaries. Read afresh after a fork, when the process id changes.
+TemporaryWriter currentWriter() {
+    static std::mutex mutex;
+    static TemporaryWriter cached;
+    const std::int32_t pid = ::getpid();
+    const std::lock_guard lock(mutex);
+    if (cached.pid != pid) {
+        auto info = std::make_unique<PVProcessInfo>();
+        cached = {pid, pv_process(pid, info.get()) == 1 ? info->startMicros : 0};
+    }
+    return cached;
+}
+
+// A temporary whose writer has ended belongs to a save that never reached its rename. Temporaries of a
+// writer that still runs are left alone: another process may be saving the same file right now.
+bool isStale(std::string_view name, const fs::path& target) {
+    const auto writer = writerOf(name, target);
+    if (!writer) return true;
+    const TemporaryWriter self = currentWriter();
+    if (writer->pid == self.pid && writer->startMicros == self.startMicros) return false;
+    return pv_presence(writer->pid, writer->startMicros) == 0;
+}
+
 void removeStaleTemporaries(const fs::path& target) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     DIR* dir = ::opendir(folder.c_str());
@@ -59,10 +109,59 @@ void removeStaleTemporaries(const fs::path& target) {
     }
     ::closedir(dir);
     for (const auto& name : stale) {
+        if (!isStale(name, target)) continue;
         const fs::path path = folder / name;
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
     }
+}
+
+// Every byte of `source` from its start into `sink`.
+bool copyAll(int source, int sink) {
+    if (::lseek(source, 0, SEEK_SET) != 0) return false;
+    std::string buffer(copyChunk, '\0');
+    for (;;) {
+        const ssize_t n = ::read(source, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!writeAll(sink, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return false;
+    }
+}
+
+// The whole content of an open file of at most `maximumBytes` bytes; nothing when it is not a regular file,
+// is empty, larger or cannot be read.
+std::optional<std::string> readOpen(int fd, std::uint64_t maximumBytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > maximumBytes) return std::nullopt;
+
+    // Read at most one byte past the cap, so a file that grew after the size check is still refused.
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maximumBytes) return std::nullopt;
+            bytes.resize(std::min<std::uint64_t>(bytes.size() + 65'536, maximumBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled == 0 || filled > maximumBytes) return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
+// Opens a file for reading without following a link at its name, without blocking on a pipe and without
+// acquiring a controlling terminal.
+int openForReading(const fs::path& location, bool followLink) {
+    return ::open(location.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
 }
 
 void syncFolder(const fs::path& folder) {
@@ -90,10 +189,14 @@ fs::path StoreFile::defaultLocation(std::string_view fileName) {
 
 bool StoreFile::isTemporaryOf(std::string_view name, const fs::path& target) {
     const std::string prefix = temporaryPrefix(target);
-    return name.size() == prefix.size() + temporaryRandomLength && name.starts_with(prefix);
+    if (!name.starts_with(prefix) || name.size() < prefix.size() + temporaryRandomLength) return false;
+    return name.size() == prefix.size() + temporaryRandomLength || writerOf(name, target).has_value();
 }
 
-fs::path StoreFile::stageTemporary(std::string_view bytes, const fs::path& target) {
+namespace {
+
+// Writes a new temporary beside `target` with `fill`, flushed and 0600; returns its path.
+fs::path stage(const fs::path& target, const std::function<bool(int)>& fill) {
     // Without a home folder the location comes out relative; writing it would scatter the user's history
     // into whatever folder the program was started from.
     if (!target.is_absolute()) fail(EINVAL, "refusing a store location that is not absolute:", target);
@@ -101,12 +204,17 @@ fs::path StoreFile::stageTemporary(std::string_view bytes, const fs::path& targe
     createFolders(folder);
     removeStaleTemporaries(target);
 
-    std::string pattern = (folder / (temporaryPrefix(target) + "XXXXXX")).string();
+    // Each writer's temporaries carry its process, so a save never takes another running save's file
+    // for a leftover.
+    const TemporaryWriter self = currentWriter();
+    std::string pattern = (folder / (temporaryPrefix(target) + std::to_string(self.pid) + "-" +
+                                     std::to_string(self.startMicros) + "-XXXXXX"))
+                              .string();
     Descriptor file(::mkostemp(pattern.data(), O_CLOEXEC)); // created 0600, never an existing file
     if (file.get() < 0) fail(errno, "creating temporary file for", target);
     const fs::path temporary = pattern;
     try {
-        if (!writeAll(file.get(), bytes)) fail(errno, "writing", temporary);
+        if (!fill(file.get())) fail(errno, "writing", temporary);
         if (::fchmod(file.get(), 0600) != 0) fail(errno, "setting permissions of", temporary);
         if (::fsync(file.get()) != 0) fail(errno, "flushing", temporary);
         if (::close(file.release()) != 0) fail(errno, "closing", temporary);
@@ -115,6 +223,32 @@ fs::path StoreFile::stageTemporary(std::string_view bytes, const fs::path& targe
         throw;
     }
     return temporary;
+}
+
+} // namespace
+
+fs::path StoreFile::stageTemporary(std::string_view bytes, const fs::path& target) {
+    return stage(target, [bytes](int fd) { return writeAll(fd, bytes); });
+}
+
+fs::path StoreFile::unreadableCopy(const fs::path& target) {
+    return target.parent_path() / (target.filename().string() + std::string(unreadableSuffix));
+}
+
+bool StoreFile::keepUnreadable(const fs::path& target, std::uint64_t maximumBytes,
+                               const std::function<bool(const std::string&)>& readable) {
+    if (!target.is_absolute()) return false;
+    // A link at the name is replaced by the save without touching what it points to; only a file of the
+    // store's own can be lost.
+    const Descriptor file(openForReading(target, false));
+    if (file.get() < 0) return false;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
+    if (const auto bytes = readOpen(file.get(), maximumBytes); bytes && readable(*bytes)) return false;
+    // The copy is taken from the file that was judged, whatever may meanwhile have come to its name.
+    const fs::path copy = unreadableCopy(target);
+    commit(stage(copy, [&](int sink) { return copyAll(file.get(), sink); }), copy);
+    return true;
 }
 
 void StoreFile::commit(const fs::path& temporary, const fs::path& target) {
@@ -132,32 +266,9 @@ void StoreFile::write(std::string_view bytes, const fs::path& target) {
 
 std::optional<std::string> StoreFile::read(const fs::path& location, std::uint64_t maximumBytes) {
     if (!location.is_absolute()) return std::nullopt;
-    // Non-blocking, so a pipe put in the file's place cannot hang the caller; it is refused below.
-    const Descriptor file(::open(location.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const Descriptor file(openForReading(location, true));
     if (file.get() < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > maximumBytes) return std::nullopt;
-
-    // Read at most one byte past the cap, so a file that grew after the size check is still refused.
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > maximumBytes) return std::nullopt;
-            bytes.resize(std::min<std::uint64_t>(bytes.size() + 65'536, maximumBytes + 1));
-        }
-        const ssize_t n = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled == 0 || filled > maximumBytes) return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
+    return readOpen(file.get(), maximumBytes);
 }
 
 void StoreFile::remove(const fs::path& location) {

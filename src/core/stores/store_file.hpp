@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@ namespace pv {
 // Writing never leaves a half-written file: the bytes go into a temporary file beside the target (created
 // 0600, flushed to disk), which then replaces the target by a rename, and the folder is flushed so the
 // rename itself survives a power loss. A reader therefore sees the whole previous file or the whole new one.
-// Temporaries left behind by a save that crashed are removed by the next save of the same file.
+// Each writer's temporaries carry its process id and start time, so saves of the same file from two processes
+// never disturb each other; temporaries left behind by a writer that has ended are removed by the next save
+// of the same file.
 struct StoreFile {
     static constexpr std::string_view productFolderName = "PulseVorix";
 
@@ -38,6 +41,15 @@ struct StoreFile {
     static std::filesystem::path stageTemporary(std::string_view bytes, const std::filesystem::path& target);
     // Renames the temporary over the target and flushes the folder; removes the temporary on failure.
     static void commit(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+    // Before a save replaces `target`: when it is a non-empty regular file that does not read (larger than
+    // `maximumBytes`, or refused by `readable`), a copy of it is kept beside it as "<name>.unreadable",
+    // replacing an older copy, so the history it may hold can still be recovered. True when a copy was
+    // kept. Throws std::system_error when the copy cannot be written; the save must not go on then.
+    static bool keepUnreadable(const std::filesystem::path& target, std::uint64_t maximumBytes,
+                               const std::function<bool(const std::string&)>& readable);
+    static constexpr std::string_view unreadableSuffix = ".unreadable";
+    static std::filesystem::path unreadableCopy(const std::filesystem::path& target);
 
     // True for a name that stageTemporary could have made for `target`.
     static bool isTemporaryOf(std::string_view name, const std::filesystem::path& target);

@@ -138,6 +138,53 @@ TEST(DiagnosticHistoryStoreTest, AnythingWrongReadsAsEmptyAndStaysUntilTheNextSa
     EXPECT_EQ(store.load(), std::vector<DiagnosticCapture>{numbered(2)});
 }
 
+// One flipped byte makes the whole history read as empty; the save that follows must not destroy it.
+TEST(DiagnosticHistoryStoreTest, ASaveKeepsTheLatestUnreadableFileAside) {
+    StoreFolder data;
+    const DiagnosticHistoryStore store(data.file("diagnostic-history-v1.json"));
+    const fs::path aside = data.file("diagnostic-history-v1.json.unreadable");
+    store.save({numbered(1), numbered(2)});
+    std::string damaged = StoreFolder::contents(store.fileURL());
+    damaged[damaged.find(':')] = ';';
+    StoreFolder::put(store.fileURL(), damaged);
+    ASSERT_TRUE(store.load().empty());
+
+    store.save({numbered(3)});
+    EXPECT_EQ(store.load(), std::vector<DiagnosticCapture>{numbered(3)});
+    EXPECT_EQ(StoreFolder::contents(aside), damaged);
+    struct stat info {};
+    ASSERT_EQ(::stat(aside.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A file that reads is replaced as before; the copy stays as it was.
+    store.save({numbered(4)});
+    EXPECT_EQ(StoreFolder::contents(aside), damaged);
+
+    // Only the latest unreadable file is kept; an oversized one counts as unreadable too.
+    const std::string oversized(DiagnosticHistoryStore::maximumBytes + 1, ' ');
+    StoreFolder::put(store.fileURL(), oversized);
+    store.save({numbered(5)});
+    EXPECT_EQ(StoreFolder::contents(aside), oversized);
+
+    // Nothing to keep: an empty file, or none at all.
+    fs::remove(aside);
+    StoreFolder::put(store.fileURL(), "");
+    store.save({numbered(6)});
+    store.deleteAll();
+    store.save({numbered(7)});
+    EXPECT_FALSE(fs::exists(aside));
+    EXPECT_EQ(store.load(), std::vector<DiagnosticCapture>{numbered(7)});
+}
+
+TEST(KnownGoodBaselineStoreTest, ASaveKeepsAnUnreadableBaselineAside) {
+    StoreFolder data;
+    const KnownGoodBaselineStore store(data.file("baseline.json"));
+    StoreFolder::put(store.fileURL(), "{\"capture\":{\"startedAt\":1");
+    store.save(capture(5));
+    EXPECT_EQ(StoreFolder::contents(data.file("baseline.json.unreadable")), "{\"capture\":{\"startedAt\":1");
+    EXPECT_EQ(store.load(), capture(5));
+}
+
 TEST(DiagnosticHistoryStoreTest, SizeLimitOnReading) {
     StoreFolder data;
     const DiagnosticHistoryStore store(data.file("diagnostic-history-v1.json"));

@@ -2,6 +2,8 @@
 
 #include "store_folder.hpp"
 
+#include <pv_process.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -150,6 +152,65 @@ TEST(StoreFileTest, CrashBetweenWriteAndRenameKeepsTheOldFileAndLeavesNoLastingD
     StoreFolder::put(data.folder() / ".other.json.tmp-abcdef", "x");
     StoreFile::write("again", target);
     EXPECT_EQ(temporariesOf(other).size(), 1u);
+}
+
+// Two processes saving the same file at once: each keeps to its own temporary, so neither save fails.
+TEST(StoreFileTest, ConcurrentWritersInTwoProcessesAllSucceed) {
+    StoreFolder data;
+    const fs::path target = data.file("history.json");
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 3; ++w) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int i = 0; i < 60; ++i) {
+                try {
+                    StoreFile::write("writer " + std::to_string(w) + " save " + std::to_string(i), target);
+                } catch (...) {
+                    ++failures;
+                }
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (pid_t child : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(StoreFile::read(target, 1024)->ends_with("save 59"));
+    EXPECT_TRUE(temporariesOf(target).empty());
+}
+
+// A save removes only temporaries whose writer has ended.
+TEST(StoreFileTest, TemporariesOfARunningWriterAreLeftAlone) {
+    StoreFolder data;
+    const fs::path target = data.file("history.json");
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    auto info = std::make_unique<PVProcessInfo>();
+    ASSERT_EQ(pv_process(running, info.get()), 1);
+    const std::string runningName =
+        ".history.json.tmp-" + std::to_string(running) + "-" + std::to_string(info->startMicros) + "-abcdef";
+    const std::string reusedName = ".history.json.tmp-" + std::to_string(running) + "-" +
+                                   std::to_string(info->startMicros + 1) + "-abcdef";
+    StoreFolder::put(data.file(runningName), "in progress");
+    StoreFolder::put(data.file(reusedName), "a process that had this id before");
+    StoreFolder::put(data.file(".history.json.tmp-abcdef"), "from an earlier build");
+    EXPECT_EQ(temporariesOf(target).size(), 3u);
+
+    StoreFile::write("saved", target);
+    EXPECT_EQ(temporariesOf(target), std::vector<std::string>{runningName});
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    StoreFile::write("saved again", target);
+    EXPECT_TRUE(temporariesOf(target).empty());
 }
 
 TEST(StoreFileTest, RemoveToleratesAMissingFileOnly) {
