@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
         pv::AgentHookCommand::run(arguments, STDIN_FILENO, STDOUT_FILENO);
         return 0;
     }
+    // Like every command-line road, the capture ends the process at once with its status, without
+    // running static destructors.
     if (!arguments.empty() && arguments.front() == pv::DiagnosticCaptureOptions::flag)
-        pv::PulseDiagnosticCommand::run(arguments);
+        std::_Exit(pv::PulseDiagnosticCommand::run(arguments));
     if (pv::DiagnosticCaptureOptions::hasPIDOption(arguments))
         failWith(pv::DiagnosticCaptureOptions::pidOutsideCapture, 2);
     // Only from here on is the application library (and with it Qt) loaded.

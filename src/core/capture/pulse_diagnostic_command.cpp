@@ -25,9 +25,9 @@ namespace pv {
 namespace {
 
 // Texts go out as raw bytes in one piece, straight to the descriptor.
-[[noreturn]] void finish(int fd, std::string_view text, int status) {
+int finish(int fd, std::string_view text, int status) {
     writeAll(fd, text);
-    std::_Exit(status);
+    return status;
 }
 
 std::string percentText(std::optional<double> value) {
@@ -45,20 +45,34 @@ std::optional<ForegroundEvidence> currentForeground() {
 
 } // namespace
 
+void PulseDiagnosticCommand::sleepUntilUptime(double uptime) {
+    timespec next{};
+    next.tv_sec = static_cast<time_t>(uptime);
+    next.tv_nsec = static_cast<long>((uptime - static_cast<double>(next.tv_sec)) * 1e9);
+    if (next.tv_nsec >= 1'000'000'000) {
+        next.tv_sec += 1;
+        next.tv_nsec -= 1'000'000'000;
+    }
+    int error;
+    while ((error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr)) == EINTR) {
+    }
+    if (error != 0) throw Failure(fmt::format("the wait between samples failed: {}", std::strerror(error)));
+}
+
 DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions& options,
                                                   const std::optional<ForegroundEvidence>& foreground) {
-    WorkloadSampler sampler;
+    return capture(options, foreground, Clock{});
+}
+
+DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions& options,
+                                                  const std::optional<ForegroundEvidence>& foreground,
+                                                  const Clock& clock) {
+    WorkloadSampler::Sources sources;
+    sources.clock = SamplingClock{.now = clock.now, .uptime = clock.uptime};
+    WorkloadSampler sampler(std::move(sources));
     SnapshotEvidenceBuilder builder;
-    const Date startedAt = Date::now();
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(options.duration);
-    deadline.tv_nsec += static_cast<long>(
-        (options.duration - static_cast<double>(static_cast<time_t>(options.duration))) * 1e9);
-    if (deadline.tv_nsec >= 1'000'000'000) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1'000'000'000;
-    }
+    const Date startedAt = clock.now();
+    const double deadline = clock.uptime() + options.duration;
 
     std::vector<SystemSample> samples;
     std::int64_t readable = 0, unavailable = 0;
@@ -68,21 +82,13 @@ DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions
                                           : sampler.sample(false);
         readable += static_cast<std::int64_t>(snapshot.processes().size());
         unavailable += snapshot.unavailableProcesses();
-        samples.push_back(builder.sample(snapshot, foreground, std::nullopt, SamplingClock::systemUptime()));
+        samples.push_back(builder.sample(snapshot, foreground, std::nullopt, clock.uptime()));
 
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > deadline.tv_sec ||
-            (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec))
-            break;
+        // A slow pass leaves fewer passes in the same time, never a shorter capture.
+        const double now = clock.uptime();
+        if (now >= deadline) break;
         // The next pass starts 2 s after this one was recorded.
-        timespec next = now;
-        next.tv_sec += 2;
-        int error;
-        while ((error = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr)) == EINTR) {
-        }
-        if (error != 0)
-            throw Failure(fmt::format("the wait between samples failed: {}", std::strerror(error)));
+        clock.sleepUntil(now + 2);
     }
 
     DiagnosticProcessScope scope;
@@ -97,7 +103,7 @@ DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions
     scope.readableProcessSamples = readable;
     scope.unavailableProcessSamples = unavailable;
     return DiagnosticCapture{.startedAt = startedAt,
-                             .endedAt = Date::now(),
+                             .endedAt = clock.now(),
                              .samples = std::move(samples),
                              .isFixture = false,
                              .marker = std::nullopt,
@@ -179,14 +185,14 @@ std::vector<std::string> PulseDiagnosticCommand::summaryLines(const DiagnosticCa
     return lines;
 }
 
-void PulseDiagnosticCommand::run(std::span<const std::string_view> arguments) {
+int PulseDiagnosticCommand::run(std::span<const std::string_view> arguments) {
     if (DiagnosticCaptureOptions::isHelpRequest(arguments))
-        finish(STDOUT_FILENO, DiagnosticCaptureOptions::usage, 0);
+        return finish(STDOUT_FILENO, DiagnosticCaptureOptions::usage, 0);
     const auto options = DiagnosticCaptureOptions::parse(arguments);
-    if (!options) finish(STDERR_FILENO, DiagnosticCaptureOptions::usage, 2);
+    if (!options) return finish(STDERR_FILENO, DiagnosticCaptureOptions::usage, 2);
     struct stat existing {};
     if (::lstat(options->outputPath.c_str(), &existing) == 0)
-        finish(STDERR_FILENO, DiagnosticCaptureOptions::outputExists, 2);
+        return finish(STDERR_FILENO, DiagnosticCaptureOptions::outputExists, 2);
 
     std::optional<ForegroundEvidence> foreground;
     if (!options->selectedSameUserPIDs) foreground = currentForeground();
@@ -200,9 +206,9 @@ void PulseDiagnosticCommand::run(std::span<const std::string_view> arguments) {
         std::string out;
         for (const auto& line : summaryLines(recorded, report.rootCauseAnalysis()))
             out += line + '\n';
-        finish(STDOUT_FILENO, out, 0);
+        return finish(STDOUT_FILENO, out, 0);
     } catch (const std::exception& e) {
-        finish(STDERR_FILENO, std::string(failurePrefix) + e.what() + "\n", 1);
+        return finish(STDERR_FILENO, std::string(failurePrefix) + e.what() + "\n", 1);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "capture/diagnostic_capture_options.hpp"
 #include "records/diagnostic_capture.hpp"
+#include "sampling/sampling_clock.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -17,23 +19,35 @@ struct RootCauseAnalysis;
 struct ForegroundEvidence;
 
 // The headless mode "--capture-diagnostic": records one timed capture of this machine without any window,
-// writes it as JSON to a new file readable by its owner only, prints a short summary and ends the process.
+// writes it as JSON to a new file readable by its owner only and prints a short summary.
 class PulseDiagnosticCommand {
 public:
+    // The capture's clocks: the wall-clock dates and the monotonic time its passes are spaced on.
+    struct Clock {
+        std::function<Date()> now = Date::now;
+        // Seconds on CLOCK_MONOTONIC.
+        std::function<double()> uptime = SamplingClock::systemUptime;
+        // Waits until uptime() reaches the given time; throws Failure when the wait fails.
+        std::function<void(double)> sleepUntil = sleepUntilUptime;
+    };
+    static void sleepUntilUptime(double uptime);
+
     static constexpr std::string_view failurePrefix = "Capture failed: ";
 
     struct Failure : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
 
-    // Never returns: exits with 0 (help, or capture written), 1 (the capture failed) or 2 (arguments refused
-    // or the output path taken).
-    [[noreturn]] static void run(std::span<const std::string_view> arguments);
+    // The exit status: 0 (help, or capture written), 1 (the capture failed) or 2 (arguments refused or the
+    // output path taken). Its texts are written to standard output or error before it returns.
+    static int run(std::span<const std::string_view> arguments);
 
     // The recording itself: one pass at once, then one pass 2 s after the previous one was recorded, until
     // a pass is recorded at or after the deadline.
     static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
                                      const std::optional<ForegroundEvidence>& foreground);
+    static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
+                                     const std::optional<ForegroundEvidence>& foreground, const Clock& clock);
 
     // The capture's JSON, written to a file that must not exist yet (never replacing one, never following a
     // link), mode 0600. The file appears whole under its name or not at all.

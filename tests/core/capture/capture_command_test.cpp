@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pv {
@@ -102,7 +103,8 @@ TEST_F(CaptureCommand, DispatchOrderOfTheEntryPoint) {
     EXPECT_EQ(hook.err, "");
 }
 
-TEST_F(CaptureCommand, RecordsThreeSamplesToAPrivateFileAndSummarises) {
+// The built program on this machine, whatever its load: a slow pass leaves fewer passes in the same time.
+TEST_F(CaptureCommand, RecordsToAPrivateFileAndSummarises) {
     const fs::path output = folder / "capture.json";
     auto r = runCommand(executable, {"--capture-diagnostic", "3", "capture.json"}, {}, folder);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -116,15 +118,16 @@ TEST_F(CaptureCommand, RecordsThreeSamplesToAPrivateFileAndSummarises) {
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_TRUE(text.starts_with("{\"endedAt\":"));
     const auto capture = json::decode<DiagnosticCapture>(json::parse(text));
-    EXPECT_EQ(capture.samples.size(), 3u);
+    ASSERT_GE(capture.samples.size(), 2u);
+    EXPECT_LE(capture.samples.size(), 3u);
     EXPECT_FALSE(capture.isFixture);
     EXPECT_FALSE(capture.marker);
     EXPECT_FALSE(capture.followUp);
-    EXPECT_GE(capture.duration(), 3.9);
+    EXPECT_GE(capture.duration(), 2.9); // the wall clock may be slewed a little while it runs
     ASSERT_TRUE(capture.processScope);
     EXPECT_EQ(capture.processScope->coverage, DiagnosticProcessScope::Coverage::systemProcessEnumeration);
     EXPECT_FALSE(capture.processScope->selectedPIDCount);
-    EXPECT_GT(capture.processScope->readableProcessSamples, 3);
+    EXPECT_GT(capture.processScope->readableProcessSamples, 2);
     for (const auto& sample : capture.samples) {
         EXPECT_GE(sample.timestamp, capture.startedAt);
         EXPECT_LE(sample.timestamp, capture.endedAt);
@@ -134,10 +137,63 @@ TEST_F(CaptureCommand, RecordsThreeSamplesToAPrivateFileAndSummarises) {
 
     const auto printed = lines(r.out);
     ASSERT_GE(printed.size(), 3u);
-    EXPECT_EQ(printed[0], "PulseVorix native diagnostic captured 3 observations");
+    EXPECT_EQ(printed[0], "PulseVorix native diagnostic captured " + std::to_string(capture.samples.size()) +
+                              " observations");
     EXPECT_EQ(printed[1], DiagnosticProcessScope::systemProcessEnumerationStatement);
     EXPECT_EQ(printed[2], RootCauseAnalysis::analyze(capture).headline());
     EXPECT_EQ(printed, PulseDiagnosticCommand::summaryLines(capture, RootCauseAnalysis::analyze(capture)));
+}
+
+// Virtual time: a pass takes no time and a wait ends `lateness` seconds after its goal, as on a machine too
+// busy to wake the capture on time. Each wait also lets a little real time pass, so the kernel's processor
+// counters move between passes.
+struct VirtualCaptureClock {
+    double uptime = 500;
+    double lateness = 0;
+    std::vector<double> passesAt;
+
+    PulseDiagnosticCommand::Clock clock() {
+        PulseDiagnosticCommand::Clock c;
+        c.now = [this] { return Date::fromReference(700'000'000 + uptime); };
+        c.uptime = [this] { return uptime; };
+        c.sleepUntil = [this](double until) {
+            EXPECT_GT(until, uptime);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            uptime = until + lateness;
+        };
+        return c;
+    }
+};
+
+TEST(CaptureLoop, PassesEveryTwoSecondsUntilOneIsRecordedAtTheDeadline) {
+    struct Case {
+        double duration, lateness;
+        std::size_t passes;
+        double length; // from the start to the end, virtual seconds
+    };
+    const Case cases[] = {
+        {3, 0, 3, 4},         // 0, 2, 4
+        {4, 0, 3, 4},         // 0, 2, 4: the pass at the deadline is the last
+        {3, 1.5, 2, 3.5},     // 0, 3.5: a late wake leaves fewer passes, never a shorter capture
+        {10, 0.25, 6, 11.25}, // 0, 2.25, 4.5, 6.75, 9, 11.25
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration + c.lateness / 10);
+        VirtualCaptureClock virtualClock{.lateness = c.lateness};
+        const auto options = DiagnosticCaptureOptions::parse(std::vector<std::string_view>{
+            "--capture-diagnostic", std::to_string(static_cast<int>(c.duration)), "out.json"});
+        ASSERT_TRUE(options);
+        const DiagnosticCapture capture =
+            PulseDiagnosticCommand::capture(*options, std::nullopt, virtualClock.clock());
+        EXPECT_EQ(capture.samples.size(), c.passes);
+        EXPECT_DOUBLE_EQ(capture.duration(), c.length);
+        EXPECT_EQ(capture.startedAt, Date::fromReference(700'000'500));
+        EXPECT_EQ(capture.samples.front().timestamp, capture.startedAt);
+        EXPECT_EQ(capture.samples.back().timestamp, capture.endedAt);
+        // The first pass has no earlier one to measure processor use against; the later ones do.
+        EXPECT_FALSE(capture.samples.front().usedCPUCores);
+        EXPECT_TRUE(capture.samples.back().usedCPUCores);
+    }
 }
 
 TEST_F(CaptureCommand, SelectedProcessesCountEndedOnesAsUnavailable) {

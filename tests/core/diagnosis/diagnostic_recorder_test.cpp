@@ -16,14 +16,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Virtual time: sleeping advances it at once, so recordings of minutes finish instantly.
+// Virtual time: sleeping advances it at once, so recordings of minutes finish instantly. A real pause, when
+// given, lets the kernel's counters move between the samples of a real sampler.
 class FakeClock final : public DiagnosticRecorder::Clock {
 public:
+    explicit FakeClock(std::chrono::milliseconds realPause = 0ms) : realPause_(realPause) {}
     Date now() override {
         std::lock_guard lock(mutex_);
         return Date{1000 + seconds_};
     }
     bool sleep(double seconds, std::stop_token stop) override {
+        std::this_thread::sleep_for(realPause_);
         std::lock_guard lock(mutex_);
         ++sleeps_;
         if (stopAtSleep_ && sleeps_ == *stopAtSleep_) source_->request_stop();
@@ -42,6 +45,7 @@ public:
     }
 
 private:
+    const std::chrono::milliseconds realPause_;
     std::mutex mutex_;
     double seconds_ = 0;
     int sleeps_ = 0;
@@ -264,15 +268,15 @@ TEST(DiagnosticRecorder, RecordingsOnOneRecorderRunOneAfterAnother) {
     EXPECT_EQ(sampler->log(), "rssssrssss");
 }
 
+// This machine's real readings on the recorder's clock, so a loaded machine cannot change the count.
 TEST(DiagnosticRecorder, RecordsThisMachineForThreeSecondsAtOneSecondIntervals) {
-    DiagnosticRecorder recorder(std::make_shared<LiveSystemSampler>());
-    const auto started = std::chrono::steady_clock::now();
+    auto clock = std::make_shared<FakeClock>(30ms);
+    LiveSystemSampler::Sources sources;
+    sources.clock.now = [clock] { return clock->now(); };
+    DiagnosticRecorder recorder(std::make_shared<LiveSystemSampler>(sources), clock);
     const DiagnosticCapture c = recorder.record(3, 1, {});
-    const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(c.samples.size(), 4u);
-    EXPECT_GE(c.duration(), 3.0);
-    EXPECT_GE(elapsed, 3s);
-    EXPECT_LT(elapsed, 4s);
+    EXPECT_DOUBLE_EQ(c.duration(), 3.0);
     // The window starts afresh: the first sample has no processor rate yet, the later ones do.
     EXPECT_FALSE(c.samples[0].usedCPUCores);
     EXPECT_TRUE(c.samples[1].usedCPUCores && c.samples[3].usedCPUCores);

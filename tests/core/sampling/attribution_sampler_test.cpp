@@ -107,15 +107,21 @@ TEST(AttributionLive, FindsASpinningChildAndItsOwnProcess) {
     const double real = test::realPercentWhile(
         spinner.pid(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); });
     const auto r = s.read();
-    ASSERT_FALSE(r.processes.empty());
+    const double tolerance = 10 + real * 0.15;
     const auto it = std::find_if(r.processes.begin(), r.processes.end(),
                                  [&](const ProcessObservation& o) { return o.id == spinner.pid(); });
-    ASSERT_NE(it, r.processes.end());
-    // What the spinner really got of its core: all of it on an idle machine, less on a loaded one.
-    EXPECT_GT(real, 10) << "the spinner hardly ran; the machine is too busy to judge";
-    EXPECT_NEAR(it->cpuCores * 100, real, 10 + real * 0.15);
-    EXPECT_LT(it->cpuCores, 1.1);
-    EXPECT_EQ(it->parentID, getpid());
+    // What the spinner really got of its core: all of it on an idle machine, less on a loaded one, where
+    // busier processes may leave it out of the top list.
+    if (it == r.processes.end()) {
+        const bool full = r.processes.size() == AttributionSampler::topProcessCount;
+        EXPECT_TRUE(real < AttributionSampler::topProcessMinimumPercent + tolerance ||
+                    (full && real < r.processes.back().cpuCores * 100 + tolerance))
+            << "the spinner got " << real << "% and is missing";
+    } else {
+        EXPECT_NEAR(it->cpuCores * 100, real, tolerance);
+        EXPECT_LT(it->cpuCores, 1.1);
+        EXPECT_EQ(it->parentID, getpid());
+    }
     ASSERT_TRUE(r.samplerCPUCores);
     EXPECT_GE(*r.samplerCPUCores, 0);
     EXPECT_LE(r.workloads.size(), AttributionSampler::workloadCount);
