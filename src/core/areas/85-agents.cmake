@@ -1,1 +1,1 @@
-pv_core_area(agents DEPS common process LIBS PkgConfig::SYSTEMD)
+pv_core_area(agents DEPS common process knowledge sampling LIBS PkgConfig::SYSTEMD)

@@ -1,12 +1,16 @@
 #include "common/text.hpp"
 
 #include <unicode/brkiter.h>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace pv::text {
 namespace {
@@ -44,6 +48,16 @@ template <class F> void forEachBoundary(std::string_view utf8, F onBoundary) {
     it->setText(empty, status);
     utext_close(ut);
     utext_close(empty);
+}
+
+// The lower-cased text when it is all ASCII (where every case mapping is the plain one), else nothing.
+std::optional<std::string> asciiLowercased(std::string_view utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    std::string out(utf8);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 } // namespace
@@ -90,19 +104,27 @@ std::string foldCase(std::string_view utf8) {
     return out;
 }
 
+std::string composed(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || nfc == nullptr) return std::string(utf8);
+    const icu::StringPiece piece(utf8.data(), static_cast<int32_t>(utf8.size()));
+    if (nfc->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(utf8);
+    status = U_ZERO_ERROR;
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(utf8.size()));
+    nfc->normalizeUTF8(0, piece, sink, nullptr, status);
+    return U_SUCCESS(status) ? out : std::string(utf8);
+}
+
+std::string searchFolded(std::string_view utf8) {
+    // ASCII is composed already, and its full folding is plain lower-casing.
+    if (auto ascii = asciiLowercased(utf8)) return std::move(*ascii);
+    return composed(foldCase(composed(utf8)));
+}
+
 std::string lowercased(std::string_view utf8) {
-    bool ascii = true;
-    for (const char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        std::string out(utf8);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
+    if (auto ascii = asciiLowercased(utf8)) return std::move(*ascii);
     icu::UnicodeString s =
         icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     s.toLower(icu::Locale::getRoot());

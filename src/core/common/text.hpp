@@ -21,6 +21,16 @@ std::string_view prefixGraphemes(std::string_view utf8, std::size_t count);
 // Full Unicode case folding, for comparisons that ignore case.
 std::string foldCase(std::string_view utf8);
 
+// The canonically composed form (NFC); text that is already composed comes back unchanged. Comparing two
+// composed texts byte by byte orders them by Unicode scalar values.
+std::string composed(std::string_view utf8);
+
+// The form in which a search needle and a searched text are compared: composed, fully case-folded, and
+// composed again (folding can leave a sequence that composes). Case is ignored; accents stay distinct, since
+// a composed letter with an accent is a different scalar from the bare letter, and a decomposed accent in
+// either text matches its composed form.
+std::string searchFolded(std::string_view utf8);
+
 // Lower-cased with the Unicode default (locale-independent) mapping; ASCII text takes a fast path.
 std::string lowercased(std::string_view utf8);
 

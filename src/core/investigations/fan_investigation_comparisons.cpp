@@ -3,7 +3,7 @@
 
 #include "investigations/capture_samples.hpp"
 #include "investigations/fan_investigation.hpp"
-#include "investigations/text_order.hpp"
+#include "common/text_order.hpp"
 
 #include <fmt/format.h>
 

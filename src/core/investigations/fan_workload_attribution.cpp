@@ -1,7 +1,7 @@
 #include "investigations/fan_workload_attribution.hpp"
 
 #include "common/text.hpp"
-#include "investigations/text_order.hpp"
+#include "common/text_order.hpp"
 #include "records/incident_evidence.hpp"
 
 #include <fmt/format.h>

@@ -5,8 +5,7 @@
 // services it owns (sampler, heartbeat, reader, stores) and announces each change; the pure decisions over
 // this state live beside it in this folder.
 
-#include "agents/agent_wall_activity.hpp"
-#include "agents/agent_wall_signal.hpp"
+#include "agents/agent_session_state.hpp"
 #include "common/date.hpp"
 #include "live/foreground_context.hpp"
 #include "live/measurement_state.hpp"
@@ -81,12 +80,9 @@ struct LiveModelState {
     // Whether the accessibility service trusts this program; refreshed after every probe.
     bool appResponsePermissionAvailable = false;
 
-    // --- The agent half (each change of the first four is announced) ---
-    std::unordered_map<ProcessIdentity, AgentWallSignal> agentSignals{};
-    std::unordered_map<std::string, AgentWallSignal> sharedCodexSignals{};
-    std::unordered_map<ProcessIdentity, std::string> codexSessionLinks{};
-    std::unordered_set<ProcessIdentity> absentAgentProcesses{};
-    std::unordered_map<ProcessIdentity, AgentWallActivity> lastAgentActivities{};
+    // --- The agent half: stored, shared and parked signals, Codex links, absent agents, last activities.
+    // Each change of the signals, links and absent set is announced.
+    AgentSessionState agents{};
 
     // --- Bookkeeping that is not announced ---
     // Pause switch, new-window request and measurement generation.

@@ -45,7 +45,9 @@ void LiveProcess::setPorts(std::vector<ListeningPort> ports) {
 }
 
 bool LiveProcess::isUserProcess() const {
-    return uid_ == getuid();
+    // Asked for every row of every page; the monitor never changes its own user, so one system call will do.
+    static const uid_t currentUser = getuid();
+    return uid_ == currentUser;
 }
 
 std::optional<std::string_view> LiveProcess::stopRestriction() const {

@@ -31,4 +31,20 @@ std::optional<std::string> ProcessUnderstanding::appPath(std::string_view execut
     return std::nullopt;
 }
 
+std::string_view ProcessUnderstanding::lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/'))
+        path.remove_suffix(1);
+    if (path == "/") return path;
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string ProcessUnderstanding::appDisplayName(std::string_view bundlePath) {
+    std::string_view last = lastPathComponent(bundlePath);
+    // A leading dot starts a hidden name, not an extension.
+    const auto dot = last.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
+    return std::string(last);
+}
+
 } // namespace pv

@@ -1,0 +1,244 @@
+#include "agents/agent_session_state.hpp"
+
+#include "agents/agent_session_key.hpp"
+#include "common/text.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+std::size_t std::hash<pv::PendingAgentSignalKey>::operator()(const pv::PendingAgentSignalKey& key) const noexcept {
+    std::size_t h = std::hash<pv::ProcessIdentity>{}(key.process);
+    const std::size_t s = key.session ? std::hash<std::string>{}(*key.session) : 0x51ed27u;
+    h ^= s + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+}
+
+namespace pv {
+namespace {
+
+bool isLive(const std::unordered_set<ProcessIdentity>& live, const ProcessIdentity& id) {
+    return live.contains(id);
+}
+
+std::unordered_set<ProcessIdentity> liveIdentities(const LiveSnapshot* snapshot) {
+    std::unordered_set<ProcessIdentity> out;
+    if (snapshot == nullptr) return out;
+    out.reserve(snapshot->processes().size());
+    for (const LiveProcess& p : snapshot->processes())
+        out.insert(p.id());
+    return out;
+}
+
+// The standard textual form of a UUID: 32 hexadecimal digits of either case in groups 8-4-4-4-12.
+bool isUuidText(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+AgentStateChange& AgentStateChange::operator|=(const AgentStateChange& other) {
+    agentSignals |= other.agentSignals;
+    sharedCodexSignals |= other.sharedCodexSignals;
+    codexSessionLinks |= other.codexSessionLinks;
+    absentAgentProcesses |= other.absentAgentProcesses;
+    dropAgentRows |= other.dropAgentRows;
+    return *this;
+}
+
+bool AgentSessionState::isSharedCodexServer(const LiveProcess& process) {
+    return process.agent() == codexProvider && !process.hasControllingTerminal();
+}
+
+bool AgentSessionState::isCodexTerminal(const LiveProcess& process) {
+    return process.agent() == codexProvider && process.hasControllingTerminal();
+}
+
+const LiveProcess* AgentSessionState::liveProcess(const LiveSnapshot* snapshot, const ProcessIdentity& id) {
+    if (snapshot == nullptr) return nullptr;
+    for (const LiveProcess& p : snapshot->processes())
+        if (p.id() == id) return &p;
+    return nullptr;
+}
+
+AgentStateChange AgentSessionState::record(const AgentWallSignal& signal, const LiveSnapshot* snapshot) {
+    if (liveProcess(snapshot, signal.process()) != nullptr) return accept(signal, snapshot);
+
+    const PendingAgentSignalKey key{signal.process(), signal.sessionKey};
+    if (const auto parked = pendingAgentSignals.find(key); parked != pendingAgentSignals.end()) {
+        if (signal.observedAt() < parked->second.observedAt()) return {};
+        parked->second = signal.carryingForward(parked->second);
+    } else {
+        pendingAgentSignals.emplace(key, signal);
+    }
+    trimParked();
+    return {}; // parked signals are not shown anywhere
+}
+
+void AgentSessionState::trimParked() {
+    if (pendingAgentSignals.size() <= parkedLimit) return;
+    std::vector<std::pair<PendingAgentSignalKey, AgentWallSignal>> entries(
+        std::make_move_iterator(pendingAgentSignals.begin()), std::make_move_iterator(pendingAgentSignals.end()));
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.second.observedAt() > b.second.observedAt();
+    });
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(parkedLimit), entries.end());
+    pendingAgentSignals.clear();
+    for (auto& [key, signal] : entries)
+        pendingAgentSignals.emplace(std::move(key), std::move(signal));
+}
+
+AgentStateChange AgentSessionState::accept(const AgentWallSignal& signal, const LiveSnapshot* snapshot) {
+    AgentStateChange change;
+    const LiveProcess* process = liveProcess(snapshot, signal.process());
+    if (signal.provider() == codexProvider && signal.sessionKey && process != nullptr &&
+        isSharedCodexServer(*process)) {
+        const auto stored = sharedCodexSignals.find(*signal.sessionKey);
+        if (stored != sharedCodexSignals.end()) {
+            // An older event of a session must not undo a newer one, even through the process entry.
+            if (signal.observedAt() < stored->second.observedAt()) return change;
+            stored->second = signal.carryingForward(stored->second);
+        } else {
+            sharedCodexSignals.emplace(*signal.sessionKey, signal);
+        }
+        change.sharedCodexSignals = true;
+    }
+
+    const auto stored = agentSignals.find(signal.process());
+    if (stored != agentSignals.end()) {
+        if (signal.observedAt() >= stored->second.observedAt()) {
+            stored->second = signal.carryingForward(stored->second);
+            change.agentSignals = true;
+        }
+    } else {
+        agentSignals.emplace(signal.process(), signal);
+        change.agentSignals = true;
+    }
+    change.dropAgentRows = change.agentSignals || change.sharedCodexSignals;
+    return change;
+}
+
+AgentStateChange AgentSessionState::reconcile(const LiveSnapshot* snapshot, Date now) {
+    const auto live = liveIdentities(snapshot);
+    std::vector<AgentWallSignal> ready;
+    for (auto it = pendingAgentSignals.begin(); it != pendingAgentSignals.end();) {
+        const bool young = now.since(it->second.observedAt()) < parkedLifetimeSeconds;
+        if (isLive(live, it->first.process)) {
+            if (young) ready.push_back(it->second);
+            it = pendingAgentSignals.erase(it);
+        } else if (!young) {
+            it = pendingAgentSignals.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    AgentStateChange change;
+    for (const AgentWallSignal& signal : ready)
+        change |= accept(signal, snapshot);
+    return change;
+}
+
+AgentStateChange AgentSessionState::retain(const LiveSnapshot& snapshot) {
+    const Date t = snapshot.date();
+    const auto live = liveIdentities(&snapshot);
+    AgentStateChange change;
+
+    change.agentSignals = std::erase_if(agentSignals, [&](const auto& entry) {
+        return !isLive(live, entry.first) && !(t.since(entry.second.observedAt()) < vanishedSignalSeconds);
+    }) > 0;
+
+    change.sharedCodexSignals = std::erase_if(sharedCodexSignals, [&](const auto& entry) {
+        const double age = t.since(entry.second.observedAt());
+        const bool keep = (isLive(live, entry.second.process()) && age < sharedSessionSeconds) ||
+                          age < vanishedSignalSeconds;
+        return !keep;
+    }) > 0;
+
+    change.codexSessionLinks = std::erase_if(codexSessionLinks, [&](const auto& entry) {
+        return absentAgentProcesses.contains(entry.first);
+    }) > 0;
+
+    // Once a pass no longer lists an exited process, it is simply not there; the absent set only bridges
+    // the time between a presence check and the next pass.
+    change.absentAgentProcesses = std::erase_if(absentAgentProcesses, [&](const ProcessIdentity& id) {
+        return !isLive(live, id);
+    }) > 0;
+    change.dropAgentRows = true;
+    return change;
+}
+
+std::vector<ProcessIdentity> AgentSessionState::parkedProcessesToProbe(Date now) const {
+    std::vector<ProcessIdentity> out;
+    for (const auto& [key, signal] : pendingAgentSignals)
+        if (now.since(signal.observedAt()) < parkedLifetimeSeconds &&
+            std::find(out.begin(), out.end(), key.process) == out.end())
+            out.push_back(key.process);
+    return out;
+}
+
+std::vector<ProcessIdentity> AgentSessionState::presenceCandidates(const std::vector<LiveProcess>& agentRows) const {
+    std::vector<ProcessIdentity> out;
+    std::unordered_set<ProcessIdentity> seen;
+    for (const LiveProcess& row : agentRows)
+        if (seen.insert(row.id()).second) out.push_back(row.id());
+    for (const auto& [process, key] : codexSessionLinks)
+        if (seen.insert(process).second) out.push_back(process);
+    return out;
+}
+
+AgentStateChange AgentSessionState::applyPresence(std::unordered_set<ProcessIdentity> gone) {
+    AgentStateChange change;
+    if (gone != absentAgentProcesses) {
+        absentAgentProcesses = std::move(gone);
+        change.absentAgentProcesses = true;
+        change.dropAgentRows = true;
+    }
+    change |= pruneAbsentLinks();
+    return change;
+}
+
+AgentStateChange AgentSessionState::pruneAbsentLinks() {
+    AgentStateChange change;
+    change.codexSessionLinks = std::erase_if(codexSessionLinks, [&](const auto& entry) {
+        return absentAgentProcesses.contains(entry.first);
+    }) > 0;
+    return change;
+}
+
+bool AgentSessionState::updateActivities(std::unordered_map<ProcessIdentity, AgentWallActivity> activities) {
+    if (activities == lastAgentActivities) return false;
+    lastAgentActivities = std::move(activities);
+    return true;
+}
+
+std::optional<std::string_view> AgentSessionState::linkCodexSession(std::string_view typed,
+                                                                    const ProcessIdentity& target,
+                                                                    const LiveSnapshot* snapshot,
+                                                                    AgentStateChange& change) {
+    const std::string identifier = text::lowercased(text::trimmed(typed));
+    if (!isUuidText(identifier)) return linkInvalidText;
+    const std::optional<std::string> key = AgentSessionKey::make(identifier);
+    if (!key) return linkInvalidText;
+
+    const LiveProcess* process = liveProcess(snapshot, target);
+    if (process == nullptr || !isCodexTerminal(*process)) return linkGoneText;
+
+    change |= pruneAbsentLinks();
+    for (const auto& [linked, linkedKey] : codexSessionLinks)
+        if (linkedKey == *key && !(linked == target)) return linkTakenText;
+
+    codexSessionLinks[target] = *key;
+    change.codexSessionLinks = true;
+    return std::nullopt;
+}
+
+} // namespace pv

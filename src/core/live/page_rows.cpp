@@ -1,0 +1,93 @@
+#include "live/page_rows.hpp"
+
+#include "agents/agent_sessions.hpp"
+#include "common/saturating.hpp"
+#include "live/process_search.hpp"
+
+namespace pv {
+
+const LiveProcess* PageRows::ancestorApp(const LiveProcess& process, const WorkloadIndex& index) {
+    for (const LiveProcess* ancestor : index.ancestors(process.id()))
+        if (ancestor->appPath()) return ancestor;
+    return nullptr;
+}
+
+LiveProcess PageRows::foldAgentSession(const LiveProcess& root, const std::vector<const LiveProcess*>& family) {
+    std::optional<double> cpu;
+    std::uint64_t memory = 0;
+    std::vector<ListeningPort> ports;
+    bool portsIncomplete = false;
+    for (const LiveProcess* member : family) {
+        if (member->cpu()) cpu = cpu.value_or(0) + *member->cpu();
+        memory = saturatingAdd(memory, member->memory());
+        ports.insert(ports.end(), member->ports().begin(), member->ports().end());
+        portsIncomplete = portsIncomplete || member->portsIncomplete();
+    }
+    // The constructor de-duplicates the ports, orders them by id text and derives the label again.
+    return LiveProcess(root.id(), root.parent(), root.uid(), root.name(), root.executable(), root.directory(),
+                       cpu, memory, root.hasControllingTerminal(), root.isSuspended(), std::move(ports),
+                       portsIncomplete, std::nullopt, std::nullopt, std::nullopt);
+}
+
+bool PageRows::isListed(const LiveProcess& process, LivePage page, bool includeSystem) {
+    if (!includeSystem && !process.isUserProcess()) return false;
+    switch (page) {
+    case LivePage::agents:
+        return process.agent().has_value();
+    case LivePage::ports:
+        return !process.ports().empty();
+    case LivePage::workloads:
+    case LivePage::memory:
+        return true;
+    }
+    return true;
+}
+
+const std::vector<LiveProcess>& PageRowMemo::agentRoots(const WorkloadIndex& index) {
+    if (!cachedRoots_) {
+        std::vector<LiveProcess> roots;
+        for (const LiveProcess* root : index.agentRoots())
+            roots.push_back(*root);
+        cachedRoots_ = std::move(roots);
+    }
+    return *cachedRoots_;
+}
+
+const std::vector<LiveProcess>& PageRowMemo::agentRows(const PageRowContext& context) {
+    if (!agentRows_) {
+        std::vector<LiveProcess> rows;
+        for (const LiveProcess& root : agentRoots(context.index))
+            rows.push_back(PageRows::foldAgentSession(root, AgentSessions::sessionFamily(root, context.index)));
+        agentRows_ = std::move(rows);
+    }
+    return *agentRows_;
+}
+
+const std::vector<LiveProcess>& PageRowMemo::rows(LivePage page, const PageRowContext& context) {
+    if (const auto found = cache_.find(page); found != cache_.end()) return found->second;
+
+    std::vector<LiveProcess> rows;
+    if (context.snapshot != nullptr) rows.reserve(context.snapshot->processes().size());
+    const ProcessSearch search(context.search);
+    auto consider = [&](const LiveProcess& p) {
+        if (PageRows::isListed(p, page, context.includeSystem) && search.matches(p, context.index))
+            rows.push_back(p);
+    };
+    if (page == LivePage::agents) {
+        for (const LiveProcess& row : agentRows(context))
+            if (AgentSessions::isObservedAgentSession(row, context.agents, context.index)) consider(row);
+    } else if (context.snapshot != nullptr) {
+        for (const LiveProcess& p : context.snapshot->processes())
+            consider(p);
+    }
+    ProcessSortKeys::sort(rows, context.sortOrder, context.now);
+    return cache_.emplace(page, std::move(rows)).first->second;
+}
+
+void PageRowMemo::resetForSnapshot() {
+    cache_.clear();
+    agentRows_.reset();
+    cachedRoots_.reset();
+}
+
+} // namespace pv

@@ -1,0 +1,46 @@
+#include "live/process_search.hpp"
+
+#include "common/text.hpp"
+#include "live/page_rows.hpp"
+
+#include <fmt/format.h>
+
+namespace pv {
+
+ProcessSearch::ProcessSearch(std::string_view search)
+    : empty_(search.empty()), needle_(empty_ ? std::string() : text::searchFolded(search)) {}
+
+std::string ProcessSearch::searchedText(const LiveProcess& process, const WorkloadIndex& index) {
+    std::string out;
+    out.reserve(96 + process.directory().size());
+    out += process.agent() ? *process.agent() : process.name();
+    out += ' ';
+    out += process.name();
+    out += ' ';
+    out += fmt::format_int(process.id().pid).str();
+    out += ' ';
+    out += process.directory();
+    out += ' ';
+    if (process.appPath()) out += *process.appPath();
+    out += ' ';
+    if (const LiveProcess* app = PageRows::ancestorApp(process, index)) out += *app->appPath();
+    out += ' ';
+    if (process.catalog()) out += process.catalog()->category;
+    out += ' ';
+    if (process.catalog()) out += process.catalog()->role;
+    out += ' ';
+    bool first = true;
+    for (const ListeningPort& port : process.ports()) {
+        if (!first) out += ' ';
+        out += port.endpoint();
+        first = false;
+    }
+    return out;
+}
+
+bool ProcessSearch::matches(const LiveProcess& process, const WorkloadIndex& index) const {
+    if (empty_) return true;
+    return text::searchFolded(searchedText(process, index)).find(needle_) != std::string::npos;
+}
+
+} // namespace pv

@@ -1,0 +1,121 @@
+#include "live/process_texts.hpp"
+
+#include "diagnosis/display_format.hpp"
+#include "live/page_rows.hpp"
+#include "process/process_understanding.hpp"
+#include "pv_proc_reader.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pv {
+namespace {
+
+// The locale is the user's unless a caller names one.
+std::string summary(const LiveSnapshot* snapshot, std::int32_t ownPid, const std::string_view* locale) {
+    if (snapshot == nullptr) return std::string(ProcessTexts::monitorMeasuring);
+    const auto& processes = snapshot->processes();
+    const auto own = std::find_if(processes.begin(), processes.end(),
+                                  [&](const LiveProcess& p) { return p.id().pid == ownPid; });
+    if (own == processes.end()) return std::string(ProcessTexts::monitorMeasuring);
+
+    const std::string cpu =
+        own->cpu() ? display::fixed(*own->cpu(), 1) + "% CPU" : std::string(ProcessTexts::cpuMeasuring);
+    const double ms = snapshot->scanSeconds() * 1000;
+    const std::string scan = std::isfinite(ms) && ms >= 0 && ms < 9223372036854775808.0
+                                 ? fmt::format("{} ms", static_cast<std::int64_t>(ms))
+                                 : std::string(ProcessTexts::scanUnavailable);
+    const std::int64_t bytes = display::cappedByteCount(own->memory());
+    const std::string memory = locale ? display::byteCount(bytes, *locale) : display::byteCount(bytes);
+    return fmt::format("Monitor {}{}{}{}scan {}", cpu, ProcessTexts::separator, memory, ProcessTexts::separator,
+                       scan);
+}
+
+} // namespace
+
+std::vector<LiveProcess> ProcessTexts::topContributors(const LiveSnapshot* snapshot, ToolbarMetric metric,
+                                                       std::int64_t limit) {
+    std::vector<LiveProcess> out;
+    if (snapshot == nullptr || limit <= 0) return out;
+    if (metric == ToolbarMetric::sockets) {
+        for (const LiveProcess& p : snapshot->processes())
+            if (!p.ports().empty()) out.push_back(p);
+        std::stable_sort(out.begin(), out.end(), [](const LiveProcess& a, const LiveProcess& b) {
+            if (a.ports().size() != b.ports().size()) return a.ports().size() > b.ports().size();
+            return a.id().pid < b.id().pid;
+        });
+    } else {
+        // Pressure and swap have no per-process figure Linux attributes; resident memory ranks them all.
+        out = snapshot->processes();
+        std::stable_sort(out.begin(), out.end(), [](const LiveProcess& a, const LiveProcess& b) {
+            if (a.memory() != b.memory()) return a.memory() > b.memory();
+            return a.id().pid < b.id().pid;
+        });
+    }
+    if (static_cast<std::uint64_t>(limit) < out.size())
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(limit), out.end());
+    return out;
+}
+
+std::string ProcessTexts::processContext(const LiveProcess& p, const WorkloadIndex& index) {
+    std::string out;
+    if (p.agent()) {
+        out = *p.agent() + std::string(codingAgentSuffix);
+        if (p.isSuspended()) out += suspendedSuffix;
+    } else if (p.catalog()) {
+        out = std::string(p.catalog()->role);
+    } else if (p.appPath()) {
+        out = std::string(insidePrefix) + ProcessUnderstanding::appDisplayName(*p.appPath());
+    } else if (!p.executable().empty()) {
+        out = std::string(executablePrefix) + std::string(native::lastComponent(p.executable()));
+    } else {
+        out = std::string(executableUnavailable);
+    }
+    if (!p.appPath())
+        if (const LiveProcess* app = PageRows::ancestorApp(p, index))
+            out += std::string(separator) + ProcessUnderstanding::appDisplayName(*app->appPath()) +
+                   std::string(ancestorSuffix);
+    return out;
+}
+
+std::string ProcessTexts::processSubtitle(const LiveProcess& p) {
+    const std::string pid = std::to_string(p.id().pid);
+    std::string base;
+    if (p.catalog()) {
+        base = std::string(p.catalog()->category);
+    } else if (p.appPath()) {
+        base = ProcessUnderstanding::appDisplayName(*p.appPath());
+    } else {
+        if (p.directory().empty() || p.directory() == "/") return std::string(pidPrefix) + pid;
+        base = std::string(ProcessUnderstanding::lastPathComponent(p.directory()));
+    }
+    return base + std::string(separator) + pid;
+}
+
+std::string ProcessTexts::observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid) {
+    return summary(snapshot, ownPid, nullptr);
+}
+
+std::string ProcessTexts::observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid,
+                                          std::string_view locale) {
+    return summary(snapshot, ownPid, &locale);
+}
+
+const LiveProcess* ProcessTexts::observedProcess(const LiveSnapshot* snapshot, const LiveProcess& process) {
+    if (snapshot == nullptr) return nullptr;
+    for (const LiveProcess& p : snapshot->processes())
+        if (p.id() == process.id()) return &p;
+    return nullptr;
+}
+
+const LiveProcess* ProcessTexts::selected(const LiveSnapshot* snapshot,
+                                          const std::unordered_set<ProcessIdentity>& selection) {
+    if (snapshot == nullptr || selection.empty()) return nullptr;
+    for (const LiveProcess& p : snapshot->processes())
+        if (selection.contains(p.id())) return &p;
+    return nullptr;
+}
+
+} // namespace pv
