@@ -16,7 +16,7 @@ AppResponseReader::Sources AppResponseReader::systemSources() {
 AppResponseReader::AppResponseReader(Sources sources) : sources_(std::move(sources)) {}
 
 bool AppResponseReader::trusted() {
-    std::lock_guard guard(mutex_);
+    // Not behind the reader's lock: the GUI thread asks while a probe may hold it for its whole timeout.
     return sources_.accessibility->trusted();
 }
 

@@ -35,7 +35,7 @@ public:
     static constexpr int cannotComplete = -25204;
 
     virtual ~AccessibilityProbe() = default;
-    // Whether this program may ask other applications accessibility questions.
+    // Whether this program may ask other applications accessibility questions. Called from any thread.
     virtual bool trusted() = 0;
     // Limits how long one request to the application `pid` may wait; returns a result code.
     virtual int setMessagingTimeout(std::int32_t pid, double seconds) = 0;
@@ -77,6 +77,7 @@ public:
     std::optional<AppResponseProbe> sample(const std::optional<AppProbeTarget>& target, bool enabled);
 
     // Whether the accessibility service trusts this program (the live model publishes it after each probe).
+    // Never waits for a probe in progress.
     bool trusted();
 
 private:

@@ -21,7 +21,6 @@ namespace pv {
 class MainQueueHeartbeat {
 public:
     static constexpr double intervalSeconds = 1;
-    static constexpr double leewaySeconds = 0.1;
 
     using Poster = std::function<void(std::function<void()>)>;
 

@@ -185,3 +185,18 @@ TEST_F(LiveModel, DestroyingTheModelWithAQueuedBeatIsClean) {
 
 } // namespace
 } // namespace pv
+
+namespace pv {
+namespace {
+
+TEST_F(LiveModel, SystemServicesReadThisMachine) {
+    const auto services = LiveViewModel::systemServices();
+    EXPECT_EQ(services.ownPID, ::getpid());
+    EXPECT_GT(services.physicalMemory, 0U);
+    EXPECT_EQ(services.defaults->location(), UserDefaults::defaultLocation());
+    EXPECT_EQ(services.lifecycleStore->fileURL().filename(), "process-lifecycle-v1.json");
+    EXPECT_FALSE(services.appResponseReader->trusted());
+}
+
+} // namespace
+} // namespace pv
