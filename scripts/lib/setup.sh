@@ -34,6 +34,12 @@ pv_fetch_fonts() {
     bash "$(dirname "${BASH_SOURCE[0]}")/fetch_fonts.sh" "${XDG_CACHE_HOME:-$HOME/.cache}/pulsevorix/fonts"
 }
 
+# The trace viewer parser one test opens the exported trace with; a failed fetch only skips that test.
+pv_fetch_trace_engine() {
+    bash "$(dirname "${BASH_SOURCE[0]}")/fetch_trace_engine.sh" "${XDG_CACHE_HOME:-$HOME/.cache}/pulsevorix" ||
+        echo "Could not fetch the trace engine; the trace viewer check will be skipped." >&2
+}
+
 # pv_build <preset> [target...]
 pv_build() {
     local preset="$1"

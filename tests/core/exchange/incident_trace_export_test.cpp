@@ -1,10 +1,14 @@
 #include "exchange/incident_trace_export.hpp"
 
+#include "command_run.hpp"
+#include "crafted_tree.hpp"
 #include "trace_event_rules.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 namespace pv {
@@ -168,6 +172,30 @@ TEST(IncidentTraceExport, EndsWithTheMarkerAsAGlobalInstant) {
     for (const auto& [key, value] : alone.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"displayTimeUnit", "metadata", "traceEvents"}));
+}
+
+TEST(IncidentTraceExport, OpensInChromesTraceEngine) {
+    const std::string node = PV_NODE_EXECUTABLE;
+    const std::string engine = PV_TRACE_ENGINE_DIR;
+    if (node.empty() || node.ends_with("-NOTFOUND") ||
+        !std::filesystem::exists(engine + "/node_modules/@paulirish/trace_engine"))
+        GTEST_SKIP() << "node or the trace engine is missing (scripts/lib/fetch_trace_engine.sh fetches it)";
+
+    DiagnosticCapture capture{.samples = {fullSample(0), fullSample(2)}};
+    capture.samples[0].incident->workloads = {workload("b", "Builder", 1.5, "pulse"),
+                                              workload("a", "Archiver", 0.5)};
+    capture.samples[1].incident->workloads = {workload("a", "Archiver", 0.75)};
+    capture.marker = IncidentMarker(start.adding(1), "Typing lag", std::nullopt);
+    const std::string text = IncidentTraceExport::data(capture);
+
+    test::CraftedTree folder;
+    folder.write(std::string(IncidentTraceExport::defaultFileName), text);
+    const auto run = test::runCommand(node, {PV_TRACE_ENGINE_CHECK, engine,
+                                             folder.path(std::string(IncidentTraceExport::defaultFileName))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto seen = nlohmann::json::parse(run.out);
+    EXPECT_EQ(seen["events"], nlohmann::json::parse(text)["traceEvents"].size());
+    EXPECT_EQ(seen["processNames"], nlohmann::json::parse(R"({"10":"Archiver","11":"Builder · pulse"})"));
 }
 
 } // namespace

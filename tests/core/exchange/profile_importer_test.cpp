@@ -140,7 +140,7 @@ TEST(ProfileImporterParse, ReadsTheHandWrittenSpeedscopeDocument) {
     ASSERT_EQ(main.stacks.size(), 3u);
     EXPECT_EQ(main.stacks[1].frames(),
               (std::vector<std::string>{"start", "NSApplication run", "CFRunLoopServiceMachPort",
-                                             "mach_msg2_trap"}));
+                                        "mach_msg2_trap"}));
     EXPECT_EQ(main.interpretation(), ImportedThread::idleReading);
 }
 
