@@ -1,5 +1,7 @@
 #include "live/live_view_model.hpp"
 
+#include "live/process_actions.hpp"
+
 #include "platform/logind_sleep_watcher.hpp"
 #include "platform/x11_desktop.hpp"
 #include "platform/x11_foreground_observer.hpp"
@@ -38,6 +40,12 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
     heartbeat_ = std::make_unique<MainQueueHeartbeat>([this](std::function<void()> beat) {
         QMetaObject::invokeMethod(this, std::move(beat), Qt::QueuedConnection);
     });
+    actions_ = std::make_unique<ProcessActions>(state_, lifecycle_, ProcessActions::Hooks{},
+                                                ProcessActions::Services::system(desktop_));
+    connect(actions_.get(), &ProcessActions::reviewChanged, this, &LiveViewModel::reviewChanged);
+    connect(actions_.get(), &ProcessActions::outcomesChanged, this, &LiveViewModel::outcomesChanged);
+    connect(actions_.get(), &ProcessActions::performingActionChanged, this,
+            &LiveViewModel::performingActionChanged);
 }
 
 LiveViewModel::~LiveViewModel() {
@@ -128,6 +136,38 @@ QString LiveViewModel::usedMemory() const {
 
 std::int64_t LiveViewModel::portCount() const {
     return pv::portCount(state_.snapshot);
+}
+
+void LiveViewModel::prepare(const std::vector<LiveProcess>& processes) {
+    actions_->prepare(processes);
+}
+
+void LiveViewModel::prepareSelected() {
+    actions_->prepareSelected();
+}
+
+void LiveViewModel::prepareRowStop(const LiveProcess& row, bool agentSessionPage) {
+    actions_->prepareRowStop(row, agentSessionPage);
+}
+
+void LiveViewModel::prepareFamilies(const std::vector<LiveProcess>& processes) {
+    actions_->prepareFamilies(processes);
+}
+
+void LiveViewModel::dismissReview() {
+    actions_->dismissReview();
+}
+
+QFuture<void> LiveViewModel::confirmStop(bool force) {
+    return actions_->confirmStop(force);
+}
+
+QFuture<QString> LiveViewModel::quitFromLoadAlert(const LoadContributor& contributor) {
+    return actions_->quitFromLoadAlert(contributor);
+}
+
+QString LiveViewModel::outcomeText(const StopResult& result) const {
+    return actions_->outcomeText(result);
 }
 
 } // namespace pv

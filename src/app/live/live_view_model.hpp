@@ -22,6 +22,7 @@
 #endif
 
 #include <QDBusConnection>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,12 +33,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QTimer;
 
 namespace pv {
 
+class LoadContributor;
 class LogindSleepWatcher;
+class ProcessActions;
 class X11ForegroundObserver;
 
 class LiveViewModel : public QObject {
@@ -116,6 +120,22 @@ public:
     void setNeedsCloserMonitoring(bool value) { state_.needsCloserMonitoring = value; }
     bool needsCloserMonitoring() const { return state_.needsCloserMonitoring; }
 
+    // --- Stop review and quit from a load alert ---
+    // The review opens only with at least one process that may be stopped, replacing an open one.
+    void prepare(const std::vector<LiveProcess>& processes);
+    void prepareSelected();
+    // The agent session page stops the whole session tree of a row, every other page the row alone;
+    // nothing happens while a stop or quit runs.
+    void prepareRowStop(const LiveProcess& row, bool agentSessionPage);
+    void prepareFamilies(const std::vector<LiveProcess>& processes);
+    void dismissReview();
+    // Stops the reviewed processes, descendants first and off the GUI thread; `performingAction` holds until
+    // the refresh pass that follows has ended.
+    QFuture<void> confirmStop(bool force);
+    // Quits a load alert's workload and finishes with the note to show.
+    QFuture<QString> quitFromLoadAlert(const LoadContributor& contributor);
+    QString outcomeText(const StopResult& result) const;
+
     // --- Application shell hook ---
     // Empties the shared process-icon cache; called when the last visible window surface goes.
     std::function<void()> clearIconCache;
@@ -181,6 +201,8 @@ private:
     QTimer* loop_ = nullptr;
     QPointer<LogindSleepWatcher> sleepWatcher_;
     QPointer<X11ForegroundObserver> foregroundObserver_;
+    // Declared last so it goes first: it works on the state and journal above.
+    std::unique_ptr<ProcessActions> actions_;
 };
 
 } // namespace pv

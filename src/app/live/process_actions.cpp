@@ -36,12 +36,12 @@ QFuture<void> finished() {
 
 } // namespace
 
-ProcessActions::Services ProcessActions::Services::system() {
+ProcessActions::Services ProcessActions::Services::system(std::shared_ptr<DesktopSession> desktop) {
     Services services;
     services.stop = [](const std::vector<LiveProcess>& processes, bool force) {
         return ProcessControl::stop(processes, force);
     };
-    services.applications = RunningApplicationRegistry::system();
+    services.desktop = std::move(desktop);
     return services;
 }
 
@@ -71,6 +71,12 @@ void ProcessActions::prepareFamilies(const std::vector<LiveProcess>& processes) 
     prepare(StopReview::families(processes, state_.index));
 }
 
+void ProcessActions::dismissReview() {
+    if (!state_.review) return;
+    state_.review.reset();
+    emit reviewChanged();
+}
+
 QFuture<void> ProcessActions::confirmStop(bool force) {
     if (!StopReview::mayConfirm(state_.review.has_value(), state_.performingAction)) return finished();
     setPerformingAction(true);
@@ -85,7 +91,7 @@ QFuture<void> ProcessActions::confirmStop(bool force) {
                   [this, force, observed = std::move(observed), promise](std::vector<StopResult> results) {
                       StopReview::journal(lifecycle_, results, force, observed);
                       setOutcomes(std::move(results));
-                      hooks_.persistLifecycle();
+                      persistLifecycle();
                       afterSettle([this, promise] {
                           afterRefresh(false, [this, promise] {
                               setPerformingAction(false);
@@ -108,7 +114,7 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
     auto close = [this, promise](const std::string& text) {
-        hooks_.persistLifecycle();
+        persistLifecycle();
         afterSettle([this, promise, text] {
             setPerformingAction(false);
             afterRefresh(state_.visibleSurfaces.empty(), [promise, text] {
@@ -119,10 +125,9 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
     };
 
     const bool applicationWorkload = contributor.kind() == LoadContributor::Kind::app;
-    if (LoadAlertQuit::asksApplication(applicationWorkload, owner, *services_.applications,
-                                       services_.inspect)) {
+    if (LoadAlertQuit::asksApplication(applicationWorkload, owner, *services_.desktop, services_.inspect)) {
         const Date date = Date::now();
-        const bool accepted = services_.applications->terminate(owner.id().pid);
+        const bool accepted = services_.desktop->terminate(owner.id().pid);
         lifecycle_.record(owner, date, false, accepted, observed, LoadAlertQuit::journalRequest);
         close(LoadAlertQuit::requestText(name, accepted));
         return promise->future();
@@ -184,9 +189,13 @@ void ProcessActions::afterSettle(std::function<void()> done) {
     QTimer::singleShot(services_.settle, this, std::move(done));
 }
 
+void ProcessActions::persistLifecycle() {
+    if (hooks_.persistLifecycle) hooks_.persistLifecycle();
+}
+
 void ProcessActions::afterRefresh(bool background, std::function<void()> done) {
-    QFuture<void> pass = hooks_.refresh(background);
-    if (pass.isFinished()) {
+    QFuture<void> pass = hooks_.refresh ? hooks_.refresh(background) : QFuture<void>();
+    if (!hooks_.refresh || pass.isFinished()) {
         done();
         return;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "actions/running_application_registry.hpp"
 #include "alerts/load_contributor.hpp"
 #include "knowledge/process_lifecycle_journal.hpp"
 #include "knowledge/process_presence.hpp"
 #include "live/live_model_state.hpp"
+#include "platform/desktop_session.hpp"
 #include "process/live_process.hpp"
 #include "process/stop_result.hpp"
 
@@ -27,6 +27,8 @@ namespace pv {
 class ProcessActions : public QObject {
     Q_OBJECT
 public:
+    // What the model does after an action. An empty hook is skipped: without a save the journal stays in
+    // memory, and without a refresh pass the action ends after its settle pause.
     struct Hooks {
         // Saves the journal; not awaited.
         std::function<void()> persistLifecycle;
@@ -36,16 +38,20 @@ public:
     // What the actions use of the system; tests replace them.
     struct Services {
         std::function<std::vector<StopResult>(const std::vector<LiveProcess>&, bool force)> stop;
-        std::shared_ptr<RunningApplicationRegistry> applications;
+        // The desktop that may be asked to quit an application.
+        std::shared_ptr<DesktopSession> desktop;
         ProcessPresence (*inspect)(const ProcessIdentity&) = &ProcessPresence::inspect;
         // The pause between the signals and the refresh pass, so processes have a moment to exit.
         std::chrono::milliseconds settle{1000};
 
-        static Services system();
+        // The real signal road and this desktop.
+        static Services system(std::shared_ptr<DesktopSession> desktop);
     };
 
-    ProcessActions(LiveModelState& state, ProcessLifecycleJournal& lifecycle, Hooks hooks,
-                   Services services = Services::system(), QObject* parent = nullptr);
+    ProcessActions(LiveModelState& state, ProcessLifecycleJournal& lifecycle, Hooks hooks, Services services,
+                   QObject* parent = nullptr);
+
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     // Opens a review of those given processes that may be stopped, replacing an open one; with none left,
     // nothing opens and an open review stays as it was.
@@ -57,6 +63,8 @@ public:
     void prepareRowStop(const LiveProcess& row, bool agentSessionPage);
     // A review of these processes with all their descendants, each once.
     void prepareFamilies(const std::vector<LiveProcess>& processes);
+    // Closes the open review without stopping anything (the confirmation sheet was dismissed).
+    void dismissReview();
 
     // Stops the targets of the open review (SIGKILL when `force`), descendants first, off the GUI thread;
     // then notes the journal, saves it, waits a moment and runs a foreground refresh pass. The busy flag
@@ -87,6 +95,7 @@ private:
                        std::function<void(std::vector<StopResult>)> done);
     // Calls `done` on the GUI thread after the settle pause.
     void afterSettle(std::function<void()> done);
+    void persistLifecycle();
     // Calls `done` on the GUI thread once the refresh pass has finished.
     void afterRefresh(bool background, std::function<void()> done);
 

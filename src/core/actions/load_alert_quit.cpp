@@ -26,11 +26,12 @@ std::optional<std::string> LoadAlertQuit::refusal(bool performingAction, bool re
 }
 
 bool LoadAlertQuit::asksApplication(bool applicationWorkload, const LiveProcess& owner,
-                                    const RunningApplicationRegistry& registry, PresenceInspector inspect) {
+                                    DesktopSession& desktop, PresenceInspector inspect) {
     if (!applicationWorkload || !owner.appPath()) return false;
     if (inspect(owner.id()) != ProcessPresence::observed) return false;
-    const auto bundle = registry.applicationBundle(owner.id().pid);
-    return bundle && resolved(*bundle) == resolved(*owner.appPath());
+    const auto application = desktop.runningApplication(owner.id().pid);
+    return application && application->bundlePath &&
+           resolved(*application->bundlePath) == resolved(*owner.appPath());
 }
 
 std::string LoadAlertQuit::requestText(std::string_view name, bool accepted) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/running_application_registry.hpp"
 #include "knowledge/process_presence.hpp"
+#include "platform/desktop_session.hpp"
 #include "process/live_process.hpp"
 #include "process/process_identity.hpp"
 #include "process/stop_result.hpp"
@@ -23,13 +23,12 @@ struct LoadAlertQuit {
 
     using PresenceInspector = ProcessPresence (*)(const ProcessIdentity&);
 
-    // Whether the owner's application is asked to quit (through the registry, by the owner's process id)
-    // rather than the workload's processes signalled: only for an application workload whose owner has an
-    // application path, still is the same process instance, is the registered process of a running
-    // application, and whose bundle is that application's bundle (both paths compared with their symbolic
-    // links resolved), so a reused process id or a restarted application is never asked.
-    static bool asksApplication(bool applicationWorkload, const LiveProcess& owner,
-                                const RunningApplicationRegistry& registry,
+    // Whether the owner's application is asked to quit (by the owner's process id) rather than the
+    // workload's processes signalled: only for an application workload whose owner has an application path,
+    // still is the same process instance, is the process of an application the desktop runs, and whose
+    // bundle is that application's bundle (both paths compared with their symbolic links resolved), so a
+    // reused process id or a restarted application is never asked.
+    static bool asksApplication(bool applicationWorkload, const LiveProcess& owner, DesktopSession& desktop,
                                 PresenceInspector inspect = &ProcessPresence::inspect);
 
     // The note after asking an application to quit.

@@ -1,7 +1,7 @@
 #include "platform/x11_desktop.hpp"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace pv {
 namespace {
@@ -60,6 +60,10 @@ std::optional<RunningApplication> X11Desktop::runningApplication(std::int32_t pi
         return running;
     }
     return std::nullopt;
+}
+
+bool X11Desktop::terminate(std::int32_t) {
+    return false;
 }
 
 } // namespace pv

@@ -23,6 +23,8 @@ public:
     std::optional<FrontmostApplication> frontmostApplication() override;
     // The application of the first managed window (EWMH _NET_CLIENT_LIST) whose _NET_WM_PID is `pid`.
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
+    // Never accepted: X11 names no application bundle, so no application is ever asked through here.
+    bool terminate(std::int32_t pid) override;
 
 private:
     X11Connection* connection();

@@ -4,10 +4,10 @@
 // application, the user defaults in a private folder, no system bus and no display.
 
 #include "live/live_view_model.hpp"
+#include "scripted_desktop.hpp"
 
 #include <atomic>
 #include <filesystem>
-#include <map>
 
 namespace pv::test {
 
@@ -16,20 +16,10 @@ struct CountingSampler : LiveSampler {
     std::atomic<int> resets{0};
     LiveSnapshot sample(bool) override {
         ++passes;
-        return LiveSnapshot(Date::now(), {}, SystemSample{}, std::string(LiveSnapshot::pressureNormal), std::nullopt, 0,
-                            LiveSnapshot::distantPast, 0, std::nullopt);
+        return LiveSnapshot(Date::now(), {}, SystemSample{}, std::string(LiveSnapshot::pressureNormal),
+                            std::nullopt, 0, LiveSnapshot::distantPast, 0, std::nullopt);
     }
     void resetMeasurementWindow() override { ++resets; }
-};
-
-struct ScriptedDesktop : DesktopSession {
-    std::optional<FrontmostApplication> front;
-    std::map<std::int32_t, RunningApplication> running;
-    std::optional<FrontmostApplication> frontmostApplication() override { return front; }
-    std::optional<RunningApplication> runningApplication(std::int32_t pid) override {
-        const auto it = running.find(pid);
-        return it == running.end() ? std::nullopt : std::optional(it->second);
-    }
 };
 
 // Opens the model's state to the tests, as the later parts of the model use it.
@@ -54,7 +44,8 @@ struct ScriptedServices {
 
     LiveViewModel::Services services() {
         return LiveViewModel::Services{
-            .lifecycleStore = std::make_shared<LifecycleHistoryStore>(folder / "data/process-lifecycle-v1.json"),
+            .lifecycleStore =
+                std::make_shared<LifecycleHistoryStore>(folder / "data/process-lifecycle-v1.json"),
             .defaults = std::make_shared<UserDefaults>(defaultsFile()),
             .sampler = sampler,
             .appResponseReader = std::make_shared<AppResponseReader>(),

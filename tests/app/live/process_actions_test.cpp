@@ -3,9 +3,12 @@
 
 #include "live/process_actions.hpp"
 
+#include "live_model_services.hpp"
+
 #include "alerts/load_contributors.hpp"
 #include "offscreen_application.hpp"
 #include "process/process_control.hpp"
+#include "scripted_desktop.hpp"
 #include "signal_children.hpp"
 
 #include <QCoreApplication>
@@ -55,7 +58,8 @@ protected:
     bool signalledOnGuiThread = false;
 
     ProcessActions::Services services() {
-        ProcessActions::Services s = ProcessActions::Services::system();
+        ProcessActions::Services s =
+            ProcessActions::Services::system(std::make_shared<test::ScriptedDesktop>());
         s.stop = [this](const std::vector<LiveProcess>& processes, bool force) {
             signalledOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
             for (const auto& p : processes)
@@ -279,22 +283,6 @@ TEST_F(ProcessActionsTest, AStopAndAQuitNeverOverlap) {
     EXPECT_EQ(second.reap(), SIGTERM);
 }
 
-// A desktop that registers applications with their bundles; one that accepts quit requests.
-class FakeRegistry final : public RunningApplicationRegistry {
-public:
-    int32_t pid = 0;
-    std::string bundle;
-    bool accept = true;
-    int requests = 0;
-    std::optional<std::string> applicationBundle(int32_t asked) const override {
-        return asked == pid ? std::optional(bundle) : std::nullopt;
-    }
-    bool terminate(int32_t asked) override {
-        requests += asked == pid ? 1 : 0;
-        return accept;
-    }
-};
-
 TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundle) {
     const auto bundle =
         std::filesystem::temp_directory_path() / ("pv-actions-" + std::to_string(getpid())) / "Editor.app";
@@ -306,15 +294,15 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     const auto workload = LoadContributors::group({owner});
     ASSERT_EQ(workload[0].kind(), LoadContributor::Kind::app);
 
-    auto registry = std::make_shared<FakeRegistry>();
-    registry->pid = editor.pid();
-    registry->bundle = bundle.string();
+    // A desktop that knows the editor's bundle (Linux desktops never do).
+    auto desktop = std::make_shared<test::ScriptedDesktop>();
+    desktop->running[editor.pid()].bundlePath = bundle.string();
     auto s = services();
-    s.applications = registry;
+    s.desktop = desktop;
     auto actions = make(s);
 
     for (const bool accept : {true, false}) {
-        registry->accept = accept;
+        desktop->acceptsQuit = accept;
         const std::size_t before = journal.events().size();
         QFuture<QString> quit = actions->quitFromLoadAlert(workload[0]);
         ASSERT_TRUE(until([&] { return refreshes.size() == (accept ? 1u : 2u); }));
@@ -324,7 +312,7 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
                                                       : "Linux did not accept the quit request for Editor.");
         EXPECT_EQ(journal.events().size(), before + (accept ? 1 : 0));
     }
-    EXPECT_EQ(registry->requests, 2);
+    EXPECT_EQ(desktop->quitRequests, (std::vector<int32_t>{editor.pid(), editor.pid()}));
     EXPECT_EQ(journal.events()[0].text, "Quit request from a load alert sent to PID " +
                                             std::to_string(editor.pid()) + "; exit not yet confirmed.");
     EXPECT_TRUE(signalledOrder.empty()); // no signal on this path
@@ -369,6 +357,43 @@ TEST_F(ProcessActionsTest, SignallingAHundredChildrenLeavesTheGuiThreadFree) {
     EXPECT_TRUE(stop.isFinished());
     for (auto& c : children)
         EXPECT_EQ(c->reap(), SIGTERM);
+}
+
+} // namespace
+} // namespace pv
+
+namespace pv {
+namespace {
+
+TEST_F(ProcessActionsTest, TheLiveModelStopsThroughItsActions) {
+    test::ScriptedServices scripted;
+    test::TestLiveModel model(scripted.services());
+    SignalChild child;
+    ASSERT_TRUE(child.valid());
+    const LiveProcess record = recordOf(child, 1);
+    model.editableState().snapshot = snapshotOf({record});
+    model.editableState().index = WorkloadIndex({record});
+    int review = 0, outcomes = 0, busy = 0;
+    QObject::connect(&model, &LiveViewModel::reviewChanged, [&] { ++review; });
+    QObject::connect(&model, &LiveViewModel::outcomesChanged, [&] { ++outcomes; });
+    QObject::connect(&model, &LiveViewModel::performingActionChanged, [&] { ++busy; });
+
+    model.prepareRowStop(record, false);
+    ASSERT_TRUE(model.state().review);
+    model.dismissReview();
+    EXPECT_FALSE(model.state().review);
+    model.prepare({record});
+    QFuture<void> stop = model.confirmStop(true);
+    EXPECT_TRUE(model.state().performingAction);
+    ASSERT_TRUE(until([&] { return stop.isFinished(); }));
+    EXPECT_FALSE(model.state().performingAction);
+    EXPECT_EQ(review, 4);
+    EXPECT_EQ(outcomes, 1);
+    EXPECT_EQ(busy, 2);
+    ASSERT_EQ(model.state().outcomes.size(), 1u);
+    EXPECT_EQ(model.outcomeText(model.state().outcomes[0]).toStdString(),
+              "Signal sent; process still observed");
+    EXPECT_EQ(child.reap(), SIGKILL);
 }
 
 } // namespace

@@ -2,11 +2,12 @@
 
 #include "actions/load_alert_quit.hpp"
 
+#include "scripted_desktop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <unistd.h>
 
 namespace pv {
@@ -20,17 +21,6 @@ LiveProcess proc(int32_t pid, std::string executable = "/usr/bin/tool", uint32_t
 StopResult result(int32_t pid, bool sent, std::string message) {
     return {proc(pid), std::move(message), sent, sent ? std::optional(Date::now()) : std::nullopt};
 }
-
-// A desktop registry that knows the applications it is given.
-class FakeRegistry final : public RunningApplicationRegistry {
-public:
-    std::map<int32_t, std::optional<std::string>> running; // pid -> bundle
-    std::optional<std::string> applicationBundle(int32_t pid) const override {
-        const auto it = running.find(pid);
-        return it == running.end() ? std::nullopt : it->second;
-    }
-    bool terminate(int32_t) override { return true; }
-};
 
 ProcessPresence alive(const ProcessIdentity&) {
     return ProcessPresence::observed;
@@ -92,13 +82,16 @@ TEST(LoadAlertQuit, OnlyTheRegisteredApplicationOfTheSameBundleIsAsked) {
     const LiveProcess viaLink = proc(4100, (root / "Linked.app/Contents/MacOS/Editor").string());
     ASSERT_TRUE(owner.appPath());
 
-    FakeRegistry registry;
-    registry.running[4100] = editor;
-    registry.running[4200] = std::nullopt;
-    FakeRegistry other;
-    other.running[4100] = (root / "Other.app").string();
-    FakeRegistry linked;
-    linked.running[4100] = (root / "Linked.app").string();
+    const auto application = [](std::optional<std::string> bundle) {
+        RunningApplication running;
+        running.bundlePath = std::move(bundle);
+        return running;
+    };
+    test::ScriptedDesktop registry, other, linked;
+    registry.running[4100] = application(editor);
+    registry.running[4200] = application(std::nullopt);
+    other.running[4100] = application((root / "Other.app").string());
+    linked.running[4100] = application((root / "Linked.app").string());
 
     EXPECT_TRUE(LoadAlertQuit::asksApplication(true, owner, registry, alive));
     EXPECT_TRUE(LoadAlertQuit::asksApplication(true, owner, linked, alive));
@@ -112,8 +105,6 @@ TEST(LoadAlertQuit, OnlyTheRegisteredApplicationOfTheSameBundleIsAsked) {
                                                 alive)); // registered without a bundle
     EXPECT_FALSE(LoadAlertQuit::asksApplication(true, proc(4300, editor + "/Contents/MacOS/Editor"), registry,
                                                 alive)); // not a registered application
-    // This desktop registers no bundles: every quit signals processes.
-    EXPECT_FALSE(LoadAlertQuit::asksApplication(true, owner, *RunningApplicationRegistry::system(), alive));
     std::filesystem::remove_all(root);
 }
 

@@ -1,10 +1,9 @@
 #include "live/foreground_context.hpp"
 
 #include "live_fixtures.hpp"
+#include "scripted_desktop.hpp"
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace pv {
 namespace {
@@ -12,17 +11,7 @@ namespace {
 using test::liveProcess;
 using test::liveSnapshot;
 
-struct FakeDesktop : DesktopSession {
-    std::optional<FrontmostApplication> front;
-    std::map<std::int32_t, RunningApplication> running;
-
-    std::optional<FrontmostApplication> frontmostApplication() override { return front; }
-    std::optional<RunningApplication> runningApplication(std::int32_t pid) override {
-        const auto it = running.find(pid);
-        if (it == running.end()) return std::nullopt;
-        return it->second;
-    }
-};
+using FakeDesktop = test::ScriptedDesktop;
 
 constexpr std::int32_t ownPID = 777;
 
@@ -52,8 +41,8 @@ TEST(ForegroundContext, AcceptanceKeepsTheLastExternalApplication) {
 
 TEST(ForegroundContext, ProbeTargetTable) {
     const Date seen{1000};
-    const auto snapshot = liveSnapshot({liveProcess(12), liveProcess(4242, 3.0, {}, "editor"),
-                                  liveProcess(4242, 1.0, {}, "editor", 5)});
+    const auto snapshot = liveSnapshot(
+        {liveProcess(12), liveProcess(4242, 3.0, {}, "editor"), liveProcess(4242, 1.0, {}, "editor", 5)});
     struct Case {
         std::string name;
         double age;
@@ -70,7 +59,8 @@ TEST(ForegroundContext, ProbeTargetTable) {
         {"not in snapshot", 1, "org.example.Editor", sameID, 5555, false},
         {"no longer running", 1, "org.example.Editor", std::nullopt, 4242, false},
         {"terminated", 1, "org.example.Editor", RunningApplication{"org.example.Editor", true}, 4242, false},
-        {"desktop id changed", 1, "org.example.Editor", RunningApplication{"org.example.Other", false}, 4242, false},
+        {"desktop id changed", 1, "org.example.Editor", RunningApplication{"org.example.Other", false}, 4242,
+         false},
         {"lost its desktop id", 1, "org.example.Editor", RunningApplication{}, 4242, false},
         {"both without id", 1, std::nullopt, RunningApplication{}, 4242, true},
     };
