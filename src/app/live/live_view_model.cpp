@@ -146,8 +146,8 @@ void LiveViewModel::prepareSelected() {
     actions_->prepareSelected();
 }
 
-void LiveViewModel::prepareRowStop(const LiveProcess& row, bool agentSessionPage) {
-    actions_->prepareRowStop(row, agentSessionPage);
+void LiveViewModel::prepareRowStop(const LiveProcess& row, LivePage page) {
+    actions_->prepareRowStop(row, page);
 }
 
 void LiveViewModel::prepareFamilies(const std::vector<LiveProcess>& processes) {

@@ -14,6 +14,7 @@
 #include "knowledge/process_memory_history.hpp"
 #include "live/app_response_reader.hpp"
 #include "live/live_model_state.hpp"
+#include "live/live_page.hpp"
 #include "live/live_sampler.hpp"
 #include "live/main_queue_heartbeat.hpp"
 #include "platform/desktop_session.hpp"
@@ -124,9 +125,9 @@ public:
     // The review opens only with at least one process that may be stopped, replacing an open one.
     void prepare(const std::vector<LiveProcess>& processes);
     void prepareSelected();
-    // The agent session page stops the whole session tree of a row, every other page the row alone;
+    // The agent sessions page stops the whole session tree of a row, every other page the row alone;
     // nothing happens while a stop or quit runs.
-    void prepareRowStop(const LiveProcess& row, bool agentSessionPage);
+    void prepareRowStop(const LiveProcess& row, LivePage page);
     void prepareFamilies(const std::vector<LiveProcess>& processes);
     void dismissReview();
     // Stops the reviewed processes, descendants first and off the GUI thread; `performingAction` holds until

@@ -62,9 +62,9 @@ void ProcessActions::prepareSelected() {
     prepare(StopReview::selected(state_.snapshot->processes(), state_.selection));
 }
 
-void ProcessActions::prepareRowStop(const LiveProcess& row, bool agentSessionPage) {
+void ProcessActions::prepareRowStop(const LiveProcess& row, LivePage page) {
     if (state_.performingAction) return;
-    prepare(StopReview::rowTargets(row, agentSessionPage, state_.index));
+    prepare(StopReview::rowTargets(row, page == LivePage::agents, state_.index));
 }
 
 void ProcessActions::prepareFamilies(const std::vector<LiveProcess>& processes) {

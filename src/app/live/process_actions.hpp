@@ -4,6 +4,7 @@
 #include "knowledge/process_lifecycle_journal.hpp"
 #include "knowledge/process_presence.hpp"
 #include "live/live_model_state.hpp"
+#include "live/live_page.hpp"
 #include "platform/desktop_session.hpp"
 #include "process/live_process.hpp"
 #include "process/stop_result.hpp"
@@ -58,9 +59,9 @@ public:
     void prepare(const std::vector<LiveProcess>& processes);
     // A review of the selected processes of the current snapshot, in snapshot order.
     void prepareSelected();
-    // A review of one row: the whole agent session on the agent page, else the row alone. Does nothing
-    // while a stop or quit runs.
-    void prepareRowStop(const LiveProcess& row, bool agentSessionPage);
+    // A review of one row: the whole session tree on the agent sessions page, else the row alone. Does
+    // nothing while a stop or quit runs.
+    void prepareRowStop(const LiveProcess& row, LivePage page);
     // A review of these processes with all their descendants, each once.
     void prepareFamilies(const std::vector<LiveProcess>& processes);
     // Closes the open review without stopping anything (the confirmation sheet was dismissed).

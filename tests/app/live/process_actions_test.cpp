@@ -114,6 +114,12 @@ TEST_F(ProcessActionsTest, AConfirmedStopSignalsTheFamilyChildrenFirstAndStaysBu
     QObject::connect(actions.get(), &ProcessActions::reviewChanged, [&] { ++reviewSignals; });
     QObject::connect(actions.get(), &ProcessActions::performingActionChanged, [&] { ++busySignals; });
 
+    // The row action: the row alone on the processes page, the whole session tree on the agents page.
+    actions->prepareRowStop(rootRecord, LivePage::workloads);
+    ASSERT_TRUE(state.review);
+    EXPECT_EQ(state.review->targets, std::vector<LiveProcess>{rootRecord});
+    actions->prepareRowStop(rootRecord, LivePage::agents);
+    EXPECT_EQ(state.review->targets.size(), 3u);
     actions->prepareFamilies({rootRecord});
     ASSERT_TRUE(state.review);
     ASSERT_EQ(state.review->targets.size(), 3u);
@@ -121,11 +127,11 @@ TEST_F(ProcessActionsTest, AConfirmedStopSignalsTheFamilyChildrenFirstAndStaysBu
     QFuture<void> stop = actions->confirmStop(false);
     EXPECT_TRUE(state.performingAction);
     EXPECT_FALSE(state.review);
-    EXPECT_EQ(reviewSignals, 2);
+    EXPECT_EQ(reviewSignals, 4);
     // A second confirmation finds no review and changes nothing.
     EXPECT_TRUE(actions->confirmStop(false).isFinished());
     // The row action does nothing while the stop runs.
-    actions->prepareRowStop(rootRecord, false);
+    actions->prepareRowStop(rootRecord, LivePage::agents);
     EXPECT_FALSE(state.review);
 
     ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
@@ -378,7 +384,7 @@ TEST_F(ProcessActionsTest, TheLiveModelStopsThroughItsActions) {
     QObject::connect(&model, &LiveViewModel::outcomesChanged, [&] { ++outcomes; });
     QObject::connect(&model, &LiveViewModel::performingActionChanged, [&] { ++busy; });
 
-    model.prepareRowStop(record, false);
+    model.prepareRowStop(record, LivePage::workloads);
     ASSERT_TRUE(model.state().review);
     model.dismissReview();
     EXPECT_FALSE(model.state().review);
