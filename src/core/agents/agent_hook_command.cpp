@@ -5,6 +5,7 @@
 #include "common/text.hpp"
 #include "process/agent_identity.hpp"
 
+#include <pv_proc_reader.hpp>
 #include <pv_process.h>
 
 #include <openssl/crypto.h>
@@ -31,6 +32,20 @@ namespace {
 // The agents whose hooks need special handling, as the supported list spells them.
 constexpr std::string_view codexAgent = AgentIdentity::supportedNames[0];
 constexpr std::string_view claudeAgent = AgentIdentity::supportedNames[1];
+constexpr std::string_view geminiAgent = AgentIdentity::supportedNames[5];
+
+// Gemini CLI's own event names and the status events they mean. Its model-loop events (BeforeModel,
+// AfterModel, BeforeToolSelection) say nothing about the agent's state and send nothing.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> geminiEvents{{
+    {"SessionStart", agent_event::sessionStart},
+    {"SessionEnd", agent_event::sessionEnd},
+    {"BeforeAgent", agent_event::userPromptSubmit},
+    {"AfterAgent", agent_event::stop},
+    {"BeforeTool", agent_event::preToolUse},
+    {"AfterTool", agent_event::postToolUse},
+    {"PreCompress", agent_event::preCompact},
+}};
+constexpr std::string_view geminiPermissionNotification = "ToolPermission";
 
 // Payload keys the command reads; no others.
 namespace payload_key {
@@ -328,6 +343,19 @@ AgentHookCommand::System AgentHookCommand::liveSystem() {
         process.cwd = boundedText(info->cwd, sizeof info->cwd);
         return process;
     };
+    system.readArguments = [](std::int32_t pid) {
+        std::vector<std::string> arguments;
+        std::array<char, native::cmdlineCapacity> buffer{};
+        const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+        const ssize_t n = native::readFileAt(AT_FDCWD, path.c_str(), buffer.data(), buffer.size());
+        std::string_view rest(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+        while (!rest.empty()) {
+            const auto end = rest.find('\0');
+            arguments.push_back(text::validUtf8(rest.substr(0, end)));
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+        return arguments;
+    };
     system.unixNow = [] {
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     };
@@ -379,7 +407,7 @@ void AgentHookCommand::run(std::span<const std::string_view> arguments, int inpu
                     info.set(agent_signal_key::sessionKey, std::move(*key));
             if (auto name = workspace(stringField(payload, payload_key::cwd), agent->cwd))
                 info.set(agent_signal_key::workspace, std::move(*name));
-            if (*hookEvent == agent_event::userPromptSubmit)
+            if (*event == agent_event::userPromptSubmit)
                 if (const std::string* prompt = stringField(payload, payload_key::prompt))
                     if (auto label = shortTaskLabel(*prompt))
                         info.set(agent_signal_key::taskLabel, std::move(*label));
@@ -402,6 +430,15 @@ std::optional<std::string_view> AgentHookCommand::canonicalAgentName(std::string
 std::optional<std::string> AgentHookCommand::statusEvent(std::string_view provider, const Json& payload) {
     const std::string* hookEvent = stringField(payload, payload_key::hookEventName);
     if (!hookEvent) return std::nullopt;
+    if (provider == geminiAgent) {
+        for (const auto& [name, status] : geminiEvents)
+            if (*hookEvent == name) return std::string(status);
+        if (*hookEvent == notificationEvent) {
+            const std::string* type = stringField(payload, payload_key::notificationType);
+            if (type && *type == geminiPermissionNotification)
+                return std::string(agent_event::permissionRequest);
+        }
+    }
     if (*hookEvent == agent_event::stopFailure && provider == claudeAgent) {
         const std::string* error = stringField(payload, payload_key::error);
         if (error && *error == rateLimitError) return std::string(agent_event::rateLimit);
@@ -424,7 +461,13 @@ std::optional<AgentHookProcess> AgentHookCommand::findAgent(std::string_view pro
         if (pid < 2) return std::nullopt;
         auto process = system.readProcess(pid);
         if (!process) return std::nullopt;
-        const auto label = AgentIdentity::label(process->path, process->name);
+        auto label = AgentIdentity::label(process->path, process->name);
+        if (!label && system.readArguments &&
+            AgentIdentity::isScriptInterpreter(process->path, process->name)) {
+            const std::vector<std::string> arguments = system.readArguments(pid);
+            if (const auto script = AgentIdentity::interpretedScript(process->path, process->name, arguments))
+                label = AgentIdentity::label(*script, std::string_view());
+        }
         if (label && *label == provider) return process;
         pid = process->ppid;
     }

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pv {
 
@@ -49,10 +50,13 @@ struct AgentHookCommand {
     struct System {
         std::function<std::int32_t()> parentPid;
         std::function<std::optional<AgentHookProcess>(std::int32_t)> readProcess;
+        // A process's argument list, argv[0] first; empty when unreadable. Read only for interpreters.
+        std::function<std::vector<std::string>(std::int32_t)> readArguments;
         std::function<double()> unixNow;
         std::function<void(const AgentSignalUserInfo&)> post;
     };
-    // The real one: getppid, the native process probe, the system clock and the session bus.
+    // The real one: getppid, the native process probe, /proc/PID/cmdline, the system clock and the session
+    // bus.
     static System liveSystem();
 
     // Runs the command. `arguments` are the command-line arguments after the program name, beginning
@@ -65,10 +69,12 @@ struct AgentHookCommand {
     // The agent name as the supported list spells it, matched ignoring case; nothing when none matches.
     static std::optional<std::string_view> canonicalAgentName(std::string_view name);
 
-    // The status event to send for a hook payload (a JSON object), or nothing.
+    // The status event to send for a hook payload (a JSON object), or nothing. Gemini CLI names its events
+    // its own way; they are mapped onto the status events that mean the same.
     static std::optional<std::string> statusEvent(std::string_view provider, const Json& payload);
 
-    // The nearest ancestor of the hook (starting at its parent) that is an agent of the given kind.
+    // The nearest ancestor of the hook (starting at its parent) that is an agent of the given kind, by its
+    // executable or name, or, for a script interpreter, by the file name of the script it runs.
     static std::optional<AgentHookProcess> findAgent(std::string_view provider, const System& system);
 
     // The workspace name: the last path component of the payload's "cwd" when it has one, else of the

@@ -3,6 +3,7 @@
 #include "common/text.hpp"
 #include "pv_proc_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,44 @@ bool isVersionName(std::string_view loweredName) {
     return true;
 }
 
+// Interpreters whose scripts may be agents, by lower-cased program name; python also with its version
+// ("python3", "python3.11").
+constexpr std::array<std::string_view, 5> interpreters = {"node", "nodejs", "bun", "deno", "python"};
+
+bool isInterpreterName(std::string_view lowered) {
+    for (std::string_view name : interpreters)
+        if (lowered == name) return true;
+    constexpr std::string_view python = "python";
+    if (!lowered.starts_with(python) || lowered.size() == python.size()) return false;
+    return std::all_of(lowered.begin() + python.size(), lowered.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
 } // namespace
+
+bool AgentIdentity::isScriptInterpreter(std::string_view executable, std::string_view processName) {
+    return isInterpreterName(text::lowercased(native::lastComponent(executable))) ||
+           isInterpreterName(text::lowercased(processName));
+}
+
+std::optional<std::string_view> AgentIdentity::interpretedScript(std::string_view executable,
+                                                                 std::string_view processName,
+                                                                 std::span<const std::string> arguments) {
+    if (!isScriptInterpreter(executable, processName)) return std::nullopt;
+    const std::string program = text::lowercased(native::lastComponent(executable));
+    bool subcommandSeen = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.empty() || argument.starts_with('-')) continue;
+        // "bun run x" and "deno run x" name their script after the subcommand.
+        if (!subcommandSeen && argument == "run" && (program == "bun" || program == "deno")) {
+            subcommandSeen = true;
+            continue;
+        }
+        return argument;
+    }
+    return std::nullopt;
+}
 
 const std::string& AgentIdentity::homeDirectory() {
     static const std::string home = [] {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,17 @@ struct AgentIdentity {
     // The same with an explicit home folder (the one-argument form uses the current user's).
     static std::optional<std::string> label(std::string_view executable, std::string_view processName,
                                             std::string_view homeDirectory);
+
+    // A script interpreter whose scripts may be agents (node, bun, deno, python), by executable or name.
+    static bool isScriptInterpreter(std::string_view executable, std::string_view processName);
+
+    // The script a script interpreter (node, bun, deno, python) runs, from the process's argument list
+    // (argv[0] first): the first argument that is not an option, after a "run" subcommand of bun or deno.
+    // Agents written for an interpreter show only the interpreter as their executable and name. Nothing
+    // when the process is no such interpreter or names no script.
+    static std::optional<std::string_view> interpretedScript(std::string_view executable,
+                                                             std::string_view processName,
+                                                             std::span<const std::string> arguments);
 
     // The current user's home folder: $HOME when it is absolute, else the password database; read once.
     static const std::string& homeDirectory();

@@ -65,6 +65,26 @@ TEST(AgentHookStatusEvent, MapsHookEventsToStatusEvents) {
         {"Claude", R"({"hook_event_name": "stop"})", std::nullopt},
         {"OpenCode", R"({"hook_event_name": "SessionStart"})", "SessionStart"},
         {"Cursor CLI", R"({"hook_event_name": "PostCompaction"})", "PostCompaction"},
+        // Gemini CLI's own names, shaped as it sends them.
+        {"Gemini CLI", R"({"hook_event_name": "SessionStart", "source": "startup"})", "SessionStart"},
+        {"Gemini CLI", R"({"hook_event_name": "SessionEnd", "reason": "exit"})", "SessionEnd"},
+        {"Gemini CLI", R"({"hook_event_name": "BeforeAgent", "prompt": "Fix the test"})", "UserPromptSubmit"},
+        {"Gemini CLI", R"({"hook_event_name": "AfterAgent", "prompt": "x", "prompt_response": "y"})", "Stop"},
+        {"Gemini CLI", R"({"hook_event_name": "BeforeTool", "tool_name": "run_shell_command"})",
+         "PreToolUse"},
+        {"Gemini CLI", R"({"hook_event_name": "AfterTool", "tool_name": "read_file"})", "PostToolUse"},
+        {"Gemini CLI", R"({"hook_event_name": "PreCompress", "trigger": "auto"})", "PreCompact"},
+        {"Gemini CLI", R"({"hook_event_name": "Notification", "notification_type": "ToolPermission"})",
+         "PermissionRequest"},
+        {"Gemini CLI", R"({"hook_event_name": "Notification", "notification_type": "idle_prompt"})", "Stop"},
+        {"Gemini CLI", R"({"hook_event_name": "BeforeModel"})", std::nullopt},
+        {"Gemini CLI", R"({"hook_event_name": "AfterModel"})", std::nullopt},
+        {"Gemini CLI", R"({"hook_event_name": "BeforeToolSelection"})", std::nullopt},
+        // The names are Gemini CLI's only.
+        {"Claude", R"({"hook_event_name": "BeforeAgent", "prompt": "Fix the test"})", std::nullopt},
+        {"Codex", R"({"hook_event_name": "AfterAgent"})", std::nullopt},
+        {"Claude", R"({"hook_event_name": "Notification", "notification_type": "ToolPermission"})",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.provider) + " " + c.payload);
@@ -162,6 +182,7 @@ TEST(AgentHookTaskLabel, MasksAndShortensTheFirstMeaningfulLine) {
 struct FakeSystem {
     std::int32_t parent = 1000;
     std::map<std::int32_t, AgentHookProcess> processes;
+    std::map<std::int32_t, std::vector<std::string>> arguments;
     std::vector<AgentSignalUserInfo> posts;
     double clock = 1'750'000'000.5;
 
@@ -190,6 +211,10 @@ struct FakeSystem {
             const auto it = processes.find(pid);
             if (it == processes.end()) return std::nullopt;
             return it->second;
+        };
+        s.readArguments = [this](std::int32_t pid) {
+            const auto it = arguments.find(pid);
+            return it == arguments.end() ? std::vector<std::string>{} : it->second;
         };
         s.unixNow = [this] { return clock; };
         s.post = [this](const AgentSignalUserInfo& info) { posts.push_back(info); };
@@ -236,6 +261,65 @@ TEST(AgentHookAncestors, FindsTheNearestAgentWithinThirtyTwoProcesses) {
         fake.chain(3, "/usr/bin/node");
         fake.processes[1002].name = "gemini";
         EXPECT_EQ(AgentHookCommand::findAgent("Gemini CLI", fake.system())->pid, 1002);
+    }
+}
+
+// Gemini CLI as npm installs it: "node <prefix>/bin/gemini" relaunches itself as
+// "node --max-old-space-size=N <prefix>/bin/gemini", which runs each hook through "bash -c".
+FakeSystem geminiTree() {
+    FakeSystem fake;
+    fake.chain(4, "/usr/bin/node", "/home/u/proj");
+    fake.processes[1000].path = "/usr/bin/bash"; // bash -c "pulsevorix --agent-hook 'Gemini CLI'"
+    fake.processes[1000].name = "bash";
+    for (std::int32_t pid : {1001, 1002}) {
+        fake.processes[pid].path = "/usr/bin/node";
+        fake.processes[pid].name = "node";
+    }
+    fake.processes[1003].path = "/usr/bin/bash"; // the user's shell
+    fake.processes[1003].name = "bash";
+    fake.arguments[1001] = {"/usr/bin/node", "--max-old-space-size=12051", "/usr/local/bin/gemini"};
+    fake.arguments[1002] = {"node", "/usr/local/bin/gemini"};
+    return fake;
+}
+
+TEST(AgentHookAncestors, AnInterpreterCountsByTheScriptItRuns) {
+    {
+        // The relaunched process is the nearest: it is the agent.
+        FakeSystem fake = geminiTree();
+        const auto agent = AgentHookCommand::findAgent("Gemini CLI", fake.system());
+        ASSERT_TRUE(agent);
+        EXPECT_EQ(agent->pid, 1001);
+    }
+    {
+        // Without the relaunch (GEMINI_CLI_NO_RELAUNCH), the one node process.
+        FakeSystem fake = geminiTree();
+        fake.processes[1000].ppid = 1002;
+        EXPECT_EQ(AgentHookCommand::findAgent("Gemini CLI", fake.system())->pid, 1002);
+    }
+    {
+        // A node process running something else is passed through, and the script names only its agent.
+        FakeSystem fake = geminiTree();
+        fake.arguments[1001] = {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js"};
+        fake.arguments[1002] = {"node", "/srv/tools/build.js"};
+        EXPECT_FALSE(AgentHookCommand::findAgent("Gemini CLI", fake.system()));
+        fake.arguments[1002] = {"node", "/usr/local/bin/gemini"};
+        EXPECT_FALSE(AgentHookCommand::findAgent("Claude", fake.system()));
+        EXPECT_EQ(AgentHookCommand::findAgent("Gemini CLI", fake.system())->pid, 1002);
+    }
+    {
+        // Unreadable arguments leave the interpreter unmatched; an agent named by its executable is found
+        // before any argument is read.
+        FakeSystem fake = geminiTree();
+        fake.arguments.clear();
+        EXPECT_FALSE(AgentHookCommand::findAgent("Gemini CLI", fake.system()));
+        FakeSystem codex;
+        codex.chain(3, "/opt/bin/codex");
+        auto system = codex.system();
+        system.readArguments = [](std::int32_t) -> std::vector<std::string> {
+            ADD_FAILURE() << "arguments read for a process that is no interpreter";
+            return {};
+        };
+        EXPECT_EQ(AgentHookCommand::findAgent("Codex", system)->pid, 1002);
     }
 }
 
@@ -303,6 +387,53 @@ TEST(AgentHookRun, PostsOneMessageNamingTheAgent) {
     ASSERT_TRUE(signal);
     EXPECT_EQ(signal->process(), (ProcessIdentity{1002, 5'000'002}));
     EXPECT_EQ(signal->taskLabel, "Refactor the parser");
+}
+
+// Payloads shaped like Gemini CLI's own: each carries session_id, transcript_path, cwd, hook_event_name and
+// timestamp, plus the fields of its event.
+TEST(AgentHookRun, GeminiEventsReachTheRelaunchedAgent) {
+    const std::string base = R"("session_id": "2d4c3f7e-5b0a-4c1e-9a47-0f3c2b8e6d11",
+        "transcript_path": "/home/u/.gemini/tmp/5f1c/chats/session-2025-10-01T09-12-2d4c3f7e.json",
+        "cwd": "/home/u/api", "timestamp": "2025-10-01T09:12:44.512Z")";
+    struct Case {
+        std::string payload;
+        std::string event, taskLabel;
+    };
+    const Case cases[] = {
+        {R"({"hook_event_name": "BeforeAgent", "prompt": "Fix the flaky upload test\nthen run it", )" +
+             base + "}",
+         "UserPromptSubmit", "Fix the flaky upload test"},
+        {R"({"hook_event_name": "AfterAgent", "prompt": "Fix it", "prompt_response": "Done.",
+             "stop_hook_active": false, )" +
+             base + "}",
+         "Stop", "<absent>"},
+        {R"({"hook_event_name": "BeforeTool", "tool_name": "run_shell_command",
+             "tool_input": {"command": "npm test"}, )" +
+             base + "}",
+         "PreToolUse", "<absent>"},
+        {R"({"hook_event_name": "Notification", "notification_type": "ToolPermission",
+             "message": "Tool run_shell_command requires editing", "details": {"type": "exec"}, )" +
+             base + "}",
+         "PermissionRequest", "<absent>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        FakeSystem fake = geminiTree();
+        const auto r = runHook(fake, {"--agent-hook", "Gemini CLI"}, c.payload);
+        ASSERT_EQ(r.posts.size(), 1u);
+        EXPECT_EQ(std::get<std::int32_t>(*r.posts[0].find("pid")), 1001);
+        EXPECT_EQ(textValue(r.posts[0], "provider"), "Gemini CLI");
+        EXPECT_EQ(textValue(r.posts[0], "event"), c.event);
+        EXPECT_EQ(textValue(r.posts[0], "workspace"), "api");
+        EXPECT_EQ(textValue(r.posts[0], "sessionKey"),
+                  *AgentSessionKey::make("2d4c3f7e-5b0a-4c1e-9a47-0f3c2b8e6d11"));
+        EXPECT_EQ(textValue(r.posts[0], "taskLabel"), c.taskLabel);
+        EXPECT_EQ(r.output, "");
+    }
+    FakeSystem fake = geminiTree();
+    EXPECT_TRUE(
+        runHook(fake, {"--agent-hook", "Gemini CLI"}, R"({"hook_event_name": "BeforeModel", )" + base + "}")
+            .posts.empty());
 }
 
 TEST(AgentHookRun, EndsSilentlyOnEveryBadRoad) {

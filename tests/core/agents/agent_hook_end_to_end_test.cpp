@@ -219,6 +219,70 @@ TEST_F(AgentHookEndToEnd, MappedNotificationIsSentWithoutReply) {
     EXPECT_EQ(signal->process(), outcome.agent);
 }
 
+// Gemini CLI's real process shape: "node <prefix>/bin/gemini" relaunches itself as
+// "node --max-old-space-size=N <prefix>/bin/gemini", which runs the hook through "bash -c" with the event on
+// standard input. Here a small script named gemini does the same under this machine's node.
+TEST_F(AgentHookEndToEnd, GeminiUnderNodeIsFoundByItsScript) {
+    std::string node;
+    for (const char* candidate : {"/usr/bin/node", "/usr/local/bin/node", "/usr/bin/nodejs"})
+        if (::access(candidate, X_OK) == 0) {
+            node = candidate;
+            break;
+        }
+    if (node.empty()) GTEST_SKIP() << "node is not installed";
+
+    fs::create_directories(dir_ / "bin");
+    writeFile(dir_ / "bin" / "gemini", R"JS(const { spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const [hook, input, output, errors, status, pidFile] = process.argv.slice(2);
+if (!process.execArgv.some((a) => a.startsWith("--max-old-space-size="))) {
+  const r = spawnSync(process.execPath, ["--max-old-space-size=96", __filename, ...process.argv.slice(2)],
+                      { stdio: "inherit" });
+  process.exit(r.status ?? 1);
+}
+fs.writeFileSync(pidFile, String(process.pid));
+spawnSync("/bin/bash", ["-c", '"$0" --agent-hook "Gemini CLI" < "$1" > "$2" 2> "$3"; echo $? > "$4"',
+                        hook, input, output, errors, status], { stdio: "ignore" });
+)JS");
+    writeFile(dir_ / "in",
+              R"({"session_id": "2d4c3f7e-5b0a-4c1e-9a47-0f3c2b8e6d11", "transcript_path": ")" +
+                  (dir_ / "chats" / "session.json").string() + R"(", "cwd": ")" + (dir_ / "proj").string() +
+                  R"(", "hook_event_name": "BeforeAgent", "timestamp": "2025-10-01T09:12:44.512Z",
+                  "prompt": "Make the upload retry\nafter a timeout"})");
+
+    std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + bus_->address(), "PATH=/usr/bin:/bin"};
+    for (const char* name : {"HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    int idle[2];
+    ASSERT_EQ(::pipe2(idle, O_CLOEXEC), 0);
+    const pid_t outer = spawn(node,
+                              {"node", (dir_ / "bin" / "gemini").string(), PV_PULSEVORIX_EXECUTABLE,
+                               (dir_ / "in").string(), (dir_ / "out").string(), (dir_ / "err").string(),
+                               (dir_ / "status").string(), (dir_ / "agent-pid").string()},
+                              env, dir_ / "proj", idle[0]);
+    ::close(idle[0]);
+    ::close(idle[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(dir_ / "status"), "0\n");
+    EXPECT_EQ(readFile(dir_ / "out"), "");
+    EXPECT_EQ(readFile(dir_ / "err"), "");
+
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    const auto signal = AgentWallSignal::fromUserInfo(messages[0] ? &*messages[0] : nullptr);
+    ASSERT_TRUE(signal);
+    // The relaunched process, the nearer of the two.
+    EXPECT_EQ(signal->process().pid, std::atoi(readFile(dir_ / "agent-pid").c_str()));
+    EXPECT_NE(signal->process().pid, outer);
+    EXPECT_EQ(signal->provider(), "Gemini CLI");
+    EXPECT_EQ(signal->event(), "UserPromptSubmit");
+    EXPECT_EQ(signal->workspace, "proj");
+    EXPECT_EQ(signal->taskLabel, "Make the upload retry");
+    EXPECT_EQ(signal->sessionKey, AgentSessionKey::make("2d4c3f7e-5b0a-4c1e-9a47-0f3c2b8e6d11"));
+}
+
 TEST_F(AgentHookEndToEnd, CodexStopWithoutACodexAncestorIsAnsweredButNotSent) {
     const auto outcome = runAsAgent("claude", {"--agent-hook", "codex"}, R"({"hook_event_name": "Stop"})");
     EXPECT_EQ(outcome.status, 0);

@@ -148,6 +148,44 @@ TEST(AgentIdentity, LabelsByProgramNameAndClaudeVersionFiles) {
         "Claude");
 }
 
+TEST(AgentIdentity, TheScriptAnInterpreterRuns) {
+    struct Case {
+        const char* executable;
+        const char* name;
+        std::vector<std::string> arguments;
+        std::optional<std::string> script;
+    };
+    const Case cases[] = {
+        {"/usr/bin/node", "node", {"node", "/usr/local/bin/gemini", "-p", "hi"}, "/usr/local/bin/gemini"},
+        {"/usr/bin/node",
+         "node",
+         {"/usr/bin/node", "--max-old-space-size=12051", "/usr/local/bin/gemini", "--yolo"},
+         "/usr/local/bin/gemini"},
+        {"/usr/bin/nodejs", "nodejs", {"nodejs", "/opt/bin/gemini"}, "/opt/bin/gemini"},
+        {"/home/u/.bun/bin/bun", "bun", {"bun", "run", "--silent", "/w/gemini"}, "/w/gemini"},
+        {"/usr/bin/deno", "deno", {"deno", "run", "-A", "gemini"}, "gemini"},
+        {"/usr/bin/python3.11", "python3", {"python3", "-m", "aider"}, "aider"},
+        {"/usr/bin/python3.11",
+         "python3",
+         {"python3", "/home/u/.local/bin/aider", "--yes"},
+         "/home/u/.local/bin/aider"},
+        // The name alone says interpreter when the executable cannot be read.
+        {"", "node", {"node", "/usr/local/bin/gemini"}, "/usr/local/bin/gemini"},
+        // No script, or no interpreter.
+        {"/usr/bin/node", "node", {"node"}, std::nullopt},
+        {"/usr/bin/node", "node", {"node", "--inspect"}, std::nullopt},
+        {"/usr/bin/node", "node", {}, std::nullopt},
+        {"/usr/bin/bash", "bash", {"bash", "/usr/local/bin/gemini"}, std::nullopt},
+        {"/usr/bin/pythonista", "pythonista", {"pythonista", "gemini"}, std::nullopt},
+        {"/opt/bin/codex", "codex", {"codex", "exec"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.executable) + " " + c.name);
+        const auto script = AgentIdentity::interpretedScript(c.executable, c.name, c.arguments);
+        EXPECT_EQ(script ? std::optional<std::string>(*script) : std::nullopt, c.script);
+    }
+}
+
 TEST(Text, LowercasedAndNumeric) {
     EXPECT_EQ(text::lowercased("CoDeX"), "codex");
     EXPECT_EQ(text::lowercased("\u00C9COLE"), "\u00E9cole");
