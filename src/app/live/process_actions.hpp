@@ -1,5 +1,7 @@
 #pragma once
 
+// moc of Qt 6.4 cannot parse every construct of the core headers, and needs none of them.
+#ifndef Q_MOC_RUN
 #include "alerts/load_contributor.hpp"
 #include "knowledge/process_lifecycle_journal.hpp"
 #include "knowledge/process_presence.hpp"
@@ -8,6 +10,7 @@
 #include "platform/desktop_session.hpp"
 #include "process/live_process.hpp"
 #include "process/stop_result.hpp"
+#endif
 
 #include <QFuture>
 #include <QObject>
