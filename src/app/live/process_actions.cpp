@@ -125,7 +125,9 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
     };
 
     const bool applicationWorkload = contributor.kind() == LoadContributor::Kind::app;
-    if (LoadAlertQuit::asksApplication(applicationWorkload, owner, *services_.desktop, services_.inspect)) {
+    // Without a desktop session (no display) there is nobody to ask.
+    if (services_.desktop &&
+        LoadAlertQuit::asksApplication(applicationWorkload, owner, *services_.desktop, services_.inspect)) {
         const Date date = Date::now();
         const bool accepted = services_.desktop->terminate(owner.id().pid);
         lifecycle_.record(owner, date, false, accepted, observed, LoadAlertQuit::journalRequest);

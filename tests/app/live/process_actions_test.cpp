@@ -324,6 +324,16 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     EXPECT_TRUE(signalledOrder.empty()); // no signal on this path
     EXPECT_TRUE(state.outcomes.empty());
     EXPECT_TRUE(editor.running());
+
+    // Without a desktop session nobody can be asked: the application's process is signalled.
+    auto headless = services();
+    headless.desktop = nullptr;
+    auto withoutDesktop = make(headless);
+    QFuture<QString> quit = withoutDesktop->quitFromLoadAlert(workload[0]);
+    ASSERT_TRUE(until([&] { return refreshes.size() == 3; }));
+    endPass();
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 processes).");
+    EXPECT_EQ(editor.reap(), SIGTERM);
     std::filesystem::remove_all(bundle.parent_path());
 }
 
