@@ -135,6 +135,13 @@ bool parseStat(std::string_view text, StatFields& out) {
         !parseNumber(fields[18], out.startTicks) || !parseNumber(fields[20], rss))
         return false;
     out.rssPages = rss > 0 ? static_cast<uint64_t>(rss) : 0;
+    // Fields 25 to 28: rsslim startcode endcode startstack; optional, and only their values matter.
+    std::string_view image[4];
+    for (auto& field : image)
+        field = nextToken(rest);
+    if (!parseNumber(image[1], out.codeStart) || !parseNumber(image[2], out.codeEnd) ||
+        !parseNumber(image[3], out.stackStart))
+        out.codeStart = out.codeEnd = out.stackStart = 0;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,11 +18,9 @@ namespace {
 constexpr std::size_t pathCapacity = 4096;
 constexpr std::size_t nameCapacity = 256;
 
-// Descriptors one kept instance may hold: its folder, stat, and with resource usage also status, statm and
-// io.
-constexpr long slotsBasic = 2;
-constexpr long slotsWithUsage = 5;
 constexpr std::size_t statmCapacity = 256;
+// Descriptors an instance keeps when the pass reads everything: stat, io, statm or status, and its folder.
+constexpr long descriptorsPerInstance = 4;
 
 // Kept descriptors of every table of the program, against one budget.
 std::atomic<long> keptInProgram{0};
@@ -43,23 +42,18 @@ long defaultBudget() {
         const long soft = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (rlim_t{1} << 30)
                               ? 1L << 30
                               : static_cast<long>(limit.rlim_cur);
-        // The rest of the program (windows, stores, sockets, the shell probe) keeps a quarter, and never
-        // less than 512, so sampling can never starve it of descriptors.
-        const long reserve = std::max(512L, soft / 4);
+        // The rest of the program (windows, stores, sockets, the shell probe) keeps an eighth, and never
+        // less than 1024, so sampling can never starve it of descriptors.
+        const long reserve = std::max(1024L, soft / 8);
         return soft > reserve ? soft - reserve : 0L;
     }();
     return value;
 }
 
-// A kept descriptor is read from the start with pread; without one the file is opened below the process
-// folder, read and closed.
-ssize_t readPart(int keptFd, int dirfd, const char* name, char* buffer, std::size_t capacity) {
-    return keptFd >= 0 ? preadAll(keptFd, buffer, capacity) : readFileAt(dirfd, name, buffer, capacity);
-}
-
-void closeIfOpen(int& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+// "<root>/<pid>/<name>" into `path`; false when it does not fit.
+bool pathBelow(const std::string& root, int32_t pid, const char* name, char (&path)[PATH_MAX]) {
+    const int n = std::snprintf(path, sizeof path, "%s/%d/%s", root.c_str(), pid, name);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof path;
 }
 
 } // namespace
@@ -72,23 +66,59 @@ struct ProcessTable::Entry {
     int32_t pid = 0;
     uint64_t startTicks = 0;
     uint64_t pass = 0;
-    // Kept descriptors (-1 when not open) and the budget slots reserved for them.
+    // Kept descriptors, -1 when not open; each holds one slot of the budget.
     int dir = -1;
     int stat = -1;
     int status = -1;
     int statm = -1;
     int io = -1;
-    long slots = 0;
+    // The effective user, read when the instance is first seen and again after an exec or when the
+    // kernel starts refusing its io counters.
+    bool uidKnown = false;
+    uint32_t uid = 0;
     // The kernel refused io to this instance while it ran as this user; asked again only after a change.
     bool ioDenied = false;
     uint32_t ioDeniedUid = 0;
+    bool ioReadable = false;
     bool textsRead = false;
     std::string shortName; // the kernel's name when the texts were read
+    StatFields image;      // the program image marks of the stat read before the texts
     std::string link;      // the exe link as read then, suffix included
     std::string name;
     std::string path;
 
-    bool kept() const { return dir >= 0; }
+    // The stat descriptor pins the instance: everything else may be reached through it.
+    bool kept() const { return stat >= 0; }
+};
+
+// The folder of the instance being read: its kept descriptor, the one opened for this reading, or, for the
+// rare read that needs one when neither exists, opened by process id on demand and closed afterwards (the
+// final stat read proves the id still named the instance).
+class ProcessTable::Folder {
+public:
+    Folder(const ProcReader& reader, int32_t pid, int fd) : reader_(reader), pid_(pid), fd_(fd) {}
+    ~Folder() {
+        if (owned_) close(fd_);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() {
+        if (fd_ < 0 && !tried_) {
+            tried_ = true;
+            fd_ = reader_.openProcess(pid_);
+            owned_ = fd_ >= 0;
+        }
+        return fd_;
+    }
+
+private:
+    const ProcReader& reader_;
+    const int32_t pid_;
+    int fd_;
+    bool owned_ = false;
+    bool tried_ = false;
 };
 
 ProcessTable::ProcessTable(Options options) : reader_(&ProcReader::system()), options_(options) {
@@ -120,6 +150,16 @@ void ProcessTable::setDescriptorBudgetForTesting(long budget) {
     budgetOverride.store(budget < 0 ? -1 : budget);
 }
 
+bool ProcessTable::list(std::vector<int32_t>& out) {
+    if (!reader_->listPids(out)) return false;
+    // A folder descriptor saves a path walk per pass but no system call: keep folders only while every
+    // listed process could keep all its descriptors, so the stat, io and statm of a crowded machine come
+    // first.
+    const long available = descriptorBudget() - (keptInProgram.load() - kept_);
+    foldersFit_ = static_cast<long>(out.size()) <= available / descriptorsPerInstance;
+    return true;
+}
+
 std::size_t ProcessTable::keptDescriptors() const {
     std::size_t count = 0;
     for (const auto& [pid, entry] : entries_)
@@ -128,74 +168,91 @@ std::size_t ProcessTable::keptDescriptors() const {
     return count;
 }
 
-void ProcessTable::release(Entry& entry) {
-    closeIfOpen(entry.dir);
-    closeIfOpen(entry.stat);
-    closeIfOpen(entry.status);
-    closeIfOpen(entry.statm);
-    closeIfOpen(entry.io);
-    if (entry.slots > 0) keptInProgram.fetch_sub(entry.slots);
-    entry.slots = 0;
-}
-
-bool ProcessTable::keepDescriptors(int dirfd, Entry& entry) {
-    if (!reader_->live()) return false;
-    const long slots = options_.resourceUsage ? slotsWithUsage : slotsBasic;
-    const long budget = descriptorBudget();
-    if (keptInProgram.fetch_add(slots) + slots > budget) {
-        keptInProgram.fetch_sub(slots);
+bool ProcessTable::takeSlot() {
+    if (keptInProgram.fetch_add(1) + 1 > descriptorBudget()) {
+        keptInProgram.fetch_sub(1);
         return false;
     }
-    entry.slots = slots;
-    entry.stat = openBelow(dirfd, "stat");
-    if (entry.stat < 0) {
-        release(entry);
-        return false;
-    }
-    entry.dir = dirfd;
+    ++kept_;
     return true;
 }
 
-void ProcessTable::refreshTexts(int dirfd, Entry& entry, std::string_view shortName) {
+void ProcessTable::closeKept(int& fd) {
+    if (fd < 0) return;
+    close(fd);
+    fd = -1;
+    keptInProgram.fetch_sub(1);
+    --kept_;
+}
+
+void ProcessTable::release(Entry& entry) {
+    closeKept(entry.dir);
+    closeKept(entry.stat);
+    closeKept(entry.status);
+    closeKept(entry.statm);
+    closeKept(entry.io);
+}
+
+// A file of the instance from its start: through its kept descriptor, else opened below the folder and
+// read; a kept instance keeps the new descriptor when the read worked and the budget has room.
+ssize_t ProcessTable::readPart(Entry& entry, int& kept, Folder& folder, const char* name, char* buffer,
+                               std::size_t capacity) {
+    if (kept >= 0) return preadAll(kept, buffer, capacity);
+    const int dirfd = folder.fd();
+    if (dirfd < 0) return -1;
+    const int fd = openBelow(dirfd, name);
+    if (fd < 0) return -1;
+    const ssize_t n = preadAll(fd, buffer, capacity);
+    const int saved = errno;
+    if (n >= 0 && entry.kept() && takeSlot())
+        kept = fd;
+    else
+        close(fd);
+    errno = saved;
+    return n;
+}
+
+void ProcessTable::refreshTexts(int dirfd, Entry& entry, const StatFields& stat) {
     entry.textsRead = true;
-    entry.shortName.assign(shortName);
+    entry.shortName.assign(stat.name);
+    entry.image = StatFields{};
+    entry.image.codeStart = stat.codeStart;
+    entry.image.codeEnd = stat.codeEnd;
+    entry.image.stackStart = stat.stackStart;
 
     char link[pathCapacity];
-    std::string_view path = readLinkAt(dirfd, "exe", link, sizeof link);
+    std::string_view path = dirfd >= 0 ? readLinkAt(dirfd, "exe", link, sizeof link) : std::string_view();
     entry.link.assign(path);
     // The kernel marks an executable that was replaced or removed on disk with a suffix.
     if (path.ends_with(deletedExecutableSuffix)) path.remove_suffix(deletedExecutableSuffix.size());
     entry.path.assign(path);
 
     // The kernel's name, or the completed one where the kernel cut it and it fits.
-    std::string_view name = shortName.substr(0, nameCapacity - 1);
+    std::string_view name = stat.name.substr(0, nameCapacity - 1);
     char cmdline[cmdlineCapacity];
-    const std::string_view full = completedName(dirfd, shortName, path, cmdline, sizeof cmdline);
+    const std::string_view full =
+        dirfd >= 0 ? completedName(dirfd, stat.name, path, cmdline, sizeof cmdline) : std::string_view();
     if (!full.empty() && full.size() < nameCapacity) name = full;
     entry.name.assign(name);
 }
 
-// The reading proper, through kept descriptors or through the open folder `dirfd`. Everything read by
-// process id rather than through a descriptor of the instance (the processor clock) comes first, and stat
-// comes last: when that final read still finds the instance, every earlier read was of it too, since an id
-// cannot be reused while its process exists.
-ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSample& out) {
+// The reading proper, through kept descriptors or through the folder. Everything read by process id
+// rather than through a descriptor of the instance comes first, and stat comes last: when that final read
+// still finds the instance, every earlier read was of it too, since an id cannot be reused while its
+// process exists.
+ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, ProcessSample& out, bool afterExec) {
     const bool live = reader_->live();
-    const bool kept = entry.kept();
-
-    uint64_t clockNanos = 0;
-    const bool haveClock = live && processCpuNanos(entry.pid, clockNanos);
 
     // The effective user: on procfs the owner of the process folder is always the effective user id
-    // (whatever the process's dumpable state), at the price of one fstat; a crafted tree says it in status.
+    // (whatever the process's dumpable state), at the price of one fstat, paid once per program; a crafted
+    // tree says it in status.
     uint32_t uid = 0;
     bool statusRead = false;
     StatusFields status;
     bool statusCut = false;
     const auto readStatus = [&]() -> Outcome {
-        if (kept && entry.status < 0) entry.status = openBelow(dirfd, "status");
-        const ssize_t n =
-            readPart(kept ? entry.status : -1, dirfd, "status", statusBuffer_.data(), statusBuffer_.size());
+        const ssize_t n = readPart(entry, entry.status, folder, "status", statusBuffer_.data(),
+                                   statusBuffer_.size());
         if (n < 0 && errno == ESRCH) return Outcome::gone;
         if (n <= 0 || !parseStatus({statusBuffer_.data(), static_cast<std::size_t>(n)}, status))
             return Outcome::unreadable;
@@ -204,9 +261,14 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
         return Outcome::ok;
     };
     if (live) {
-        struct stat folder {};
-        if (fstat(dirfd, &folder) != 0) return Outcome::gone;
-        uid = folder.st_uid;
+        if (!entry.uidKnown) {
+            struct stat owner {};
+            const int dirfd = folder.fd();
+            if (dirfd < 0 || fstat(dirfd, &owner) != 0) return Outcome::gone;
+            entry.uid = owner.st_uid;
+            entry.uidKnown = true;
+        }
+        uid = entry.uid;
     } else {
         if (const Outcome o = readStatus(); o != Outcome::ok) return o;
         uid = status.effectiveUid;
@@ -215,25 +277,28 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
     cwd_.clear();
     if (options_.workingDirectory && uid == realUid_) {
         char link[pathCapacity];
-        cwd_.assign(readLinkAt(dirfd, "cwd", link, sizeof link));
+        char path[PATH_MAX];
+        if (folder.isOpen())
+            cwd_.assign(readLinkAt(folder.fd(), "cwd", link, sizeof link));
+        else if (pathBelow(reader_->root(), entry.pid, "cwd", path))
+            cwd_.assign(readLinkAt(AT_FDCWD, path, link, sizeof link));
     }
 
     out = ProcessSample{};
     if (options_.resourceUsage && !(entry.ioDenied && entry.ioDeniedUid == uid)) {
         char ioText[ioCapacity];
-        ssize_t n;
-        if (kept) {
-            if (entry.io < 0) entry.io = openBelow(dirfd, "io");
-            n = entry.io >= 0 ? preadAll(entry.io, ioText, sizeof ioText) : -1;
-        } else {
-            n = readFileAt(dirfd, "io", ioText, sizeof ioText);
-        }
+        const ssize_t n = readPart(entry, entry.io, folder, "io", ioText, sizeof ioText);
         if (n < 0 && errno == ESRCH) return Outcome::gone;
         if (n < 0 && (errno == EACCES || errno == EPERM)) {
-            // Another user's process: the kernel shows its counters only to its owner.
+            // Another user's process: the kernel shows its counters only to its owner. Where they were
+            // shown before, the process has changed its user since.
+            if (entry.ioReadable) entry.uidKnown = false;
             entry.ioDenied = true;
             entry.ioDeniedUid = uid;
-            closeIfOpen(entry.io);
+            entry.ioReadable = false;
+            closeKept(entry.io);
+        } else if (n >= 0) {
+            entry.ioReadable = true;
         }
         IoFields io;
         if (n > 0 && static_cast<std::size_t>(n) < sizeof ioText &&
@@ -252,10 +317,8 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
                                 (status.hasVmSwap ? status.vmSwapBytes : 0);
                 }
             } else {
-                if (kept && entry.statm < 0) entry.statm = openBelow(dirfd, "statm");
                 char statmText[statmCapacity];
-                const ssize_t m =
-                    readPart(kept ? entry.statm : -1, dirfd, "statm", statmText, sizeof statmText);
+                const ssize_t m = readPart(entry, entry.statm, folder, "statm", statmText, sizeof statmText);
                 if (m < 0 && errno == ESRCH) return Outcome::gone;
                 uint64_t pages = 0;
                 if (m > 0 && static_cast<std::size_t>(m) < sizeof statmText &&
@@ -276,7 +339,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
     char statText[statCapacity];
     StatFields stat;
     const auto readStat = [&]() -> Outcome {
-        const ssize_t n = readPart(kept ? entry.stat : -1, dirfd, "stat", statText, sizeof statText);
+        const ssize_t n = readPart(entry, entry.stat, folder, "stat", statText, sizeof statText);
         if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
             !parseStat({statText, static_cast<std::size_t>(n)}, stat) || stat.startTicks != entry.startTicks)
             return Outcome::gone;
@@ -284,14 +347,24 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
         return Outcome::ok;
     };
     if (const Outcome o = readStat(); o != Outcome::ok) return o;
-    // An exec into a program of the same file name elsewhere (a wrapper or shim that execs the real tool)
-    // keeps the short name, so the executable link is compared too; a link that could not be read last
-    // time is tried again.
-    char link[pathCapacity];
-    if (stat.name != entry.shortName || readLinkAt(dirfd, "exe", link, sizeof link) != entry.link) {
+    // An exec shows as a new kernel name or a new program image. An exec into a program of the same file
+    // name elsewhere (a wrapper or shim that execs the real tool) keeps the name but maps a new image. A
+    // crafted tree has no image behind its files, so there the executable link itself is compared.
+    bool changed = stat.name != entry.shortName || !stat.sameImage(entry.image);
+    if (!changed && !live) {
+        char link[pathCapacity];
+        changed = readLinkAt(folder.fd(), "exe", link, sizeof link) != entry.link;
+    }
+    if (changed) {
         // A new program (exec) or a renamed thread: read the texts again, then make sure the instance
         // that gave them is still the one this reading is of.
-        refreshTexts(dirfd, entry, stat.name);
+        refreshTexts(folder.fd(), entry, stat);
+        if (live) {
+            // The new program may run as another user (a set-user-ID executable); read everything again
+            // with that user, once.
+            entry.uidKnown = false;
+            if (!afterExec) return sample(entry, folder, out, true);
+        }
         if (const Outcome o = readStat(); o != Outcome::ok) return o;
     }
 
@@ -299,8 +372,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, int dirfd, ProcessSampl
     out.ppid = stat.ppid;
     out.uid = uid;
     out.startMicros = reader_->startMicros(entry.startTicks);
-    out.cpuNanos =
-        haveClock ? clockNanos : ticksToNanos(stat.utimeTicks + stat.stimeTicks, reader_->ticksPerSecond());
+    out.cpuNanos = ticksToNanos(stat.utimeTicks + stat.stimeTicks, reader_->ticksPerSecond());
     out.residentBytes = stat.rssPages * reader_->pageSize();
     out.hasControllingTerminal = stat.ttyNr != 0 && stat.ttyNr != -1;
     out.isSuspended = isStoppedState(stat.state);
@@ -317,7 +389,8 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
     auto found = entries_.find(pid);
     if (found != entries_.end() && found->second->kept()) {
         Entry& entry = *found->second;
-        const Outcome outcome = sample(entry, entry.dir, out);
+        Folder folder(*reader_, pid, entry.dir);
+        const Outcome outcome = sample(entry, folder, out);
         if (outcome == Outcome::ok) {
             entry.pass = pass_;
             return true;
@@ -343,9 +416,17 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
         }
     } closer{dirfd, closeFolder};
 
-    // Who the id names now: the start time tells a new instance from the one remembered.
+    // Who the id names now: the start time tells a new instance from the one remembered. The descriptor
+    // this is read through becomes the instance's kept one when the budget allows.
     char statText[statCapacity];
-    const ssize_t n = readFileAt(dirfd, "stat", statText, sizeof statText);
+    const int statFd = openBelow(dirfd, "stat");
+    const ssize_t n = statFd >= 0 ? preadAll(statFd, statText, sizeof statText) : -1;
+    struct StatCloser {
+        int fd;
+        ~StatCloser() {
+            if (fd >= 0) close(fd);
+        }
+    } statCloser{statFd};
     StatFields stat;
     if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
         !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state)) {
@@ -362,10 +443,19 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
             found->second = std::move(fresh);
     }
     Entry& entry = *found->second;
-    if (!entry.textsRead || entry.shortName != stat.name) refreshTexts(dirfd, entry, stat.name);
-    if (keepDescriptors(dirfd, entry)) closeFolder = false;
+    if (!entry.textsRead || entry.shortName != stat.name || !stat.sameImage(entry.image))
+        refreshTexts(dirfd, entry, stat);
+    if (reader_->live() && takeSlot()) {
+        entry.stat = statCloser.fd;
+        statCloser.fd = -1;
+        if (foldersFit_ && takeSlot()) {
+            entry.dir = dirfd;
+            closeFolder = false;
+        }
+    }
 
-    const Outcome outcome = sample(entry, dirfd, out);
+    Folder folder(*reader_, pid, dirfd);
+    const Outcome outcome = sample(entry, folder, out);
     if (outcome == Outcome::ok) {
         entry.pass = pass_;
         return true;

@@ -69,6 +69,18 @@ struct StatFields {
     uint64_t stimeTicks = 0;
     uint64_t startTicks = 0; // clock ticks after boot
     uint64_t rssPages = 0;   // resident pages, the same counter as the second field of statm
+    // Where the program's code and its first stack lie (fields 26 to 28). An exec maps a new program image,
+    // so they change with it; the kernel shows them only to a reader allowed to inspect the process (the
+    // same check as for its exe link) and puts 1 1 0 in their place otherwise. Zero when the line ends
+    // before them.
+    uint64_t codeStart = 0;
+    uint64_t codeEnd = 0;
+    uint64_t stackStart = 0;
+
+    // The same program image, as far as these fields tell.
+    bool sameImage(const StatFields& other) const {
+        return codeStart == other.codeStart && codeEnd == other.codeEnd && stackStart == other.stackStart;
+    }
 };
 bool parseStat(std::string_view text, StatFields& out);
 

@@ -4,17 +4,23 @@
 //
 // A sampler reads every process on every pass, so the table remembers what it learnt about each process
 // instance between passes. On the kernel's procfs it keeps the files every pass reads open per instance
-// (the process folder, stat and, where the pass wants them, status and io) and reads them with pread: a
-// kept descriptor of a process that has ended answers ESRCH, so it can never read a new process that
-// reused the id. The full name is read once per instance and again only when the short name or the
-// executable link differs (an exec changes one of them; a wrapper that execs a program of the same file
-// name changes only the link, which is cheap to compare on every pass). Nothing is allocated per process on a
-// pass except when an instance is first seen.
+// (stat and, where the pass wants them, io and statm or status; the process folder too while the budget
+// holds one for every listed process) and reads them with pread: a kept descriptor of a process that has
+// ended answers ESRCH, so it can never read a new process that reused the id. What is read by process id
+// instead (the working-directory link of an instance whose folder is not kept) is read before the final
+// stat read through the kept descriptor, which proves the id still named the instance.
+//
+// A steady reading of the caller's own process costs four system calls (io, statm, the cwd link, stat);
+// another user's process one (stat). The executable link, the full name and the effective user are read
+// once per instance and again only after an exec: a new kernel name or a new program image (the code and
+// stack addresses in stat) says so. Processor time comes from stat's ticks. Nothing is allocated per
+// process on a pass except when an instance is first seen or changes its program.
 //
 // Kept descriptors come from one budget for the whole program, a share of the descriptor limit (whose
-// soft value is raised to the hard one); an instance that finds the budget spent is read by open, read and
-// close, exactly like a crafted tree, which never keeps descriptors (its files are plain files that a
-// test rewrites).
+// soft value is raised to the hard one), counted one by one as they are opened; a file that finds the
+// budget spent is read by open, read and close, and an instance without a kept stat descriptor is read
+// exactly like one of a crafted tree, which never keeps descriptors (its files are plain files that a
+// test rewrites, so it also compares the executable link on every reading).
 //
 // A table is used by one thread at a time (its owner's).
 
@@ -73,8 +79,8 @@ public:
     const ProcReader& reader() const { return *reader_; }
 
     // Every process id of the tree, ascending, into `out` (its capacity is reused). False when the tree
-    // cannot be listed.
-    bool list(std::vector<int32_t>& out) const { return reader_->listPids(out); }
+    // cannot be listed. The count decides whether new instances keep their folder descriptor too.
+    bool list(std::vector<int32_t>& out);
 
     // Starts a pass: every instance not read again before endPass() is forgotten then. `swapInUse` false
     // says the machine holds nothing in swap at the start of the pass (so no process has swapped memory),
@@ -110,9 +116,14 @@ private:
     struct Entry;
     enum class Outcome { ok, unreadable, gone };
 
-    Outcome sample(Entry& entry, int dirfd, ProcessSample& out);
-    void refreshTexts(int dirfd, Entry& entry, std::string_view shortName);
-    bool keepDescriptors(int dirfd, Entry& entry);
+    class Folder;
+
+    Outcome sample(Entry& entry, Folder& folder, ProcessSample& out, bool afterExec = false);
+    void refreshTexts(int dirfd, Entry& entry, const StatFields& stat);
+    ssize_t readPart(Entry& entry, int& kept, Folder& folder, const char* name, char* buffer,
+                     std::size_t capacity);
+    bool takeSlot();
+    void closeKept(int& fd);
     void release(Entry& entry);
 
     std::unique_ptr<ProcReader> own_;
@@ -120,6 +131,8 @@ private:
     Options options_;
     uint64_t pass_ = 0;
     bool swapInUse_ = true;
+    bool foldersFit_ = true; // the budget holds four descriptors for every process of the last listing
+    long kept_ = 0;          // descriptors this table keeps
     std::unordered_map<int32_t, std::unique_ptr<Entry>> entries_;
     uid_t realUid_;
     // Reused for every reading.
