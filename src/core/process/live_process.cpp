@@ -24,21 +24,38 @@ std::vector<ListeningPort> normalisedPorts(std::vector<ListeningPort> ports) {
     return out;
 }
 
+LiveProcess::Labels LiveProcess::Labels::of(std::string_view executable, std::string_view name) {
+    return Labels{AgentIdentity::label(executable, name), ProcessCatalog::match(executable),
+                  ProcessUnderstanding::appPath(executable)};
+}
+
 LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name,
                          std::string executable, std::string directory, std::optional<double> cpu,
                          uint64_t memory, bool hasControllingTerminal, bool isSuspended,
                          std::vector<ListeningPort> ports, bool portsIncomplete,
                          std::optional<uint64_t> footprint, std::optional<uint64_t> diskReadBytes,
                          std::optional<uint64_t> diskWrittenBytes)
+    : LiveProcess(id, parent, uid, std::move(name), std::move(executable), std::move(directory), cpu, memory,
+                  hasControllingTerminal, isSuspended, std::move(ports), portsIncomplete, footprint,
+                  diskReadBytes, diskWrittenBytes, Labels{}) {
+    Labels labels = Labels::of(executable_, name_);
+    agent_ = std::move(labels.agent);
+    catalog_ = labels.catalog;
+    appPath_ = std::move(labels.appPath);
+}
+
+LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name,
+                         std::string executable, std::string directory, std::optional<double> cpu,
+                         uint64_t memory, bool hasControllingTerminal, bool isSuspended,
+                         std::vector<ListeningPort> ports, bool portsIncomplete,
+                         std::optional<uint64_t> footprint, std::optional<uint64_t> diskReadBytes,
+                         std::optional<uint64_t> diskWrittenBytes, Labels labels)
     : id_(id), parent_(parent), uid_(uid), name_(std::move(name)), executable_(std::move(executable)),
       directory_(std::move(directory)), isSuspended_(isSuspended),
       hasControllingTerminal_(hasControllingTerminal), cpu_(cpu), memory_(memory), footprint_(footprint),
       diskReadBytes_(diskReadBytes), diskWrittenBytes_(diskWrittenBytes),
-      ports_(normalisedPorts(std::move(ports))), portsIncomplete_(portsIncomplete) {
-    agent_ = AgentIdentity::label(executable_, name_);
-    catalog_ = ProcessCatalog::match(executable_);
-    appPath_ = ProcessUnderstanding::appPath(executable_);
-}
+      ports_(normalisedPorts(std::move(ports))), portsIncomplete_(portsIncomplete),
+      agent_(std::move(labels.agent)), catalog_(labels.catalog), appPath_(std::move(labels.appPath)) {}
 
 void LiveProcess::setPorts(std::vector<ListeningPort> ports) {
     ports_ = normalisedPorts(std::move(ports));

@@ -20,12 +20,30 @@ public:
     static constexpr std::string_view restrictionSelf = "PulseVorix is monitoring this process";
     static constexpr std::string_view restrictionProtected = "Protected system process";
 
+    // What is derived from the executable and the name: the coding-agent label, the catalogue entry and
+    // the owning application. A sampler that reads the same program pass after pass derives them once.
+    struct Labels {
+        std::optional<std::string> agent;
+        std::optional<ProcessCatalog::Entry> catalog;
+        std::optional<std::string> appPath;
+
+        static Labels of(std::string_view executable, std::string_view name);
+        friend bool operator==(const Labels&, const Labels&) = default;
+    };
+
     // An empty name becomes "Process <pid>"; the ports are de-duplicated and ordered by their id text.
     LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name, std::string executable,
                 std::string directory, std::optional<double> cpu, uint64_t memory,
                 bool hasControllingTerminal, bool isSuspended, std::vector<ListeningPort> ports,
                 bool portsIncomplete, std::optional<uint64_t> footprint,
                 std::optional<uint64_t> diskReadBytes, std::optional<uint64_t> diskWrittenBytes);
+    // The same with the labels derived before, which must be Labels::of(executable, name).
+    LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name, std::string executable,
+                std::string directory, std::optional<double> cpu, uint64_t memory,
+                bool hasControllingTerminal, bool isSuspended, std::vector<ListeningPort> ports,
+                bool portsIncomplete, std::optional<uint64_t> footprint,
+                std::optional<uint64_t> diskReadBytes, std::optional<uint64_t> diskWrittenBytes,
+                Labels labels);
 
     const ProcessIdentity& id() const { return id_; }
     int32_t parent() const { return parent_; }

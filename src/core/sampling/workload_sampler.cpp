@@ -1,9 +1,6 @@
 #include "sampling/workload_sampler.hpp"
 
 #include "sampling/memory_pressure_reader.hpp"
-#include "sampling/probe_text.hpp"
-
-#include <fmt/format.h>
 
 #include <unistd.h>
 
@@ -52,15 +49,13 @@ std::optional<double> WorkloadSampler::rate(const ProcessIdentity& id, uint64_t 
 }
 
 LiveProcess WorkloadSampler::row(const native::ProcessSample& s, std::optional<double> cpu,
-                                 std::vector<ListeningPort> ports, bool portsIncomplete) const {
+                                 std::vector<ListeningPort> ports, bool portsIncomplete) {
     const auto usage = [&](uint64_t value) { return s.hasRusage ? std::optional(value) : std::nullopt; };
-    // A task can clear its own name; the live rows still need something to show.
-    std::string name = probeText(s.name);
-    if (name.empty()) name = fmt::format("Process {}", s.pid);
-    return LiveProcess(ProcessIdentity{s.pid, s.startMicros}, s.ppid, s.uid, std::move(name),
-                       probeText(s.path), probeText(s.cwd), cpu, s.residentBytes, s.hasControllingTerminal,
-                       s.isSuspended, std::move(ports), portsIncomplete, usage(s.footprintBytes),
-                       usage(s.diskReadBytes), usage(s.diskWrittenBytes));
+    const ProcessIdentity id{s.pid, s.startMicros};
+    const ProcessTextCache::Texts& t = texts_.texts(id, s.name, s.path, s.cwd);
+    return LiveProcess(id, s.ppid, s.uid, t.name, t.executable, t.directory, cpu, s.residentBytes,
+                       s.hasControllingTerminal, s.isSuspended, std::move(ports), portsIncomplete,
+                       usage(s.footprintBytes), usage(s.diskReadBytes), usage(s.diskWrittenBytes), t.labels);
 }
 
 LiveSnapshot WorkloadSampler::sample(bool includePorts) {
@@ -122,6 +117,7 @@ LiveSnapshot WorkloadSampler::sample(bool includePorts) {
     }
     table_.endPass();
     counters_.commit();
+    texts_.commit();
     std::erase_if(sockets_, [this](const auto& entry) { return !counters_.contains(entry.first); });
     if (rescan) portsDate_ = date;
 
@@ -168,6 +164,7 @@ LiveSnapshot WorkloadSampler::sampleSelected(std::span<const int32_t> selectedSa
     }
     table_.endPass();
     counters_.commit();
+    texts_.commit();
 
     return finish(date, startUptime, std::move(rows), std::move(machine), unavailable);
 }

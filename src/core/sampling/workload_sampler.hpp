@@ -19,6 +19,7 @@
 #include "sampling/hardware_evidence_reader.hpp"
 #include "sampling/live_snapshot.hpp"
 #include "sampling/live_system_sampler.hpp"
+#include "sampling/process_text_cache.hpp"
 #include "sampling/process_time_counters.hpp"
 #include "sampling/sampling_clock.hpp"
 
@@ -75,7 +76,7 @@ private:
 
     std::optional<double> rate(const ProcessIdentity& id, uint64_t nanos, double startUptime) const;
     LiveProcess row(const native::ProcessSample& sample, std::optional<double> cpu,
-                    std::vector<ListeningPort> ports, bool portsIncomplete) const;
+                    std::vector<ListeningPort> ports, bool portsIncomplete);
     LiveSnapshot finish(Date date, double startUptime, std::vector<LiveProcess> rows, SystemSample machine,
                         int64_t unavailable);
 
@@ -85,6 +86,7 @@ private:
     std::mutex mutex_;
     HardwareEvidenceReader hardwareReader_;
     ProcessTimeCounters counters_;
+    ProcessTextCache texts_;
     std::unordered_map<ProcessIdentity, PortList> sockets_;
     std::unordered_map<int32_t, uint64_t> scopedStarts_;
     std::unordered_set<int32_t> scopedUnavailable_;

@@ -128,6 +128,49 @@ TEST_F(WorkloadCrafted, RowsAndTheSnapshot) {
     EXPECT_TRUE(s.system().processes.empty());
 }
 
+// Row texts and the labels derived from them are remembered per instance, yet every pass shows what the
+// process says now: a new working folder, an exec (with its agent label), a new instance under the same id.
+TEST_F(WorkloadCrafted, RowTextsFollowTheProcessFromPassToPass) {
+    CraftedProcess p = mine(10, 0);
+    p.writeTo(proc);
+    WorkloadSampler sampler(sources());
+    const auto only = [&] {
+        const LiveSnapshot s = sampler.sample(false);
+        EXPECT_EQ(s.processes().size(), 1u);
+        return s.processes().empty() ? std::optional<LiveProcess>() : s.processes()[0];
+    };
+    std::optional<LiveProcess> row = only();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name(), "worker");
+    EXPECT_FALSE(row->agent());
+
+    CraftedProcess::relink(proc, "10/cwd", "/srv/elsewhere");
+    row = only();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->directory(), "/srv/elsewhere");
+    EXPECT_EQ(row->name(), "worker");
+
+    p.name = "claude";
+    p.exe = "/opt/tools/claude";
+    p.cwd = "/srv/elsewhere";
+    p.writeTo(proc);
+    row = only();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name(), "claude");
+    EXPECT_EQ(row->executable(), "/opt/tools/claude");
+    EXPECT_EQ(row->agent(), "Claude");
+
+    p.startTicks = 9000; // a new instance that cleared its name
+    p.name = "";
+    p.exe = "/usr/bin/worker";
+    p.writeTo(proc);
+    row = only();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name(), "Process 10");
+    EXPECT_FALSE(row->agent());
+    EXPECT_FALSE(row->cpu());
+}
+
 TEST_F(WorkloadCrafted, AFailedListingCountsOnce) {
     auto src = sources();
     src.procRoot = proc.path("missing");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,86 @@ TEST(ProcessTableLive, ExecIntoASameNamedProgramElsewhereRereadsTheExecutable) {
         waitUntil([&] { return readOnce(table, child.pid(), sample) && sample.path == real; });
         EXPECT_EQ(sample.path, real);
         EXPECT_EQ(sample.name, "worker");
+    }
+    std::filesystem::remove_all(root);
+}
+
+// A steady reading (descriptors kept, texts and user remembered, processor time from ticks) says exactly
+// what a cold one of a new table says, with the folder kept, without it (a crowded machine) and with nothing
+// kept. The children are stopped, so nothing of theirs moves between the readings.
+TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
+    char pattern[] = "/tmp/pv-steady-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const std::string program = root + "/a-rather-long-program-name"; // cut by the kernel, completed
+    ASSERT_EQ(std::system(("cp /bin/sleep " + program + " && mkdir " + root + "/work").c_str()), 0);
+    {
+        const std::string script = "cd " + root + "/work && exec " + program + " 60";
+        std::vector<TestChild> children;
+        children.push_back(TestChild(TestChild::Kind::sleep));
+        children.push_back(TestChild::running("/bin/sh", {"sh", "-c", script.c_str()}));
+        ProcessSample probe;
+        ProcessTable watcher({});
+        waitUntil([&] { return readOnce(watcher, children[1].pid(), probe) && probe.path == program; });
+        ASSERT_EQ(probe.path, program);
+        for (const auto& child : children) {
+            kill(child.pid(), SIGSTOP);
+            waitUntil([&] { return readOnce(watcher, child.pid(), probe) && probe.isSuspended; });
+        }
+
+        struct Mode {
+            const char* what;
+            long budget;
+        };
+        // 12 descriptors: stat, io and status for each child, but no room for folders once the listing
+        // shows the machine's processes.
+        for (const Mode mode : {Mode{"folders kept", -1}, Mode{"no folders", 12}, Mode{"nothing kept", 0}}) {
+            SCOPED_TRACE(mode.what);
+            BudgetGuard guard(mode.budget);
+            ProcessTable steady(everything);
+            std::vector<int32_t> pids;
+            ASSERT_TRUE(steady.list(pids));
+            std::vector<ProcessSample> readings(children.size());
+            // A reading's texts stay valid only until the table's next read; keep them for the comparison.
+            std::vector<std::array<std::string, 3>> texts(children.size());
+            for (int pass = 0; pass < 3; ++pass) {
+                steady.beginPass();
+                for (std::size_t i = 0; i < children.size(); ++i) {
+                    ASSERT_TRUE(steady.read(children[i].pid(), readings[i]));
+                    const ProcessSample& r = readings[i];
+                    texts[i] = {std::string(r.name), std::string(r.path), std::string(r.cwd)};
+                }
+                steady.endPass();
+            }
+            if (mode.budget == 12) {
+                EXPECT_EQ(steady.keptDescriptors(), 6u);
+            } else if (mode.budget == 0) {
+                EXPECT_EQ(steady.keptDescriptors(), 0u);
+            }
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                ProcessTable cold(everything);
+                ProcessSample c;
+                ASSERT_TRUE(readOnce(cold, children[i].pid(), c));
+                const ProcessSample& s = readings[i];
+                EXPECT_EQ(s.pid, c.pid);
+                EXPECT_EQ(s.ppid, c.ppid);
+                EXPECT_EQ(s.uid, c.uid);
+                EXPECT_EQ(s.startMicros, c.startMicros);
+                EXPECT_EQ(s.cpuNanos, c.cpuNanos);
+                EXPECT_EQ(s.residentBytes, c.residentBytes);
+                EXPECT_EQ(s.hasRusage, c.hasRusage);
+                EXPECT_EQ(s.footprintBytes, c.footprintBytes);
+                EXPECT_EQ(s.diskReadBytes, c.diskReadBytes);
+                EXPECT_EQ(s.diskWrittenBytes, c.diskWrittenBytes);
+                EXPECT_EQ(s.hasControllingTerminal, c.hasControllingTerminal);
+                EXPECT_EQ(s.isSuspended, c.isSuspended);
+                EXPECT_EQ(texts[i][0], c.name);
+                EXPECT_EQ(texts[i][1], c.path);
+                EXPECT_EQ(texts[i][2], c.cwd);
+            }
+            EXPECT_EQ(texts[1][0], "a-rather-long-program-name");
+            EXPECT_EQ(texts[1][2], root + "/work");
+        }
     }
     std::filesystem::remove_all(root);
 }

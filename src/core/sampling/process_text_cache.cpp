@@ -1,0 +1,74 @@
+#include "sampling/process_text_cache.hpp"
+
+#include "sampling/probe_text.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace pv {
+namespace {
+
+bool before(const ProcessIdentity& a, const ProcessIdentity& b) {
+    return a.pid != b.pid ? a.pid < b.pid : a.started < b.started;
+}
+
+std::string_view upToZero(std::string_view bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+} // namespace
+
+const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id, std::string_view name,
+                                                       std::string_view executable,
+                                                       std::string_view directory) {
+    name = upToZero(name);
+    executable = upToZero(executable);
+    directory = upToZero(directory);
+
+    const auto it = std::lower_bound(current_.begin(), current_.end(), id,
+                                     [](const Item& item, const ProcessIdentity& key) { return before(item.id, key); });
+    if (it != current_.end() && it->id == id && !it->taken) {
+        it->taken = true;
+        next_.push_back(std::move(*it));
+    } else {
+        next_.emplace_back();
+        next_.back().id = id;
+    }
+    Item& item = next_.back();
+    item.taken = false;
+
+    const bool program = item.texts.name.empty() || name != item.rawName || executable != item.rawExecutable;
+    if (program) {
+        item.rawName.assign(name);
+        item.rawExecutable.assign(executable);
+        // A task can clear its own name; the live rows still need something to show.
+        item.texts.name = probeText(name);
+        if (item.texts.name.empty()) item.texts.name = fmt::format("Process {}", id.pid);
+        item.texts.executable = probeText(executable);
+        item.texts.labels = LiveProcess::Labels::of(item.texts.executable, item.texts.name);
+    }
+    if (program || directory != item.rawDirectory) {
+        item.rawDirectory.assign(directory);
+        item.texts.directory = probeText(directory);
+    }
+    return item.texts;
+}
+
+void ProcessTextCache::commit() {
+    // A full pass asks in ascending order; a scoped pass in the order it was given, where a repeated
+    // identity keeps its last texts.
+    const auto order = [](const Item& a, const Item& b) { return before(a.id, b.id); };
+    if (!std::is_sorted(next_.begin(), next_.end(), order)) std::stable_sort(next_.begin(), next_.end(), order);
+    const auto kept =
+        std::unique(next_.rbegin(), next_.rend(), [](const Item& a, const Item& b) { return a.id == b.id; });
+    next_.erase(next_.begin(), kept.base());
+    current_.swap(next_);
+    next_.clear();
+}
+
+void ProcessTextCache::clear() {
+    current_.clear();
+    next_.clear();
+}
+
+} // namespace pv
