@@ -26,7 +26,7 @@ std::string executableFolder() {
     return slash == std::string::npos ? std::string{} : text.substr(0, slash);
 }
 
-[[noreturn]] void failWith(std::string_view what, const char* detail) {
+[[noreturn]] void failWith(const std::string& what, const char* detail) {
     std::string line = "PulseVorix: ";
     line += what;
     if (detail) {
@@ -39,12 +39,11 @@ std::string executableFolder() {
     std::_Exit(1);
 }
 
-} // namespace
-
-void* AppLibrary::entry(const char* symbol) {
+// Opens one of the program's libraries, installed folder first, then beside the executable.
+void* libraryEntry(std::string_view fileName, std::string_view what, const char* symbol) {
     const std::string folder = executableFolder();
     const std::string candidates[] = {
-        folder + "/" + std::string(installedFolder) + "/" + std::string(fileName),
+        folder + "/" + std::string(AppLibrary::installedFolder) + "/" + std::string(fileName),
         folder + "/" + std::string(fileName),
     };
     void* handle = nullptr;
@@ -55,10 +54,22 @@ void* AppLibrary::entry(const char* symbol) {
         if (handle) break;
         error = ::dlerror();
     }
-    if (!handle) failWith("the application library could not be opened", error ? error : fileName.data());
+    if (!handle)
+        failWith("the " + std::string(what) + " library could not be opened",
+                 error ? error : std::string(fileName).c_str());
     void* function = ::dlsym(handle, symbol);
-    if (!function) failWith("the application library has no entry point", symbol);
+    if (!function) failWith("the " + std::string(what) + " library has no entry point", symbol);
     return function;
+}
+
+} // namespace
+
+void* AppLibrary::entry(const char* symbol) {
+    return libraryEntry(fileName, "application", symbol);
+}
+
+void* CaptureLibrary::entry(const char* symbol) {
+    return libraryEntry(fileName, "capture", symbol);
 }
 
 } // namespace pv

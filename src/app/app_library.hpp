@@ -29,4 +29,21 @@ struct AppLibrary {
     AppLibrary() = delete;
 };
 
+// The headless capture lives in libpulsevorix-capture.so, installed and found like the application
+// library. It holds the core the capture needs (processor and memory readers, evidence, diagnosis, the X11
+// frontmost-application reader) and no Qt; keeping it out of the executable keeps the agent hook, which
+// starts on every event of a coding agent, from mapping any of that.
+struct CaptureLibrary {
+    static constexpr std::string_view fileName = "libpulsevorix-capture.so";
+
+    // Runs `pulsevorix --capture-diagnostic ...` with the whole command line; returns the exit status.
+    static constexpr const char* runCaptureSymbol = "pulsevorix_run_capture";
+    using RunCapture = int (*)(int argc, char** argv);
+
+    // As AppLibrary::entry.
+    static void* entry(const char* symbol);
+
+    CaptureLibrary() = delete;
+};
+
 } // namespace pv

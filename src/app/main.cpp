@@ -4,7 +4,6 @@
 #include "agents/agent_hook_command.hpp"
 #include "app_library.hpp"
 #include "capture/diagnostic_capture_options.hpp"
-#include "capture/pulse_diagnostic_command.hpp"
 #include "common/descriptor_io.hpp"
 
 #include <algorithm>
@@ -40,8 +39,11 @@ int main(int argc, char** argv) {
     }
     // Like every command-line road, the capture ends the process at once with its status, without
     // running static destructors.
-    if (!arguments.empty() && arguments.front() == pv::DiagnosticCaptureOptions::flag)
-        std::_Exit(pv::PulseDiagnosticCommand::run(arguments));
+    if (!arguments.empty() && arguments.front() == pv::DiagnosticCaptureOptions::flag) {
+        const auto capture = reinterpret_cast<pv::CaptureLibrary::RunCapture>(
+            pv::CaptureLibrary::entry(pv::CaptureLibrary::runCaptureSymbol));
+        std::_Exit(capture(argc, argv));
+    }
     if (pv::DiagnosticCaptureOptions::hasPIDOption(arguments))
         failWith(pv::DiagnosticCaptureOptions::pidOutsideCapture, 2);
     // Only from here on is the application library (and with it Qt) loaded.
