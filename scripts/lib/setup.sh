@@ -3,7 +3,7 @@
 
 PV_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libfmt-dev nlohmann-json3-dev libplist-dev libssl-dev libicu-dev libsystemd-dev
+    libfmt-dev nlohmann-json3-dev libplist-dev libgcrypt20-dev libicu-dev libsystemd-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libx11-dev zsh dbus procps
     # The windowed side; Qt Charts needs Qt OpenGL's CMake files, which its Debian package does not pull in.

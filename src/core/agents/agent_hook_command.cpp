@@ -8,7 +8,6 @@
 #include <pv_proc_reader.hpp>
 #include <pv_process.h>
 
-#include <openssl/crypto.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -368,9 +367,6 @@ void AgentHookCommand::run(std::span<const std::string_view> arguments, int inpu
     // the process with a signal instead of status 0.
     silenceStandardError();
     std::signal(SIGPIPE, SIG_IGN);
-    // The session key is a plain digest; the system-wide crypto configuration has nothing to say about it
-    // and reading it would cost the waiting agent half a millisecond.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     run(arguments, input, output, liveSystem());
 }
 
