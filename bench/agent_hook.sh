@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Wall time of one "--agent-hook" run, side by side with /bin/true: a tool event (the most frequent kind)
-# and a prompt event (which also builds the masked task label).
-#   bench/agent_hook.sh [path/to/pulsevorix]     (default: build/src/app/pulsevorix)
+# Wall time of one "--agent-hook" run, side by side with /bin/true and with a minimal C program that posts
+# one signal of the same shape with sd-bus (pv_bench_one_signal_sender): a tool event (the most frequent
+# kind), a prompt event (which also builds the masked task label), and the hook road's loading alone (no
+# agent named, so the command ends at once). On a loaded machine read the ratios to /bin/true.
+#   bench/agent_hook.sh [path/to/pulsevorix] [path/to/pv_bench_one_signal_sender]
+#     (defaults: build/src/app/pulsevorix, build/bench/pv_bench_one_signal_sender)
 # hyperfine itself runs under a copy named "codex", so the hook finds its agent two processes up (through
 # hyperfine's shell), as it does under a real agent, and posts to the session bus. Without a session bus
 # the script starts a private one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe="$(realpath "${1:-build/src/app/pulsevorix}")"
+sender="$(realpath "${2:-build/bench/pv_bench_one_signal_sender}")"
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    exec dbus-run-session -- "$0" "$exe"
+    exec dbus-run-session -- "$0" "$exe" "$sender"
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -21,8 +25,19 @@ cat > "$work/prompt.json" <<'JSON'
 {"session_id":"019a2b3c-4d5e-7f60-8a9b-0c1d2e3f4a5b","transcript_path":"/home/user/.codex/sessions/2025/01/01/rollout.jsonl","cwd":"/home/user/src/pulsevorix","hook_event_name":"UserPromptSubmit","model":"gpt-5-codex","permission_mode":"default","prompt":"Please fix the failing parser test in tests/core/records and explain the root cause.\nSee https://example.com/issues/1234 for the report; the token sk_test_abcdefghijklmnopqrstuvwxyz012345 must stay private.\n\nThanks!"}
 JSON
 cd "$work"
-./codex --warmup 20 --min-runs 300 --export-markdown "$work/result.md" \
+./codex --warmup 20 --min-runs 300 --export-json "$work/result.json" \
     --command-name "/bin/true" "/bin/true < tool.json" \
+    --command-name "one-signal sd-bus sender" "$sender < tool.json" \
+    --command-name "hook road, loading alone" "$exe --agent-hook < tool.json" \
     --command-name "hook, tool event" "$exe --agent-hook codex < tool.json > /dev/null" \
     --command-name "hook, prompt event" "$exe --agent-hook codex < prompt.json > /dev/null"
-cat "$work/result.md"
+# Medians, and their ratio to /bin/true's (the means of a loaded machine are dominated by its outliers).
+python3 - "$work/result.json" <<'PY'
+import json, statistics, sys
+results = json.load(open(sys.argv[1]))["results"]
+floor = statistics.median(results[0]["times"])
+print(f"{'command':<28} {'median ms':>10} {'x /bin/true':>12}")
+for r in results:
+    m = statistics.median(r["times"])
+    print(f"{r['command']:<28} {m * 1000:>10.2f} {m / floor:>12.2f}")
+PY
