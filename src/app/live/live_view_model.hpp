@@ -8,6 +8,7 @@
 
 // moc of Qt 6.4 cannot parse the C++20 concepts of the core headers; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "agents/agent_sessions.hpp"
 #include "evidence/incident_buffer.hpp"
 #include "evidence/snapshot_evidence_builder.hpp"
 #include "knowledge/process_lifecycle_journal.hpp"
@@ -17,6 +18,8 @@
 #include "live/live_page.hpp"
 #include "live/live_sampler.hpp"
 #include "live/main_queue_heartbeat.hpp"
+#include "live/process_grouping.hpp"
+#include "knowledge/process_presence.hpp"
 #include "platform/desktop_session.hpp"
 #include "stores/lifecycle_history_store.hpp"
 #include "stores/user_defaults.hpp"
@@ -34,12 +37,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
 
 namespace pv {
 
+class AgentSignalListener;
 class LoadContributor;
 class LogindSleepWatcher;
 class ProcessActions;
@@ -68,6 +73,12 @@ public:
         std::int32_t ownPID = 0;
         // The machine's physical memory in bytes (MemTotal).
         std::uint64_t physicalMemory = 0;
+        // The bus agent hooks post their status on (none: no agent signals are heard).
+        std::function<QDBusConnection()> sessionBus{};
+        // Whether a process instance still runs; asked off the GUI thread.
+        std::function<ProcessPresence(const ProcessIdentity&)> inspectPresence = &ProcessPresence::inspect;
+        // The pause between two agent presence checks.
+        std::chrono::milliseconds agentPresencePeriod{2000};
     };
     // This machine: the real sampler, the user's defaults and journal, the X11 desktop and the system bus.
     static Services systemServices();
@@ -150,6 +161,57 @@ public:
     // The sampling loop runs (start() was called).
     bool started() const { return loop_ != nullptr; }
 
+    // --- Publishing a pass ---
+    // Makes `snapshot` the current one: rebuilds the workload index, drops every row memo and hands parked
+    // agent signals of now-sampled processes over; then announces the snapshot.
+    void publishSnapshot(LiveSnapshot snapshot);
+    // The agent retention of a sampling pass, right after its snapshot is published.
+    void retainAgentState();
+    // One sampling pass, in the background mode when `background`; the agent presence check asks for one
+    // when an agent that reported before it was sampled has started. Returns at once (finished) when unset.
+    std::function<QFuture<void>(bool background)> refreshPass;
+
+    // --- Page rows ---
+    // A page's rows: listed, searched and sorted; memoised until something that changes them.
+    const std::vector<LiveProcess>& rows(LivePage page);
+    // The page's rows in titled sections under the current grouping.
+    std::vector<ProcessGroup> groupedRows(LivePage page);
+    const std::string& search() const { return state_.search; }
+    // Every write drops the row memo, even of an equal value.
+    void setSearch(std::string search);
+    void setIncludeSystem(bool include);
+    void setSortOrder(ProcessSortOrder order);
+    // Grouping works on the memoised rows and drops nothing.
+    void setGrouping(ProcessGrouping grouping);
+    // The live pages drop the memo on a change of page; the surfaces when the first becomes visible or the
+    // last one goes.
+    void dropRowCache();
+    // The nearest ancestor that belongs to an application, or null.
+    const LiveProcess* ancestorApp(const LiveProcess& process) const;
+
+    // --- Process texts and look-ups ---
+    std::vector<LiveProcess> topContributors(ToolbarMetric metric, std::int64_t limit) const;
+    QString processContext(const LiveProcess& process) const;
+    QString processSubtitle(const LiveProcess& process) const;
+    QString observerSummary() const;
+    const LiveProcess* observedProcess(const LiveProcess& process) const;
+    const LiveProcess* selected() const;
+
+    // --- The agent half ---
+    // Starts hearing agent status messages and the presence check every agentPresencePeriod; once.
+    void startAgentMonitoring();
+    bool hearingAgentSignals() const;
+    // Stores the signal at once when its process is sampled, else parks it until it is.
+    void recordAgentSignal(const AgentWallSignal& signal);
+    // One presence check: an early pass for a parked agent that started, the agents found gone, and the
+    // activity-change step. `done` runs when it has finished (tests wait for it).
+    void checkAgentPresence(std::function<void()> done = {});
+    // One tile per observed agent session of the current user; recomputed at every read.
+    std::vector<AgentWallTile> agentWallTiles();
+    int agentCount();
+    // Links a Codex terminal to a session the user typed: nothing on success, else the message.
+    std::optional<QString> linkCodexSession(const QString& typed, const ProcessIdentity& target);
+
 signals:
     // One per published property, emitted after the new value is in place.
     void snapshotChanged();
@@ -175,6 +237,9 @@ signals:
     void inspectPortsChanged();
     void appResponseEnabledChanged(bool enabled);
     void appResponsePermissionAvailableChanged(bool available);
+    // An agent's displayed activity changed without any signal or pass (a work event aged out): every
+    // agent view redraws.
+    void agentActivitiesChanged();
 
 protected:
     // The later parts of the model (loop, surfaces, capture, rows, agents) and the tests write it here.
@@ -182,6 +247,11 @@ protected:
 
 private:
     void apply(const MeasurementReaction& reaction);
+    PageRowContext rowContext() const;
+    // Announces what an agent operation changed and drops the agents page's rows when asked.
+    void applyAgentChange(const AgentStateChange& change);
+    void scheduleAgentPresenceCheck();
+    void findGoneAgents(std::function<void()> done);
 
     Services services_;
 
@@ -202,6 +272,8 @@ private:
     QTimer* loop_ = nullptr;
     QPointer<LogindSleepWatcher> sleepWatcher_;
     QPointer<X11ForegroundObserver> foregroundObserver_;
+    QPointer<AgentSignalListener> agentListener_;
+    QTimer* agentPresenceTimer_ = nullptr;
     // Declared last so it goes first: it works on the state and journal above.
     std::unique_ptr<ProcessActions> actions_;
 };

@@ -56,13 +56,13 @@ std::vector<const LiveProcess*> AgentSessions::sessionFamily(const LiveProcess& 
 
 const AgentWallSignal* AgentSessions::directAgentSignal(
     const LiveProcess& process, const WorkloadIndex& index,
-    const std::unordered_map<ProcessIdentity, AgentWallSignal>& signals) {
+    const std::unordered_map<ProcessIdentity, AgentWallSignal>& signalTable) {
     const auto& label = labelOf(process);
-    if (!label || signals.empty()) return nullptr;
+    if (!label || signalTable.empty()) return nullptr;
     const AgentWallSignal* best = nullptr;
     auto consider = [&](const ProcessIdentity& id) {
-        const auto found = signals.find(id);
-        if (found == signals.end() || found->second.provider() != *label) return;
+        const auto found = signalTable.find(id);
+        if (found == signalTable.end() || found->second.provider() != *label) return;
         // Strictly later only, so the earlier candidate keeps a tie.
         if (best == nullptr || found->second.observedAt() > best->observedAt()) best = &found->second;
     };

@@ -72,7 +72,7 @@ struct AgentSessions {
     // The newest signal of the process's own agent among the process and its session family; on equal
     // times the process itself wins. Nothing for a process without an agent label.
     static const AgentWallSignal* directAgentSignal(const LiveProcess& process, const WorkloadIndex& index,
-                                                    const std::unordered_map<ProcessIdentity, AgentWallSignal>& signals);
+                                                    const std::unordered_map<ProcessIdentity, AgentWallSignal>& signalTable);
 
     // Whether an agent-labelled process (a root, or the row folded from one) is an observed session.
     static bool isObservedAgentSession(const LiveProcess& process, const AgentSessionState& state,

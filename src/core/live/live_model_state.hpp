@@ -8,7 +8,10 @@
 #include "agents/agent_session_state.hpp"
 #include "common/date.hpp"
 #include "live/foreground_context.hpp"
+#include "live/live_page.hpp"
 #include "live/measurement_state.hpp"
+#include "live/page_rows.hpp"
+#include "live/process_sort.hpp"
 #include "process/live_process.hpp"
 #include "process/process_identity.hpp"
 #include "process/stop_result.hpp"
@@ -58,8 +61,10 @@ struct LiveModelState {
     // The newest sampled snapshot; each write rebuilds `index` and drops the memoised rows.
     std::optional<LiveSnapshot> snapshot{};
     std::string search{};
+    ProcessSortOrder sortOrder = ProcessSortKeys::defaultOrder();
     std::unordered_set<ProcessIdentity> selection{};
     bool includeSystem = false;
+    ProcessGrouping grouping = ProcessGrouping::none;
     // Used-memory points of the last 300 s.
     std::vector<MemoryPoint> memoryHistory{};
     std::optional<LiveReview> review{};
@@ -97,6 +102,8 @@ struct LiveModelState {
     bool capturingIncident = false;
     // Parent and child links of the current snapshot.
     WorkloadIndex index{};
+    // The memoised rows of each page, the folded agent rows and the agent roots of the current snapshot.
+    PageRowMemo rowMemo{};
     // The lifecycle journal was restored from its store.
     bool lifecycleLoaded = false;
     // Identities whose exit a refresh pass has confirmed.

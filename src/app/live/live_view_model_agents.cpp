@@ -1,0 +1,134 @@
+// The agent half of the live model: agent status messages from the session bus, parked until their process
+// is sampled, the presence check every two seconds, and the sessions and tiles the agent views read.
+
+#include "live/live_view_model.hpp"
+
+#include "platform/agent_signal_listener.hpp"
+
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pv {
+
+void LiveViewModel::applyAgentChange(const AgentStateChange& change) {
+    if (change.dropAgentRows) state_.rowMemo.drop(LivePage::agents);
+    if (change.agentSignals) emit agentSignalsChanged();
+    if (change.sharedCodexSignals) emit sharedCodexSignalsChanged();
+    if (change.codexSessionLinks) emit codexSessionLinksChanged();
+    if (change.absentAgentProcesses) emit absentAgentProcessesChanged();
+}
+
+void LiveViewModel::retainAgentState() {
+    if (!state_.snapshot) return;
+    applyAgentChange(state_.agents.retain(*state_.snapshot));
+}
+
+void LiveViewModel::startAgentMonitoring() {
+    if (agentPresenceTimer_ != nullptr) return;
+    if (services_.sessionBus) {
+        // The message is recorded from a turn of its own, never inside the bus dispatch.
+        agentListener_ = new AgentSignalListener(
+            services_.sessionBus(),
+            [this](const AgentWallSignal& signal) {
+                QMetaObject::invokeMethod(this, [this, signal] { recordAgentSignal(signal); }, Qt::QueuedConnection);
+            },
+            this);
+    }
+    agentPresenceTimer_ = new QTimer(this);
+    agentPresenceTimer_->setSingleShot(true);
+    agentPresenceTimer_->setInterval(services_.agentPresencePeriod);
+    connect(agentPresenceTimer_, &QTimer::timeout, this, &LiveViewModel::scheduleAgentPresenceCheck);
+    // The first check runs at once; each next one a period after the previous one ended.
+    scheduleAgentPresenceCheck();
+}
+
+void LiveViewModel::scheduleAgentPresenceCheck() {
+    checkAgentPresence([timer = QPointer<QTimer>(agentPresenceTimer_)] {
+        if (timer) timer->start();
+    });
+}
+
+bool LiveViewModel::hearingAgentSignals() const {
+    return agentListener_ && agentListener_->listening();
+}
+
+void LiveViewModel::recordAgentSignal(const AgentWallSignal& signal) {
+    applyAgentChange(state_.agents.record(signal, state_.snapshot ? &*state_.snapshot : nullptr));
+}
+
+void LiveViewModel::checkAgentPresence(std::function<void()> done) {
+    const auto parked = state_.agents.parkedProcessesToProbe(services_.now());
+    if (parked.empty() || paused() || state_.review || state_.performingAction || !refreshPass) {
+        findGoneAgents(std::move(done));
+        return;
+    }
+    auto* probe = new QFutureWatcher<bool>(this);
+    connect(probe, &QFutureWatcherBase::finished, this, [this, probe, done] {
+        probe->deleteLater();
+        if (!probe->result()) {
+            findGoneAgents(done);
+            return;
+        }
+        // One of them runs now: an early pass samples it, and publishing the pass hands its signal over.
+        auto* pass = new QFutureWatcher<void>(this);
+        connect(pass, &QFutureWatcherBase::finished, this, [this, pass, done] {
+            pass->deleteLater();
+            findGoneAgents(done);
+        });
+        pass->setFuture(refreshPass(state_.visibleSurfaces.empty()));
+    });
+    probe->setFuture(QtConcurrent::run([parked, inspect = services_.inspectPresence] {
+        for (const ProcessIdentity& id : parked)
+            if (inspect(id) == ProcessPresence::observed) return true;
+        return false;
+    }));
+}
+
+void LiveViewModel::findGoneAgents(std::function<void()> done) {
+    state_.rowMemo.drop(LivePage::agents);
+    rows(LivePage::agents);
+    const auto candidates = state_.agents.presenceCandidates(*state_.rowMemo.builtAgentRows());
+    auto* probe = new QFutureWatcher<std::unordered_set<ProcessIdentity>>(this);
+    connect(probe, &QFutureWatcherBase::finished, this, [this, probe, done] {
+        probe->deleteLater();
+        // Signals may have arrived and passes published meanwhile: the state is read as it stands now.
+        applyAgentChange(state_.agents.applyPresence(probe->result()));
+        if (state_.agents.updateActivities(AgentSessions::activities(agentWallTiles()))) {
+            state_.rowMemo.drop(LivePage::agents);
+            emit agentActivitiesChanged();
+        }
+        if (done) done();
+    });
+    probe->setFuture(QtConcurrent::run([candidates, inspect = services_.inspectPresence] {
+        // A process whose presence cannot be told is treated as present.
+        std::unordered_set<ProcessIdentity> gone;
+        for (const ProcessIdentity& id : candidates)
+            if (inspect(id) == ProcessPresence::gone) gone.insert(id);
+        return gone;
+    }));
+}
+
+std::vector<AgentWallTile> LiveViewModel::agentWallTiles() {
+    rows(LivePage::agents);
+    return AgentSessions::wallTiles(*state_.rowMemo.builtAgentRows(), state_.snapshot ? &*state_.snapshot : nullptr,
+                                    state_.index, state_.agents, services_.now());
+}
+
+int LiveViewModel::agentCount() {
+    std::vector<const LiveProcess*> roots;
+    for (const LiveProcess& root : state_.rowMemo.agentRoots(state_.index))
+        roots.push_back(&root);
+    return AgentSessions::agentCount(roots, state_.agents, state_.index);
+}
+
+std::optional<QString> LiveViewModel::linkCodexSession(const QString& typed, const ProcessIdentity& target) {
+    AgentStateChange change;
+    const auto message = state_.agents.linkCodexSession(typed.toStdString(), target,
+                                                        state_.snapshot ? &*state_.snapshot : nullptr, change);
+    applyAgentChange(change);
+    if (message) return QString::fromUtf8(message->data(), static_cast<qsizetype>(message->size()));
+    return std::nullopt;
+}
+
+} // namespace pv

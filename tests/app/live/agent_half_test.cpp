@@ -1,0 +1,246 @@
+// The agent half of the live model with a real bus and real processes: the built executable, run as the hook
+// of a process named like an agent, posts a status message on a private session bus; the model hears it,
+// parks it while the agent is not sampled yet, asks for an early pass when the presence check sees the agent
+// run, and finds the agent gone within one check after it exits. And the activity change that needs no
+// signal and no pass, on a scripted clock.
+
+#include "live/live_view_model.hpp"
+
+#include "agent_signal_fixture.hpp"
+#include "live_fixture.hpp"
+#include "live_model_services.hpp"
+#include "offscreen_application.hpp"
+#include "platform/agent_signal_listener.hpp"
+#include "private_bus.hpp"
+#include "sampling/workload_sampler.hpp"
+
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds or `milliseconds` passed; the time it took, or -1.
+qint64 waitUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds) return -1;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return clock.elapsed();
+}
+
+class AgentHalf : public test::OffscreenApplicationTest {
+protected:
+    void SetUp() override {
+        if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+        address = QString::fromStdString(bus.address());
+    }
+    void TearDown() override { QDBusConnection::disconnectFromBus("pv-test-session"); }
+
+    LiveViewModel::Services services() {
+        auto s = scripted.services();
+        s.now = Date::now;
+        s.sessionBus = [this] { return QDBusConnection::connectToBus(address, "pv-test-session"); };
+        return s;
+    }
+
+    test::PrivateBus bus;
+    QString address;
+    test::ScriptedServices scripted;
+};
+
+TEST_F(AgentHalf, ListenerDecodesWhatArrivesAndDropsTheRest) {
+    std::vector<AgentWallSignal> heard;
+    AgentSignalListener listener(QDBusConnection::connectToBus(address, "pv-test-session"),
+                                 [&](const AgentWallSignal& s) { heard.push_back(s); });
+    ASSERT_TRUE(listener.listening());
+    auto sender = QDBusConnection::connectToBus(address, "pv-test-sender");
+    const auto& where = AgentWallSignal::busAddress();
+    auto message = [&](QVariantMap info) {
+        auto m = QDBusMessage::createSignal(QString::fromStdString(where.path), QString::fromStdString(where.interface),
+                                            QString::fromStdString(where.member));
+        m << info;
+        return m;
+    };
+    const double now = Date::now().unixSeconds();
+    QVariantMap good{{"pid", QVariant::fromValue<qint32>(4242)},
+                     {"started", QVariant::fromValue<quint64>(1'700'000'000'000'000ULL)},
+                     {"provider", "Claude"},
+                     {"event", "PreToolUse"},
+                     {"timestamp", now},
+                     {"workspace", QVariant::fromValue<qint32>(7)}, // wrong kind: only this field is lost
+                     {"taskLabel", "Fix the build"}};
+    QVariantMap stale = good;
+    stale["timestamp"] = now - 200;
+    QVariantMap textPid = good;
+    textPid["pid"] = "4242";
+    for (const auto& info : {stale, textPid, good})
+        ASSERT_TRUE(sender.send(message(info)));
+    ASSERT_TRUE(sender.send(QDBusMessage::createSignal(QString::fromStdString(where.path),
+                                                       QString::fromStdString(where.interface),
+                                                       QString::fromStdString(where.member)))); // no body
+    EXPECT_GE(waitUntil([&] { return !heard.empty(); }, 5000), 0);
+    waitUntil([] { return false; }, 200); // strays would arrive by now
+    QDBusConnection::disconnectFromBus("pv-test-sender");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].process(), (ProcessIdentity{4242, 1'700'000'000'000'000ULL}));
+    EXPECT_EQ(heard[0].workspace, std::nullopt);
+    EXPECT_EQ(heard[0].taskLabel, "Fix the build");
+}
+
+// An agent process: a copy of the shell named "claude", which runs the hook once with `event` and then
+// waits until it is killed.
+struct RunningAgent {
+    RunningAgent(const fs::path& folder, const std::string& busAddress) {
+        fs::create_directories(folder / "proj");
+        fs::copy_file("/bin/dash", folder / "claude", fs::copy_options::overwrite_existing);
+        fs::permissions(folder / "claude", fs::perms::owner_all);
+        std::ofstream(folder / "event.json") << R"({"hook_event_name": "PreToolUse", "tool_name": "Bash"})";
+        // The trailing ":" keeps the shell from replacing itself with its last command.
+        const std::string script = "\"$0\" --agent-hook Claude < \"$1\"; sleep 60; :";
+        std::vector<std::string> argv{"claude", "-c", script, PV_PULSEVORIX_EXECUTABLE, (folder / "event.json").string()};
+        std::vector<std::string> env{"DBUS_SESSION_BUS_ADDRESS=" + busAddress, "PATH=/usr/bin:/bin"};
+        for (const char* name : {"HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+        std::vector<char*> args, envp;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, (folder / "proj").c_str());
+        // A process group of its own, so its sleeping child goes with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&pid, (folder / "claude").c_str(), &actions, &attributes, args.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningAgent() { stop(); }
+    // Kills the agent and reaps it.
+    void stop() {
+        if (pid <= 0) return;
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    pid_t pid = -1;
+};
+
+TEST_F(AgentHalf, HookOfAnUnsampledAgentIsStoredThroughTheEarlyPassAndItsExitIsSeen) {
+    test::TestLiveModel model(services());
+    // The sampling pass the presence check asks for: this machine's real process table, published whole.
+    auto sampler = std::make_shared<WorkloadSampler>();
+    int passes = 0;
+    model.refreshPass = [&](bool) {
+        ++passes;
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        auto* watcher = new QFutureWatcher<LiveSnapshot>(&model);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, &model, [&, watcher, promise] {
+            model.publishSnapshot(watcher->result());
+            model.retainAgentState();
+            watcher->deleteLater();
+            promise->finish();
+        });
+        watcher->setFuture(QtConcurrent::run([sampler] { return sampler->sample(false); }));
+        return promise->future();
+    };
+    model.publishSnapshot(sampler->sample(false)); // a pass from before the agent started
+    model.startAgentMonitoring();
+    ASSERT_TRUE(model.hearingAgentSignals());
+
+    const fs::path folder = fs::temp_directory_path() / ("pv-agent-half-" + std::to_string(::getpid()));
+    RunningAgent agent(folder, bus.address());
+    ASSERT_GT(agent.pid, 0);
+    auto stored = [&] {
+        for (const auto& [id, signal] : model.state().agents.agentSignals)
+            if (id.pid == agent.pid) return true;
+        return false;
+    };
+    // Within about one presence period of the event (generous on a loaded machine).
+    const qint64 took = waitUntil(stored, 8000);
+    ASSERT_GE(took, 0) << "the signal was not stored; passes asked for: " << passes;
+    EXPECT_GE(passes, 1) << "stored without the early pass";
+    std::cout << "[          ] hook to stored signal: " << took << " ms\n";
+    const auto& signal = model.state().agents.agentSignals.begin()->second;
+    EXPECT_EQ(signal.provider(), "Claude");
+    EXPECT_EQ(signal.event(), "PreToolUse");
+    EXPECT_EQ(signal.workspace, "proj");
+    EXPECT_TRUE(model.state().agents.pendingAgentSignals.empty());
+
+    // Its own hook made the terminal-less agent a session.
+    const auto tiles = model.agentWallTiles();
+    const auto tile = std::find_if(tiles.begin(), tiles.end(), [&](const AgentWallTile& t) { return t.id().pid == agent.pid; });
+    ASSERT_NE(tile, tiles.end());
+    EXPECT_EQ(tile->activity, AgentWallActivity::working);
+
+    // Gone within one presence check of its exit, with no pass in between.
+    const int passesBefore = passes;
+    agent.stop();
+    auto absent = [&] {
+        for (const ProcessIdentity& id : model.state().agents.absentAgentProcesses)
+            if (id.pid == tile->id().pid) return true;
+        return false;
+    };
+    const qint64 seen = waitUntil(absent, 6000);
+    EXPECT_GE(seen, 0) << "the exited agent never joined the absent set";
+    EXPECT_EQ(passes, passesBefore);
+    std::cout << "[          ] exit to absent: " << seen << " ms\n";
+    fs::remove_all(folder);
+}
+
+TEST_F(AgentHalf, WorkTurnsUnavailableAtTheFirstCheckAfter300SecondsWithoutAnyPass) {
+    auto s = scripted.services();
+    Date now = Date::fromUnix(1'800'000'000);
+    s.now = [&] { return now; };
+    s.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); };
+    test::TestLiveModel model(s);
+    const test::Proc claude{.pid = 20, .name = "claude", .executable = "/usr/local/bin/claude", .terminal = true};
+    model.publishSnapshot(test::snapshotAt(now, {claude}));
+    model.recordAgentSignal(test::SignalSpec{.process = claude.id(), .observedAt = now}.build());
+
+    QSignalSpy changed(&model, &LiveViewModel::agentActivitiesChanged);
+    model.startAgentMonitoring(); // the first check runs at once
+    ASSERT_GE(waitUntil([&] { return changed.count() == 1; }, 3000), 0);
+    EXPECT_EQ(model.agentWallTiles().at(0).activity, AgentWallActivity::working);
+
+    now = now.adding(299);
+    waitUntil([] { return false; }, 2500); // one more check: nothing changed
+    EXPECT_EQ(changed.count(), 1);
+
+    now = now.adding(1.5);
+    EXPECT_GE(waitUntil([&] { return changed.count() == 2; }, 3500), 0);
+    EXPECT_EQ(model.agentWallTiles().at(0).activity, AgentWallActivity::unavailable);
+    EXPECT_EQ(model.agentWallTiles().at(0).evidenceSummary(), "Last work event expired; awaiting a new hook");
+}
+
+} // namespace
+} // namespace pv

@@ -1,0 +1,4 @@
+# The agent half's end-to-end test runs the built executable as an agent's hook.
+add_dependencies(${PV_TEST_TARGET} pulsevorix)
+target_compile_definitions(${PV_TEST_TARGET} PRIVATE PV_PULSEVORIX_EXECUTABLE="$<TARGET_FILE:pulsevorix>")
+target_link_libraries(${PV_TEST_TARGET} PRIVATE Qt6::Test)
