@@ -4,6 +4,7 @@
 // the built executable the way a user's shell would.
 
 #include <fcntl.h>
+#include <csignal>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,8 +50,19 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
         ::close(err[0]);
         return result;
     }
-    if (!input.empty()) [[maybe_unused]]
-        auto n = ::write(in[1], input.data(), input.size());
+    if (!input.empty()) {
+        // The program may end without reading its input: the write then fails with EPIPE instead of
+        // ending this process with SIGPIPE (the signal is blocked for this thread and taken back).
+        sigset_t pipeSignal, previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        [[maybe_unused]] auto n = ::write(in[1], input.data(), input.size());
+        const timespec now{};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     ::close(in[1]);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
