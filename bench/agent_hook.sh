@@ -31,13 +31,16 @@ cd "$work"
     --command-name "hook road, loading alone" "$exe --agent-hook < tool.json" \
     --command-name "hook, tool event" "$exe --agent-hook codex < tool.json > /dev/null" \
     --command-name "hook, prompt event" "$exe --agent-hook codex < prompt.json > /dev/null"
-# Medians, and their ratio to /bin/true's (the means of a loaded machine are dominated by its outliers).
+# Medians of the wall time, and mean processor time (user + system), each with its ratio to /bin/true's
+# (the wall-time means of a loaded machine are dominated by their outliers).
 python3 - "$work/result.json" <<'PY'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 floor = statistics.median(results[0]["times"])
-print(f"{'command':<28} {'median ms':>10} {'x /bin/true':>12}")
+cpu_floor = results[0]["user"] + results[0]["system"]
+print(f"{'command':<28} {'median ms':>10} {'x /bin/true':>12} {'cpu ms':>8} {'x /bin/true':>12}")
 for r in results:
     m = statistics.median(r["times"])
-    print(f"{r['command']:<28} {m * 1000:>10.2f} {m / floor:>12.2f}")
+    cpu = r["user"] + r["system"]
+    print(f"{r['command']:<28} {m * 1000:>10.2f} {m / floor:>12.2f} {cpu * 1000:>8.2f} {cpu / cpu_floor:>12.2f}")
 PY
