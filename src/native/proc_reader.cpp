@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -274,10 +275,11 @@ ProcReader::ProcReader(std::string root, bool live) : root_(std::move(root)), li
     if (rootFd < 0) return;
     // Once, here: the boot time that every start time is counted from. /proc/stat is large on machines with
     // many processors, but btime sits after the per-processor lines, well inside this bound.
-    std::string buffer(bootStatCapacity, '\0');
-    const ssize_t n = readFileAt(rootFd, "stat", buffer.data(), buffer.size());
+    // Left uninitialised: only the pages the kernel writes are touched (the agent hook reads this at start).
+    const std::unique_ptr<char[]> buffer(new char[bootStatCapacity]);
+    const ssize_t n = readFileAt(rootFd, "stat", buffer.get(), bootStatCapacity);
     close(rootFd);
-    if (n > 0) bootKnown_ = parseBootTime({buffer.data(), static_cast<std::size_t>(n)}, bootSeconds_);
+    if (n > 0) bootKnown_ = parseBootTime({buffer.get(), static_cast<std::size_t>(n)}, bootSeconds_);
 }
 
 const ProcReader& ProcReader::system() {

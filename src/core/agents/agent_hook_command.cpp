@@ -126,6 +126,8 @@ private:
     bool trailing_ = false;
 };
 
+constexpr std::size_t initialInputCapacity = 4096;
+
 std::chrono::steady_clock::time_point steadyNow() {
     return std::chrono::steady_clock::now();
 }
@@ -137,10 +139,16 @@ std::chrono::steady_clock::time_point steadyNow() {
 bool readInput(int fd, std::string& bytes) {
     using std::chrono::milliseconds;
     const auto deadline = steadyNow() + AgentHookCommand::inputWait;
-    bytes.resize(AgentHookCommand::inputLimit);
+    // Events are small: the buffer grows as they arrive instead of clearing the whole limit up front,
+    // which alone cost the hook some sixty page faults.
+    bytes.resize(std::min(initialInputCapacity, AgentHookCommand::inputLimit));
     std::size_t filled = 0;
     JsonValueEnd end;
-    while (filled < bytes.size() && !end.spoilt()) {
+    while (!end.spoilt()) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= AgentHookCommand::inputLimit) break;
+            bytes.resize(std::min(bytes.size() * 4, AgentHookCommand::inputLimit));
+        }
         const auto left = std::chrono::ceil<milliseconds>(deadline - steadyNow());
         if (left <= milliseconds(0)) break;
         const auto wait = end.whole() ? std::min(left, AgentHookCommand::inputPause) : left;
