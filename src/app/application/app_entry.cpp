@@ -1,10 +1,19 @@
 // The C entry points of libpulsevorix-app.so, the only symbols the library exports. The executable
 // finds them with dlsym (see app_library.hpp for their signatures).
 
+#include "application/pulse_vorix_app.hpp"
+#include "application/single_instance.hpp"
+#include "application/startup_check.hpp"
 #include "application/ui_resource_check.hpp"
-#include "common/descriptor_io.hpp"
+#include "application/vorix_resources.hpp"
+#include "shell/shell_texts.hpp"
 
-#include <unistd.h>
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyleFactory>
+
+#include <cstdlib>
 
 #define PV_APP_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -12,7 +21,31 @@ PV_APP_EXPORT int pulsevorix_check_ui_resources(int argc, char** argv) {
     return pv::UIResourceCheck::run(argc, argv) ? 1 : 0;
 }
 
-PV_APP_EXPORT int pulsevorix_run_application(int, char**) {
-    pv::writeAll(STDERR_FILENO, "PulseVorix: the windowed application is not part of this build.\n");
-    return 1;
+PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
+    const bool check = pv::PulseStartupCheck::enabled(argc, argv);
+    // The self-check needs no display: with none, it runs on the offscreen platform.
+    auto unset = [](const char* name) { return !std::getenv(name) || !*std::getenv(name); };
+    if (check && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(pv::shell_texts::productName);
+    QApplication::setDesktopFileName(QStringLiteral("com.brightfold.pulsevorix"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (const auto& icon = pv::PulseArtwork::appIcon()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
+
+    // One instance per session, decided before anything opens the user's stores; the self-check always
+    // runs its own window.
+    pv::PulseVorixApp* running = nullptr;
+    pv::SingleInstance instance([&running] {
+        if (running) running->openMainWindow();
+    });
+    if (!check && instance.claim() == pv::SingleInstance::Claim::alreadyRunning &&
+        pv::SingleInstance::activateRunning())
+        return 0;
+
+    pv::PulseVorixApp app(pv::LiveViewModel::systemServices(), {.startupCheck = check, .review = {}});
+    running = &app;
+    app.launch();
+    return QApplication::exec();
 }

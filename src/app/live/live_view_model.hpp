@@ -30,6 +30,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <cstdint>
@@ -148,6 +149,13 @@ public:
     QFuture<QString> quitFromLoadAlert(const LoadContributor& contributor);
     QString outcomeText(const StopResult& result) const;
 
+    // --- Navigation (written by the dashboard, a load alert and the status menu) ---
+    // A page the main window should show when its content next looks; the dashboard consumes it.
+    void setRequestedDestination(std::optional<std::string> destination);
+    // Whether the ports page is shown, so the socket inventory runs only then.
+    void setInspectPorts(bool inspect);
+    void setSelection(std::unordered_set<ProcessIdentity> selection);
+
     // --- Application shell hook ---
     // Empties the shared process-icon cache; called when the last visible window surface goes.
     std::function<void()> clearIconCache;
@@ -157,6 +165,13 @@ public:
     QString usedMemory() const;
     std::int64_t portCount() const;
     std::uint64_t physicalMemory() const { return services_.physicalMemory; }
+
+    // --- Start and window surfaces (the sampling loop itself joins these) ---
+    // Installs the observers and the heartbeat switch, once; later calls do nothing.
+    void start();
+    // A window showing live data became visible or invisible; only the change between "some surface
+    // visible" and "none" acts: it switches the heartbeat and, when none is left, empties the icon cache.
+    void setSurfaceVisible(const QUuid& id, bool visible);
 
     // The sampling loop runs (start() was called).
     bool started() const { return loop_ != nullptr; }

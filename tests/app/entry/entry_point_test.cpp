@@ -93,6 +93,17 @@ TEST_F(EntryPoint, AMissingOrCorruptFontFileFailsTheCheck) {
     EXPECT_EQ(r.err, missing);
 }
 
+TEST_F(EntryPoint, TheStartupCheckOpensTheRealWindowAndSaysSoOnOneLine) {
+    // The user's stores and settings stay out of it; no display is set, so the check runs offscreen.
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    auto r = runCommand(executable, {"--check-app-startup"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "PulseVorix app startup verified\n");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {
     const fs::path program = copyProgram();
     fs::remove(folder / "libpulsevorix-app.so");

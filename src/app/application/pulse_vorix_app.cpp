@@ -1,0 +1,136 @@
+#include "application/pulse_vorix_app.hpp"
+
+#include "application/quit_review.hpp"
+#include "application/startup_check.hpp"
+#include "diagnosis/diagnosis_view_model.hpp"
+#include "shell/main_window.hpp"
+#include "shell/placeholder_page.hpp"
+#include "shell/shell_texts.hpp"
+#include "shell/tray_status.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QVBoxLayout>
+
+namespace pv {
+
+PulseVorixApp::PulseVorixApp(LiveViewModel::Services services, Options options, QObject* parent)
+    : PulseVorixApp(std::make_unique<LiveViewModel>(std::move(services)), std::make_unique<DiagnosisViewModel>(),
+                    std::move(options), parent) {}
+
+PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_ptr<DiagnosisViewModel> diagnosis,
+                             Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), live_(std::move(live)), diagnosis_(std::move(diagnosis)),
+      destination_(shell_texts::initialDestination) {
+    // Closing the last window never ends the program: the tray status keeps it running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); });
+    connect(tray_.get(), &TrayStatus::openMainWindow, this, &PulseVorixApp::openMainWindow);
+    connect(tray_.get(), &TrayStatus::quitRequested, this, &PulseVorixApp::requestQuit);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &PulseVorixApp::commitData, Qt::DirectConnection);
+}
+
+PulseVorixApp::~PulseVorixApp() {
+    // Windows report their surfaces as they go; they go before the model they report to.
+    delete settingsWindow_;
+    delete mainWindow_;
+    tray_.reset();
+}
+
+MainWindow* PulseVorixApp::mainWindow() const { return mainWindow_; }
+
+void PulseVorixApp::launch() {
+    openMainWindow();
+    tray_->show();
+    // What the status label does when it first shows; it runs also where no tray can show it.
+    reviewActiveWorkBeforeQuit();
+    startLive();
+}
+
+void PulseVorixApp::reportSurface(const QUuid& id, bool visible) {
+    if (live_) live_->setSurfaceVisible(id, visible);
+}
+
+void PulseVorixApp::startLive() { live_->start(); }
+
+void PulseVorixApp::openMainWindow() {
+    if (!mainWindow_) {
+        DashboardView::Options dashboard{
+            .destination = destination_,
+            .onDestinationChanged = [this](const QString& destination) { destination_ = destination; },
+            .pages = {},
+            .startupCheck = options_.startupCheck,
+            .startLive = [this] { startLive(); },
+        };
+        auto* content = new DashboardWindowContent(*diagnosis_, *live_, std::move(dashboard),
+                                                   [this](const QUuid& id, bool visible) { reportSurface(id, visible); });
+        mainWindow_ = new MainWindow(content);
+        connect(mainWindow_, &MainWindow::appeared, this, [this] {
+            reviewActiveWorkBeforeQuit();
+            PulseStartupCheck::windowAppeared();
+        });
+        connect(mainWindow_, &MainWindow::quitRequested, this, &PulseVorixApp::requestQuit);
+        connect(mainWindow_, &MainWindow::settingsRequested, this, &PulseVorixApp::openSettings);
+        connect(mainWindow_, &MainWindow::aboutRequested, this, &PulseVorixApp::showAbout);
+    }
+    mainWindow_->bringForward();
+}
+
+void PulseVorixApp::reviewActiveWorkBeforeQuit() {
+    diagnosis_->setLiveSource(live_.get());
+    activeWork_ = [diagnosis = QPointer<DiagnosisViewModel>(diagnosis_.get()),
+                   live = QPointer<LiveViewModel>(live_.get())]() -> std::optional<QString> {
+        if (diagnosis && diagnosis->isRecording()) return shell_texts::recordingRuns;
+        if (live && live->state().performingAction) return shell_texts::actionRuns;
+        return std::nullopt;
+    };
+}
+
+std::optional<QString> PulseVorixApp::activeWork() const {
+    return activeWork_ ? activeWork_() : std::nullopt;
+}
+
+bool PulseVorixApp::review() {
+    const auto work = activeWork();
+    if (options_.review) return options_.review(shell_texts::productName, work);
+    return VorixQuitReview::shouldQuit(shell_texts::productName, work, mainWindow_);
+}
+
+bool PulseVorixApp::requestQuit() {
+    if (!review()) return false;
+    QCoreApplication::quit();
+    return true;
+}
+
+void PulseVorixApp::commitData(QSessionManager& manager) {
+    // The session is ending (logout): ask the same question, when the session lets us ask.
+    if (!activeWork() || !manager.allowsInteraction()) return;
+    const bool quit = review();
+    manager.release();
+    if (!quit) manager.cancel();
+}
+
+void PulseVorixApp::openSettings() {
+    if (!settingsWindow_) {
+        auto* window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(shell_texts::settingsTitle);
+        pulseTheme(window);
+        auto* layout = new QVBoxLayout(window);
+        layout->addWidget(new PlaceholderPage(shell_texts::settingsTitle, window));
+        window->resize(520, 360);
+        settingsWindow_ = window;
+    }
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void PulseVorixApp::showAbout() {
+    QMessageBox::about(mainWindow_, shell_texts::aboutItem,
+                       shell_texts::productName + QStringLiteral("\n\n") + shell_texts::aboutText);
+}
+
+} // namespace pv

@@ -1,0 +1,80 @@
+#pragma once
+
+// The windowed application: the composition root that owns, for the life of the process, the objects every
+// window shares (the live model and the diagnosis controller), builds the main window, the tray status and
+// the Settings window, and runs every quit request through one review. Closing windows never quits.
+
+#include "live/live_view_model.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSessionManager;
+
+namespace pv {
+
+class DiagnosisViewModel;
+class DashboardWindowContent;
+class MainWindow;
+class TrayStatus;
+
+class PulseVorixApp : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // The start-up self-check runs: no update driver, no dashboard start-up work.
+        bool startupCheck = false;
+        // Answers the quit review; the modal alert when empty (tests put an answer in).
+        std::function<bool(const QString& appName, const std::optional<QString>& activeWork)> review;
+    };
+
+    // Creates the shared objects in their order; starts nothing, samples nothing.
+    PulseVorixApp(LiveViewModel::Services services, Options options, QObject* parent = nullptr);
+    // The same over models made elsewhere (tests).
+    PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_ptr<DiagnosisViewModel> diagnosis, Options options,
+                  QObject* parent = nullptr);
+    ~PulseVorixApp() override;
+
+    // Shows the main window and the tray status, and runs the status label's start-up work (linking the
+    // diagnosis controller, the quit review, starting the live model) whether or not a tray shows it.
+    void launch();
+
+    // Shows the single main window in front, building it when needed.
+    void openMainWindow();
+    // The one road to quitting: runs the quit review and quits when it allows. True when quitting.
+    bool requestQuit();
+
+    // Installs the link and the running-work question; run on every showing of the main window.
+    void reviewActiveWorkBeforeQuit();
+    // The running work a quit would interrupt; none before the review was installed.
+    std::optional<QString> activeWork() const;
+
+    LiveViewModel& live() { return *live_; }
+    DiagnosisViewModel& diagnosis() { return *diagnosis_; }
+    MainWindow* mainWindow() const;
+    TrayStatus* tray() const { return tray_.get(); }
+
+private:
+    void reportSurface(const QUuid& id, bool visible);
+    void startLive();
+    void openSettings();
+    void showAbout();
+    void commitData(QSessionManager& manager);
+    bool review();
+
+    Options options_;
+    std::unique_ptr<LiveViewModel> live_;
+    std::unique_ptr<DiagnosisViewModel> diagnosis_;
+    std::function<std::optional<QString>()> activeWork_;
+    QString destination_;
+    QPointer<MainWindow> mainWindow_;
+    QPointer<QWidget> settingsWindow_;
+    std::unique_ptr<TrayStatus> tray_;
+};
+
+} // namespace pv

@@ -1,0 +1,94 @@
+#include "shell/dashboard_view.hpp"
+
+#include "diagnosis/diagnosis_view_model.hpp"
+#include "live/live_view_model.hpp"
+#include "shell/placeholder_page.hpp"
+#include "shell/shell_texts.hpp"
+#include "shell/sidebar.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace pv {
+
+DashboardView::DashboardView(DiagnosisViewModel& diagnosis, LiveViewModel& live, Options options, QWidget* parent)
+    : QWidget(parent), diagnosis_(diagnosis), live_(live), options_(std::move(options)),
+      destination_(options_.destination) {
+    pulseTheme(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(1);
+    sidebar_ = new Sidebar(diagnosis_, live_, split);
+    detail_ = new QWidget(split);
+    detail_->setAutoFillBackground(true);
+    QPalette fog = detail_->palette();
+    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
+    detail_->setPalette(fog);
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    split->addWidget(sidebar_);
+    split->addWidget(detail_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({Sidebar::maximumWidth, 10000});
+    layout->addWidget(split);
+
+    connect(sidebar_, &Sidebar::destinationPicked, this, &DashboardView::setDestination);
+    connect(sidebar_, &Sidebar::feelsSlowPressed, this, &DashboardView::markSlowMoment);
+    connect(&live_, &LiveViewModel::requestedDestinationChanged, this, &DashboardView::consumeRequest);
+
+    // A pending request wins over the initial page; the port flag then follows whichever page shows.
+    if (!live_.state().requestedDestination) {
+        showPage();
+        destinationChanged();
+    }
+    consumeRequest();
+}
+
+void DashboardView::setDestination(const QString& destination) {
+    if (destination == destination_ && page_) return;
+    destination_ = destination;
+    showPage();
+    destinationChanged();
+}
+
+void DashboardView::destinationChanged() {
+    live_.setInspectPorts(routeFor(destination_).livePage == LivePage::ports);
+    if (options_.onDestinationChanged) options_.onDestinationChanged(destination_);
+}
+
+void DashboardView::consumeRequest() {
+    const auto& request = live_.state().requestedDestination;
+    if (!request) return;
+    const QString destination = QString::fromStdString(*request);
+    live_.setRequestedDestination(std::nullopt);
+    setDestination(destination);
+}
+
+void DashboardView::showPage() {
+    sidebar_->showDestination(destination_);
+    delete page_;
+    const DashboardPage route = routeFor(destination_);
+    page_ = options_.pages ? options_.pages(destination_, route, detail_) : nullptr;
+    if (!page_) page_ = new PlaceholderPage(destination_, detail_);
+    detail_->layout()->addWidget(page_);
+}
+
+void DashboardView::markSlowMoment() {
+    setDestination(shell_texts::diagnoseDestination);
+    diagnosis_.markSlowMoment();
+}
+
+void DashboardView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    if (options_.startupCheck) return;
+    diagnosis_.loadHistory();
+    if (options_.startLive) options_.startLive();
+}
+
+} // namespace pv

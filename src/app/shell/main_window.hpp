@@ -1,0 +1,67 @@
+#pragma once
+
+// The "main" window: its menu bar and its content. The content holds the dashboard only while the window is
+// open: closing drops the dashboard and everything it holds; showing the window again builds a new one on
+// the page that was open before.
+
+#include "shell/dashboard_view.hpp"
+#include "shell/monitoring_surface.hpp"
+
+#include <QMainWindow>
+#include <QPointer>
+
+namespace pv {
+
+class DashboardWindowContent : public QWidget {
+public:
+    static constexpr int minimumWidth = 980;
+    static constexpr int minimumHeight = 800;
+
+    // `options` are handed to every dashboard built here; their destination is the first page, and their
+    // destination callback is kept and told as well.
+    DashboardWindowContent(DiagnosisViewModel& diagnosis, LiveViewModel& live, DashboardView::Options options,
+                           MonitoringSurface::VisibilityReport visibility, QWidget* parent = nullptr);
+
+    bool windowOpen() const { return windowOpen_; }
+    const QString& destination() const { return options_.destination; }
+    DashboardView* dashboard() const { return dashboard_; }
+    MonitoringSurface* surface() const { return surface_; }
+
+private:
+    void setWindowOpen(bool open);
+
+    DiagnosisViewModel& diagnosis_;
+    LiveViewModel& live_;
+    DashboardView::Options options_;
+    std::function<void(const QString&)> ownerCallback_;
+    bool windowOpen_ = true;
+    QPointer<DashboardView> dashboard_;
+    MonitoringSurface* surface_ = nullptr;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int defaultWidth = 1180;
+    static constexpr int defaultHeight = 800;
+
+    MainWindow(DashboardWindowContent* content, QWidget* parent = nullptr);
+    DashboardWindowContent* content() const { return content_; }
+    // Shows the window, restored when minimised, in front.
+    void bringForward();
+
+signals:
+    // Every time the window shows.
+    void appeared();
+    void aboutRequested();
+    void settingsRequested();
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DashboardWindowContent* content_;
+};
+
+} // namespace pv

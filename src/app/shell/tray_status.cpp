@@ -1,0 +1,108 @@
+#include "shell/tray_status.hpp"
+
+#include "application/vorix_resources.hpp"
+#include "shell/shell_texts.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/vorix_artwork.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QCursor>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pv {
+
+TrayPanel::TrayPanel(MonitoringSurface::VisibilityReport visibility, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    pulseTheme(this);
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(12);
+    auto* brand = new QHBoxLayout;
+    brand->setSpacing(9);
+    auto* mark = new VorixArtwork(true, 5, this);
+    mark->setFixedSize(24, 24);
+    auto* name = new QLabel(shell_texts::brandName, this);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(17);
+    font.setBold(true);
+    name->setFont(font);
+    brand->addWidget(mark);
+    brand->addWidget(name, 1);
+    column->addLayout(brand);
+    auto* open = new VorixButton(shell_texts::openMainWindowItem, true, this);
+    auto* quit = new VorixButton(shell_texts::quitButtonPrefix + shell_texts::productName, false, this);
+    column->addWidget(open);
+    column->addWidget(quit);
+    connect(open, &QAbstractButton::clicked, this, [this] {
+        hide();
+        emit openMainWindow();
+    });
+    connect(quit, &QAbstractButton::clicked, this, [this] {
+        hide();
+        emit quitRequested();
+    });
+    setFixedWidth(260);
+    new MonitoringSurface(this, std::move(visibility));
+}
+
+void TrayPanel::popUpAt(const QPoint& point) {
+    adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    QPoint at = point;
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    }
+    move(at);
+    show();
+    raise();
+    activateWindow();
+}
+
+TrayStatus::TrayStatus(MonitoringSurface::VisibilityReport visibility, QObject* parent) : QObject(parent) {
+    panel_ = new TrayPanel(std::move(visibility));
+    connect(panel_, &TrayPanel::openMainWindow, this, &TrayStatus::openMainWindow);
+    connect(panel_, &TrayPanel::quitRequested, this, &TrayStatus::quitRequested);
+}
+
+TrayStatus::~TrayStatus() {
+    delete icon_;
+    delete menu_;
+    delete panel_;
+}
+
+bool TrayStatus::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+bool TrayStatus::show() {
+    if (!available()) return false;
+    if (icon_) return true;
+    const auto& image = PulseArtwork::appIcon();
+    icon_ = new QSystemTrayIcon(image ? QIcon(QPixmap::fromImage(*image)) : QIcon(), this);
+    icon_->setToolTip(shell_texts::trayTooltip);
+    menu_ = new QMenu;
+    connect(menu_->addAction(shell_texts::showStatusItem), &QAction::triggered, this,
+            [this] { panel_->popUpAt(QCursor::pos()); });
+    connect(menu_->addAction(shell_texts::openMainWindowItem), &QAction::triggered, this, &TrayStatus::openMainWindow);
+    menu_->addSeparator();
+    connect(menu_->addAction(shell_texts::quitItem), &QAction::triggered, this, &TrayStatus::quitRequested);
+    icon_->setContextMenu(menu_);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) panel_->popUpAt(QCursor::pos());
+    });
+    icon_->show();
+    return true;
+}
+
+} // namespace pv

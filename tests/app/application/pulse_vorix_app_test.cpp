@@ -1,0 +1,172 @@
+// The application object: what it creates and starts, the single main window, the quit review and the
+// start-up check's verdict.
+
+#include "../live/live_model_services.hpp"
+#include "offscreen_application.hpp"
+
+#include "application/pulse_vorix_app.hpp"
+#include "application/quit_review.hpp"
+#include "application/startup_check.hpp"
+#include "diagnosis/diagnosis_view_model.hpp"
+#include "shell/main_window.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace pv {
+namespace {
+
+using test::OffscreenApplicationTest;
+
+class QuitDiagnosis : public DiagnosisViewModel {
+public:
+    using DiagnosisViewModel::setRecording;
+};
+
+class Application : public OffscreenApplicationTest {
+protected:
+    test::ScriptedServices scripted;
+    std::vector<std::optional<QString>> reviewed;
+    bool answer = false;
+
+    test::TestLiveModel* live = nullptr;
+    QuitDiagnosis* diagnosis = nullptr;
+
+    std::unique_ptr<PulseVorixApp> make() {
+        auto ownLive = std::make_unique<test::TestLiveModel>(scripted.services());
+        auto ownDiagnosis = std::make_unique<QuitDiagnosis>();
+        live = ownLive.get();
+        diagnosis = ownDiagnosis.get();
+        return std::make_unique<PulseVorixApp>(
+            std::move(ownLive), std::move(ownDiagnosis),
+            PulseVorixApp::Options{.startupCheck = true, .review = [this](const QString&, const std::optional<QString>& work) {
+                                       reviewed.push_back(work);
+                                       return answer;
+                                   }});
+    }
+};
+
+TEST_F(Application, CreatingItStartsNothingLaunchingStartsTheLiveModelAndShowsOneMainWindow) {
+    auto app = make();
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    EXPECT_FALSE(app->live().started());
+    EXPECT_EQ(app->mainWindow(), nullptr);
+    processEvents();
+    EXPECT_EQ(scripted.sampler->passes, 0);
+
+    app->launch();
+    processEvents();
+    EXPECT_TRUE(app->live().started());
+    ASSERT_NE(app->mainWindow(), nullptr);
+    EXPECT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_EQ(app->diagnosis().liveSource(), &app->live());
+    EXPECT_FALSE(app->live().state().visibleSurfaces.empty());
+
+    // Closing keeps the program and its one main window; opening again brings the same window back.
+    MainWindow* window = app->mainWindow();
+    window->close();
+    processEvents();
+    EXPECT_TRUE(app->live().state().visibleSurfaces.empty());
+    app->openMainWindow();
+    processEvents();
+    EXPECT_EQ(app->mainWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    int mainWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) mainWindows += qobject_cast<MainWindow*>(w) != nullptr;
+    EXPECT_EQ(mainWindows, 1);
+}
+
+TEST_F(Application, TheRunningWorkIsAskedOnlyOnceTheReviewIsInstalledAndARecordingIsNamedFirst) {
+    auto app = make();
+    // Before any window or status label showed, quitting is not reviewed.
+    EXPECT_EQ(app->activeWork(), std::nullopt);
+    app->reviewActiveWorkBeforeQuit();
+    EXPECT_EQ(app->activeWork(), std::nullopt);
+    live->editableState().performingAction = true;
+    EXPECT_EQ(app->activeWork(), "A reviewed action is still running.");
+    diagnosis->setRecording(true);
+    EXPECT_EQ(app->activeWork(), "A diagnosis recording is still running.");
+
+    reviewed.clear();
+    answer = false;
+    EXPECT_FALSE(app->requestQuit());
+    ASSERT_EQ(reviewed.size(), 1u);
+    EXPECT_EQ(reviewed[0], "A diagnosis recording is still running.");
+}
+
+// Answers the next modal alert with `act` once it is up.
+void answerAlert(std::function<void(QMessageBox&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(alert, nullptr);
+        act(*alert);
+    });
+}
+
+QAbstractButton* buttonNamed(QMessageBox& alert, const QString& text) {
+    for (QAbstractButton* button : alert.buttons())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+TEST_F(Application, TheQuitReviewAlert) {
+    EXPECT_TRUE(VorixQuitReview::shouldQuit("PulseVorix", std::nullopt));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    std::unique_ptr<QMessageBox> alert(VorixQuitReview::makeAlert("PulseVorix", "A reviewed action is still running."));
+    EXPECT_EQ(alert->text(), "Quit PulseVorix?");
+    EXPECT_EQ(alert->informativeText(), "A reviewed action is still running. Quitting now may interrupt it.");
+    QStringList buttons;
+    for (QAbstractButton* button : alert->buttons()) buttons << button->text();
+    EXPECT_TRUE(buttons.contains("Keep Running") && buttons.contains("Quit Anyway"));
+    EXPECT_EQ(buttons.size(), 2);
+
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox&)> act;
+        bool quits;
+    } answers[] = {
+        {"Keep Running", [](QMessageBox& a) { buttonNamed(a, "Keep Running")->click(); }, false},
+        {"Escape",
+         [](QMessageBox& a) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&a, &escape);
+         },
+         false},
+        // The default button is the one that keeps the program running.
+        {"Return",
+         [](QMessageBox& a) {
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QCoreApplication::sendEvent(&a, &enter);
+         },
+         false},
+        {"Quit Anyway", [](QMessageBox& a) { buttonNamed(a, "Quit Anyway")->click(); }, true},
+    };
+    for (const auto& row : answers) {
+        answerAlert(row.act);
+        EXPECT_EQ(VorixQuitReview::shouldQuit("PulseVorix", QString("A diagnosis recording is still running.")),
+                  row.quits)
+            << row.how;
+    }
+}
+
+TEST_F(Application, TheStartupVerdictWantsAVisibleMainWindowWithTheProductTitle) {
+    auto app = make();
+    EXPECT_EQ(PulseStartupCheck::verdict("PulseVorix"), 1) << "no window yet";
+    app->launch();
+    processEvents();
+    EXPECT_EQ(PulseStartupCheck::verdict("PulseVorix"), 0);
+    EXPECT_EQ(PulseStartupCheck::verdict("PulseVorix Beta"), 1);
+    app->mainWindow()->setWindowState(Qt::WindowMinimized);
+    processEvents();
+    EXPECT_EQ(PulseStartupCheck::verdict("PulseVorix"), 1);
+    app->mainWindow()->setWindowState(Qt::WindowNoState);
+    app->mainWindow()->hide();
+    EXPECT_EQ(PulseStartupCheck::verdict("PulseVorix"), 1);
+}
+
+} // namespace
+} // namespace pv
