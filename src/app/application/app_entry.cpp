@@ -27,6 +27,8 @@ PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
     auto unset = [](const char* name) { return !std::getenv(name) || !*std::getenv(name); };
     if (check && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The check's verdict is the only thing it says.
+    if (check) qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(pv::shell_texts::productName);

@@ -1,6 +1,7 @@
 #include "application/quit_review.hpp"
 
 #include "shell/shell_texts.hpp"
+#include "theme/pulse_theme.hpp"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,6 +10,7 @@ namespace pv {
 
 QMessageBox* VorixQuitReview::makeAlert(const QString& appName, const QString& activeWork, QWidget* parent) {
     auto* alert = new QMessageBox(parent);
+    pulseTheme(alert);
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(appName);
     alert->setText(shell_texts::quitQuestion(appName));

@@ -21,6 +21,8 @@ DashboardView::DashboardView(DiagnosisViewModel& diagnosis, LiveViewModel& live,
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
+    split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
+                             .arg(PulseTheme::divider.toQColor().name(QColor::HexArgb)));
     sidebar_ = new Sidebar(diagnosis_, live_, split);
     detail_ = new QWidget(split);
     detail_->setAutoFillBackground(true);

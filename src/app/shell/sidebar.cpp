@@ -97,9 +97,9 @@ Sidebar::Sidebar(DiagnosisViewModel& diagnosis, LiveViewModel& live, QWidget* pa
     connect(feelsSlow_, &QAbstractButton::clicked, this, &Sidebar::feelsSlowPressed);
     column->addWidget(feelsSlow_);
 
-    // Symptom picker.
-    auto* picker = new QHBoxLayout;
-    picker->setSpacing(8);
+    // Symptom picker, its title above it so the longest symptom fits the sidebar.
+    auto* picker = new QVBoxLayout;
+    picker->setSpacing(4);
     auto* pickerTitle = new QLabel(shell_texts::symptomTitle, this);
     pickerTitle->setFont(systemFont(captionPixels));
     paintText(pickerTitle, PulseTheme::secondaryInk);
@@ -110,8 +110,9 @@ Sidebar::Sidebar(DiagnosisViewModel& diagnosis, LiveViewModel& live, QWidget* pa
         symptoms_->addItem(diagnosis_texts::symptomDisplay(symptom), static_cast<int>(symptom));
     symptoms_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     symptoms_->setMinimumContentsLength(8);
+    symptoms_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     picker->addWidget(pickerTitle);
-    picker->addWidget(symptoms_, 1);
+    picker->addWidget(symptoms_);
     column->addLayout(picker);
     connect(symptoms_, &QComboBox::activated, this, [this](int index) {
         diagnosis_.setSelectedSymptom(static_cast<ReportedSymptom>(symptoms_->itemData(index).toInt()));

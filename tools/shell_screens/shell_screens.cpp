@@ -1,0 +1,99 @@
+// Draws the application's windows to PNG files:
+//   pv_shell_screens <folder>
+// one file per sidebar destination (the main window as it shows), the hover bubble of "feels slow now",
+// the tray panel and the quit review. Run it under a virtual display (xvfb-run) so the windows are real.
+
+#include "application/pulse_vorix_app.hpp"
+#include "application/quit_review.hpp"
+#include "shell/dashboard_routing.hpp"
+#include "shell/help_overlay.hpp"
+#include "shell/main_window.hpp"
+#include "shell/shell_texts.hpp"
+#include "shell/sidebar.hpp"
+#include "shell/tray_status.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool save(QWidget* widget, const QString& file) {
+    settle();
+    const bool saved = widget->grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    return saved;
+}
+
+QString fileName(QString title) {
+    return title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('&')).replace("--", "-");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pv_shell_screens <folder>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(folder.path());
+    bool ok = true;
+
+    pv::PulseVorixApp app(pv::LiveViewModel::systemServices(), {});
+    app.launch();
+    pv::MainWindow* window = app.mainWindow();
+    window->resize(pv::MainWindow::defaultWidth, pv::MainWindow::defaultHeight);
+    settle();
+    for (const pv::SidebarSection& section : pv::sidebarSections())
+        for (const pv::SidebarEntry& entry : section.entries) {
+            window->content()->dashboard()->setDestination(entry.title);
+            ok &= save(window, folder.filePath(fileName(entry.title) + ".png"));
+        }
+
+    // A hover bubble over a themed page container, as a pointer resting on a control shows it (the live
+    // pages carry the overlay; the sidebar's controls have the tooltip only).
+    QWidget page;
+    pv::pulseTheme(&page);
+    page.setAutoFillBackground(true);
+    page.resize(700, 260);
+    auto* control = new pv::VorixButton(QStringLiteral("Stop"), false, &page);
+    control->move(40, 40);
+    auto* trailing = new pv::VorixButton(QStringLiteral("Pause"), false, &page);
+    trailing->move(600, 40);
+    new pv::HelpOverlay(&page);
+    pv::visibleHelp(control, pv::shell_texts::feelsSlowNowHelp);
+    page.show();
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(control, &enter);
+    ok &= save(&page, folder.filePath(QStringLiteral("hover-help-leading.png")));
+    pv::visibleHelp(trailing, pv::shell_texts::feelsSlowNowHelp, false);
+    QApplication::sendEvent(trailing, &enter);
+    ok &= save(&page, folder.filePath(QStringLiteral("hover-help-trailing.png")));
+
+    pv::TrayPanel* panel = app.tray()->panel();
+    panel->popUpAt(QPoint(1200, 40));
+    ok &= save(panel, folder.filePath(QStringLiteral("tray-panel.png")));
+    panel->hide();
+
+    QMessageBox* alert = pv::VorixQuitReview::makeAlert(QStringLiteral("PulseVorix"),
+                                                        QStringLiteral("A diagnosis recording is still running."),
+                                                        window);
+    alert->show();
+    ok &= save(alert, folder.filePath(QStringLiteral("quit-review.png")));
+    delete alert;
+    return ok ? 0 : 1;
+}
