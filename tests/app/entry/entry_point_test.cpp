@@ -2,6 +2,7 @@
 // build folder, from a copy whose resources are damaged, and from an installed tree.
 
 #include "command_run.hpp"
+#include "private_bus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -102,6 +108,38 @@ TEST_F(EntryPoint, TheStartupCheckOpensTheRealWindowAndSaysSoOnOneLine) {
     EXPECT_EQ(r.out, "PulseVorix app startup verified\n");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(EntryPoint, ASecondWindowedLaunchBringsTheFirstForwardAndEnds) {
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    pid_t first = -1;
+    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawn(&first, executable.c_str(), nullptr, nullptr, argv, environ), 0);
+    // Wait (without a deadline of our own: ctest's timeout ends a hung run) until it owns the name.
+    auto owned = [&] {
+        return runCommand("/usr/bin/dbus-send",
+                          {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus.NameHasOwner", "string:com.brightfold.pulsevorix.App"})
+                   .out.find("boolean true") != std::string::npos;
+    };
+    while (!owned()) {
+        ASSERT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the first instance ended";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    auto second = runCommand(executable, {});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    // The first goes on running: closing or activating never ends it.
+    EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
+    ::kill(first, SIGTERM);
+    ::waitpid(first, nullptr, 0);
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        ::unsetenv(name);
 }
 
 TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {
