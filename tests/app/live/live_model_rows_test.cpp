@@ -3,7 +3,7 @@
 #include "live/live_view_model.hpp"
 
 #include "agent_signal_fixture.hpp"
-#include "live_fixture.hpp"
+#include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
 

@@ -111,7 +111,7 @@ TEST_F(LiveModel, UsedMemoryAndPortCountFollowTheSnapshot) {
     EXPECT_EQ(model->usedMemory(), QString::fromUtf8("\u2014"));
     EXPECT_EQ(model->portCount(), 0);
     model->editableState().snapshot =
-        test::liveSnapshot({test::liveProcess(10, 1.0, {test::tcpPort(80)}), test::liveProcess(11, 1.0, {test::tcpPort(80)})},
+        test::liveSnapshot({test::liveProcess(10, 1.0, {test::tcp(80)}), test::liveProcess(11, 1.0, {test::tcp(80)})},
                            0.25);
     EXPECT_EQ(model->usedMemory(), "12 GB");
     EXPECT_EQ(model->portCount(), 2);

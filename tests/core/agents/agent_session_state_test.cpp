@@ -4,7 +4,7 @@
 #include "agent_signal_fixture.hpp"
 #include "agents/agent_session_key.hpp"
 #include "agents/agent_session_state.hpp"
-#include "live_fixture.hpp"
+#include "live_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

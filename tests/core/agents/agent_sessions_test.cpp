@@ -2,7 +2,7 @@
 
 #include "agent_signal_fixture.hpp"
 #include "agents/agent_sessions.hpp"
-#include "live_fixture.hpp"
+#include "live_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

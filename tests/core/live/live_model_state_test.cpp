@@ -17,7 +17,7 @@ namespace {
 
 using test::liveProcess;
 using test::liveSnapshot;
-using test::tcpPort;
+using test::tcp;
 
 constexpr std::uint64_t sixteenGiB = 16ULL << 30;
 
@@ -56,7 +56,7 @@ TEST(LiveModelState, PortCountCountsEverySocketOfEveryProcess) {
     EXPECT_EQ(portCount(std::nullopt), 0);
     // The same socket listed under a parent and the child that inherited it counts twice.
     const auto snapshot =
-        liveSnapshot({liveProcess(10, 1.0, {tcpPort(8080), tcpPort(9000)}), liveProcess(11, 0.5, {tcpPort(8080)}),
+        liveSnapshot({liveProcess(10, 1.0, {tcp(8080), tcp(9000)}), liveProcess(11, 0.5, {tcp(8080)}),
                       liveProcess(12)});
     EXPECT_EQ(portCount(snapshot), 3);
 }

@@ -4,7 +4,7 @@
 #include "live/page_rows.hpp"
 #include "live/process_search.hpp"
 #include "live/process_sort.hpp"
-#include "live_fixture.hpp"
+#include "live_fixtures.hpp"
 
 #include <gtest/gtest.h>
 

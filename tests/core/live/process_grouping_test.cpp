@@ -1,7 +1,7 @@
 // The sections of the live tables under the four grouping choices.
 
 #include "live/process_grouping.hpp"
-#include "live_fixture.hpp"
+#include "live_fixtures.hpp"
 #include "process/process_catalog.hpp"
 #include "process/process_understanding.hpp"
 

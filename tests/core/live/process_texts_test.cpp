@@ -1,7 +1,7 @@
 // The exact texts and look-ups of the live pages.
 
 #include "live/process_texts.hpp"
-#include "live_fixture.hpp"
+#include "live_fixtures.hpp"
 #include "process/process_catalog.hpp"
 
 #include <gtest/gtest.h>
