@@ -60,7 +60,9 @@ void PulseVorixApp::openMainWindow() {
         DashboardView::Options dashboard{
             .destination = destination_,
             .onDestinationChanged = [this](const QString& destination) { destination_ = destination; },
-            .pages = {},
+            .pages = [this](const QString& destination, DashboardPage page, QWidget* parent) {
+                return pageFor(destination, page, parent);
+            },
             .startupCheck = options_.startupCheck,
             .startLive = [this] { startLive(); },
         };
@@ -76,6 +78,12 @@ void PulseVorixApp::openMainWindow() {
         connect(mainWindow_, &MainWindow::aboutRequested, this, &PulseVorixApp::showAbout);
     }
     mainWindow_->bringForward();
+}
+
+QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage, QWidget*) {
+    // Each area's page is made here from the shared models once the area has one; the dashboard shows the
+    // page that says the view is not built yet for every destination answered with none.
+    return nullptr;
 }
 
 void PulseVorixApp::reviewActiveWorkBeforeQuit() {

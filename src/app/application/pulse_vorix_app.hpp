@@ -6,6 +6,11 @@
 
 #include "live/live_view_model.hpp"
 
+// moc of Qt 6.4 cannot parse the C++20 concepts of the core headers; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "shell/dashboard_routing.hpp"
+#endif
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,6 +66,8 @@ public:
 
 private:
     void reportSurface(const QUuid& id, bool visible);
+    // The detail page of a destination, or none where its area has no page yet.
+    QWidget* pageFor(const QString& destination, DashboardPage page, QWidget* parent);
     void startLive();
     void openSettings();
     void showAbout();
