@@ -47,7 +47,11 @@ const LiveProcess* applicationOwner(const WorkloadIndex& index, const LiveProces
 } // namespace
 
 std::vector<LoadContributor> LoadContributors::group(std::vector<LiveProcess> processes) {
-    if (processes.empty()) return {};
+    return group(std::make_shared<const std::vector<LiveProcess>>(std::move(processes)));
+}
+
+std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::vector<LiveProcess>> processes) {
+    if (!processes || processes->empty()) return {};
     const auto index = std::make_shared<const WorkloadIndex>(std::move(processes));
     const std::vector<LiveProcess>& list = index->processes();
     const auto agentOwners = index->agentOwners();
@@ -55,6 +59,7 @@ std::vector<LoadContributor> LoadContributors::group(std::vector<LiveProcess> pr
     constexpr std::size_t noEntry = static_cast<std::size_t>(-1);
     std::vector<std::size_t> entryOfOwner(list.size(), noEntry);
     std::vector<Entry> entries;
+    entries.reserve(list.size() / 2);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const LiveProcess& process = list[i];
         Kind kind = Kind::process;

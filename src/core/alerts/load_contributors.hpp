@@ -3,6 +3,7 @@
 #include "alerts/load_contributor.hpp"
 #include "process/live_process.hpp"
 
+#include <memory>
 #include <vector>
 
 namespace pv {
@@ -16,6 +17,8 @@ struct LoadContributors {
     // outermost ancestor of the same application and user (or itself when it has an application path);
     // otherwise it is a workload of its own.
     static std::vector<LoadContributor> group(std::vector<LiveProcess> processes);
+    // The same over a list that never changes (a snapshot's), shared instead of copied.
+    static std::vector<LoadContributor> group(std::shared_ptr<const std::vector<LiveProcess>> processes);
 };
 
 } // namespace pv

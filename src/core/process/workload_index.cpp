@@ -1,5 +1,6 @@
 #include "process/workload_index.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace pv {
@@ -10,54 +11,93 @@ bool trustedLink(const LiveProcess& child, const LiveProcess& parent) {
     return child.id().started >= parent.id().started && !(parent.id() == child.id());
 }
 
+// Fibonacci hashing of a process id into a table whose size is a power of two.
+std::size_t hashSlot(int32_t pid, std::size_t capacity) {
+    return static_cast<std::size_t>((static_cast<uint64_t>(static_cast<uint32_t>(pid)) * 0x9e3779b97f4a7c15ULL) >>
+                                    32) &
+           (capacity - 1);
+}
+
 } // namespace
 
-WorkloadIndex::WorkloadIndex(std::vector<LiveProcess> processes) : processes_(std::move(processes)) {
-    byPid_.reserve(processes_.size());
-    for (std::size_t i = 0; i < processes_.size(); ++i)
-        byPid_.emplace(processes_[i].id().pid, i); // keeps the first of a repeated id
-    for (std::size_t i = 0; i < processes_.size(); ++i) {
-        const LiveProcess& child = processes_[i];
-        if (const LiveProcess* parent = byPID(child.parent());
-            parent != nullptr && trustedLink(child, *parent))
-            children_[child.parent()].push_back(i);
+WorkloadIndex::WorkloadIndex(std::vector<LiveProcess> processes)
+    : WorkloadIndex(std::make_shared<const std::vector<LiveProcess>>(std::move(processes))) {}
+
+WorkloadIndex::WorkloadIndex(std::shared_ptr<const std::vector<LiveProcess>> processes)
+    : list_(processes ? std::move(processes) : std::make_shared<const std::vector<LiveProcess>>()) {
+    const std::vector<LiveProcess>& list = *list_;
+    const auto count = static_cast<uint32_t>(list.size());
+
+    std::size_t capacity = 8;
+    while (capacity < list.size() * 2)
+        capacity *= 2;
+    slots_.assign(capacity, {0, none});
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t pid = list[i].id().pid;
+        for (std::size_t slot = hashSlot(pid, capacity);; slot = (slot + 1) & (capacity - 1)) {
+            if (slots_[slot].second == none) {
+                slots_[slot] = {pid, i};
+                break;
+            }
+            if (slots_[slot].first == pid) break; // keeps the first of a repeated id
+        }
+    }
+
+    parent_.assign(count, none);
+    childStart_.assign(count + 1, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t parent = positionOf(list[i].parent());
+        if (parent != none && trustedLink(list[i], list[parent])) {
+            parent_[i] = parent;
+            ++childStart_[parent + 1];
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        childStart_[i + 1] += childStart_[i];
+    childList_.resize(childStart_[count]);
+    std::vector<uint32_t> filled(childStart_.begin(), childStart_.end() - 1);
+    for (uint32_t i = 0; i < count; ++i)
+        if (parent_[i] != none) childList_[filled[parent_[i]]++] = i;
+}
+
+uint32_t WorkloadIndex::positionOf(int32_t pid) const {
+    const std::size_t capacity = slots_.size();
+    for (std::size_t slot = hashSlot(pid, capacity);; slot = (slot + 1) & (capacity - 1)) {
+        if (slots_[slot].second == none) return none;
+        if (slots_[slot].first == pid) return slots_[slot].second;
     }
 }
 
 const LiveProcess* WorkloadIndex::byPID(int32_t pid) const {
-    const auto it = byPid_.find(pid);
-    return it == byPid_.end() ? nullptr : &processes_[it->second];
+    const uint32_t position = positionOf(pid);
+    return position == none ? nullptr : &at(position);
 }
 
 std::vector<const LiveProcess*> WorkloadIndex::children(int32_t pid) const {
     std::vector<const LiveProcess*> out;
-    if (const auto it = children_.find(pid); it != children_.end()) {
-        out.reserve(it->second.size());
-        for (const std::size_t i : it->second)
-            out.push_back(&processes_[i]);
+    if (const uint32_t position = positionOf(pid); position != none) {
+        out.reserve(childStart_[position + 1] - childStart_[position]);
+        for (uint32_t c = childStart_[position]; c < childStart_[position + 1]; ++c)
+            out.push_back(&at(childList_[c]));
     }
     return out;
 }
 
-const LiveProcess* WorkloadIndex::member(const ProcessIdentity& id) const {
-    const LiveProcess* found = byPID(id.pid);
-    return found != nullptr && found->id() == id ? found : nullptr;
-}
-
-const LiveProcess* WorkloadIndex::linkedParent(const LiveProcess& child) const {
-    const LiveProcess* parent = byPID(child.parent());
-    return parent != nullptr && trustedLink(child, *parent) ? parent : nullptr;
+uint32_t WorkloadIndex::member(const ProcessIdentity& id) const {
+    const uint32_t position = positionOf(id.pid);
+    return position != none && at(position).id() == id ? position : none;
 }
 
 std::vector<const LiveProcess*> WorkloadIndex::ancestors(const ProcessIdentity& of) const {
     std::vector<const LiveProcess*> out;
-    const LiveProcess* current = member(of);
-    if (current == nullptr) return out;
-    std::unordered_set<ProcessIdentity> visited{current->id()};
-    while (out.size() < maxAncestors) {
-        const LiveProcess* parent = linkedParent(*current);
-        if (parent == nullptr || !visited.insert(parent->id()).second) break;
-        out.push_back(parent);
+    const uint32_t start = member(of);
+    if (start == none) return out;
+    for (uint32_t current = start; out.size() < maxAncestors;) {
+        const uint32_t parent = parent_[current];
+        // A cycle comes back to the start or to an ancestor already listed.
+        if (parent == none || parent == start || std::find(out.begin(), out.end(), &at(parent)) != out.end())
+            break;
+        out.push_back(&at(parent));
         current = parent;
     }
     return out;
@@ -65,26 +105,25 @@ std::vector<const LiveProcess*> WorkloadIndex::ancestors(const ProcessIdentity& 
 
 std::vector<const LiveProcess*> WorkloadIndex::descendants(const ProcessIdentity& of) const {
     std::vector<const LiveProcess*> out;
-    const LiveProcess* self = member(of);
-    if (self == nullptr) return out;
-    out.push_back(self);
-    std::unordered_set<ProcessIdentity> visited{self->id()};
+    const uint32_t self = member(of);
+    if (self == none) return out;
+    out.push_back(&at(self));
+    std::unordered_set<ProcessIdentity> visited{at(self).id()};
     for (std::size_t walked = 0; walked < out.size(); ++walked) {
-        const auto it = children_.find(out[walked]->id().pid);
-        if (it == children_.end()) continue;
-        for (const std::size_t i : it->second)
-            if (visited.insert(processes_[i].id()).second) out.push_back(&processes_[i]);
+        // A repeated id's later record has no children of its own: the id's children are its first record's.
+        const uint32_t position = positionOf(out[walked]->id().pid);
+        for (uint32_t c = childStart_[position]; c < childStart_[position + 1]; ++c)
+            if (visited.insert(at(childList_[c]).id()).second) out.push_back(&at(childList_[c]));
     }
     return out;
 }
 
 const LiveProcess* WorkloadIndex::agentOwner(const ProcessIdentity& of) const {
-    const LiveProcess* current = member(of);
-    std::unordered_set<ProcessIdentity> visited;
-    while (current != nullptr) {
-        if (!visited.insert(current->id()).second) return nullptr; // a cycle
-        if (current->agent()) return current;
-        current = linkedParent(*current);
+    // A walk longer than the list has gone round a cycle without meeting a label.
+    uint32_t current = member(of);
+    for (std::size_t steps = 0; current != none && steps <= list_->size(); ++steps) {
+        if (at(current).agent()) return &at(current);
+        current = parent_[current];
     }
     return nullptr;
 }
@@ -92,21 +131,20 @@ const LiveProcess* WorkloadIndex::agentOwner(const ProcessIdentity& of) const {
 std::vector<const LiveProcess*> WorkloadIndex::agentOwners() const {
     // Each walk stops at a labelled process, the end of its chain, a cycle or a process already answered;
     // every process it passed shares that answer, because its own walk is the rest of the same chain.
-    constexpr std::size_t unknown = static_cast<std::size_t>(-1);
-    constexpr std::size_t none = unknown - 1;
-    std::vector<std::size_t> owner(processes_.size(), unknown);
-    std::vector<std::size_t> onWalk(processes_.size(), unknown); // which walk last passed each process
-    std::vector<std::size_t> walk;
-    for (std::size_t start = 0; start < processes_.size(); ++start) {
+    constexpr uint32_t unknown = none - 1;
+    const auto count = static_cast<uint32_t>(list_->size());
+    std::vector<uint32_t> owner(count, unknown);
+    std::vector<uint32_t> onWalk(count, none); // which walk last passed each process
+    std::vector<uint32_t> walk;
+    for (uint32_t start = 0; start < count; ++start) {
         if (owner[start] != unknown) continue;
-        if (byPid_.at(processes_[start].id().pid) != start) {
-            owner[start] = none; // another instance holds this id: not an indexed process
+        if (positionOf(at(start).id().pid) != start) {
+            owner[start] = none; // another record holds this id: not an indexed process
             continue;
         }
         walk.clear();
-        std::size_t current = start;
-        std::size_t answer = none;
-        for (;;) {
+        uint32_t answer = none;
+        for (uint32_t current = start; current != none; current = parent_[current]) {
             if (owner[current] != unknown) {
                 answer = owner[current];
                 break;
@@ -114,29 +152,27 @@ std::vector<const LiveProcess*> WorkloadIndex::agentOwners() const {
             if (onWalk[current] == start) break; // a cycle without a label
             onWalk[current] = start;
             walk.push_back(current);
-            if (processes_[current].agent()) {
+            if (at(current).agent()) {
                 answer = current;
                 break;
             }
-            const LiveProcess* parent = linkedParent(processes_[current]);
-            if (parent == nullptr) break;
-            current = static_cast<std::size_t>(parent - processes_.data());
         }
-        for (const std::size_t i : walk)
+        for (const uint32_t i : walk)
             owner[i] = answer;
     }
-    std::vector<const LiveProcess*> out(processes_.size(), nullptr);
-    for (std::size_t i = 0; i < processes_.size(); ++i)
-        if (owner[i] != none) out[i] = &processes_[owner[i]];
+    std::vector<const LiveProcess*> out(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i)
+        if (owner[i] != none) out[i] = &at(owner[i]);
     return out;
 }
 
 std::vector<const LiveProcess*> WorkloadIndex::agentRoots() const {
     std::vector<const LiveProcess*> roots;
-    for (const LiveProcess& p : processes_) {
+    for (uint32_t position = 0; position < list_->size(); ++position) {
+        const LiveProcess& p = at(position);
         if (!p.agent()) continue;
-        const LiveProcess* current = linkedParent(p);
-        if (current == nullptr) {
+        uint32_t current = parent_[position];
+        if (current == none) {
             roots.push_back(&p);
             continue;
         }
@@ -145,19 +181,19 @@ std::vector<const LiveProcess*> WorkloadIndex::agentRoots() const {
         std::vector<int32_t> chain{p.id().pid};
         std::unordered_set<ProcessIdentity> visited{p.id()};
         bool cycle = false;
-        while (current != nullptr) {
-            if (visited.contains(current->id())) {
+        while (current != none) {
+            const LiveProcess& above = at(current);
+            if (visited.contains(above.id())) {
                 cycle = true;
                 break;
             }
-            visited.insert(current->id());
-            if (current->agent()) {
-                if (*current->agent() != *p.agent() ||
-                    current->hasControllingTerminal() != p.hasControllingTerminal())
+            visited.insert(above.id());
+            if (above.agent()) {
+                if (*above.agent() != *p.agent() || above.hasControllingTerminal() != p.hasControllingTerminal())
                     break;
-                chain.push_back(current->id().pid);
+                chain.push_back(above.id().pid);
             }
-            current = linkedParent(*current);
+            current = parent_[current];
         }
         bool isRoot;
         if (cycle) {

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace pv {
@@ -16,16 +16,21 @@ namespace pv {
 // itself. Every walk follows the same rule and stops at a cycle.
 //
 // Queries take a process (or its identity) and answer nothing when the index holds no process with that id
-// and start time. Returned pointers point into this index's own list and live as long as the index.
+// and start time. Returned pointers point into the indexed list and live as long as the index.
+//
+// The links are resolved once, into flat arrays, so a query walks positions instead of looking ids up; an
+// index over thousands of processes is built on every sampling pass.
 class WorkloadIndex {
 public:
     static constexpr std::size_t maxAncestors = 256;
 
-    WorkloadIndex() = default;
+    WorkloadIndex() : WorkloadIndex(std::vector<LiveProcess>{}) {}
     explicit WorkloadIndex(std::vector<LiveProcess> processes);
+    // Shares a list that never changes (a snapshot's) instead of copying it.
+    explicit WorkloadIndex(std::shared_ptr<const std::vector<LiveProcess>> processes);
 
     // The list it was built from, unchanged and in its order.
-    const std::vector<LiveProcess>& processes() const { return processes_; }
+    const std::vector<LiveProcess>& processes() const { return *list_; }
 
     // The first process of the list with this id, or null.
     const LiveProcess* byPID(int32_t pid) const;
@@ -53,12 +58,23 @@ public:
     std::vector<const LiveProcess*> agentRoots() const;
 
 private:
-    const LiveProcess* member(const ProcessIdentity& id) const;
-    const LiveProcess* linkedParent(const LiveProcess& child) const;
+    static constexpr uint32_t none = UINT32_MAX;
 
-    std::vector<LiveProcess> processes_;
-    std::unordered_map<int32_t, std::size_t> byPid_;
-    std::unordered_map<int32_t, std::vector<std::size_t>> children_;
+    // Position of the first process with this id, or none.
+    uint32_t positionOf(int32_t pid) const;
+    // Position of the indexed process with this identity, or none.
+    uint32_t member(const ProcessIdentity& id) const;
+    const LiveProcess& at(uint32_t position) const { return (*list_)[position]; }
+
+    std::shared_ptr<const std::vector<LiveProcess>> list_;
+    // Open-addressed table of (pid, position), the first process of a repeated id only.
+    std::vector<std::pair<int32_t, uint32_t>> slots_;
+    // Per position: the linked parent's position, or none.
+    std::vector<uint32_t> parent_;
+    // Children of the process with each id, in list order: childList_[childStart_[p] .. childStart_[p + 1])
+    // for the position p that holds the id.
+    std::vector<uint32_t> childStart_;
+    std::vector<uint32_t> childList_;
 };
 
 // One-off questions for callers that hold only a list: each builds a fresh index over it.

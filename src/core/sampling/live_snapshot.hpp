@@ -2,7 +2,8 @@
 
 // One pass of the workload sampler: every process read in the pass, the machine sample taken at its start,
 // the kernel's memory-pressure level and the hardware reading taken at its end. A plain value, copied freely
-// between threads; only the hardware reading may be replaced after construction.
+// between threads; only the hardware reading may be replaced after construction. The process list is shared
+// between copies (it never changes), so copying a snapshot or grouping its processes copies no process.
 
 #include "common/date.hpp"
 #include "process/live_process.hpp"
@@ -10,6 +11,7 @@
 #include "records/system_sample.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +35,8 @@ public:
     LiveSnapshot(Date date, std::vector<LiveProcess> processes, SystemSample system, std::string pressure,
                  std::optional<uint64_t> compressed, int64_t unavailableProcesses, Date portsDate,
                  double scanSeconds, std::optional<HardwareEvidence> hardware)
-        : date_(date), processes_(std::move(processes)), system_(std::move(system)),
+        : date_(date), processes_(std::make_shared<const std::vector<LiveProcess>>(std::move(processes))),
+          system_(std::move(system)),
           pressure_(std::move(pressure)), compressed_(compressed),
           unavailableProcesses_(unavailableProcesses), portsDate_(portsDate), scanSeconds_(scanSeconds),
           hardware_(std::move(hardware)) {}
@@ -41,7 +44,11 @@ public:
     // When the pass began.
     Date date() const { return date_; }
     // Every process read in the pass, in listing order (a scoped pass: in the order of the requested ids).
-    const std::vector<LiveProcess>& processes() const { return processes_; }
+    const std::vector<LiveProcess>& processes() const { return processes_ ? *processes_ : noProcesses(); }
+    // The same list, for holders that keep it beyond the snapshot.
+    std::shared_ptr<const std::vector<LiveProcess>> sharedProcesses() const {
+        return processes_ ? processes_ : std::make_shared<const std::vector<LiveProcess>>();
+    }
     // The machine sample taken at the start of the pass, without per-process attribution.
     const SystemSample& system() const { return system_; }
     // "Normal", "Warning", "Critical", "Unknown" or "Unavailable".
@@ -58,11 +65,22 @@ public:
     const std::optional<HardwareEvidence>& hardware() const { return hardware_; }
     void setHardware(std::optional<HardwareEvidence> hardware) { hardware_ = std::move(hardware); }
 
-    friend bool operator==(const LiveSnapshot&, const LiveSnapshot&) = default;
+    friend bool operator==(const LiveSnapshot& a, const LiveSnapshot& b) {
+        return a.date_ == b.date_ && a.system_ == b.system_ &&
+               a.processes() == b.processes() && a.pressure_ == b.pressure_ && a.compressed_ == b.compressed_ &&
+               a.unavailableProcesses_ == b.unavailableProcesses_ && a.portsDate_ == b.portsDate_ &&
+               a.scanSeconds_ == b.scanSeconds_ && a.hardware_ == b.hardware_;
+    }
 
 private:
+    // What a moved-from snapshot lists.
+    static const std::vector<LiveProcess>& noProcesses() {
+        static const std::vector<LiveProcess> none;
+        return none;
+    }
+
     Date date_;
-    std::vector<LiveProcess> processes_;
+    std::shared_ptr<const std::vector<LiveProcess>> processes_; // null only once moved from
     SystemSample system_;
     std::string pressure_;
     std::optional<uint64_t> compressed_;

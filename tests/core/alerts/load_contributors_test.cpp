@@ -85,7 +85,7 @@ TEST(LoadContributors, GroupsAppsAgentsAndProcesses) {
     EXPECT_EQ(contributors[1].appPath(), "/opt/Editor.app");
     // The agent's owner lives in a bundle, but only an application workload has an application path.
     EXPECT_EQ(contributors.back().owner().appPath(), "/opt/Claude.app");
-    EXPECT_TRUE(LoadContributors::group({}).empty());
+    EXPECT_TRUE(LoadContributors::group(std::vector<LiveProcess>{}).empty());
 }
 
 TEST(LoadContributors, MemoryWrapsAndRepeatedIdentitiesCountOnce) {
