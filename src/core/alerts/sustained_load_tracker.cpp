@@ -59,7 +59,7 @@ std::vector<LoadAlert> SustainedLoadTracker::observeAll(const LiveSnapshot& snap
         reset();
         return {};
     }
-    return observeAll(snapshot, coreCount, ignored, LoadContributors::group(snapshot.processes()));
+    return observeAll(snapshot, coreCount, ignored, LoadContributors::group(snapshot.sharedProcesses()));
 }
 
 std::vector<LoadAlert> SustainedLoadTracker::observeAll(const LiveSnapshot& snapshot, int coreCount,
