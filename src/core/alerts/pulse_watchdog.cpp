@@ -30,12 +30,6 @@ void markLargest(const std::vector<LoadContributor>& workloads, std::size_t coun
         chosen[order[i]] = true;
 }
 
-bool identityBefore(const std::optional<ProcessIdentity>& a, const std::optional<ProcessIdentity>& b) {
-    if (a.has_value() != b.has_value()) return !a.has_value();
-    if (!a) return false;
-    return a->pid != b->pid ? a->pid < b->pid : a->started < b->started;
-}
-
 } // namespace
 
 std::size_t PulseWatchdog::KeyHash::operator()(const Key& key) const noexcept {
@@ -62,25 +56,32 @@ std::size_t PulseWatchdog::largestGrowthHistory() const {
 
 void PulseWatchdog::expireCooldowns(Date date) {
     const double cooldown = std::max(policy.cooldown, 0.0);
-    std::erase_if(cooldowns_, [&](const auto& entry) {
+    const auto expired = [&](const std::pair<Key, Date>& entry) {
         const double age = date.since(entry.second);
         return !(age >= 0 && age < cooldown);
-    });
+    };
+    // A clock that went back leaves entries dated after this pass; they are the newest, at the back.
+    while (!cooldownOrder_.empty() && date < cooldownOrder_.back().second) {
+        cooldowns_.erase(cooldownOrder_.back().first);
+        cooldownOrder_.pop_back();
+    }
+    while (!cooldownOrder_.empty() && expired(cooldownOrder_.front())) {
+        cooldowns_.erase(cooldownOrder_.front().first);
+        cooldownOrder_.pop_front();
+    }
+}
+
+void PulseWatchdog::startCooldown(const Key& key, Date date) {
+    cooldowns_.insert(key);
+    cooldownOrder_.emplace_back(key, date);
 }
 
 void PulseWatchdog::boundCooldowns() {
-    if (cooldowns_.size() <= maxCooldowns) return;
-    // The oldest entries go. Equal dates are ordered by key, so the same history always keeps the same ones.
-    std::vector<std::pair<Key, Date>> entries(cooldowns_.begin(), cooldowns_.end());
-    const auto older = [](const auto& a, const auto& b) {
-        if (a.second != b.second) return a.second < b.second;
-        if (a.first.kind != b.first.kind) return a.first.kind > b.first.kind;
-        return identityBefore(b.first.owner, a.first.owner);
-    };
-    const auto dropped = static_cast<std::ptrdiff_t>(entries.size() - maxCooldowns);
-    std::nth_element(entries.begin(), entries.begin() + dropped, entries.end(), older);
-    for (auto it = entries.begin(); it != entries.begin() + dropped; ++it)
-        cooldowns_.erase(it->first);
+    // The oldest go first; entries of one pass keep the order in which they were raised.
+    while (cooldownOrder_.size() > maxCooldowns) {
+        cooldowns_.erase(cooldownOrder_.front().first);
+        cooldownOrder_.pop_front();
+    }
 }
 
 std::vector<bool> PulseWatchdog::candidates(const std::vector<LoadContributor>& workloads) const {
@@ -215,7 +216,7 @@ void PulseWatchdog::watchWorkload(const LoadContributor& workload, const LiveSna
             detail = alert_texts::memoryGrowth(w.initialBytes, bytes);
         alerts.emplace_back(kind, w.since, date, snapshot.system().usedCPUCores, coreCount, snapshot.pressure(),
                             workload.detached(), std::move(detail));
-        cooldowns_[key] = date;
+        startCooldown(key, date);
         windows_.erase(key);
     }
 }
@@ -256,7 +257,7 @@ void PulseWatchdog::watchHeat(const LiveSnapshot& snapshot, int coreCount,
                                                            : alert_texts::fanHeadline(highFans);
         alerts.emplace_back(kind, w.since, date, snapshot.system().usedCPUCores, coreCount, snapshot.pressure(),
                             std::nullopt, alert_texts::heatDetail(headline, workloads));
-        cooldowns_[key] = date;
+        startCooldown(key, date);
         windows_.erase(key);
     }
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pv {
@@ -54,7 +55,7 @@ public:
 
     // How many windows and cooldown entries are held, for checking the bounds.
     std::size_t openWindowCount() const { return windows_.size(); }
-    std::size_t cooldownCount() const { return cooldowns_.size(); }
+    std::size_t cooldownCount() const { return cooldownOrder_.size(); }
     std::size_t largestGrowthHistory() const;
 
 private:
@@ -89,13 +90,18 @@ private:
     // Marks the key examined and returns its window, opened at `date` when there is none.
     Window& window(const Key& key, Date date, uint64_t bytes);
     bool coolingDown(const Key& key) const { return cooldowns_.contains(key); }
+    void startCooldown(const Key& key, Date date);
     void expireCooldowns(Date date);
     void boundCooldowns();
 
     bool needsCloserLook_ = false;
     SustainedLoadTracker load_;
     std::unordered_map<Key, Window, KeyHash> windows_;
-    std::unordered_map<Key, Date, KeyHash> cooldowns_;
+    // Keys that alerted within the cooldown, and the same entries oldest first. New entries carry the pass's
+    // date and entries dated after a pass are dropped at its start, so the order is also date order and
+    // expiry and the bound only ever remove from the ends.
+    std::unordered_set<Key, KeyHash> cooldowns_;
+    std::deque<std::pair<Key, Date>> cooldownOrder_;
     std::optional<Date> lastDate_;
     uint64_t pass_ = 0;
 };

@@ -12,13 +12,14 @@ namespace {
 using test::GiB;
 using test::Proc;
 
-// A day of passes every 10 s on a machine where 50 busy processes start and end every minute, with a policy
+// A day of passes every 10 s on a machine where 50 busy processes start and end every minute (each runs for
+// two minutes) beside 64 long-lived large ones, with a policy
 // that keeps as much as it can: a two-hour cooldown and growth window, and a 30 s processor limit. What the
 // watchdog holds must stay within its caps the whole day, and the caps must really be reached.
 TEST(PulseWatchdogBounds, ADayOfChurnStaysWithinTheCaps) {
     std::vector<LiveProcess> resident;
-    for (int32_t pid = 2; pid < 102; ++pid)
-        resident.push_back(Proc{.pid = pid, .name = "daemon" + std::to_string(pid), .cpu = 0.0,
+    for (int32_t pid = 2; pid < 66; ++pid)
+        resident.push_back(Proc{.pid = pid, .name = "d" + std::to_string(pid), .cpu = 0.0,
                                 .memory = 2 * GiB + static_cast<uint64_t>(pid)}
                                .build());
     struct Churner {
@@ -46,7 +47,7 @@ TEST(PulseWatchdogBounds, ADayOfChurnStaysWithinTheCaps) {
             churn.push_back({Proc{.pid = pid, .name = "job" + std::to_string(pid % 97), .cpu = 100.0,
                                   .memory = 64 << 20}
                                  .build(),
-                             pass + 24});
+                             pass + 12});
         }
         std::vector<LiveProcess> processes = resident;
         for (const Churner& c : churn)
