@@ -8,8 +8,9 @@
 # The benchmark executable defaults to build/bench/pv_bench_workload_sampler (the default preset builds it
 # with optimisation). The benchmark runs ps once after every pass, from a helper started before the
 # sampler, so both are measured side by side under the same load; on a busy machine read the ratios. Each
-# size is repeated (default 3) and the medians are shown. The benchmark starts and ends the sleeping
-# processes itself.
+# size is repeated (default 3) and the medians are shown; the cost of each added process is also shown
+# in units of what ps spent per process at the same time, which cancels a change of load between sizes.
+# The benchmark starts and ends the sleeping processes itself.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,5 +47,14 @@ END {
         low = (value[3600, "cpu_us_per_pass"] - value[1150, "cpu_us_per_pass"]) / (value[3600, "processes"] - value[1150, "processes"])
         high = (value[5100, "cpu_us_per_pass"] - value[3600, "cpu_us_per_pass"]) / (value[5100, "processes"] - value[3600, "processes"])
         printf "cost per added process: %.1f us (1,150 -> 3,600), %.1f us (3,600 -> 5,100), %.2fx\n", low, high, high / low
+        # The sizes run one after the other, so a change of load between them shows in the figure above.
+        # Measured in what ps spent per process at the same time, the drift cancels out.
+        for (i = 1; i <= 3; i++) {
+            s = i == 1 ? 1150 : (i == 2 ? 3600 : 5100)
+            unit[s] = value[s, "cpu_us_per_pass"] / value[s, "ps_us_per_process"]
+        }
+        low = (unit[3600] - unit[1150]) / (value[3600, "processes"] - value[1150, "processes"])
+        high = (unit[5100] - unit[3600]) / (value[5100, "processes"] - value[3600, "processes"])
+        printf "the same in ps processes: %.3f (1,150 -> 3,600), %.3f (3,600 -> 5,100), %.2fx\n", low, high, high / low
     }
 }' <<<"$out"
