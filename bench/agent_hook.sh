@@ -42,5 +42,7 @@ print(f"{'command':<28} {'median ms':>10} {'x /bin/true':>12} {'cpu ms':>8} {'x 
 for r in results:
     m = statistics.median(r["times"])
     cpu = r["user"] + r["system"]
-    print(f"{r['command']:<28} {m * 1000:>10.2f} {m / floor:>12.2f} {cpu * 1000:>8.2f} {cpu / cpu_floor:>12.2f}")
+    # hyperfine subtracts the shell's own start-up, which can leave /bin/true at zero.
+    ratio = f"{m / floor:.2f}" if floor > 0 else "-"
+    print(f"{r['command']:<28} {m * 1000:>10.2f} {ratio:>12} {cpu * 1000:>8.2f} {cpu / cpu_floor:>12.2f}")
 PY
