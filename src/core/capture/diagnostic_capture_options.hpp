@@ -21,7 +21,7 @@ struct DiagnosticCaptureOptions {
         "Usage: --capture-diagnostic <3..120 seconds> <new output.json> [--pid <same-user PID> ...; up to "
         "16]\n"
         "Selected-PID mode samples only those same-user PIDs; other processes are unobserved, so it does not "
-        "establish whole-Mac process coverage. System metrics remain system-wide.\n";
+        "establish whole-machine process coverage. System metrics remain system-wide.\n";
     static constexpr std::string_view outputExists = "Output already exists; choose a new path.\n";
     static constexpr std::string_view pidOutsideCapture =
         "--pid is supported only with --capture-diagnostic.\n";

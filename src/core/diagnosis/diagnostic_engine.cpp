@@ -93,7 +93,7 @@ constexpr std::string_view weakEvidenceDetail =
     "PulseVorix will not guess when the available evidence is weak.";
 constexpr std::string_view recordWhileSlowTitle = "Record while the slowdown is happening";
 constexpr std::string_view longerCaptureDetail =
-    "A longer capture can improve attribution without changing the Mac.";
+    "A longer capture can improve attribution without changing the computer.";
 
 } // namespace
 
@@ -242,24 +242,23 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
                 " thermal state during the recording.",
             "Linux reduces available performance when temperatures stay high.",
             "The recording proves thermal pressure, but not which physical condition caused it.",
-            "Let the Mac cool and verify again",
+            "Let the computer cool and verify again",
             "Keep airflow clear and repeat the same check before changing software.", FindingConfidence::high,
             std::move(evidence)));
     }
 
     if (lowSamples >= 2 && 2 * lowSamples >= usable.size()) {
-        return report(
-            finding(FindingKind::memoryPressure, "Available memory headroom stayed low.",
-                    "Repeated estimates showed little free or inactive memory; this is not itself proof "
-                    "of a slowdown.",
-                    "Low estimated memory headroom", memoryNowDetail(lowest, highestSwap),
-                    swapOutSamples >= 2 ? "Swap-out activity was also observed."
-                                        : "Active paging was not established by this capture.",
-                    "Allocated swap is not evidence of current paging. Check memory pressure and "
-                    "resource trends before closing an app.",
-                    "Close one unneeded heavy app",
-                    "Then run the same check again to confirm memory headroom improves.",
-                    FindingConfidence::medium, std::move(evidence)));
+        return report(finding(FindingKind::memoryPressure, "Available memory headroom stayed low.",
+                              "Repeated estimates showed little available memory; this is not itself proof "
+                              "of a slowdown.",
+                              "Low estimated memory headroom", memoryNowDetail(lowest, highestSwap),
+                              swapOutSamples >= 2 ? "Swap-out activity was also observed."
+                                                  : "Active paging was not established by this capture.",
+                              "Allocated swap is not evidence of current paging. Check memory pressure and "
+                              "resource trends before closing an app.",
+                              "Close one unneeded heavy app",
+                              "Then run the same check again to confirm memory headroom improves.",
+                              FindingConfidence::medium, std::move(evidence)));
     }
 
     if (buildLoad >= buildLoadCores && peak >= buildPeakCores && complete) {

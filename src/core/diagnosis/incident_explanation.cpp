@@ -158,7 +158,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
             "Import a Sample Process report from " + app +
             " while the symptom is happening. Repeat the same action with app probing enabled. A "
             "messaging failure can reflect a busy app or a service failure; it is not proof of a "
-            "beachball.";
+            "hang.";
         return result;
     }
 
@@ -182,7 +182,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
             busy >= 2 ? "At least 80% of the recorded CPU capacity was busy in multiple observations "
                         "near this incident."
                       : "A recorded workload used at least one CPU core in multiple observations near "
-                        "this incident. This is activity, not whole-Mac saturation.";
+                        "this incident. This is activity, not whole-machine saturation.";
         const WorkloadEvidence* top = nullptr;
         for (const WorkloadEvidence* w : workloads)
             if (readable(w->cpuCores) && (top == nullptr || *w->cpuCores > *top->cpuCores)) top = w;

@@ -112,7 +112,7 @@ CauseAssessment memoryRule(const Samples& samples, std::int64_t n) {
         "memory", "Memory headroom", status(repeated(low, n), readable, n),
         count(low) + "/" + count(n) + " samples below 8% estimated headroom; minimum " +
             (minimum ? percent(*minimum * 100) : std::string("unavailable")) + ".",
-        "Free/inactive headroom is an estimate, not the Linux memory-pressure signal or proof of a leak.");
+        "Available-memory headroom is an estimate, not the Linux memory-pressure signal or proof of a leak.");
 }
 
 CauseAssessment pagingRule(const Samples& samples, std::int64_t n) {
@@ -217,7 +217,7 @@ CauseAssessment monitorResponseRule(const Samples& samples, std::int64_t n) {
                     " recorded windows contained a main-queue acknowledgement delayed by at least "
                     "100 ms.",
                 "Only PulseVorix's queue is measured. Its own work or scheduling can delay it; this cannot "
-                "establish whole-Mac or other-app responsiveness.");
+                "establish whole-machine or other-app responsiveness.");
 }
 
 // --- The five incident rules -------------------------------------------------------------------------
@@ -468,7 +468,7 @@ std::pair<std::string, std::string> conclusionAndNextCheck(const std::vector<Cau
             "Repeated GPU activity was measured alongside the incident. It is a candidate heat or rendering "
             "contributor; app attribution and the cause of the delay are not established.",
             "Repeat the same slow action and compare GPU activity, measured fan RPM and the foreground app. "
-            "Import a selected-app stack report if it beachballs despite low CPU."};
+            "Import a selected-app stack report if it hangs despite low CPU."};
     if (observed("memory") && observed("paging"))
         return {
             "Low memory headroom and repeated swap-out activity were both observed in this recording. Memory "

@@ -29,7 +29,7 @@ struct DiagnosticProcessScope {
         "omit inaccessible processes.";
     static constexpr std::string_view selectedSameUserPIDsStatement =
         "System metrics are system-wide. Process evidence is limited to the explicitly selected same-user "
-        "PIDs; all other processes are unobserved. This is not whole-Mac process coverage.";
+        "PIDs; all other processes are unobserved. This is not whole-machine process coverage.";
 
     Coverage coverage = Coverage::systemProcessEnumeration;
     // Present only with selectedSameUserPIDs.

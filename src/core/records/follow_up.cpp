@@ -7,6 +7,43 @@
 
 namespace pv {
 
+namespace {
+
+// Stored texts that would say something false on Linux, and what is shown instead.
+constexpr std::array<std::pair<ReportedSymptom, std::string_view>, 2> symptomWordings{{
+    {ReportedSymptom::wholeMac, "Whole computer felt slow"},
+    {ReportedSymptom::beachball, "Spinning busy cursors"},
+}};
+constexpr std::array<std::pair<ReportedChange, std::string_view>, 1> changeWordings{{
+    {ReportedChange::cooled, "Let the computer cool"},
+}};
+
+template <class E, std::size_t N>
+std::string_view shown(E value, const std::array<std::pair<E, std::string_view>, N>& wordings) {
+    for (const auto& [c, text] : wordings)
+        if (c == value) return text;
+    return enumText(value);
+}
+
+} // namespace
+
+std::string_view displayText(ReportedSymptom symptom) {
+    return shown(symptom, symptomWordings);
+}
+
+std::string_view displayText(ReportedChange change) {
+    return shown(change, changeWordings);
+}
+
+std::string_view displayText(ReportedOutcome outcome) {
+    return enumText(outcome);
+}
+
+std::string_view displaySymptomText(std::string_view stored) {
+    const auto symptom = enumFromText<ReportedSymptom>(stored);
+    return symptom ? displayText(*symptom) : stored;
+}
+
 FollowUpBaseline::FollowUpBaseline(Date startedAt, Date endedAt, std::vector<SystemSample> samples,
                                    bool isFixture)
     : startedAt(startedAt), endedAt(endedAt), samples(std::move(samples)), isFixture(isFixture) {}

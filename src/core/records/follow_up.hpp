@@ -35,7 +35,8 @@ template <> struct JsonEnumTable<ReportedSymptom> {
 };
 
 // Each enumeration's cases in declaration order (the order of every picker): enumCases<ReportedSymptom>().
-// Display text and stored form: enumText(); from text: enumFromText<...>() (empty for an unknown text).
+// Stored form: enumText(); from text: enumFromText<...>() (empty for an unknown text). Shown: displayText(),
+// which is the stored text except where that names the Mac.
 
 // What the user did between the two captures.
 enum class ReportedChange { none, waited, paused, quit, cooled, other };
@@ -65,6 +66,13 @@ template <> struct JsonEnumTable<ReportedOutcome> {
         std::pair{O::notReproduced, std::string_view("Could not repeat the symptom")},
     };
 };
+
+// The wording a person sees for a stored choice; files keep the stored text.
+std::string_view displayText(ReportedSymptom symptom);
+std::string_view displayText(ReportedChange change);
+std::string_view displayText(ReportedOutcome outcome);
+// The wording of a marker's stored symptom: a ReportedSymptom's display text, or the stored text itself.
+std::string_view displaySymptomText(std::string_view stored);
 
 // The compact copy of the first capture.
 struct FollowUpBaseline {

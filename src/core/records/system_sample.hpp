@@ -70,7 +70,7 @@ struct SystemSample {
     Date timestamp{};
     // Machine-wide processor use, cores in use.
     std::optional<double> usedCPUCores{};
-    // Estimated fraction of physical memory that is free or inactive, 0...1.
+    // Estimated fraction of physical memory available without swapping (MemAvailable), 0...1.
     std::optional<double> memoryHeadroomRatio{};
     std::optional<std::uint64_t> swapUsedBytes{};
     // Free space on the volume of the user's home folder.

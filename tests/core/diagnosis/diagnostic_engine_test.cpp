@@ -67,7 +67,7 @@ TEST(DiagnosticEngine, ThermalFinding) {
     EXPECT_EQ(f.whyTitle, "Linux reduces available performance when temperatures stay high.");
     EXPECT_EQ(f.whyDetail,
               "The recording proves thermal pressure, but not which physical condition caused it.");
-    EXPECT_EQ(f.nextTitle, "Let the Mac cool and verify again");
+    EXPECT_EQ(f.nextTitle, "Let the computer cool and verify again");
     EXPECT_EQ(f.nextDetail, "Keep airflow clear and repeat the same check before changing software.");
     EXPECT_EQ(f.evidence[2].value, "Critical");
 
@@ -87,9 +87,8 @@ TEST(DiagnosticEngine, MemoryFinding) {
     EXPECT_EQ(f.kind, FindingKind::memoryPressure);
     EXPECT_EQ(f.confidence, FindingConfidence::medium);
     EXPECT_EQ(f.verdict, "Available memory headroom stayed low.");
-    EXPECT_EQ(
-        f.summary,
-        "Repeated estimates showed little free or inactive memory; this is not itself proof of a slowdown.");
+    EXPECT_EQ(f.summary,
+              "Repeated estimates showed little available memory; this is not itself proof of a slowdown.");
     EXPECT_EQ(f.nowTitle, "Low estimated memory headroom");
     EXPECT_EQ(f.nowDetail,
               "Lowest estimated headroom: 5% memory headroom. Peak allocated swap: 3 GB swap. These "
@@ -182,7 +181,7 @@ TEST(DiagnosticEngine, HealthyAndMixedFindings) {
     EXPECT_EQ(healthy.whyTitle, "The slowdown may have ended before the recording began.");
     EXPECT_EQ(healthy.whyDetail, "PulseVorix will not guess when the available evidence is weak.");
     EXPECT_EQ(healthy.nextTitle, "Record while the slowdown is happening");
-    EXPECT_EQ(healthy.nextDetail, "A longer capture can improve attribution without changing the Mac.");
+    EXPECT_EQ(healthy.nextDetail, "A longer capture can improve attribution without changing the computer.");
 
     const DiagnosticFinding mixed = engine.analyze(capture(0, 5, calm(4, 0.9))).finding();
     EXPECT_EQ(mixed.kind, FindingKind::inconclusive);

@@ -114,7 +114,7 @@ TEST(IncidentExplanation, AppResponseGroupsProbesByAppAndVersion) {
     EXPECT_EQ(slow.nextCheck,
               "Import a Sample Process report from Editor while the symptom is happening. Repeat the "
               "same action with app probing enabled. A messaging failure can reflect a busy app or a "
-              "service failure; it is not proof of a beachball.");
+              "service failure; it is not proof of a hang.");
     EXPECT_EQ(slow.candidate, noWorkload);
     // Split across two versions, neither group qualifies on its own.
     EXPECT_EQ(probes({{Probe::didNotReply, {}, "1"}, {Probe::didNotReply, {}, "2"}}).observed, quietObserved);
@@ -164,7 +164,7 @@ TEST(IncidentExplanation, ProcessorLoadAndGpuActivity) {
                 S(50).workload(workload("a", "Renderer", 1.5))}));
     EXPECT_EQ(heavy.observed,
               "A recorded workload used at least one CPU core in multiple observations near this "
-              "incident. This is activity, not whole-Mac saturation.");
+              "incident. This is activity, not whole-machine saturation.");
     EXPECT_EQ(heavy.candidate,
               "Indexer: 3.25 cores at its captured peak. This is a candidate contributor, not a "
               "confirmed cause.");

@@ -46,6 +46,31 @@ TEST(ReportedChoices, ListCasesInOrderAndStoreTheirDisplayTexts) {
     EXPECT_EQ(enumFromText<ReportedChange>("quit"), std::nullopt);
 }
 
+// Files keep the stored texts above; what a person reads names this computer, not the Mac.
+TEST(ReportedChoices, DisplayTextsAreTrueOnLinux) {
+    std::vector<std::string_view> symptoms, changes;
+    for (auto c : enumCases<ReportedSymptom>())
+        symptoms.push_back(displayText(c));
+    for (auto c : enumCases<ReportedChange>())
+        changes.push_back(displayText(c));
+    EXPECT_EQ(symptoms,
+              (std::vector<std::string_view>{"Whole computer felt slow", "Typing lag", "App switching lag",
+                                             "Scrolling stalls", "Spinning busy cursors", "Loud fans"}));
+    EXPECT_EQ(changes,
+              (std::vector<std::string_view>{"No change \u2014 repeat the task", "Waited for background work",
+                                             "Paused a workload myself", "Quit an app myself",
+                                             "Let the computer cool", "Another change"}));
+    for (auto c : enumCases<ReportedOutcome>())
+        EXPECT_EQ(displayText(c), enumText(c));
+    EXPECT_EQ(displaySymptomText("Whole Mac felt slow"), "Whole computer felt slow");
+    EXPECT_EQ(displaySymptomText("Typing lag"), "Typing lag");
+    EXPECT_EQ(displaySymptomText("My own words"), "My own words");
+    // Coding is untouched: the stored text still reads back.
+    EXPECT_EQ(json::decode<ReportedSymptom>(json::encode(ReportedSymptom::wholeMac)),
+              ReportedSymptom::wholeMac);
+    EXPECT_EQ(json::encode(ReportedChange::cooled), Json("Let the Mac cool"));
+}
+
 TEST(FollowUpBaseline, ThinsLongCapturesEvenlyKeepingFirstAndLast) {
     std::vector<double> offsets;
     for (int i = 0; i < 200; ++i)
