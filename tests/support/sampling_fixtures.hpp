@@ -5,6 +5,7 @@
 
 #include "crafted_tree.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -204,6 +205,44 @@ template <class F> double realPercentWhile(pid_t pid, F between) {
     between();
     const double cpu1 = processorSeconds(pid), wall1 = monotonicSeconds();
     return cpu0 < 0 || cpu1 < 0 ? -1 : (cpu1 - cpu0) / (wall1 - wall0) * 100;
+}
+
+// What a sampler may honestly report, in percent of one core, for a process's share between two of its
+// passes. Each pass reads its clock and the process's counter at some moment inside its own call, so on a
+// loaded machine (where one pass can take a long time and the process's share can change meanwhile) the
+// only sure statement is a range: the least processor time over the longest window, and the most over the
+// shortest. One clock tick at each end is allowed for counters kept in ticks.
+struct ShareBounds {
+    double low = -1;
+    double high = -1;
+    bool contains(double percent) const { return percent >= low && percent <= high; }
+};
+
+// A process's processor time and the monotonic clock, read together.
+struct ShareMark {
+    double cpu = -1;
+    double wall = 0;
+};
+
+inline ShareMark shareMark(pid_t pid) { return {processorSeconds(pid), monotonicSeconds()}; }
+
+// a and b bracket the first pass, c and d the second.
+inline ShareBounds shareBounds(ShareMark a, ShareMark b, ShareMark c, ShareMark d) {
+    if (a.cpu < 0 || b.cpu < 0 || c.cpu < 0 || d.cpu < 0) return {};
+    const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {std::max(0.0, (c.cpu - b.cpu - 2 * tick) / (d.wall - a.wall) * 100),
+            (d.cpu - a.cpu + 2 * tick) / (c.wall - b.wall) * 100};
+}
+
+template <class First, class Between, class Second>
+ShareBounds shareBoundsAcross(pid_t pid, First first, Between between, Second second) {
+    const ShareMark a = shareMark(pid);
+    first();
+    const ShareMark b = shareMark(pid);
+    between();
+    const ShareMark c = shareMark(pid);
+    second();
+    return shareBounds(a, b, c, shareMark(pid));
 }
 
 } // namespace pv::test

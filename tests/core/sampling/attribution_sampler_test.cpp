@@ -103,22 +103,23 @@ TEST_F(AttributionCrafted, AProcessBelowHalfAPercentStillCountsInItsWorkload) {
 TEST(AttributionLive, FindsASpinningChildAndItsOwnProcess) {
     test::TestChild spinner(test::TestChild::Kind::spin);
     AttributionSampler s;
-    s.read();
-    const double real = test::realPercentWhile(
-        spinner.pid(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); });
-    const auto r = s.read();
-    const double tolerance = 10 + real * 0.15;
+    AttributionSampler::Reading r;
+    const test::ShareBounds real = test::shareBoundsAcross(
+        spinner.pid(), [&] { s.read(); }, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); },
+        [&] { r = s.read(); });
     const auto it = std::find_if(r.processes.begin(), r.processes.end(),
                                  [&](const ProcessObservation& o) { return o.id == spinner.pid(); });
     // What the spinner really got of its core: all of it on an idle machine, less on a loaded one, where
     // busier processes may leave it out of the top list.
     if (it == r.processes.end()) {
         const bool full = r.processes.size() == AttributionSampler::topProcessCount;
-        EXPECT_TRUE(real < AttributionSampler::topProcessMinimumPercent + tolerance ||
-                    (full && real < r.processes.back().cpuCores * 100 + tolerance))
-            << "the spinner got " << real << "% and is missing";
+        EXPECT_TRUE(real.low < AttributionSampler::topProcessMinimumPercent ||
+                    (full && real.low <= r.processes.back().cpuCores * 100))
+            << "the spinner got at least " << real.low << "% and is missing";
     } else {
-        EXPECT_NEAR(it->cpuCores * 100, real, tolerance);
+        EXPECT_TRUE(real.contains(it->cpuCores * 100))
+            << "reported " << it->cpuCores * 100 << "%, really between " << real.low << "% and " << real.high
+            << "%";
         EXPECT_LT(it->cpuCores, 1.1);
         EXPECT_EQ(it->parentID, getpid());
     }

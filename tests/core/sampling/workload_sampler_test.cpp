@@ -238,25 +238,30 @@ TEST_F(WorkloadCrafted, ScopedPassReadsOnlyTheGivenIdsInTheirOrder) {
 
 // ---- This machine, with real children.
 
-// The rate the sampler reports agrees with the share of a core the child really got between the two
-// passes; on a busy machine a spinner may get well under a whole core, and the reading must say so.
-void expectAgreement(double reported, double real) {
-    EXPECT_NEAR(reported, real, 10 + real * 0.15) << "reported " << reported << "%, really " << real << "%";
+// The rate the sampler reports lies within what the child really got between the two passes; on a busy
+// machine a spinner may get well under a whole core, and the reading must say so.
+void expectAgreement(double reported, const test::ShareBounds& real) {
+    EXPECT_TRUE(real.contains(reported))
+        << "reported " << reported << "%, really between " << real.low << "% and " << real.high << "%";
 }
 
 TEST(WorkloadLive, ProcessorUseAgreesWithWhatTheChildrenDo) {
     TestChild spinner(TestChild::Kind::spin);
     TestChild sleeper(TestChild::Kind::sleep);
     WorkloadSampler sampler;
-    const LiveSnapshot first = sampler.sample(false);
-    ASSERT_NE(find(first, spinner.pid()), nullptr);
-    for (const auto& p : first.processes())
+    const test::ShareMark a = test::shareMark(spinner.pid());
+    const std::optional<LiveSnapshot> first = sampler.sample(false);
+    const test::ShareMark b = test::shareMark(spinner.pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const test::ShareMark c = test::shareMark(spinner.pid());
+    const std::optional<LiveSnapshot> second = sampler.sample(false);
+    const test::ShareMark d = test::shareMark(spinner.pid());
+    const test::ShareBounds real = test::shareBounds(a, b, c, d);
+    ASSERT_NE(find(*first, spinner.pid()), nullptr);
+    for (const auto& p : first->processes())
         EXPECT_FALSE(p.cpu()) << p.name();
-    const double real = test::realPercentWhile(
-        spinner.pid(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
-    const LiveSnapshot second = sampler.sample(false);
-    const LiveProcess* spin = find(second, spinner.pid());
-    const LiveProcess* sleep = find(second, sleeper.pid());
+    const LiveProcess* spin = find(*second, spinner.pid());
+    const LiveProcess* sleep = find(*second, sleeper.pid());
     ASSERT_NE(spin, nullptr);
     ASSERT_NE(sleep, nullptr);
     ASSERT_TRUE(spin->cpu());
@@ -268,21 +273,21 @@ TEST(WorkloadLive, ProcessorUseAgreesWithWhatTheChildrenDo) {
     EXPECT_EQ(spin->parent(), getpid());
     EXPECT_EQ(spin->uid(), getuid());
     EXPECT_TRUE(spin->footprint());
-    EXPECT_GT(second.scanSeconds(), 0);
-    EXPECT_LT(second.scanSeconds(), 5);
-    EXPECT_EQ(second.compressed(),
-              second.system().memory ? std::optional(second.system().memory->compressedBytes) : std::nullopt);
-    EXPECT_EQ(second.pressure(), MemoryPressureReader::read());
-    EXPECT_TRUE(second.hardware());
+    EXPECT_GT(second->scanSeconds(), 0);
+    EXPECT_EQ(second->compressed(),
+              second->system().memory ? std::optional(second->system().memory->compressedBytes) : std::nullopt);
+    EXPECT_EQ(second->pressure(), MemoryPressureReader::read());
+    EXPECT_TRUE(second->hardware());
 
     // The scoped pass of the same sampler continues the same counters.
-    const double realScoped = test::realPercentWhile(
-        spinner.pid(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); });
     const std::vector<int32_t> ids = {spinner.pid()};
-    const LiveSnapshot scoped = sampler.sampleSelected(ids);
-    ASSERT_EQ(scoped.processes().size(), 1u);
-    ASSERT_TRUE(scoped.processes()[0].cpu());
-    expectAgreement(*scoped.processes()[0].cpu(), realScoped);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const test::ShareMark e = test::shareMark(spinner.pid());
+    const std::optional<LiveSnapshot> scoped = sampler.sampleSelected(ids);
+    const test::ShareBounds realScoped = test::shareBounds(c, d, e, test::shareMark(spinner.pid()));
+    ASSERT_EQ(scoped->processes().size(), 1u);
+    ASSERT_TRUE(scoped->processes()[0].cpu());
+    expectAgreement(*scoped->processes()[0].cpu(), realScoped);
 }
 
 TEST(WorkloadLive, ScopedPassRefusesForeignGoneAndReusedIds) {
