@@ -1,9 +1,9 @@
 #include "shell/sidebar.hpp"
 
-#include "diagnosis/diagnosis_texts.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "kit/tw_symbols.hpp"
 #include "live/live_view_model.hpp"
+#include "records/follow_up.hpp"
 #include "shell/dashboard_routing.hpp"
 #include "shell/help_overlay.hpp"
 #include "shell/navigation_item.hpp"
@@ -107,7 +107,10 @@ Sidebar::Sidebar(DiagnosisViewModel& diagnosis, LiveViewModel& live, QWidget* pa
     symptoms_->setFont(systemFont(captionPixels));
     symptoms_->setAccessibleName(shell_texts::symptomTitle);
     for (const auto symptom : enumCases<ReportedSymptom>())
-        symptoms_->addItem(diagnosis_texts::symptomDisplay(symptom), static_cast<int>(symptom));
+        {
+        const std::string_view text = displayText(symptom);
+        symptoms_->addItem(QString::fromUtf8(text.data(), qsizetype(text.size())), static_cast<int>(symptom));
+    }
     symptoms_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     symptoms_->setMinimumContentsLength(8);
     symptoms_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -94,7 +94,7 @@ TEST_F(Dashboard, TheSidebarShowsItsEntriesInOrderInLowerCase) {
     QStringList symptoms;
     for (int i = 0; i < picker->count(); ++i) symptoms << picker->itemText(i);
     EXPECT_EQ(symptoms, QStringList({"Whole computer felt slow", "Typing lag", "App switching lag", "Scrolling stalls",
-                                     "Frozen windows", "Loud fans"}));
+                                     "Spinning busy cursors", "Loud fans"}));
     EXPECT_EQ(view->sidebar()->feelsSlowButton()->text(), "feels slow now");
     EXPECT_EQ(view->sidebar()->feelsSlowButton()->height(), 28);
 }
