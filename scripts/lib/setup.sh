@@ -8,6 +8,8 @@ PV_PACKAGES=(
     libx11-dev zsh dbus procps
     # The windowed side; Qt Charts needs Qt OpenGL's CMake files, which its Debian package does not pull in.
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth fonts-dejavu-core
+    # The fuzzing harnesses (tests/fuzz/run): clang with libFuzzer's runtime.
+    clang libclang-rt-14-dev
 )
 # The kit's typefaces are fetched with npm at set-up. Debian's npm package conflicts with a nodejs that
 # brings its own npm, so it is installed only where no npm command exists.
