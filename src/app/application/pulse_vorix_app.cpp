@@ -17,7 +17,8 @@
 namespace pv {
 
 PulseVorixApp::PulseVorixApp(LiveViewModel::Services services, Options options, QObject* parent)
-    : PulseVorixApp(std::make_unique<LiveViewModel>(std::move(services)), std::make_unique<DiagnosisViewModel>(),
+    : PulseVorixApp(std::make_unique<LiveViewModel>(std::move(services)),
+                    std::make_unique<DiagnosisViewModel>(DiagnosisViewModel::systemServices()),
                     std::move(options), parent) {}
 
 PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_ptr<DiagnosisViewModel> diagnosis,

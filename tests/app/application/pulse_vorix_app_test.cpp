@@ -8,6 +8,7 @@
 #include "application/quit_review.hpp"
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
+#include "diagnosis_services.hpp"
 #include "shell/main_window.hpp"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ using test::OffscreenApplicationTest;
 
 class QuitDiagnosis : public DiagnosisViewModel {
 public:
+    explicit QuitDiagnosis(const std::filesystem::path& folder) : DiagnosisViewModel(test::diagnosisServices(folder)) {}
     using DiagnosisViewModel::setRecording;
 };
 
@@ -37,7 +39,7 @@ protected:
 
     std::unique_ptr<PulseVorixApp> make() {
         auto ownLive = std::make_unique<test::TestLiveModel>(scripted.services());
-        auto ownDiagnosis = std::make_unique<QuitDiagnosis>();
+        auto ownDiagnosis = std::make_unique<QuitDiagnosis>(scripted.folder);
         live = ownLive.get();
         diagnosis = ownDiagnosis.get();
         return std::make_unique<PulseVorixApp>(

@@ -5,6 +5,7 @@
 
 #include "../live/live_model_services.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
+#include "diagnosis_services.hpp"
 #include "offscreen_application.hpp"
 
 #include <QUuid>
@@ -15,6 +16,7 @@ namespace pv::test {
 
 class RecordingDiagnosis : public DiagnosisViewModel {
 public:
+    explicit RecordingDiagnosis(const std::filesystem::path& folder) : DiagnosisViewModel(diagnosisServices(folder)) {}
     using DiagnosisViewModel::setRecording;
     int marks = 0;
 };
@@ -23,7 +25,7 @@ class ShellTest : public OffscreenApplicationTest {
 protected:
     ScriptedServices scripted;
     TestLiveModel live{scripted.services()};
-    RecordingDiagnosis diagnosis;
+    RecordingDiagnosis diagnosis{scripted.folder};
 
     // The last visibility each surface reported.
     std::map<QUuid, bool> surfaces;

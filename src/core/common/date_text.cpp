@@ -1,0 +1,69 @@
+#include "common/date_text.hpp"
+
+#include <unicode/udat.h>
+#include <unicode/ustring.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace pv::date_text {
+
+namespace {
+
+UDateFormatStyle icuStyle(Style style) {
+    switch (style) {
+    case Style::none: return UDAT_NONE;
+    case Style::shortStyle: return UDAT_SHORT;
+    case Style::medium: return UDAT_MEDIUM;
+    }
+    return UDAT_NONE;
+}
+
+std::string toUtf8(const UChar* text, int32_t length) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strToUTF8(nullptr, 0, &needed, text, length, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::string out(static_cast<std::size_t>(needed), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), needed, nullptr, text, length, &status);
+    return U_FAILURE(status) ? std::string() : out;
+}
+
+} // namespace
+
+std::string currentTimeLocale() {
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string id(value);
+        if (const auto cut = id.find_first_of(".@"); cut != std::string::npos) id.resize(cut);
+        if (id.empty() || id == "C" || id == "POSIX") break;
+        return id;
+    }
+    return "en_US_POSIX";
+}
+
+std::string format(Date date, Style dateStyle, Style timeStyle, std::string_view locale) {
+    const double unixMillis = date.unixSeconds() * 1000.0;
+    if (!std::isfinite(unixMillis)) return {};
+    const std::string localeId(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateFormat, void (*)(UDateFormat*)> formatter(
+        udat_open(icuStyle(timeStyle), icuStyle(dateStyle), localeId.c_str(), nullptr, -1, nullptr, -1, &status),
+        udat_close);
+    if (U_FAILURE(status) || !formatter) return {};
+    UChar buffer[256];
+    status = U_ZERO_ERROR;
+    const int32_t length = udat_format(formatter.get(), unixMillis, buffer, 256, nullptr, &status);
+    if (U_FAILURE(status) || length <= 0 || length > 256) return {};
+    return toUtf8(buffer, length);
+}
+
+std::string mediumDateShortTime(Date date) {
+    return format(date, Style::medium, Style::shortStyle, currentTimeLocale());
+}
+
+} // namespace pv::date_text
