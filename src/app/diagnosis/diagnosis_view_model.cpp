@@ -5,6 +5,7 @@
 #include "diagnosis/diagnosis_live_source.hpp"
 #include "diagnosis/diagnostic_fixtures.hpp"
 #include "live/future_steps.hpp"
+#include "live/live_view_model.hpp"
 #include "sampling/live_system_sampler.hpp"
 
 #include <QCoreApplication>
@@ -148,6 +149,10 @@ void DiagnosisViewModel::setImportingProfile(bool importing) {
 void DiagnosisViewModel::setLiveSource(std::shared_ptr<DiagnosisLiveSource> source) {
     liveSource_ = std::move(source);
 }
+
+void DiagnosisViewModel::setLiveSource(LiveViewModel* live) { linkedLive_ = live; }
+
+LiveViewModel* DiagnosisViewModel::liveSource() const { return linkedLive_.data(); }
 
 // --- Starters ---
 

@@ -93,10 +93,12 @@ public:
     // The stores have been asked once (or never will be, in the preview mode).
     bool historyLoaded() const { return historyLoaded_; }
 
-    // The live model that records while it exists; held weakly.
+    // The live model, held weakly. Its timed capture is not part of it yet, so recordings still run on the
+    // fallback recorder while it is linked.
     void setLiveSource(LiveViewModel* live);
-    void setLiveSource(std::shared_ptr<DiagnosisLiveSource> source);
     LiveViewModel* liveSource() const;
+    // What records while it exists, instead of the fallback recorder.
+    void setLiveSource(std::shared_ptr<DiagnosisLiveSource> source);
 
     // --- Recording ---
     // A plain recording of the selected length, compared with the saved baseline when one exists.
@@ -216,6 +218,7 @@ private:
     std::optional<std::string> baselineStorageError_;
 
     std::shared_ptr<DiagnosisLiveSource> liveSource_;
+    QPointer<LiveViewModel> linkedLive_;
     // The running (or last) recording; a newer one replaces it, and only the newest may publish.
     std::shared_ptr<RecordingRun> recordingTask_;
     std::uint64_t recordingGeneration_ = 0;

@@ -59,9 +59,10 @@ void DiagnosisViewModel::readStoredRuns(bool withBaseline, std::shared_ptr<QProm
             if (auto capture = baseline->load()) stored.baseline = engine.analyze(*capture);
         return stored;
     });
-    whenFinished(this, reading, [this, done](const QFuture<StoredRuns>& result) {
+    whenFinished(this, reading, [this, done](QFuture<StoredRuns> result) {
         --storedReadsInFlight_;
-        StoredRuns stored = result.result();
+        // Moved out, not copied: ten long reports are worth not copying on this thread.
+        StoredRuns stored = result.takeResult();
         // Runs recorded before the stored ones arrived stay in front of them.
         setRecentReports(DiagnosisWorkflow::mergedRecent(recentReports_, std::move(stored.runs)));
         storedRunsKnown_ = true;

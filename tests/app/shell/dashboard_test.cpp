@@ -188,7 +188,7 @@ TEST_F(Dashboard, TheFirstShowingLoadsHistoryAndStartsTheLiveModelOnceExceptUnde
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(diagnosis.historyLoaded());
 
-    test::RecordingDiagnosis fresh;
+    test::RecordingDiagnosis fresh{scripted.folder};
     int checkStarts = 0;
     DashboardView checking(fresh, live,
                            {.destination = "Processes", .onDestinationChanged = {}, .pages = {}, .startupCheck = true,
