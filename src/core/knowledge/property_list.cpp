@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <memory>
 
 namespace pv {
@@ -101,10 +102,86 @@ std::optional<PropertyList> convert(plist_t node, int depth) {
     }
 }
 
+// libplist asserts (and so ends the whole program) when it hands out a dictionary key that holds a NUL
+// character, which a crafted binary list can carry. Such a list is refused before libplist sees it: this
+// walks the binary format's object table and looks at every string a dictionary uses as a key. Anything
+// malformed is left to libplist, which refuses it on its own.
+class BinaryKeyScan {
+public:
+    explicit BinaryKeyScan(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    bool hasKeyWithNUL() const {
+        static constexpr std::string_view magic = "bplist00";
+        if (bytes_.size() < magic.size() + trailerSize ||
+            std::string_view(reinterpret_cast<const char*>(bytes_.data()), magic.size()) != magic)
+            return false;
+        const std::size_t trailer = bytes_.size() - trailerSize;
+        const std::size_t offsetSize = bytes_[trailer + 6], refSize = bytes_[trailer + 7];
+        const auto objects = number(trailer + 8, 8), table = number(trailer + 24, 8);
+        if (!objects || !table || offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8) return false;
+        if (*objects > bytes_.size() || *table > trailer || (trailer - *table) / offsetSize < *objects) return false;
+        for (std::uint64_t i = 0; i < *objects; ++i) {
+            const auto offset = number(*table + i * offsetSize, offsetSize);
+            if (!offset || *offset >= trailer || (bytes_[*offset] >> 4) != 0xD) continue;
+            std::size_t at = *offset;
+            const auto count = length(at);
+            if (!count || *count > bytes_.size()) continue;
+            for (std::uint64_t k = 0; k < *count; ++k) {
+                const auto ref = number(at + k * refSize, refSize);
+                if (!ref || *ref >= *objects) break;
+                const auto keyOffset = number(*table + *ref * offsetSize, offsetSize);
+                if (keyOffset && *keyOffset < trailer && stringHasNUL(*keyOffset)) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t trailerSize = 32;
+
+    // A big-endian unsigned number of `size` bytes at `at`, if it lies within the list.
+    std::optional<std::uint64_t> number(std::uint64_t at, std::size_t size) const {
+        if (at > bytes_.size() || bytes_.size() - at < size) return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) value = value << 8 | bytes_[at + i];
+        return value;
+    }
+
+    // The element count of the object whose marker is at `at`; moves `at` to the object's first element.
+    std::optional<std::uint64_t> length(std::size_t& at) const {
+        const std::uint8_t low = bytes_[at] & 0x0F;
+        ++at;
+        if (low != 0x0F) return low;
+        if (at >= bytes_.size() || (bytes_[at] >> 4) != 0x1) return std::nullopt;
+        const std::size_t size = std::size_t{1} << (bytes_[at] & 0x03);
+        const auto value = number(at + 1, size);
+        at += 1 + size;
+        return value;
+    }
+
+    bool stringHasNUL(std::size_t at) const {
+        const std::uint8_t kind = bytes_[at] >> 4;
+        if (kind != 0x5 && kind != 0x6 && kind != 0x7) return false;
+        const auto count = length(at);
+        if (!count) return false;
+        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (at > bytes_.size() || *count > (bytes_.size() - at) / unit) return false;
+        for (std::uint64_t i = 0; i < *count; ++i) {
+            bool zero = true;
+            for (std::uint64_t b = 0; b < unit; ++b) zero = zero && bytes_[at + i * unit + b] == 0;
+            if (zero) return true;
+        }
+        return false;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+};
+
 } // namespace
 
 std::optional<PropertyList> PropertyList::parse(std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (BinaryKeyScan(bytes).hasKeyWithNUL()) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()),
                       &raw);

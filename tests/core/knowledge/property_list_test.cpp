@@ -4,6 +4,8 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +100,12 @@ TEST(PropertyList, RefusesWhatIsNotAPropertyList) {
          }()},
         {"nested too deep", bytesOf(deep)},
         {"nested too deep, binary", binaryOf(deep)},
+        // A dictionary key holding a NUL character made libplist end the whole program.
+        {"binary with a key holding a NUL character",
+         [] {
+             std::ifstream in(std::string(PV_FIXTURES_DIR) + "/knowledge/key-with-nul.bplist", std::ios::binary);
+             return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+         }()},
     };
     for (const auto& [name, bytes] : cases)
         EXPECT_FALSE(PropertyList::parse(bytes)) << name;
