@@ -1,0 +1,92 @@
+#include "lifecycle/vorix_completion_notices.hpp"
+
+#include "lifecycle/lifecycle_texts.hpp"
+#include "lifecycle/toggle_row.hpp"
+#include "platform/freedesktop_notifier.hpp"
+#include "platform/xdg_autostart.hpp"
+#include "stores/user_defaults.hpp"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QWindow>
+
+namespace pv {
+
+VorixCompletionNotices::Environment VorixCompletionNotices::systemEnvironment() {
+    return Environment{
+        [] {
+            const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+            return XdgAutostart::installedEntryFor(executable).has_value();
+        },
+        std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName),
+        [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->windowType() != Qt::Window || !window->isVisible() || window->isMinimized()) continue;
+                const QWindow* handle = window->windowHandle();
+                if (handle && handle->isExposed()) return true;
+            }
+            return false;
+        },
+    };
+}
+
+VorixCompletionNotices::Environment& VorixCompletionNotices::environment() {
+    static Environment current = systemEnvironment();
+    return current;
+}
+
+bool VorixCompletionNotices::isAvailable() {
+    return environment().installed && environment().installed();
+}
+
+bool VorixCompletionNotices::hasVisibleAppWindow() {
+    return environment().hasVisibleAppWindow && environment().hasVisibleAppWindow();
+}
+
+void VorixCompletionNotices::setEnabled(bool wanted, UserDefaults& defaults, QObject* context,
+                                        std::function<void(bool)> done) {
+    const auto notifier = environment().notifier;
+    if (!wanted || !isAvailable() || !notifier) {
+        defaults.set(defaultsKey, false);
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    notifier->askAvailability(context, [&defaults, done = std::move(done)](bool granted) {
+        defaults.set(defaultsKey, granted);
+        done(granted);
+    });
+}
+
+void VorixCompletionNotices::postIfWindowHidden(const QString& title, const QString& body,
+                                                const UserDefaults& defaults) {
+    if (!isAvailable()) return;
+    if (!defaults.boolean(defaultsKey).value_or(false) || hasVisibleAppWindow()) return;
+    if (const auto notifier = environment().notifier) notifier->post(title, body);
+}
+
+VorixCompletionNoticeToggle::VorixCompletionNoticeToggle(QString title, UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), defaults_(defaults),
+      enabled_(defaults.boolean(VorixCompletionNotices::defaultsKey).value_or(false)) {
+    std::tie(toggle_, note_) = buildToggleRow(*this, title);
+    note_->setText(lifecycle_texts::allowNotifications);
+    connect(toggle_, &QCheckBox::clicked, this, [this](bool wanted) {
+        // The stored state stays shown until the answer arrives.
+        refresh();
+        VorixCompletionNotices::setEnabled(wanted, defaults_, this, [this, wanted](bool stored) {
+            enabled_ = stored;
+            unavailable_ = wanted && !stored;
+            refresh();
+            emit answered();
+        });
+    });
+    refresh();
+}
+
+void VorixCompletionNoticeToggle::refresh() {
+    const QSignalBlocker quiet(toggle_);
+    toggle_->setChecked(enabled_);
+    note_->setVisible(unavailable_);
+}
+
+} // namespace pv

@@ -1,0 +1,41 @@
+#include "lifecycle/vorix_update_menu.hpp"
+
+#include "lifecycle/lifecycle_texts.hpp"
+#include "lifecycle/vorix_app_updates.hpp"
+
+#include <QAction>
+#include <QMenu>
+
+namespace pv {
+
+VorixUpdateMenu::VorixUpdateMenu(VorixAppUpdates& updates, QMenu& menu) : QObject(&menu), updates_(&updates) {
+    check_ = menu.addAction(lifecycle_texts::checkForUpdates);
+    automatic_ = menu.addAction(lifecycle_texts::automaticallyCheck);
+    automatic_->setCheckable(true);
+    waiting_ = menu.addAction(lifecycle_texts::updateWaits);
+    waiting_->setEnabled(false);
+    unconfigured_ = menu.addAction(lifecycle_texts::updatesUnconfigured);
+    unconfigured_->setEnabled(false);
+
+    connect(check_, &QAction::triggered, this, [this] {
+        if (updates_) updates_->checkForUpdates();
+    });
+    // `triggered` comes only from the user, never from the programmatic setChecked in refresh().
+    connect(automatic_, &QAction::triggered, this, [this](bool on) {
+        if (updates_) updates_->setAutomaticallyChecks(on);
+    });
+    connect(&updates, &VorixAppUpdates::changed, this, &VorixUpdateMenu::refresh);
+    connect(&menu, &QMenu::aboutToShow, this, &VorixUpdateMenu::refresh);
+    refresh();
+}
+
+void VorixUpdateMenu::refresh() {
+    if (!updates_) return;
+    check_->setEnabled(updates_->canCheck() && updates_->isIdle());
+    automatic_->setChecked(updates_->automaticallyChecks());
+    automatic_->setEnabled(updates_->isAvailable());
+    waiting_->setVisible(updates_->waitingForIdle());
+    unconfigured_->setVisible(!updates_->isAvailable());
+}
+
+} // namespace pv

@@ -1,0 +1,211 @@
+#include "lifecycle/lifecycle_texts.hpp"
+#include "lifecycle/vorix_completion_notices.hpp"
+#include "fake_notification_server.hpp"
+#include "offscreen_application.hpp"
+#include "platform/freedesktop_notifier.hpp"
+#include "private_bus.hpp"
+#include "stores/user_defaults.hpp"
+
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace pv {
+namespace {
+
+using test::FakeNotificationServer;
+
+class CompletionNotices : public test::OffscreenApplicationTest {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus.address().empty());
+        saved = VorixCompletionNotices::environment();
+        client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-notices-client"));
+        serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
+                                                  QStringLiteral("pv-notices-server"));
+        ASSERT_TRUE(client.isConnected());
+        VorixCompletionNotices::environment() = {
+            [this] { return installed; },
+            std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client),
+            [this] { return windowVisible; },
+        };
+    }
+    void TearDown() override {
+        server.reset();
+        VorixCompletionNotices::environment() = saved;
+        QDBusConnection::disconnectFromBus(QStringLiteral("pv-notices-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("pv-notices-server"));
+    }
+    void serve(QStringList capabilities, int delayMs = 0) {
+        server = std::make_unique<FakeNotificationServer>(serverBus, std::move(capabilities), delayMs);
+        ASSERT_TRUE(server->serving());
+    }
+    template <typename Condition>
+    static bool waitFor(Condition condition) {
+        // Bounded only so a broken build ends; the events decide, not the clock.
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return condition();
+    }
+    // Flips the toggle on and waits for the answer.
+    void optIn(VorixCompletionNoticeToggle& toggle) {
+        bool answered = false;
+        auto connection = QObject::connect(&toggle, &VorixCompletionNoticeToggle::answered, [&] { answered = true; });
+        toggle.toggle()->click();
+        EXPECT_FALSE(toggle.toggle()->isChecked()) << "shows the stored state until the answer";
+        EXPECT_TRUE(waitFor([&] { return answered; }));
+        QObject::disconnect(connection);
+    }
+
+    test::PrivateBus bus;
+    QDBusConnection client{QString()};
+    QDBusConnection serverBus{QString()};
+    std::unique_ptr<FakeNotificationServer> server;
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json")).toStdString()};
+    VorixCompletionNotices::Environment saved;
+    bool installed = true;
+    bool windowVisible = false;
+};
+
+TEST_F(CompletionNotices, OptingInAsksTheServerAndStoresItsAnswer) {
+    const struct {
+        const char* name;
+        bool serverRuns;
+        QStringList capabilities;
+        bool granted;
+    } cases[] = {
+        {"server with actions", true, {QStringLiteral("body"), QStringLiteral("actions")}, true},
+        {"server without actions", true, {QStringLiteral("body")}, false},
+        {"no server", false, {}, false},
+    };
+    for (const auto& c : cases) {
+        defaults.remove(VorixCompletionNotices::defaultsKey);
+        if (c.serverRuns) serve(c.capabilities);
+        VorixCompletionNoticeToggle toggle(lifecycle_texts::notifyWhenDiagnosisFinishes, defaults);
+        optIn(toggle);
+        EXPECT_EQ(toggle.toggle()->isChecked(), c.granted) << c.name;
+        EXPECT_EQ(defaults.boolean(VorixCompletionNotices::defaultsKey), c.granted) << c.name;
+        EXPECT_EQ(toggle.note()->isVisibleTo(&toggle), !c.granted) << c.name;
+        EXPECT_EQ(toggle.note()->text(), QStringLiteral("Allow notifications in Settings.")) << c.name;
+        server.reset();
+    }
+}
+
+TEST_F(CompletionNotices, DenialCanBeRetriedAndTurningOffOrABareExecutableAsksNothing) {
+    serve({QStringLiteral("body")});
+    VorixCompletionNoticeToggle toggle(lifecycle_texts::notifyWhenDiagnosisFinishes, defaults);
+    optIn(toggle);
+    EXPECT_EQ(server->asked(), 1);
+    EXPECT_TRUE(toggle.unavailable());
+    server.reset();
+    serve({QStringLiteral("actions")});
+    optIn(toggle);
+    EXPECT_EQ(server->asked(), 1);
+    EXPECT_TRUE(toggle.enabled());
+    EXPECT_FALSE(toggle.unavailable());
+    EXPECT_FALSE(toggle.note()->isVisibleTo(&toggle));
+
+    // Off: stored off at once, the server is not asked.
+    bool answered = false;
+    QObject::connect(&toggle, &VorixCompletionNoticeToggle::answered, [&] { answered = true; });
+    toggle.toggle()->click();
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_EQ(defaults.boolean(VorixCompletionNotices::defaultsKey), false);
+    EXPECT_FALSE(toggle.unavailable());
+
+    // A bare executable: on is stored as off with the note, and nothing is asked.
+    installed = false;
+    VorixCompletionNoticeToggle bare(lifecycle_texts::notifyWhenDiagnosisFinishes, defaults);
+    optIn(bare);
+    EXPECT_EQ(server->asked(), 1);
+    EXPECT_FALSE(bare.enabled());
+    EXPECT_TRUE(bare.note()->isVisibleTo(&bare));
+}
+
+TEST_F(CompletionNotices, PostsOnlyWhenOptedInInstalledAndNoWindowShows) {
+    serve({QStringLiteral("actions")});
+    const struct {
+        const char* name;
+        bool installed;
+        std::optional<bool> choice;
+        bool windowVisible;
+        bool posted;
+    } cases[] = {
+        {"hidden window", true, true, false, true},
+        {"visible window", true, true, true, false},
+        {"opted out", true, false, false, false},
+        {"never chosen", true, std::nullopt, false, false},
+        {"bare executable", false, true, false, false},
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        installed = c.installed;
+        windowVisible = c.windowVisible;
+        if (c.choice)
+            defaults.set(VorixCompletionNotices::defaultsKey, *c.choice);
+        else
+            defaults.remove(VorixCompletionNotices::defaultsKey);
+        VorixCompletionNotices::postIfWindowHidden(lifecycle_texts::diagnosisCompleteTitle,
+                                                   lifecycle_texts::diagnosisCompleteBody, defaults);
+        if (c.posted) ++expected;
+        // A marker notice sent straight after, so the server has seen everything before it.
+        FreedesktopNotifier(QStringLiteral("marker"), client).post(QString(), QString());
+        ++expected;
+        ASSERT_TRUE(waitFor([&] { return server->notices().size() == expected; })) << c.name;
+        EXPECT_EQ(server->notices().size(), expected) << c.name;
+    }
+    const auto notice = server->notices().front();
+    EXPECT_EQ(notice.appName, QStringLiteral("PulseVorix"));
+    EXPECT_EQ(notice.replacesId, 0u);
+    EXPECT_EQ(notice.title, QStringLiteral("Performance diagnosis complete"));
+    EXPECT_EQ(notice.body, QStringLiteral("Open PulseVorix to review the report."));
+    EXPECT_TRUE(notice.actions.isEmpty());
+    EXPECT_TRUE(notice.hints.isEmpty());
+    EXPECT_EQ(notice.timeout, -1);
+}
+
+TEST_F(CompletionNotices, ASlowServerNeverHoldsTheCaller) {
+    serve({QStringLiteral("actions")}, 5000);
+    defaults.set(VorixCompletionNotices::defaultsKey, true);
+    VorixCompletionNotices::postIfWindowHidden(QStringLiteral("t"), QStringLiteral("b"), defaults);
+    // The call has returned; its answer is still 5 s away, yet the server already has the notice.
+    EXPECT_TRUE(waitFor([&] { return server->notices().size() == 1; }));
+    EXPECT_EQ(server->answered(), 0);
+    // Asking for availability does not wait either.
+    bool answered = false;
+    QObject context;
+    VorixCompletionNotices::environment().notifier->askAvailability(&context, [&](bool) { answered = true; });
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(CompletionNotices, OnlyAShownUnminimisedMainCapableWindowCountsAsVisible) {
+    const auto hasVisible = VorixCompletionNotices::systemEnvironment().hasVisibleAppWindow;
+    EXPECT_FALSE(hasVisible());
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    QWidget tool(nullptr, Qt::Tool);
+    tool.show();
+    processEvents();
+    EXPECT_FALSE(hasVisible());
+    QWidget window;
+    window.resize(200, 100);
+    window.showMinimized();
+    processEvents();
+    EXPECT_FALSE(hasVisible());
+    window.showNormal();
+    processEvents();
+    EXPECT_TRUE(hasVisible());
+    window.hide();
+    EXPECT_FALSE(hasVisible());
+}
+
+} // namespace
+} // namespace pv

@@ -1,0 +1,114 @@
+#pragma once
+
+// A small org.freedesktop.Notifications server for tests and benchmarks. It runs on its own thread,
+// records each Notify call, answers GetCapabilities with the list it was given, and holds every answer
+// back for the given delay, as a busy desktop's server might.
+
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace pv::test {
+
+struct RecordedNotice {
+    QString appName;
+    uint replacesId = 0;
+    QString icon, title, body;
+    QStringList actions;
+    QVariantMap hints;
+    int timeout = 0;
+};
+
+class FakeNotificationServer : public QDBusVirtualObject {
+public:
+    static inline const QString service = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+    FakeNotificationServer(QDBusConnection bus, QStringList capabilities, int answerDelayMs)
+        : bus_(std::move(bus)), capabilities_(std::move(capabilities)), delayMs_(answerDelayMs) {
+        thread_.start();
+        moveToThread(&thread_);
+        serving_ = bus_.registerVirtualObject(path, this) && bus_.registerService(service);
+    }
+    ~FakeNotificationServer() override {
+        bus_.unregisterService(service);
+        bus_.unregisterObject(path);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    bool serving() const { return serving_; }
+    QList<RecordedNotice> notices() const {
+        QMutexLocker lock(&mutex_);
+        return notices_;
+    }
+    int answered() const {
+        QMutexLocker lock(&mutex_);
+        return answered_;
+    }
+    int asked() const {
+        QMutexLocker lock(&mutex_);
+        return asked_;
+    }
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral("<interface name=\"org.freedesktop.Notifications\">"
+                              "<method name=\"GetCapabilities\"><arg type=\"as\" direction=\"out\"/></method>"
+                              "<method name=\"Notify\"><arg type=\"s\"/><arg type=\"u\"/><arg type=\"s\"/>"
+                              "<arg type=\"s\"/><arg type=\"s\"/><arg type=\"as\"/><arg type=\"a{sv}\"/>"
+                              "<arg type=\"i\"/><arg type=\"u\" direction=\"out\"/></method></interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        if (message.member() == QStringLiteral("GetCapabilities")) {
+            {
+                QMutexLocker lock(&mutex_);
+                ++asked_;
+            }
+            answer(message, QVariant(capabilities_));
+            return true;
+        }
+        const QList<QVariant> a = message.arguments();
+        if (message.member() != QStringLiteral("Notify") || message.signature() != QStringLiteral("susssasa{sv}i"))
+            return false;
+        uint id = 0;
+        {
+            QMutexLocker lock(&mutex_);
+            notices_.push_back({a[0].toString(), a[1].toUInt(), a[2].toString(), a[3].toString(), a[4].toString(),
+                                a[5].toStringList(), qdbus_cast<QVariantMap>(a[6]), a[7].toInt()});
+            id = uint(notices_.size());
+        }
+        answer(message, QVariant(id));
+        return true;
+    }
+
+private:
+    void answer(const QDBusMessage& message, const QVariant& value) {
+        QTimer::singleShot(delayMs_, this, [this, reply = message.createReply(value)] {
+            {
+                QMutexLocker lock(&mutex_);
+                ++answered_;
+            }
+            bus_.send(reply);
+        });
+    }
+
+    QDBusConnection bus_;
+    QStringList capabilities_;
+    int delayMs_;
+    bool serving_ = false;
+    QThread thread_;
+    mutable QMutex mutex_;
+    QList<RecordedNotice> notices_;
+    int answered_ = 0;
+    int asked_ = 0;
+};
+
+} // namespace pv::test
