@@ -8,13 +8,19 @@
 
 namespace pv {
 
-VorixUpdateMenu::VorixUpdateMenu(VorixAppUpdates& updates, QMenu& menu) : QObject(&menu), updates_(&updates) {
-    check_ = menu.addAction(lifecycle_texts::checkForUpdates);
-    automatic_ = menu.addAction(lifecycle_texts::automaticallyCheck);
+VorixUpdateMenu::VorixUpdateMenu(VorixAppUpdates& updates, QMenu& menu, QAction* before)
+    : QObject(&menu), updates_(&updates) {
+    auto add = [&](const QString& text) {
+        auto* action = new QAction(text, &menu);
+        menu.insertAction(before, action);
+        return action;
+    };
+    check_ = add(lifecycle_texts::checkForUpdates);
+    automatic_ = add(lifecycle_texts::automaticallyCheck);
     automatic_->setCheckable(true);
-    waiting_ = menu.addAction(lifecycle_texts::updateWaits);
+    waiting_ = add(lifecycle_texts::updateWaits);
     waiting_->setEnabled(false);
-    unconfigured_ = menu.addAction(lifecycle_texts::updatesUnconfigured);
+    unconfigured_ = add(lifecycle_texts::updatesUnconfigured);
     unconfigured_->setEnabled(false);
 
     connect(check_, &QAction::triggered, this, [this] {

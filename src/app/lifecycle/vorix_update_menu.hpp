@@ -17,8 +17,8 @@ class VorixAppUpdates;
 class VorixUpdateMenu : public QObject {
     Q_OBJECT
 public:
-    // Adds the items to the end of `menu`.
-    VorixUpdateMenu(VorixAppUpdates& updates, QMenu& menu);
+    // Adds the items to `menu`, before `before` (at the end when none).
+    VorixUpdateMenu(VorixAppUpdates& updates, QMenu& menu, QAction* before = nullptr);
 
     QAction* checkAction() const { return check_; }
     QAction* automaticAction() const { return automatic_; }
