@@ -63,7 +63,7 @@ TEST_F(LaunchAtLogin, ShowsWhatTheSystemReportsAfterEachChange) {
         EXPECT_EQ(login.message(), c.message) << c.name;
         EXPECT_EQ(toggle.toggle()->isChecked(), c.enabled) << c.name;
         EXPECT_EQ(toggle.messageLabel()->isVisibleTo(&toggle), c.message.has_value()) << c.name;
-        if (c.message) EXPECT_EQ(toggle.messageLabel()->text(), *c.message) << c.name;
+        EXPECT_EQ(toggle.messageLabel()->text(), c.message.value_or(QString())) << c.name;
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(Autostart, EntriesThatWouldNotStartThisProgramReadAsOff) {
 }
 
 TEST_F(Autostart, ExecValuesRoundTripThroughQuoting) {
-    for (const QString program : {QStringLiteral("/opt/pv/bin/pulsevorix"), QStringLiteral("/home/a b/bin/pulsevorix"),
+    for (const QString& program : {QStringLiteral("/opt/pv/bin/pulsevorix"), QStringLiteral("/home/a b/bin/pulsevorix"),
                                   QStringLiteral("/x/100%/\"q\"/$HOME/`c`/back\\slash/pulsevorix")}) {
         const QString value = XdgAutostart::execValueFor(program);
         EXPECT_EQ(XdgAutostart::execProgram(value), program) << value.toStdString();
