@@ -1,7 +1,7 @@
 // Draws the application's windows to PNG files:
 //   pv_shell_screens <folder>
 // one file per sidebar destination (the main window as it shows), the hover bubble of "feels slow now",
-// the tray panel and the quit review. Run it under a virtual display (xvfb-run) so the windows are real.
+// the application menu open, the tray panel and the quit review. Run it under a virtual display (xvfb-run) so the windows are real.
 
 #include "application/pulse_vorix_app.hpp"
 #include "application/quit_review.hpp"
@@ -15,10 +15,15 @@
 #include "theme/vorix_button.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QEnterEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -84,9 +89,30 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(trailing, &enter);
     ok &= save(&page, folder.filePath(QStringLiteral("hover-help-trailing.png")));
 
+    page.hide();
+    // The application menu dropped down from the menu bar, drawn from the screen so the window shows behind.
+    window->content()->dashboard()->setDestination(pv::shell_texts::initialDestination);
+    window->move(0, 0);
+    window->menuBar()->setActiveAction(window->applicationMenu()->menuAction());
+    settle();
+    QThread::msleep(300);
+    settle();
+    const QImage menuShot = window->screen()->grabWindow(0, 0, 0, 900, 420).toImage();
+    const bool menuSaved = menuShot.save(folder.filePath(QStringLiteral("application-menu.png")));
+    std::printf("%s %s\n", menuSaved ? "wrote" : "FAILED", qPrintable(folder.filePath(QStringLiteral("application-menu.png"))));
+    ok &= menuSaved;
+    window->applicationMenu()->hide();
+
     pv::TrayPanel* panel = app.tray()->panel();
     panel->popUpAt(QPoint(1200, 40));
     ok &= save(panel, folder.filePath(QStringLiteral("tray-panel.png")));
+    // With both options refused: the login note (a build-tree program cannot register) and the notice note.
+    for (QCheckBox* option : panel->findChildren<QCheckBox*>()) option->click();
+    for (int i = 0; i < 50; ++i) {
+        settle();
+        QThread::msleep(10);
+    }
+    ok &= save(panel, folder.filePath(QStringLiteral("tray-panel-notes.png")));
     panel->hide();
 
     QMessageBox* alert = pv::VorixQuitReview::makeAlert(QStringLiteral("PulseVorix"),

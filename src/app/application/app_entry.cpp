@@ -46,7 +46,9 @@ PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
         pv::SingleInstance::activateRunning())
         return 0;
 
-    pv::PulseVorixApp app(pv::LiveViewModel::systemServices(), {.startupCheck = check, .review = {}});
+    pv::PulseVorixApp::Options options;
+    options.startupCheck = check;
+    pv::PulseVorixApp app(pv::LiveViewModel::systemServices(), std::move(options));
     running = &app;
     app.launch();
     return QApplication::exec();

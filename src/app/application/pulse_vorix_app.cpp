@@ -3,6 +3,10 @@
 #include "application/quit_review.hpp"
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
+#include "lifecycle/app_updates.hpp"
+#include "lifecycle/lifecycle_texts.hpp"
+#include "lifecycle/vorix_completion_notices.hpp"
+#include "lifecycle/vorix_update_menu.hpp"
 #include "shell/main_window.hpp"
 #include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
@@ -10,6 +14,7 @@
 #include "theme/pulse_theme.hpp"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QVBoxLayout>
@@ -27,7 +32,13 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
       destination_(shell_texts::initialDestination) {
     // Closing the last window never ends the program: the tray status keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
+    updates_ = std::make_unique<AppUpdates>(options_.updateFramework);
+    login_ = std::make_unique<VorixLaunchAtLogin>(options_.loginService.value_or(VorixLaunchAtLogin::Service::autostart()));
     tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); });
+    tray_->panel()->addOption(new VorixLaunchAtLoginToggle(*login_));
+    if (live_->defaults())
+        tray_->panel()->addOption(
+            new VorixCompletionNoticeToggle(lifecycle_texts::notifyWhenDiagnosisFinishes, *live_->defaults()));
     connect(tray_.get(), &TrayStatus::openMainWindow, this, &PulseVorixApp::openMainWindow);
     connect(tray_.get(), &TrayStatus::quitRequested, this, &PulseVorixApp::requestQuit);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &PulseVorixApp::commitData, Qt::DirectConnection);
@@ -70,8 +81,14 @@ void PulseVorixApp::openMainWindow() {
         auto* content = new DashboardWindowContent(*diagnosis_, *live_, std::move(dashboard),
                                                    [this](const QUuid& id, bool visible) { reportSurface(id, visible); });
         mainWindow_ = new MainWindow(content);
+        // The update items sit between About and Settings.
+        QMenu* menu = mainWindow_->applicationMenu();
+        new VorixUpdateMenu(*updates_, *menu, mainWindow_->settingsAction());
+        menu->insertSeparator(mainWindow_->settingsAction());
         connect(mainWindow_, &MainWindow::appeared, this, [this] {
             reviewActiveWorkBeforeQuit();
+            // The start-up check never starts the update driver.
+            if (!options_.startupCheck) updates_->start(*live_, *diagnosis_);
             PulseStartupCheck::windowAppeared();
         });
         connect(mainWindow_, &MainWindow::quitRequested, this, &PulseVorixApp::requestQuit);

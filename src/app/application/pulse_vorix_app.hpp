@@ -4,6 +4,8 @@
 // window shares (the live model and the diagnosis controller), builds the main window, the tray status and
 // the Settings window, and runs every quit request through one review. Closing windows never quits.
 
+#include "lifecycle/update_framework.hpp"
+#include "lifecycle/vorix_launch_at_login.hpp"
 #include "live/live_view_model.hpp"
 
 // moc of Qt 6.4 cannot parse the C++20 concepts of the core headers; it needs none of them.
@@ -23,6 +25,7 @@ class QSessionManager;
 
 namespace pv {
 
+class AppUpdates;
 class DiagnosisViewModel;
 class DashboardWindowContent;
 class MainWindow;
@@ -36,6 +39,10 @@ public:
         bool startupCheck = false;
         // Answers the quit review; the modal alert when empty (tests put an answer in).
         std::function<bool(const QString& appName, const std::optional<QString>& activeWork)> review;
+        // The login item behind "Launch at Login"; the user's autostart entry when empty (tests put fakes in).
+        std::optional<VorixLaunchAtLogin::Service> loginService;
+        // The update framework; this build's has no configuration.
+        std::shared_ptr<UpdateFramework> updateFramework = std::make_shared<UnconfiguredUpdateFramework>();
     };
 
     // Creates the shared objects in their order; starts nothing, samples nothing.
@@ -63,6 +70,8 @@ public:
     DiagnosisViewModel& diagnosis() { return *diagnosis_; }
     MainWindow* mainWindow() const;
     TrayStatus* tray() const { return tray_.get(); }
+    AppUpdates& updates() { return *updates_; }
+    VorixLaunchAtLogin& launchAtLogin() { return *login_; }
 
 private:
     void reportSurface(const QUuid& id, bool visible);
@@ -81,6 +90,8 @@ private:
     QString destination_;
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
+    std::unique_ptr<AppUpdates> updates_;
+    std::unique_ptr<VorixLaunchAtLogin> login_;
     std::unique_ptr<TrayStatus> tray_;
 };
 

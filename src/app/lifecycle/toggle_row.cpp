@@ -1,25 +1,80 @@
 #include "lifecycle/toggle_row.hpp"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
 #include <QVBoxLayout>
 
 namespace pv {
 
+namespace {
+
+// A check box drawn as a small switch in the theme's colours: the desktop style's box all but vanishes on
+// the panel's dark background.
+class SwitchBox : public QCheckBox {
+public:
+    static constexpr int trackWidth = 30;
+    static constexpr int trackHeight = 17;
+    static constexpr int gap = 9;
+
+    SwitchBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {trackWidth + gap + metrics.horizontalAdvance(text()) + 2, std::max(trackHeight, metrics.height()) + 4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& colours = palette();
+        const QRectF track(0.5, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
+        const bool on = isChecked();
+        QColor fill = on ? colours.color(QPalette::Highlight) : colours.color(QPalette::Mid);
+        if (!isEnabled()) fill.setAlphaF(0.4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
+        const qreal knob = trackHeight - 4;
+        const qreal x = on ? track.right() - 2 - knob : track.left() + 2;
+        painter.setBrush(on ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::WindowText));
+        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+        if (hasFocus()) {
+            painter.setPen(QPen(colours.color(QPalette::Highlight), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), trackHeight / 2.0 + 2, trackHeight / 2.0 + 2);
+        }
+        painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(QRectF(trackWidth + gap, 0, width() - trackWidth - gap, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+} // namespace
+
 std::pair<QCheckBox*, QLabel*> buildToggleRow(QWidget& owner, const QString& title) {
     auto* column = new QVBoxLayout(&owner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    auto* toggle = new QCheckBox(title, &owner);
+    QFont body = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    body.setPixelSize(13);
+    auto* toggle = new SwitchBox(title, &owner);
+    toggle->setFont(body);
     auto* note = new QLabel(&owner);
     note->setWordWrap(true);
     note->setTextFormat(Qt::PlainText);
-    QFont small = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont small = body;
     small.setPixelSize(11);
     note->setFont(small);
     note->setForegroundRole(QPalette::PlaceholderText);
-    // Lined up with the toggle's text, not its box.
-    note->setContentsMargins(22, 0, 0, 0);
+    // Lined up with the toggle's text, not its switch.
+    note->setContentsMargins(SwitchBox::trackWidth + SwitchBox::gap, 0, 0, 0);
     note->hide();
     column->addWidget(toggle);
     column->addWidget(note);

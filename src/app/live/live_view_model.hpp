@@ -165,6 +165,8 @@ public:
     QString usedMemory() const;
     std::int64_t portCount() const;
     std::uint64_t physicalMemory() const { return services_.physicalMemory; }
+    // The user's settings this model reads and writes; the application's other switches live there too.
+    const std::shared_ptr<UserDefaults>& defaults() const { return services_.defaults; }
 
     // --- Start and window surfaces (the sampling loop itself joins these) ---
     // Installs the observers and the heartbeat switch, once; later calls do nothing.

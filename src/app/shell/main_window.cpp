@@ -43,9 +43,11 @@ MainWindow::MainWindow(DashboardWindowContent* content, QWidget* parent) : QMain
     resize(defaultWidth, defaultHeight);
 
     QMenu* menu = menuBar()->addMenu(shell_texts::menuTitle);
+    applicationMenu_ = menu;
     connect(menu->addAction(shell_texts::aboutItem), &QAction::triggered, this, &MainWindow::aboutRequested);
     menu->addSeparator();
     QAction* settings = menu->addAction(shell_texts::settingsItem);
+    settingsAction_ = settings;
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QAction::triggered, this, &MainWindow::settingsRequested);
     menu->addSeparator();

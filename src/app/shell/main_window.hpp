@@ -47,6 +47,9 @@ public:
 
     MainWindow(DashboardWindowContent* content, QWidget* parent = nullptr);
     DashboardWindowContent* content() const { return content_; }
+    // The one "PulseVorix" menu and its Settings item (the update items go in above it).
+    QMenu* applicationMenu() const { return applicationMenu_; }
+    QAction* settingsAction() const { return settingsAction_; }
     // Shows the window, restored when minimised, in front.
     void bringForward();
 
@@ -62,6 +65,8 @@ protected:
 
 private:
     DashboardWindowContent* content_;
+    QMenu* applicationMenu_ = nullptr;
+    QAction* settingsAction_ = nullptr;
 };
 
 } // namespace pv

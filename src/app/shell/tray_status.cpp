@@ -39,6 +39,9 @@ TrayPanel::TrayPanel(MonitoringSurface::VisibilityReport visibility, QWidget* pa
     brand->addWidget(mark);
     brand->addWidget(name, 1);
     column->addLayout(brand);
+    options_ = new QVBoxLayout;
+    options_->setSpacing(8);
+    column->addLayout(options_);
     auto* open = new VorixButton(shell_texts::openMainWindowItem, true, this);
     auto* quit = new VorixButton(shell_texts::quitButtonPrefix + shell_texts::productName, false, this);
     column->addWidget(open);
@@ -51,8 +54,21 @@ TrayPanel::TrayPanel(MonitoringSurface::VisibilityReport visibility, QWidget* pa
         hide();
         emit quitRequested();
     });
-    setFixedWidth(260);
+    // Wide enough for the longest option on one line.
+    setFixedWidth(300);
     new MonitoringSurface(this, std::move(visibility));
+}
+
+bool TrayPanel::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // An option's note came or went: the popup follows its content's height.
+    if (event->type() == QEvent::LayoutRequest) adjustSize();
+    return handled;
+}
+
+void TrayPanel::addOption(QWidget* option) {
+    option->setParent(this);
+    options_->addWidget(option);
 }
 
 void TrayPanel::popUpAt(const QPoint& point) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QMenu;
+class QVBoxLayout;
 class QSystemTrayIcon;
 
 namespace pv {
@@ -22,10 +23,18 @@ public:
     TrayPanel(MonitoringSurface::VisibilityReport visibility, QWidget* parent = nullptr);
     // Shows the panel at `point`, kept inside the available screen area.
     void popUpAt(const QPoint& point);
+    // Adds an option (a toggle with its note) above the buttons, below the ones already added.
+    void addOption(QWidget* option);
 
 signals:
     void openMainWindow();
     void quitRequested();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    QVBoxLayout* options_ = nullptr;
 };
 
 class TrayStatus : public QObject {

@@ -47,7 +47,8 @@ protected:
             PulseVorixApp::Options{.startupCheck = true, .review = [this](const QString&, const std::optional<QString>& work) {
                                        reviewed.push_back(work);
                                        return answer;
-                                   }});
+                                   },
+                                   .loginService = {}, .updateFramework = {}});
     }
 };
 

@@ -1,0 +1,142 @@
+// The application's menu and tray panel as the application object builds them: the update items between
+// About and Settings, the keys of Settings and Quit, the quit through the review, and the panel's toggles.
+
+#include "../live/live_model_services.hpp"
+#include "offscreen_application.hpp"
+
+#include "application/pulse_vorix_app.hpp"
+#include "diagnosis/diagnosis_view_model.hpp"
+#include "lifecycle/app_updates.hpp"
+#include "lifecycle/vorix_completion_notices.hpp"
+#include "shell/main_window.hpp"
+#include "shell/tray_status.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QTest>
+
+namespace pv {
+namespace {
+
+class BusyDiagnosis : public DiagnosisViewModel {
+public:
+    using DiagnosisViewModel::setRecording;
+};
+
+class ApplicationMenu : public test::OffscreenApplicationTest {
+protected:
+    std::unique_ptr<PulseVorixApp> make(bool startupCheck) {
+        auto ownLive = std::make_unique<test::TestLiveModel>(scripted.services());
+        auto ownDiagnosis = std::make_unique<BusyDiagnosis>();
+        live = ownLive.get();
+        diagnosis = ownDiagnosis.get();
+        PulseVorixApp::Options options;
+        options.startupCheck = startupCheck;
+        options.review = [this](const QString&, const std::optional<QString>& work) {
+            reviewed.push_back(work);
+            return false;
+        };
+        options.loginService = VorixLaunchAtLogin::Service{
+            [this] { return loginOn ? VorixLaunchAtLogin::Status::enabled : VorixLaunchAtLogin::Status::notRegistered; },
+            [this] { return loginOn = true; },
+            [this] { return !(loginOn = false); },
+        };
+        return std::make_unique<PulseVorixApp>(std::move(ownLive), std::move(ownDiagnosis), std::move(options));
+    }
+    static QStringList itemTexts(const QMenu& menu) {
+        QStringList texts;
+        for (QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    }
+    static QAction* item(const QMenu& menu, const QString& text) {
+        for (QAction* action : menu.actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+
+    test::ScriptedServices scripted;
+    test::TestLiveModel* live = nullptr;
+    BusyDiagnosis* diagnosis = nullptr;
+    std::vector<std::optional<QString>> reviewed;
+    bool loginOn = false;
+};
+
+TEST_F(ApplicationMenu, HoldsTheUpdateItemsBetweenAboutAndSettingsWithTheKeysLinuxUsersExpect) {
+    auto app = make(false);
+    app->launch();
+    processEvents();
+    QMenu& menu = *app->mainWindow()->applicationMenu();
+    EXPECT_EQ(itemTexts(menu),
+              (QStringList{"About PulseVorix", "-", "Check for Updates\u2026", "Automatically Check for Updates",
+                           "Update will restart when current work finishes.",
+                           "Updates require a configured signed release.", "-", "Settings\u2026", "-",
+                           "Quit PulseVorix"}));
+    emit menu.aboutToShow();
+    // This build has no update feed: both items disabled, the note shown.
+    EXPECT_TRUE(app->updates().started());
+    EXPECT_FALSE(item(menu, "Check for Updates\u2026")->isEnabled());
+    EXPECT_FALSE(item(menu, "Automatically Check for Updates")->isEnabled());
+    EXPECT_TRUE(item(menu, "Updates require a configured signed release.")->isVisible());
+    EXPECT_FALSE(item(menu, "Update will restart when current work finishes.")->isVisible());
+    EXPECT_EQ(item(menu, "Settings\u2026")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(item(menu, "Quit PulseVorix")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+TEST_F(ApplicationMenu, CtrlQGoesThroughTheQuitReviewAndCtrlCommaOpensSettings) {
+    auto app = make(false);
+    app->launch();
+    processEvents();
+    MainWindow* window = app->mainWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    diagnosis->setRecording(true);
+
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(reviewed.size(), 1u);
+    EXPECT_EQ(reviewed[0], "A diagnosis recording is still running.");
+
+    auto settingsWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() && w->windowTitle() == "Settings";
+        return n;
+    };
+    EXPECT_EQ(settingsWindows(), 0);
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    processEvents();
+    EXPECT_EQ(settingsWindows(), 1);
+    diagnosis->setRecording(false);
+}
+
+TEST_F(ApplicationMenu, TheStartupCheckNeverStartsTheUpdateDriver) {
+    auto app = make(true);
+    app->launch();
+    processEvents();
+    EXPECT_FALSE(app->updates().started());
+    emit app->mainWindow()->applicationMenu()->aboutToShow();
+    EXPECT_FALSE(
+        item(*app->mainWindow()->applicationMenu(), "Check for Updates\u2026")->isEnabled());
+}
+
+TEST_F(ApplicationMenu, TheTrayPanelCarriesTheLoginAndNoticeToggles) {
+    auto app = make(false);
+    TrayPanel* panel = app->tray()->panel();
+    QCheckBox* login = nullptr;
+    QCheckBox* notices = nullptr;
+    for (QCheckBox* box : panel->findChildren<QCheckBox*>()) {
+        if (box->text() == "Launch at Login") login = box;
+        if (box->text() == "Notify When Diagnosis Finishes") notices = box;
+    }
+    ASSERT_NE(login, nullptr);
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(login->isChecked());
+    login->click();
+    EXPECT_TRUE(loginOn);
+    EXPECT_TRUE(login->isChecked());
+    EXPECT_TRUE(app->launchAtLogin().isEnabled());
+    // The notice toggle reads the same settings file as the live model.
+    EXPECT_EQ(notices->isChecked(), live->defaults()->boolean(VorixCompletionNotices::defaultsKey).value_or(false));
+}
+
+} // namespace
+} // namespace pv
