@@ -6,6 +6,7 @@
 
 #include "application/pulse_vorix_app.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
+#include "diagnosis_services.hpp"
 #include "lifecycle/app_updates.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "shell/main_window.hpp"
@@ -21,6 +22,7 @@ namespace {
 
 class BusyDiagnosis : public DiagnosisViewModel {
 public:
+    explicit BusyDiagnosis(const std::filesystem::path& folder) : DiagnosisViewModel(test::diagnosisServices(folder)) {}
     using DiagnosisViewModel::setRecording;
 };
 
@@ -28,7 +30,7 @@ class ApplicationMenu : public test::OffscreenApplicationTest {
 protected:
     std::unique_ptr<PulseVorixApp> make(bool startupCheck) {
         auto ownLive = std::make_unique<test::TestLiveModel>(scripted.services());
-        auto ownDiagnosis = std::make_unique<BusyDiagnosis>();
+        auto ownDiagnosis = std::make_unique<BusyDiagnosis>(scripted.folder);
         live = ownLive.get();
         diagnosis = ownDiagnosis.get();
         PulseVorixApp::Options options;
