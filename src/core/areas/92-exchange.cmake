@@ -1,1 +1,1 @@
-pv_core_area(exchange DEPS common records)
+pv_core_area(exchange DEPS common records process sampling)

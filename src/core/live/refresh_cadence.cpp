@@ -1,0 +1,31 @@
+#include "live/refresh_cadence.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pv {
+
+double RefreshCadence::automaticRefreshInterval(std::optional<double> scanSeconds, bool anySurfaceVisible,
+                                                bool capturing, bool needsCloserMonitoring) {
+    double base = foregroundMinimum;
+    if (scanSeconds && std::isfinite(*scanSeconds) && *scanSeconds >= 0)
+        base = std::clamp(*scanSeconds * scanMultiple, foregroundMinimum, foregroundMaximum);
+    if (anySurfaceVisible || capturing) return base;
+    if (needsCloserMonitoring) return std::max(base, closerMonitoring);
+    return std::max(base, background);
+}
+
+double RefreshCadence::captureSpacing(std::optional<double> scanSeconds) {
+    if (!scanSeconds) return captureMinimum;
+    // fmin passes the bound through when the scan time is not a number: such a pass gets the longest
+    // spacing, like an endless one.
+    return std::fmax(std::fmin(*scanSeconds * scanMultiple, captureMaximum), captureMinimum);
+}
+
+double RefreshCadence::captureProgress(double remainingSeconds, double durationSeconds) {
+    const double progress = 1 - remainingSeconds / durationSeconds;
+    if (std::isnan(progress)) return 0;
+    return std::clamp(progress, 0.0, 1.0);
+}
+
+} // namespace pv
