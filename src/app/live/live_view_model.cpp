@@ -6,6 +6,8 @@
 #include "platform/x11_desktop.hpp"
 #include "platform/x11_foreground_observer.hpp"
 
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -40,7 +42,19 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
     heartbeat_ = std::make_unique<MainQueueHeartbeat>([this](std::function<void()> beat) {
         QMetaObject::invokeMethod(this, std::move(beat), Qt::QueuedConnection);
     });
-    actions_ = std::make_unique<ProcessActions>(state_, lifecycle_, ProcessActions::Hooks{},
+    lifecycleQueue_.setMaxThreadCount(1);
+    // Queued journal saves are written before the program ends (a stop noted just before quitting stays
+    // in the journal); the wait is bounded so a hung disk cannot hold the quit.
+    if (QCoreApplication::instance() != nullptr)
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { waitForLifecycleSaves(std::chrono::seconds(2)); });
+    // The agent presence check asks for an early pass when a parked agent's process has started.
+    refreshPass = [this](bool background) { return refresh(background); };
+    ProcessActions::Hooks hooks{
+        .persistLifecycle = [this] { persistLifecycle(); },
+        .refresh = [this](bool background) { return refresh(background); },
+    };
+    actions_ = std::make_unique<ProcessActions>(state_, lifecycle_, std::move(hooks),
                                                 ProcessActions::Services::system(desktop_));
     connect(actions_.get(), &ProcessActions::reviewChanged, this, &LiveViewModel::reviewChanged);
     connect(actions_.get(), &ProcessActions::outcomesChanged, this, &LiveViewModel::outcomesChanged);
@@ -50,6 +64,7 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
 
 LiveViewModel::~LiveViewModel() {
     heartbeat_->stop();
+    delete exportPanel_.data();
 }
 
 void LiveViewModel::apply(const MeasurementReaction& reaction) {

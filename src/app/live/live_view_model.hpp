@@ -13,7 +13,9 @@
 #include "evidence/snapshot_evidence_builder.hpp"
 #include "knowledge/process_lifecycle_journal.hpp"
 #include "knowledge/process_memory_history.hpp"
+#include "knowledge/process_presence.hpp"
 #include "live/app_response_reader.hpp"
+#include "live/incident_capture.hpp"
 #include "live/live_model_state.hpp"
 #include "live/live_page.hpp"
 #include "live/live_sampler.hpp"
@@ -26,6 +28,8 @@
 #endif
 
 #include <QDBusConnection>
+#include <QThreadPool>
+#include <QUuid>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -41,12 +45,15 @@
 #include <unordered_set>
 #include <vector>
 
+class QFileDialog;
+class QWidget;
 class QTimer;
 
 namespace pv {
 
 class AgentSignalListener;
 class LoadContributor;
+class LocalInputMonitor;
 class LogindSleepWatcher;
 class ProcessActions;
 class X11ForegroundObserver;
@@ -80,6 +87,10 @@ public:
         std::function<ProcessPresence(const ProcessIdentity&)> inspectPresence = &ProcessPresence::inspect;
         // The pause between two agent presence checks.
         std::chrono::milliseconds agentPresencePeriod{2000};
+        // Seconds on the monotonic clock: the memory history's axis and a capture's deadline.
+        std::function<double()> monotonic = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
     };
     // This machine: the real sampler, the user's defaults and journal, the X11 desktop and the system bus.
     static Services systemServices();
@@ -229,6 +240,54 @@ public:
     // Links a Codex terminal to a session the user typed: nothing on success, else the message.
     std::optional<QString> linkCodexSession(const QString& typed, const ProcessIdentity& target);
 
+    // --- Start, sampling loop and refresh pass ---
+    // Starts all live work, once: the heartbeat switch, the input-event monitor, agent monitoring, the
+    // sleep, wake and foreground observers, then the sampling loop, whose first pass runs at once. Later
+    // calls do nothing.
+    void start();
+    // One refresh pass. `background`: no window is visible, so the pass serves only alerts and evidence
+    // (no socket scan, a longer gap allowed in the memory history). The future finishes when the pass has
+    // published everything; at once, changing nothing, while another pass runs.
+    QFuture<void> refresh(bool background);
+    // The pause between two cycles of the sampling loop, in seconds.
+    double automaticRefreshInterval() const;
+    bool refreshing() const { return state_.refreshing; }
+    void setInspectPorts(bool inspect);
+    const ProcessLifecycleJournal& lifecycle() const { return lifecycle_; }
+    const IncidentBuffer& incidentBuffer() const { return incidentBuffer_; }
+    const ProcessMemoryHistory& processHistory() const { return processHistory_; }
+
+    // --- Window surfaces ---
+    // A window showing live data became visible or invisible. Only the change between "some surface
+    // visible" and "none" acts: it switches the heartbeat and the cadence, drops the memoised rows, and
+    // either empties the icon cache (none visible) or runs one foreground pass soon (the first visible).
+    void setSurfaceVisible(const QUuid& id, bool visible);
+
+    // --- Timed capture for a diagnosis ---
+    // Records `duration` seconds of evidence (after the buffered 120 s before `marker`, when given) through
+    // the model's own passes, reporting the fraction done to `progress` after each. Fails at once with
+    // LiveCaptureRefused while paused or busy; cancelling the future ends the capture and drops its samples.
+    QFuture<DiagnosticCapture> capture(double duration, std::optional<IncidentMarker> marker,
+                                       std::function<void(double)> progress);
+    bool capturingIncident() const { return state_.capturingIncident; }
+
+    // --- Snapshot export and lifecycle persistence ---
+    // Opens the save panel for the current snapshot (nothing without one); the snapshot of this moment is
+    // the one written when the panel is confirmed.
+    void exportSnapshot();
+    // The panel while it is open.
+    QFileDialog* exportPanel() const;
+    // Writes the redacted document of `snapshot` to `path` and sets the export notice.
+    void writeSnapshotExport(const LiveSnapshot& snapshot, const QString& path);
+    const std::optional<std::string>& exportNotice() const { return state_.exportNotice; }
+    void setExportNotice(std::optional<std::string> notice);
+    // Replaces the journal with the stored one, once per model; `done` runs on the GUI thread afterwards.
+    void restoreLifecycle(std::function<void()> done = {});
+    // Saves the journal as it is now, after every save asked for before; returns at once.
+    void persistLifecycle();
+    // Waits until every queued journal save is written, at most `limit`; false when some are still queued.
+    bool waitForLifecycleSaves(std::chrono::milliseconds limit);
+
 signals:
     // One per published property, emitted after the new value is in place.
     void snapshotChanged();
@@ -257,6 +316,8 @@ signals:
     // An agent's displayed activity changed without any signal or pass (a work event aged out): every
     // agent view redraws.
     void agentActivitiesChanged();
+    // The lifecycle journal changed in a way its views show (restored, or events expired).
+    void lifecycleChanged();
 
 protected:
     // The later parts of the model (loop, surfaces, capture, rows, agents) and the tests write it here.
@@ -267,8 +328,25 @@ private:
     PageRowContext rowContext() const;
     // Announces what an agent operation changed and drops the agents page's rows when asked.
     void applyAgentChange(const AgentStateChange& change);
+    // The write half of publishSnapshot(), announcing nothing: a refresh pass announces after its last step.
+    AgentStateChange writeSnapshot(LiveSnapshot snapshot);
     void scheduleAgentPresenceCheck();
     void findGoneAgents(std::function<void()> done);
+
+    struct Pass;
+    void runLoopCycle();
+    void probeStep(std::shared_ptr<Pass> pass);
+    void exitCheckStep(std::shared_ptr<Pass> pass);
+    void publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessIdentity> gone);
+    void endPass(const std::shared_ptr<Pass>& pass);
+    void setRefreshing(bool value);
+    void runSurfacePass(std::uint64_t ticket);
+    struct CaptureRun;
+    void captureNextPass(std::shared_ptr<CaptureRun> run);
+    void captureAfterPass(std::shared_ptr<CaptureRun> run);
+    void cancelCapture(const std::shared_ptr<CaptureRun>& run);
+    bool portsWanted(bool background) const;
+    void expireLifecycle();
 
     Services services_;
 
@@ -283,7 +361,7 @@ private:
     ProcessMemoryHistory processHistory_;
     ProcessLifecycleJournal lifecycle_;
     // Zero point of the memory history's time axis.
-    const std::chrono::steady_clock::time_point historyOrigin_ = std::chrono::steady_clock::now();
+    const double historyOrigin_ = services_.monotonic ? services_.monotonic() : 0;
 
     // The sampling loop; present once started.
     QTimer* loop_ = nullptr;
@@ -291,6 +369,13 @@ private:
     QPointer<X11ForegroundObserver> foregroundObserver_;
     QPointer<AgentSignalListener> agentListener_;
     QTimer* agentPresenceTimer_ = nullptr;
+    // Journal saves and loads, one at a time and in the order asked.
+    QThreadPool lifecycleQueue_;
+    QPointer<LocalInputMonitor> inputMonitor_;
+    // The deferred pass of the first visible surface: a newer one supersedes it.
+    std::uint64_t surfacePassTicket_ = 0;
+    QPointer<QWidget> exportPanel_;
+    std::uint64_t nextMemoryPointID_ = 1;
     // Declared last so it goes first: it works on the state and journal above.
     std::unique_ptr<ProcessActions> actions_;
 };

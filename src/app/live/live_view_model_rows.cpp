@@ -17,11 +17,15 @@ PageRowContext LiveViewModel::rowContext() const {
                           services_.now()};
 }
 
-void LiveViewModel::publishSnapshot(LiveSnapshot snapshot) {
+AgentStateChange LiveViewModel::writeSnapshot(LiveSnapshot snapshot) {
     state_.snapshot = std::move(snapshot);
     state_.index = WorkloadIndex(state_.snapshot->processes());
     state_.rowMemo.resetForSnapshot();
-    const AgentStateChange change = state_.agents.reconcile(&*state_.snapshot, services_.now());
+    return state_.agents.reconcile(&*state_.snapshot, services_.now());
+}
+
+void LiveViewModel::publishSnapshot(LiveSnapshot snapshot) {
+    const AgentStateChange change = writeSnapshot(std::move(snapshot));
     emit snapshotChanged();
     applyAgentChange(change);
 }

@@ -1,0 +1,108 @@
+// The two duties of the live model that touch files: the redacted snapshot export the user asks for, and
+// the lifecycle journal restored once and saved after every change.
+
+#include "exchange/snapshot_export.hpp"
+#include "live/future_steps.hpp"
+#include "live/live_texts.hpp"
+#include "live/live_view_model.hpp"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace pv {
+
+void LiveViewModel::exportSnapshot() {
+    if (!state_.snapshot) return;
+    // The document holds the snapshot of this moment, not the one current when the panel closes.
+    LiveSnapshot kept = *state_.snapshot;
+    delete exportPanel_.data();
+    auto* panel = new QFileDialog(nullptr, QString(), QString(), QString::fromUtf8(LiveTexts::exportFilter));
+    // Qt's own panel, so it can carry the sentence on what the document leaves out.
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setDefaultSuffix(QStringLiteral("json"));
+    panel->selectFile(QString::fromUtf8(LiveTexts::exportFileName));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
+        auto* message = new QLabel(QString::fromUtf8(LiveTexts::exportMessage), panel);
+        message->setWordWrap(true);
+        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    connect(panel, &QFileDialog::fileSelected, this, [this, kept = std::move(kept)](const QString& path) {
+        if (!path.isEmpty()) writeSnapshotExport(kept, path);
+    });
+    exportPanel_ = panel;
+    panel->show();
+}
+
+QFileDialog* LiveViewModel::exportPanel() const {
+    return qobject_cast<QFileDialog*>(exportPanel_.data());
+}
+
+void LiveViewModel::writeSnapshotExport(const LiveSnapshot& snapshot, const QString& path) {
+    bool written = false;
+    try {
+        const std::string document = SnapshotExport::data(snapshot, services_.physicalMemory);
+        // Written aside and moved into place, so a failure leaves no partial file; readable by the user
+        // alone, like every file this program writes.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) &&
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            file.write(document.data(), static_cast<qint64>(document.size())) ==
+                static_cast<qint64>(document.size()))
+            written = file.commit();
+    } catch (...) {
+        written = false;
+    }
+    setExportNotice(std::string(written ? LiveTexts::exportSaved : LiveTexts::exportFailed));
+}
+
+void LiveViewModel::setExportNotice(std::optional<std::string> notice) {
+    if (state_.exportNotice == notice) return;
+    state_.exportNotice = std::move(notice);
+    emit exportNoticeChanged();
+}
+
+void LiveViewModel::restoreLifecycle(std::function<void()> done) {
+    if (state_.lifecycleLoaded) {
+        if (done) done();
+        return;
+    }
+    state_.lifecycleLoaded = true;
+    auto loading = QtConcurrent::run(&lifecycleQueue_, [store = lifecycleStore_, at = services_.now()] {
+        return store->load(at);
+    });
+    whenFinished(this, loading, [this, done = std::move(done)](
+                                    const QFuture<std::vector<ProcessLifecycleJournal::Event>>& result) {
+        std::vector<ProcessLifecycleJournal::Event> events;
+        try {
+            events = result.result();
+        } catch (...) {
+            // An unreadable store gives an empty journal; the model works on with it.
+        }
+        lifecycle_ = ProcessLifecycleJournal(std::move(events), services_.now());
+        emit lifecycleChanged();
+        if (done) done();
+    });
+}
+
+void LiveViewModel::persistLifecycle() {
+    // One thread takes the saves in the order asked, each with the journal as it was when asked; a failed
+    // save is dropped and the next change saves again.
+    static_cast<void>(QtConcurrent::run(&lifecycleQueue_, [store = lifecycleStore_, events = lifecycle_.events(), now = services_.now] {
+        try {
+            store->save(events, now());
+        } catch (...) {
+        }
+    }));
+}
+
+bool LiveViewModel::waitForLifecycleSaves(std::chrono::milliseconds limit) {
+    return lifecycleQueue_.waitForDone(static_cast<int>(limit.count()));
+}
+
+} // namespace pv

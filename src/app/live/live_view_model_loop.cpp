@@ -1,0 +1,295 @@
+// The sampling loop and the refresh pass: the one place that samples the process table for the whole
+// program and turns each snapshot into what the pages, the evidence and the load alerts read.
+
+#include "live/future_steps.hpp"
+#include "live/journal_mark.hpp"
+#include "live/live_view_model.hpp"
+#include "live/refresh_cadence.hpp"
+#include "platform/local_input_monitor.hpp"
+#include "sampling/sampling_clock.hpp"
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <unordered_set>
+
+namespace pv {
+namespace {
+
+std::chrono::milliseconds milliseconds(double seconds) {
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+// A memory history point is drawn only with a usable headroom ratio.
+std::optional<double> usedFraction(const LiveSnapshot& snapshot) {
+    const auto& ratio = snapshot.system().memoryHeadroomRatio;
+    if (!ratio || !std::isfinite(*ratio) || *ratio < 0 || *ratio > 1) return std::nullopt;
+    return 1 - *ratio;
+}
+
+constexpr double memoryHistorySeconds = 300;
+// The longest gap the per-process memory history bridges: background passes come every 30 s.
+constexpr double backgroundMemoryGap = 65;
+constexpr double foregroundMemoryGap = 30;
+
+} // namespace
+
+// One refresh pass in flight: what its steps hand on to each other.
+struct LiveViewModel::Pass {
+    bool background = false;
+    QPromise<void> promise;
+    std::optional<LiveSnapshot> snapshot;
+    std::uint64_t generation = 0;
+    std::optional<AppProbeTarget> target;
+    std::optional<AppResponseProbe> probe;
+    JournalMark journalBefore;
+};
+
+void LiveViewModel::start() {
+    if (started()) return;
+    updateHeartbeat();
+    if (!inputMonitor_ && LocalInputMonitor::platformStampsUptime()) {
+        inputMonitor_ = new LocalInputMonitor(
+            [this](double uptime) {
+                if (!paused()) heartbeat_->recordLocalEvent(uptime);
+            },
+            this);
+    }
+    startAgentMonitoring();
+    observeSleepAndWake();
+    observeForeground();
+    loop_ = new QTimer(this);
+    loop_->setSingleShot(true);
+    connect(loop_, &QTimer::timeout, this, &LiveViewModel::runLoopCycle);
+    // The journal is restored once, before the first pass, which then runs at once.
+    restoreLifecycle([this] { runLoopCycle(); });
+}
+
+double LiveViewModel::automaticRefreshInterval() const {
+    std::optional<double> scan;
+    if (state_.snapshot) scan = state_.snapshot->scanSeconds();
+    return RefreshCadence::automaticRefreshInterval(scan, !state_.visibleSurfaces.empty(), state_.capturingIncident,
+                                                    state_.needsCloserMonitoring);
+}
+
+void LiveViewModel::runLoopCycle() {
+    expireLifecycle();
+    const auto sleep = [this] { loop_->start(milliseconds(automaticRefreshInterval())); };
+    // A capture drives its own passes; a pause, an open review or a running stop holds sampling back. The
+    // cycle still sleeps, and journal events still expire.
+    if (state_.capturingIncident || paused() || state_.review || state_.performingAction) {
+        sleep();
+        return;
+    }
+    whenFinished(this, refresh(state_.visibleSurfaces.empty()), [sleep](const QFuture<void>&) { sleep(); });
+}
+
+void LiveViewModel::expireLifecycle() {
+    const JournalMark before = JournalMark::of(lifecycle_);
+    lifecycle_.expire(services_.now());
+    if (JournalMark::of(lifecycle_) == before) return;
+    emit lifecycleChanged();
+    persistLifecycle();
+}
+
+void LiveViewModel::setInspectPorts(bool inspect) {
+    if (state_.inspectPorts == inspect) return;
+    state_.inspectPorts = inspect;
+    emit inspectPortsChanged();
+}
+
+bool LiveViewModel::portsWanted(bool background) const {
+    // A capture's passes run in the background mode, but while a window shows the Ports page they keep the
+    // socket readings, so the page does not empty for the length of a recording.
+    const bool visibleCapture = state_.capturingIncident && !state_.visibleSurfaces.empty();
+    return (!background || visibleCapture) && state_.inspectPorts;
+}
+
+void LiveViewModel::setRefreshing(bool value) {
+    if (state_.refreshing == value) return;
+    state_.refreshing = value;
+    emit refreshingChanged();
+}
+
+QFuture<void> LiveViewModel::refresh(bool background) {
+    if (state_.refreshing) return finishedFuture();
+    setRefreshing(true);
+    auto pass = std::make_shared<Pass>();
+    pass->background = background;
+    pass->promise.start();
+    QFuture<void> future = pass->promise.future();
+
+    const bool newWindow = state_.measurement.needsNewMeasurementWindow();
+    if (newWindow) {
+        state_.measurement.measurementWindowBegun();
+        processHistory_.reset();
+        evidenceBuilder_.reset();
+    }
+    const bool includePorts = portsWanted(background);
+    // The worker holds the sampler, never this object: the model may go while a pass runs.
+    auto sampling = QtConcurrent::run(QThreadPool::globalInstance(), [sampler = sampler_, newWindow, includePorts] {
+        if (newWindow) sampler->resetMeasurementWindow();
+        return sampler->sample(includePorts);
+    });
+    whenFinished(this, sampling, [this, pass](const QFuture<LiveSnapshot>& result) {
+        try {
+            pass->snapshot = result.result();
+        } catch (...) {
+            endPass(pass);
+            return;
+        }
+        probeStep(pass);
+    });
+    return future;
+}
+
+void LiveViewModel::probeStep(std::shared_ptr<Pass> pass) {
+    refreshForegroundContext();
+    pass->generation = measurementGeneration();
+    pass->target = probeTarget(*pass->snapshot);
+    const bool enabled =
+        state_.appResponseEnabled && !paused() && (!pass->background || state_.capturingIncident);
+    auto probing = QtConcurrent::run(QThreadPool::globalInstance(),
+                                     [reader = appResponseReader_, target = pass->target, enabled] {
+                                         return reader->sample(target, enabled);
+                                     });
+    whenFinished(this, probing, [this, pass](const QFuture<std::optional<AppResponseProbe>>& result) {
+        try {
+            pass->probe = result.result();
+        } catch (...) {
+            endPass(pass);
+            return;
+        }
+        exitCheckStep(pass);
+    });
+}
+
+void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
+    refreshForegroundContext();
+    const bool trusted = appResponseReader_->trusted();
+    if (trusted != state_.appResponsePermissionAvailable) {
+        state_.appResponsePermissionAvailable = trusted;
+        emit appResponsePermissionAvailableChanged(trusted);
+    }
+
+    pass->journalBefore = JournalMark::of(lifecycle_);
+    lifecycle_.observe(pass->snapshot->processes(), pass->snapshot->date());
+
+    // Stopped processes and the journal's watched ones whose exit is not confirmed yet.
+    std::vector<ProcessIdentity> unconfirmed;
+    std::unordered_set<ProcessIdentity> listed;
+    const auto add = [&](const ProcessIdentity& id) {
+        if (!state_.confirmedExits.contains(id) && listed.insert(id).second) unconfirmed.push_back(id);
+    };
+    for (const StopResult& outcome : state_.outcomes)
+        if (outcome.signalSent) add(outcome.process.id());
+    for (const ProcessIdentity& id : lifecycle_.pendingExitChecks())
+        add(id);
+    if (unconfirmed.empty()) {
+        publishStep(pass, {});
+        return;
+    }
+    auto inspecting = QtConcurrent::run(QThreadPool::globalInstance(),
+                                        [inspect = services_.inspectPresence, unconfirmed = std::move(unconfirmed)] {
+                                            std::vector<ProcessIdentity> gone;
+                                            for (const ProcessIdentity& id : unconfirmed)
+                                                if (inspect(id) == ProcessPresence::gone) gone.push_back(id);
+                                            return gone;
+                                        });
+    whenFinished(this, inspecting, [this, pass](const QFuture<std::vector<ProcessIdentity>>& result) {
+        std::vector<ProcessIdentity> gone;
+        try {
+            gone = result.result();
+        } catch (...) {
+            endPass(pass);
+            return;
+        }
+        publishStep(pass, std::move(gone));
+    });
+}
+
+void LiveViewModel::publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessIdentity> gone) {
+    // From here to the end nothing returns to the event loop and nothing is announced: a slot woken by any
+    // of the signals below sees the whole pass.
+    struct Announce {
+        bool selection = false;
+        bool memoryHistory = false;
+        AgentStateChange agents;
+    } announce;
+    bool published = false;
+    try {
+        const Date confirmedAt = services_.now();
+        for (const ProcessIdentity& id : gone) {
+            lifecycle_.confirmExit(id, ProcessPresence(ProcessPresence::gone), confirmedAt);
+            state_.confirmedExits.insert(id);
+        }
+        std::unordered_set<ProcessIdentity> relevant;
+        for (const StopResult& outcome : state_.outcomes)
+            relevant.insert(outcome.process.id());
+        for (const ProcessIdentity& id : lifecycle_.pendingExitChecks())
+            relevant.insert(id);
+        std::erase_if(state_.confirmedExits, [&](const ProcessIdentity& id) { return !relevant.contains(id); });
+
+        const double sinceOrigin = services_.monotonic() - historyOrigin_;
+        processHistory_.observe(pass->snapshot->processes(), sinceOrigin,
+                                pass->background ? backgroundMemoryGap : foregroundMemoryGap);
+
+        announce.agents |= writeSnapshot(std::move(*pass->snapshot));
+        published = true;
+        const LiveSnapshot& snapshot = *state_.snapshot;
+
+        announce.agents |= state_.agents.retain(snapshot);
+        std::unordered_set<ProcessIdentity> live;
+        live.reserve(snapshot.processes().size());
+        for (const LiveProcess& process : snapshot.processes())
+            live.insert(process.id());
+        announce.selection = std::erase_if(state_.selection, [&](const auto& id) { return !live.contains(id); }) > 0;
+
+        if (const auto used = usedFraction(snapshot)) {
+            state_.memoryHistory.push_back(MemoryPoint{nextMemoryPointID_++, snapshot.date(), *used});
+            const Date oldest = snapshot.date().adding(-memoryHistorySeconds);
+            std::erase_if(state_.memoryHistory, [&](const MemoryPoint& point) { return point.date < oldest; });
+            announce.memoryHistory = true;
+        }
+        state_.refreshing = false;
+        if (!(JournalMark::of(lifecycle_) == pass->journalBefore)) persistLifecycle();
+
+        SystemSample sample = evidenceBuilder_.sample(snapshot, state_.foreground.lastExternalApp(), std::nullopt,
+                                                      SamplingClock::systemUptime());
+        // The probe counts only when nothing that changes the measurement happened while it ran and it
+        // asked the application that is still the last one in front.
+        std::optional<AppResponseProbe> probe;
+        const auto& lastPID = state_.foreground.lastExternalPID();
+        const bool sameApplication = pass->target ? lastPID && *lastPID == pass->target->identity.pid : !lastPID;
+        if (pass->generation == measurementGeneration() && sameApplication) probe = pass->probe;
+        sample = sample.withResponsiveness(heartbeat_->drain(probe));
+        incidentBuffer_.append(sample);
+        state_.latestEvidence = std::move(sample);
+        state_.recentEvidenceCount = static_cast<std::int64_t>(incidentBuffer_.samples().size());
+
+        if (sampleObserver) sampleObserver(snapshot);
+    } catch (...) {
+        // Whatever failed, sampling goes on with the next pass.
+    }
+
+    // The flag was set through the whole pass (cleared above, or not reached when a step failed).
+    state_.refreshing = false;
+    emit refreshingChanged();
+    if (published) {
+        emit snapshotChanged();
+        if (announce.selection) emit selectionChanged();
+        if (announce.memoryHistory) emit memoryHistoryChanged();
+        emit latestEvidenceChanged();
+        emit recentEvidenceCountChanged();
+        applyAgentChange(announce.agents);
+    }
+    pass->promise.finish();
+}
+
+void LiveViewModel::endPass(const std::shared_ptr<Pass>& pass) {
+    setRefreshing(false);
+    pass->promise.finish();
+}
+
+} // namespace pv
