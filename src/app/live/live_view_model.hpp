@@ -322,6 +322,9 @@ signals:
 protected:
     // The later parts of the model (loop, surfaces, capture, rows, agents) and the tests write it here.
     LiveModelState state_;
+    // One cycle of the sampling loop: expire journal events, maybe a pass, then sleep the interval.
+    void runLoopCycle();
+    ProcessLifecycleJournal& editableLifecycle() { return lifecycle_; }
 
 private:
     void apply(const MeasurementReaction& reaction);
@@ -334,7 +337,6 @@ private:
     void findGoneAgents(std::function<void()> done);
 
     struct Pass;
-    void runLoopCycle();
     void probeStep(std::shared_ptr<Pass> pass);
     void exitCheckStep(std::shared_ptr<Pass> pass);
     void publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessIdentity> gone);

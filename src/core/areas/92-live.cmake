@@ -1,1 +1,1 @@
-pv_core_area(live DEPS common records process sampling knowledge platform agents diagnosis stores)
+pv_core_area(live DEPS common records process sampling knowledge platform agents diagnosis stores evidence)

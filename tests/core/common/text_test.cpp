@@ -47,6 +47,14 @@ TEST(Common, Sha256AndDates) {
     for (const double seconds : {1e300, -1e300, 1e17, std::ldexp(1.0, 63), std::nan("")})
         EXPECT_EQ(Date{seconds}.iso8601(), "1970-01-01T00:00:00Z") << seconds;
     EXPECT_GT(Date::now().secondsSinceReference, 8e8);
+    // Whole seconds, rounded down; four-digit years; days before 1582-10-15 in the Julian calendar, so the
+    // distant past reads as the first day of year 1.
+    EXPECT_EQ(Date::fromUnix(-0.5).iso8601(), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(Date::fromUnix(1797481284.9).iso8601(), "2026-12-17T04:21:24Z");
+    EXPECT_EQ(Date::fromUnix(-12219292800.0).iso8601(), "1582-10-15T00:00:00Z");
+    EXPECT_EQ(Date::fromUnix(-12219292801.0).iso8601(), "1582-10-04T23:59:59Z");
+    EXPECT_EQ(Date{-63114076800.0}.iso8601(), "0001-01-01T00:00:00Z");
+    EXPECT_EQ(Date::fromUnix(-60000000000.0).iso8601(), "0068-09-05T13:20:00Z"); // 0068-09-03 proleptic Gregorian
 }
 
 } // namespace
