@@ -407,8 +407,10 @@ TEST_F(ProcessActionsTest, TheLiveModelStopsThroughItsActions) {
     EXPECT_EQ(outcomes, 1);
     EXPECT_EQ(busy, 2);
     ASSERT_EQ(model.state().outcomes.size(), 1u);
+    // The refresh pass after the stop found the killed child gone (a zombie counts as gone) and confirmed it.
     EXPECT_EQ(model.outcomeText(model.state().outcomes[0]).toStdString(),
-              "Signal sent; process still observed");
+              "Exit confirmed; original process identity is gone");
+    EXPECT_TRUE(model.state().confirmedExits.contains(record.id()));
     EXPECT_EQ(child.reap(), SIGKILL);
 }
 
