@@ -1,0 +1,156 @@
+// Window surfaces reporting to the live model, and the snapshot export through its panel.
+
+#include "exchange/snapshot_export.hpp"
+#include "live/live_view_model.hpp"
+#include "live/monitoring_surface.hpp"
+
+#include "live_fixtures.hpp"
+#include "live_model_services.hpp"
+#include "offscreen_application.hpp"
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QThread>
+#include <QWidget>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pv {
+namespace {
+
+class Model : public test::TestLiveModel {
+public:
+    using TestLiveModel::TestLiveModel;
+    using LiveViewModel::editableLifecycle;
+};
+
+class SurfaceAndExport : public test::OffscreenApplicationTest {
+protected:
+    static bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.hasExpired(milliseconds)) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    test::ScriptedServices scripted;
+    Model model{scripted.services()};
+};
+
+TEST_F(SurfaceAndExport, AWindowCountsWhileShownAndNotMinimisedAndStopsCountingWhenItGoes) {
+    auto* window = new QWidget;
+    window->resize(200, 100);
+    auto* surface = new MonitoringSurface(window, &model);
+    EXPECT_TRUE(model.state().visibleSurfaces.empty());
+
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return surface->reportedVisible(); }));
+    EXPECT_EQ(model.state().visibleSurfaces.size(), 1U);
+    EXPECT_TRUE(model.heartbeat().running());
+
+    window->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return !surface->reportedVisible(); }));
+    EXPECT_TRUE(model.state().visibleSurfaces.empty());
+    window->showNormal();
+    ASSERT_TRUE(waitFor([&] { return surface->reportedVisible(); }));
+
+    delete window;
+    EXPECT_TRUE(model.state().visibleSurfaces.empty());
+    EXPECT_FALSE(model.heartbeat().running());
+}
+
+TEST_F(SurfaceAndExport, WithoutASnapshotNoPanelOpens) {
+    model.exportSnapshot();
+    EXPECT_EQ(model.exportPanel(), nullptr);
+}
+
+TEST_F(SurfaceAndExport, ThePanelWritesTheSnapshotItWasOpenedForReadableByTheUserAlone) {
+    model.editableState().snapshot = test::liveSnapshot({test::liveProcess(10, 1.0)}, 0.5);
+    const LiveSnapshot shown = *model.state().snapshot;
+    model.exportSnapshot();
+    QFileDialog* panel = model.exportPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isModal());
+    bool messageShown = false;
+    for (const QLabel* label : panel->findChildren<QLabel*>())
+        messageShown |= label->text().startsWith("Save all sampled processes, not just the filtered rows.");
+    EXPECT_TRUE(messageShown);
+
+    // A pass ends while the panel is open.
+    model.editableState().snapshot = test::liveSnapshot({test::liveProcess(11), test::liveProcess(12)}, 0.25);
+    std::filesystem::create_directories(scripted.folder);
+    const std::filesystem::path target = scripted.folder / "shared.json";
+    panel->selectFile(QString::fromStdString(target.string()));
+    static_cast<QDialog*>(panel)->accept(); // the confirming button
+    EXPECT_EQ(read(target), SnapshotExport::data(shown, scripted.services().physicalMemory));
+    EXPECT_EQ(model.exportNotice(), std::optional<std::string>("Redacted snapshot saved."));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+
+    // Saving over an existing file (the panel asked the user first) replaces it.
+    model.setExportNotice(std::nullopt);
+    model.writeSnapshotExport(*model.state().snapshot, QString::fromStdString(target.string()));
+    EXPECT_EQ(read(target), SnapshotExport::data(*model.state().snapshot, scripted.services().physicalMemory));
+    EXPECT_EQ(model.exportNotice(), std::optional<std::string>("Redacted snapshot saved."));
+}
+
+TEST_F(SurfaceAndExport, AReadOnlyFolderGivesTheFailureNoticeAndNoFile) {
+    // A folder without write permission, or (for root, who writes anywhere) a read-only file system.
+    std::filesystem::path folder = "/proc";
+    if (::geteuid() != 0) {
+        folder = scripted.folder / "read-only";
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    model.writeSnapshotExport(test::liveSnapshot({}), QString::fromStdString((folder / "pv-snapshot.json").string()));
+    EXPECT_EQ(model.exportNotice(),
+              std::optional<std::string>("Could not save the snapshot. Choose another writable location and try again."));
+    EXPECT_FALSE(std::filesystem::exists(folder / "pv-snapshot.json"));
+    if (folder != "/proc") {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+}
+
+TEST_F(SurfaceAndExport, CancellingThePanelChangesNothing) {
+    model.setExportNotice(std::string("Redacted snapshot saved."));
+    model.editableState().snapshot = test::liveSnapshot({});
+    model.exportSnapshot();
+    ASSERT_NE(model.exportPanel(), nullptr);
+    model.exportPanel()->reject();
+    EXPECT_EQ(model.exportNotice(), std::optional<std::string>("Redacted snapshot saved."));
+}
+
+TEST_F(SurfaceAndExport, JournalSavesAreWrittenInTheOrderAsked) {
+    auto& journal = model.editableLifecycle();
+    const Date now = Date::now();
+    scripted.now = now;
+    for (std::int32_t pid : {601, 602, 603}) {
+        journal.record(test::liveProcess(pid), now, false, true, {});
+        model.persistLifecycle();
+    }
+    ASSERT_TRUE(model.waitForLifecycleSaves(std::chrono::seconds(5)));
+    const auto stored = LifecycleHistoryStore(scripted.folder / "data/process-lifecycle-v1.json").load(now);
+    EXPECT_EQ(stored, model.lifecycle().events());
+    EXPECT_EQ(stored.size(), 3U);
+}
+
+} // namespace
+} // namespace pv
