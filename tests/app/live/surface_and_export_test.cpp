@@ -154,3 +154,20 @@ TEST_F(SurfaceAndExport, JournalSavesAreWrittenInTheOrderAsked) {
 
 } // namespace
 } // namespace pv
+
+#include "platform/local_input_monitor.hpp"
+
+namespace pv {
+namespace {
+
+TEST(LocalInputMonitor, EventAgesSurviveTheStampsWrap) {
+    // The 32-bit millisecond stamp wrapped 100 ms ago; the event was made 396 ms ago.
+    const std::uint64_t now = (1ULL << 32) + 100;
+    EXPECT_DOUBLE_EQ(LocalInputMonitor::eventUptime(4294967000UL, now), static_cast<double>(now - 396) / 1000);
+    EXPECT_DOUBLE_EQ(LocalInputMonitor::eventUptime(5000, 7500), 5.0);
+    // The offscreen platform of the tests stamps nothing usable: no events are recorded there.
+    EXPECT_FALSE(LocalInputMonitor::platformStampsUptime());
+}
+
+} // namespace
+} // namespace pv
