@@ -331,15 +331,16 @@ private:
     PageRowContext rowContext() const;
     // Announces what an agent operation changed and drops the agents page's rows when asked.
     void applyAgentChange(const AgentStateChange& change);
-    // The write half of publishSnapshot(), announcing nothing: a refresh pass announces after its last step.
-    AgentStateChange writeSnapshot(LiveSnapshot snapshot);
+    // The write half of publishSnapshot(), announcing nothing: a refresh pass announces after its last step
+    // (and brings the snapshot's index, built off the GUI thread).
+    AgentStateChange writeSnapshot(LiveSnapshot snapshot, std::optional<WorkloadIndex> index = std::nullopt);
     void scheduleAgentPresenceCheck();
     void findGoneAgents(std::function<void()> done);
 
     struct Pass;
     void probeStep(std::shared_ptr<Pass> pass);
     void exitCheckStep(std::shared_ptr<Pass> pass);
-    void publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessIdentity> gone);
+    void publishStep(std::shared_ptr<Pass> pass);
     void endPass(const std::shared_ptr<Pass>& pass);
     void setRefreshing(bool value);
     void runSurfacePass(std::uint64_t ticket);
@@ -358,7 +359,8 @@ private:
     std::shared_ptr<AppResponseReader> appResponseReader_;
     std::shared_ptr<DesktopSession> desktop_;
     std::shared_ptr<LifecycleHistoryStore> lifecycleStore_;
-    SnapshotEvidenceBuilder evidenceBuilder_;
+    // Used by the pass's worker, so the GUI thread never spends a pass's evidence work.
+    std::shared_ptr<SnapshotEvidenceBuilder> evidenceBuilder_ = std::make_shared<SnapshotEvidenceBuilder>();
     IncidentBuffer incidentBuffer_{incidentBufferAge, incidentBufferCount};
     ProcessMemoryHistory processHistory_;
     ProcessLifecycleJournal lifecycle_;

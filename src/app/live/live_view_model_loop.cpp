@@ -44,6 +44,10 @@ struct LiveViewModel::Pass {
     std::optional<AppProbeTarget> target;
     std::optional<AppResponseProbe> probe;
     JournalMark journalBefore;
+    // Made by the worker of the exit check: the exits it confirmed and the pass's evidence sample.
+    std::vector<ProcessIdentity> gone;
+    SystemSample evidence;
+    std::optional<WorkloadIndex> index;
 };
 
 void LiveViewModel::start() {
@@ -124,7 +128,7 @@ QFuture<void> LiveViewModel::refresh(bool background) {
     if (newWindow) {
         state_.measurement.measurementWindowBegun();
         processHistory_.reset();
-        evidenceBuilder_.reset();
+        evidenceBuilder_->reset();
     }
     const bool includePorts = portsWanted(background);
     // The worker holds the sampler, never this object: the model may go while a pass runs.
@@ -186,30 +190,30 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
         if (outcome.signalSent) add(outcome.process.id());
     for (const ProcessIdentity& id : lifecycle_.pendingExitChecks())
         add(id);
-    if (unconfirmed.empty()) {
-        publishStep(pass, {});
-        return;
-    }
-    auto inspecting = QtConcurrent::run(QThreadPool::globalInstance(),
-                                        [inspect = services_.inspectPresence, unconfirmed = std::move(unconfirmed)] {
-                                            std::vector<ProcessIdentity> gone;
-                                            for (const ProcessIdentity& id : unconfirmed)
-                                                if (inspect(id) == ProcessPresence::gone) gone.push_back(id);
-                                            return gone;
-                                        });
-    whenFinished(this, inspecting, [this, pass](const QFuture<std::vector<ProcessIdentity>>& result) {
-        std::vector<ProcessIdentity> gone;
+    // The presence checks and the evidence sample are the costly steps of a pass: a worker does both, so
+    // the GUI thread only publishes. The evidence is built from the snapshot and the foreground application
+    // as they stand after the probe, exactly as the publishing step would.
+    auto working = QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [pass, inspect = services_.inspectPresence, unconfirmed = std::move(unconfirmed), builder = evidenceBuilder_,
+         foreground = state_.foreground.lastExternalApp()] {
+            for (const ProcessIdentity& id : unconfirmed)
+                if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
+            pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, SamplingClock::systemUptime());
+            pass->index.emplace(pass->snapshot->processes());
+        });
+    whenFinished(this, working, [this, pass](QFuture<void> result) {
         try {
-            gone = result.result();
+            result.waitForFinished(); // rethrows what the worker threw
         } catch (...) {
             endPass(pass);
             return;
         }
-        publishStep(pass, std::move(gone));
+        publishStep(pass);
     });
 }
 
-void LiveViewModel::publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessIdentity> gone) {
+void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
     // From here to the end nothing returns to the event loop and nothing is announced: a slot woken by any
     // of the signals below sees the whole pass.
     struct Announce {
@@ -220,7 +224,7 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessI
     bool published = false;
     try {
         const Date confirmedAt = services_.now();
-        for (const ProcessIdentity& id : gone) {
+        for (const ProcessIdentity& id : pass->gone) {
             lifecycle_.confirmExit(id, ProcessPresence(ProcessPresence::gone), confirmedAt);
             state_.confirmedExits.insert(id);
         }
@@ -235,7 +239,14 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessI
         processHistory_.observe(pass->snapshot->processes(), sinceOrigin,
                                 pass->background ? backgroundMemoryGap : foregroundMemoryGap);
 
-        announce.agents |= writeSnapshot(std::move(*pass->snapshot));
+        // The previous snapshot and index go on a worker: freeing thousands of records is not the GUI
+        // thread's work.
+        auto previous = std::make_shared<std::pair<std::optional<LiveSnapshot>, WorkloadIndex>>(
+            std::move(state_.snapshot), std::move(state_.index));
+        static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [previous = std::move(previous)]() mutable {
+            previous.reset();
+        }));
+        announce.agents |= writeSnapshot(std::move(*pass->snapshot), std::move(pass->index));
         published = true;
         const LiveSnapshot& snapshot = *state_.snapshot;
 
@@ -255,8 +266,7 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass, std::vector<ProcessI
         state_.refreshing = false;
         if (!(JournalMark::of(lifecycle_) == pass->journalBefore)) persistLifecycle();
 
-        SystemSample sample = evidenceBuilder_.sample(snapshot, state_.foreground.lastExternalApp(), std::nullopt,
-                                                      SamplingClock::systemUptime());
+        SystemSample sample = std::move(pass->evidence);
         // The probe counts only when nothing that changes the measurement happened while it ran and it
         // asked the application that is still the last one in front.
         std::optional<AppResponseProbe> probe;

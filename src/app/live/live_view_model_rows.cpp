@@ -17,9 +17,9 @@ PageRowContext LiveViewModel::rowContext() const {
                           services_.now()};
 }
 
-AgentStateChange LiveViewModel::writeSnapshot(LiveSnapshot snapshot) {
+AgentStateChange LiveViewModel::writeSnapshot(LiveSnapshot snapshot, std::optional<WorkloadIndex> index) {
     state_.snapshot = std::move(snapshot);
-    state_.index = WorkloadIndex(state_.snapshot->processes());
+    state_.index = index ? std::move(*index) : WorkloadIndex(state_.snapshot->processes());
     state_.rowMemo.resetForSnapshot();
     return state_.agents.reconcile(&*state_.snapshot, services_.now());
 }
