@@ -185,34 +185,10 @@ QString LiveViewModel::outcomeText(const StopResult& result) const {
     return actions_->outcomeText(result);
 }
 
-void LiveViewModel::start() {
-    if (loop_) return;
-    loop_ = new QTimer(this);
-    updateHeartbeat();
-    observeSleepAndWake();
-    observeForeground();
-}
-
-void LiveViewModel::setSurfaceVisible(const QUuid& id, bool visible) {
-    const bool wasEmpty = state_.visibleSurfaces.empty();
-    const std::string key = id.toString(QUuid::WithoutBraces).toStdString();
-    if (visible) state_.visibleSurfaces.insert(key);
-    else state_.visibleSurfaces.erase(key);
-    if (wasEmpty == state_.visibleSurfaces.empty()) return;
-    updateHeartbeat();
-    if (state_.visibleSurfaces.empty() && clearIconCache) clearIconCache();
-}
-
 void LiveViewModel::setRequestedDestination(std::optional<std::string> destination) {
     if (state_.requestedDestination == destination) return;
     state_.requestedDestination = std::move(destination);
     emit requestedDestinationChanged();
-}
-
-void LiveViewModel::setInspectPorts(bool inspect) {
-    if (state_.inspectPorts == inspect) return;
-    state_.inspectPorts = inspect;
-    emit inspectPortsChanged();
 }
 
 void LiveViewModel::setSelection(std::unordered_set<ProcessIdentity> selection) {

@@ -179,13 +179,6 @@ public:
     // The user's settings this model reads and writes; the application's other switches live there too.
     const std::shared_ptr<UserDefaults>& defaults() const { return services_.defaults; }
 
-    // --- Start and window surfaces (the sampling loop itself joins these) ---
-    // Installs the observers and the heartbeat switch, once; later calls do nothing.
-    void start();
-    // A window showing live data became visible or invisible; only the change between "some surface
-    // visible" and "none" acts: it switches the heartbeat and, when none is left, empties the icon cache.
-    void setSurfaceVisible(const QUuid& id, bool visible);
-
     // The sampling loop runs (start() was called).
     bool started() const { return loop_ != nullptr; }
 
@@ -252,7 +245,6 @@ public:
     // The pause between two cycles of the sampling loop, in seconds.
     double automaticRefreshInterval() const;
     bool refreshing() const { return state_.refreshing; }
-    void setInspectPorts(bool inspect);
     const ProcessLifecycleJournal& lifecycle() const { return lifecycle_; }
     const IncidentBuffer& incidentBuffer() const { return incidentBuffer_; }
     const ProcessMemoryHistory& processHistory() const { return processHistory_; }

@@ -1,8 +1,7 @@
-// Window surfaces reporting to the live model, and the snapshot export through its panel.
+// The snapshot export through its panel, and the journal saves.
 
 #include "exchange/snapshot_export.hpp"
 #include "live/live_view_model.hpp"
-#include "live/monitoring_surface.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
@@ -51,28 +50,6 @@ protected:
     test::ScriptedServices scripted;
     Model model{scripted.services()};
 };
-
-TEST_F(SurfaceAndExport, AWindowCountsWhileShownAndNotMinimisedAndStopsCountingWhenItGoes) {
-    auto* window = new QWidget;
-    window->resize(200, 100);
-    auto* surface = new MonitoringSurface(window, &model);
-    EXPECT_TRUE(model.state().visibleSurfaces.empty());
-
-    window->show();
-    ASSERT_TRUE(waitFor([&] { return surface->reportedVisible(); }));
-    EXPECT_EQ(model.state().visibleSurfaces.size(), 1U);
-    EXPECT_TRUE(model.heartbeat().running());
-
-    window->showMinimized();
-    ASSERT_TRUE(waitFor([&] { return !surface->reportedVisible(); }));
-    EXPECT_TRUE(model.state().visibleSurfaces.empty());
-    window->showNormal();
-    ASSERT_TRUE(waitFor([&] { return surface->reportedVisible(); }));
-
-    delete window;
-    EXPECT_TRUE(model.state().visibleSurfaces.empty());
-    EXPECT_FALSE(model.heartbeat().running());
-}
 
 TEST_F(SurfaceAndExport, WithoutASnapshotNoPanelOpens) {
     model.exportSnapshot();
