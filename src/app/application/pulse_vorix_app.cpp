@@ -36,9 +36,15 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
     login_ = std::make_unique<VorixLaunchAtLogin>(options_.loginService.value_or(VorixLaunchAtLogin::Service::autostart()));
     tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); });
     tray_->panel()->addOption(new VorixLaunchAtLoginToggle(*login_));
-    if (live_->defaults())
+    if (const auto defaults = live_->defaults()) {
         tray_->panel()->addOption(
-            new VorixCompletionNoticeToggle(lifecycle_texts::notifyWhenDiagnosisFinishes, *live_->defaults()));
+            new VorixCompletionNoticeToggle(lifecycle_texts::notifyWhenDiagnosisFinishes, *defaults));
+        // A recording that ends while no window shows is announced by the desktop, when the user asked for it.
+        if (!diagnosis_->hasCompletionNotice())
+            diagnosis_->setCompletionNotice([defaults](const QString& title, const QString& body) {
+                VorixCompletionNotices::postIfWindowHidden(title, body, *defaults);
+            });
+    }
     connect(tray_.get(), &TrayStatus::openMainWindow, this, &PulseVorixApp::openMainWindow);
     connect(tray_.get(), &TrayStatus::quitRequested, this, &PulseVorixApp::requestQuit);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &PulseVorixApp::commitData, Qt::DirectConnection);

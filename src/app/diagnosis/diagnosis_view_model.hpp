@@ -62,6 +62,11 @@ public:
     static Services systemServices();
 
     explicit DiagnosisViewModel(Services services, QObject* parent = nullptr);
+    // The shell decides how a finished recording is announced; a notice given with the services stays.
+    bool hasCompletionNotice() const { return static_cast<bool>(services_.completionNotice); }
+    void setCompletionNotice(std::function<void(const QString& title, const QString& body)> notice) {
+        services_.completionNotice = std::move(notice);
+    }
     // Stops a fallback recording still running and waits for the queued store work, so the last list of
     // recent runs asked for is on disk.
     ~DiagnosisViewModel() override;
