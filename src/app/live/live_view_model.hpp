@@ -178,6 +178,8 @@ public:
     std::uint64_t physicalMemory() const { return services_.physicalMemory; }
     // The user's settings this model reads and writes; the application's other switches live there too.
     const std::shared_ptr<UserDefaults>& defaults() const { return services_.defaults; }
+    // The model's clock: the running-time column's reference.
+    Date now() const { return services_.now(); }
 
     // The sampling loop runs (start() was called).
     bool started() const { return loop_ != nullptr; }

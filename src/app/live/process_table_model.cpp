@@ -1,0 +1,394 @@
+#include "live/process_table_model.hpp"
+
+#include "live/live_page_texts.hpp"
+
+#include "diagnosis/display_format.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace pv {
+
+namespace {
+
+using IdentityPositions = std::unordered_map<ProcessIdentity, int>;
+
+IdentityPositions positions(const std::vector<LiveProcess>& rows) {
+    IdentityPositions out;
+    out.reserve(rows.size());
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) out.emplace(rows[i].id(), i);
+    return out;
+}
+
+} // namespace
+
+ProcessTableModel::ProcessTableModel(LiveViewModel& live, LivePage page, QObject* parent)
+    : QAbstractItemModel(parent), live_(live), page_(page), columns_(columnsFor(page)) {
+    sections_.push_back(Section{0, {}, {}});
+    for (auto changed : {&LiveViewModel::snapshotChanged, &LiveViewModel::searchChanged,
+                         &LiveViewModel::sortOrderChanged, &LiveViewModel::includeSystemChanged,
+                         &LiveViewModel::groupingChanged, &LiveViewModel::agentSignalsChanged,
+                         &LiveViewModel::sharedCodexSignalsChanged, &LiveViewModel::codexSessionLinksChanged,
+                         &LiveViewModel::absentAgentProcessesChanged})
+        connect(&live_, changed, this, &ProcessTableModel::refresh);
+    // Only the active column's look changes with the order; the rows follow through refresh().
+    connect(&live_, &LiveViewModel::sortOrderChanged, this,
+            [this] { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); });
+    refresh();
+}
+
+std::vector<ProcessTableModel::Column> ProcessTableModel::columnsFor(LivePage page) {
+    switch (page) {
+    case LivePage::ports:
+        return {Column::leadingPorts, Column::icon, Column::process, Column::memory, Column::stop};
+    case LivePage::agents:
+        return {Column::icon, Column::process, Column::cpu, Column::memory, Column::ports, Column::stop};
+    case LivePage::workloads:
+    case LivePage::memory:
+        break;
+    }
+    return {Column::icon, Column::process, Column::running, Column::cpu, Column::memory, Column::ports};
+}
+
+std::optional<ProcessSortKey> ProcessTableModel::sortKey(Column column) {
+    switch (column) {
+    case Column::leadingPorts:
+    case Column::ports: return ProcessSortKey::port;
+    case Column::process: return ProcessSortKey::name;
+    case Column::running: return ProcessSortKey::running;
+    case Column::cpu: return ProcessSortKey::cpu;
+    case Column::memory: return ProcessSortKey::memory;
+    case Column::icon:
+    case Column::stop: break;
+    }
+    return std::nullopt;
+}
+
+bool ProcessTableModel::ascendingFirst(Column column) {
+    return column == Column::leadingPorts || column == Column::ports || column == Column::process;
+}
+
+QString ProcessTableModel::title(Column column) {
+    switch (column) {
+    case Column::leadingPorts:
+    case Column::ports: return live_texts::portsHeader;
+    case Column::process: return live_texts::processHeader;
+    case Column::running: return live_texts::runningHeader;
+    case Column::cpu: return live_texts::cpuHeader;
+    case Column::memory: return live_texts::memoryHeader;
+    case Column::icon:
+    case Column::stop: break;
+    }
+    return {};
+}
+
+bool ProcessTableModel::groupsRows() const {
+    return (page_ == LivePage::workloads || page_ == LivePage::memory) &&
+           live_.state().grouping != ProcessGrouping::none;
+}
+
+std::optional<int> ProcessTableModel::activeColumn() const {
+    const ProcessSortOrder& order = live_.state().sortOrder;
+    if (order.empty()) return std::nullopt;
+    // The ports page shows the port key once, at its leading edge; the other pages at their trailing end.
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i)
+        if (sortKey(columns_[i]) == order.front().key) return i;
+    return std::nullopt;
+}
+
+bool ProcessTableModel::sortAscending() const {
+    const ProcessSortOrder& order = live_.state().sortOrder;
+    return !order.empty() && order.front().ascending;
+}
+
+void ProcessTableModel::clickHeader(int column) {
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return;
+    const auto key = sortKey(columns_[column]);
+    if (!key) return;
+    const bool ascending = activeColumn() == column ? !sortAscending() : ascendingFirst(columns_[column]);
+    live_.setSortOrder({{*key, ascending}});
+}
+
+std::vector<ProcessTableModel::Target> ProcessTableModel::readTargets() {
+    std::vector<Target> out;
+    if (groupsRows()) {
+        for (ProcessGroup& group : live_.groupedRows(page_))
+            out.push_back(Target{std::move(group.title), std::move(group.rows)});
+    } else {
+        out.push_back(Target{{}, live_.rows(page_)});
+    }
+    return out;
+}
+
+void ProcessTableModel::rebuild(std::vector<Target> targets, bool grouped) {
+    beginResetModel();
+    grouped_ = grouped;
+    sections_.clear();
+    for (Target& target : targets)
+        sections_.push_back(Section{grouped ? nextId_++ : 0, std::move(target.title), std::move(target.rows)});
+    endResetModel();
+}
+
+void ProcessTableModel::removeGone(const QModelIndex& parent, std::vector<LiveProcess>& rows,
+                                   const std::vector<LiveProcess>& keep) {
+    std::unordered_set<ProcessIdentity> kept;
+    kept.reserve(keep.size());
+    for (const LiveProcess& p : keep) kept.insert(p.id());
+    int end = static_cast<int>(rows.size());
+    while (end > 0) {
+        if (kept.contains(rows[end - 1].id())) {
+            --end;
+            continue;
+        }
+        int first = end - 1;
+        while (first > 0 && !kept.contains(rows[first - 1].id())) --first;
+        beginRemoveRows(parent, first, end - 1);
+        rows.erase(rows.begin() + first, rows.begin() + end);
+        endRemoveRows();
+        end = first;
+    }
+}
+
+void ProcessTableModel::appendNew(const QModelIndex& parent, std::vector<LiveProcess>& rows,
+                                  const std::vector<LiveProcess>& target) {
+    const IdentityPositions present = positions(rows);
+    std::vector<LiveProcess> added;
+    for (const LiveProcess& p : target)
+        if (!present.contains(p.id())) added.push_back(p);
+    if (added.empty()) return;
+    const int first = static_cast<int>(rows.size());
+    beginInsertRows(parent, first, first + static_cast<int>(added.size()) - 1);
+    rows.insert(rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    endInsertRows();
+}
+
+void ProcessTableModel::refresh() {
+    const bool grouped = groupsRows();
+    std::vector<Target> targets = readTargets();
+    if (grouped != grouped_) {
+        rebuild(std::move(targets), grouped);
+        return;
+    }
+
+    // 1. What went, 2. what came: each announced as such, so the view keeps everything else.
+    if (grouped) {
+        std::unordered_map<std::string, int> wanted;
+        for (int i = 0; i < static_cast<int>(targets.size()); ++i) wanted.emplace(targets[i].title, i);
+        for (int i = static_cast<int>(sections_.size()) - 1; i >= 0; --i) {
+            if (wanted.contains(sections_[i].title)) continue;
+            beginRemoveRows({}, i, i);
+            sections_.erase(sections_.begin() + i);
+            endRemoveRows();
+        }
+        std::unordered_set<std::string> present;
+        for (int i = 0; i < static_cast<int>(sections_.size()); ++i) {
+            const std::vector<LiveProcess>& target = targets[wanted.at(sections_[i].title)].rows;
+            removeGone(index(i, 0), sections_[i].rows, target);
+            appendNew(index(i, 0), sections_[i].rows, target);
+            present.insert(sections_[i].title);
+        }
+        std::vector<Section> added;
+        for (const Target& target : targets)
+            if (!present.contains(target.title)) added.push_back(Section{nextId_++, target.title, target.rows});
+        if (!added.empty()) {
+            const int first = static_cast<int>(sections_.size());
+            beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+            for (Section& s : added) sections_.push_back(std::move(s));
+            endInsertRows();
+        }
+    } else {
+        removeGone({}, sections_[0].rows, targets[0].rows);
+        appendNew({}, sections_[0].rows, targets[0].rows);
+    }
+
+    // 3. The order: one layout change that carries every persistent index (selection, current row, scroll
+    // anchor) to where its process or group now stands.
+    std::vector<Section> next;
+    next.reserve(targets.size());
+    {
+        std::unordered_map<std::string, quintptr> ids;
+        for (const Section& s : sections_) ids.emplace(s.title, s.id);
+        for (Target& target : targets)
+            next.push_back(Section{grouped ? ids.at(target.title) : 0, std::move(target.title), std::move(target.rows)});
+    }
+    bool reordered = next.size() != sections_.size();
+    for (std::size_t s = 0; !reordered && s < next.size(); ++s) {
+        reordered = next[s].id != sections_[s].id || next[s].rows.size() != sections_[s].rows.size();
+        for (std::size_t r = 0; !reordered && r < next[s].rows.size(); ++r)
+            reordered = next[s].rows[r].id() != sections_[s].rows[r].id();
+    }
+    if (reordered) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::unordered_map<quintptr, int> sectionAt;
+        std::unordered_map<quintptr, IdentityPositions> rowAt;
+        for (int s = 0; s < static_cast<int>(next.size()); ++s) {
+            sectionAt.emplace(next[s].id, s);
+            rowAt.emplace(next[s].id, positions(next[s].rows));
+        }
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& old : before) {
+            QModelIndex moved;
+            if (grouped && !old.parent().isValid()) {
+                const quintptr id = sections_[old.row()].id;
+                moved = createIndex(sectionAt.at(id), old.column(), quintptr(0));
+            } else {
+                const quintptr id = grouped ? old.internalId() : 0;
+                const Section* section = sectionById(id);
+                const auto& at = rowAt.at(id);
+                if (section && old.row() < static_cast<int>(section->rows.size())) {
+                    const auto found = at.find(section->rows[old.row()].id());
+                    if (found != at.end()) moved = createIndex(found->second, old.column(), id);
+                }
+            }
+            after.push_back(moved);
+        }
+        sections_ = std::move(next);
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    } else {
+        sections_ = std::move(next);
+    }
+
+    // 4. The values: every row's readings are new after a pass.
+    const int last = columnCount() - 1;
+    if (grouped) {
+        if (!sections_.empty()) emit dataChanged(index(0, 0), index(static_cast<int>(sections_.size()) - 1, last));
+        for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+            const QModelIndex parent = index(s, 0);
+            if (!sections_[s].rows.empty())
+                emit dataChanged(index(0, 0, parent), index(static_cast<int>(sections_[s].rows.size()) - 1, last, parent));
+        }
+    } else if (!sections_[0].rows.empty()) {
+        emit dataChanged(index(0, 0), index(static_cast<int>(sections_[0].rows.size()) - 1, last));
+    }
+}
+
+const ProcessTableModel::Section* ProcessTableModel::sectionById(quintptr id) const {
+    const int at = sectionRow(id);
+    return at < 0 ? nullptr : &sections_[at];
+}
+
+int ProcessTableModel::sectionRow(quintptr id) const {
+    for (int i = 0; i < static_cast<int>(sections_.size()); ++i)
+        if (sections_[i].id == id) return i;
+    return -1;
+}
+
+const LiveProcess* ProcessTableModel::process(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this) return nullptr;
+    if (grouped_ && !index.parent().isValid()) return nullptr;
+    const Section* section = sectionById(grouped_ ? index.internalId() : 0);
+    if (!section || index.row() >= static_cast<int>(section->rows.size())) return nullptr;
+    return &section->rows[index.row()];
+}
+
+QModelIndex ProcessTableModel::indexOf(const ProcessIdentity& id, int column) const {
+    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+        const auto& rows = sections_[s].rows;
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+            if (rows[r].id() == id) return grouped_ ? createIndex(r, column, sections_[s].id) : createIndex(r, column, quintptr(0));
+    }
+    return {};
+}
+
+std::vector<const LiveProcess*> ProcessTableModel::displayedRows() const {
+    std::vector<const LiveProcess*> out;
+    for (const Section& s : sections_)
+        for (const LiveProcess& p : s.rows) out.push_back(&p);
+    return out;
+}
+
+QModelIndex ProcessTableModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= columnCount()) return {};
+    if (!parent.isValid()) {
+        if (row >= static_cast<int>(grouped_ ? sections_.size() : sections_[0].rows.size())) return {};
+        return createIndex(row, column, quintptr(0));
+    }
+    if (!grouped_ || parent.parent().isValid() || parent.row() >= static_cast<int>(sections_.size())) return {};
+    const Section& section = sections_[parent.row()];
+    if (row >= static_cast<int>(section.rows.size())) return {};
+    return createIndex(row, column, section.id);
+}
+
+QModelIndex ProcessTableModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || !grouped_ || child.internalId() == 0) return {};
+    const int at = sectionRow(child.internalId());
+    return at < 0 ? QModelIndex() : createIndex(at, 0, quintptr(0));
+}
+
+int ProcessTableModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return static_cast<int>(grouped_ ? sections_.size() : sections_[0].rows.size());
+    if (!grouped_ || parent.column() != 0 || parent.parent().isValid()) return 0;
+    return parent.row() < static_cast<int>(sections_.size()) ? static_cast<int>(sections_[parent.row()].rows.size()) : 0;
+}
+
+int ProcessTableModel::columnCount(const QModelIndex&) const {
+    return static_cast<int>(columns_.size());
+}
+
+QVariant ProcessTableModel::rawValue(const LiveProcess& process, Column column) const {
+    switch (column) {
+    case Column::process: return QString::fromStdString(ProcessSortKeys::sortName(process));
+    case Column::running: return ProcessSortKeys::sortRunning(process, live_.now());
+    case Column::cpu: return process.cpu().value_or(-1.0);
+    case Column::memory: return QVariant::fromValue<qulonglong>(process.memory());
+    case Column::leadingPorts:
+    case Column::ports: return ProcessSortKeys::sortPort(process);
+    case Column::icon:
+    case Column::stop: break;
+    }
+    return {};
+}
+
+QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= columnCount()) return {};
+    if (grouped_ && !index.parent().isValid()) {
+        if (index.row() >= static_cast<int>(sections_.size())) return {};
+        const Section& section = sections_[index.row()];
+        if (role == groupRole) return true;
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return live_texts::sectionTitle(QString::fromStdString(section.title),
+                                               static_cast<int>(section.rows.size()));
+        return {};
+    }
+    const LiveProcess* p = process(index);
+    if (!p) return {};
+    const Column column = columns_[index.column()];
+    switch (role) {
+    case rawValueRole: return rawValue(*p, column);
+    case pidRole: return p->id().pid;
+    case groupRole: return false;
+    case Qt::DisplayRole:
+        switch (column) {
+        case Column::process: return QString::fromStdString(ProcessSortKeys::sortName(*p));
+        case Column::cpu: return p->cpu() ? QString::fromStdString(display::fixed(*p->cpu(), 1)) : live_texts::noValue;
+        case Column::memory: return QString::fromStdString(display::byteCount(static_cast<std::int64_t>(p->memory())));
+        case Column::leadingPorts:
+        case Column::ports: return QString::fromStdString(ProcessSortKeys::portLabel(*p));
+        default: return {};
+        }
+    default: return {};
+    }
+}
+
+QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    if (role == Qt::DisplayRole) return title(columns_[section]).toLower();
+    if (role == Qt::TextAlignmentRole) {
+        const Column c = columns_[section];
+        const bool leading = c == Column::process || c == Column::leadingPorts || c == Column::ports;
+        return QVariant::fromValue<int>((leading ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+Qt::ItemFlags ProcessTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (grouped_ && !index.parent().isValid()) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+} // namespace pv

@@ -1,0 +1,110 @@
+#pragma once
+
+// The item model behind a live page's process table. It follows the live model's rows of one page and
+// updates itself in place by process identity: a pass removes the rows that went, inserts the ones that came
+// and moves the rest through a layout change, so the view's scroll position, selection and current row
+// survive a pass that reorders everything. Under a grouping the groups are top-level items with their rows
+// as children; a group keeps its item for as long as its title shows.
+
+#include "live/live_view_model.hpp"
+
+#include <QAbstractItemModel>
+
+#ifndef Q_MOC_RUN
+#include "live/live_page.hpp"
+#include "live/process_sort.hpp"
+#include "process/live_process.hpp"
+#endif
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pv {
+
+class ProcessTableModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum class Column { leadingPorts, icon, process, running, cpu, memory, ports, stop };
+
+    enum Role {
+        // The column's sort value as the live model compares it: text for the name, numbers for the rest.
+        rawValueRole = Qt::UserRole + 1,
+        // The process id of a row (none for a group).
+        pidRole,
+        // Whether the item is a group's title row.
+        groupRole,
+    };
+
+    ProcessTableModel(LiveViewModel& live, LivePage page, QObject* parent = nullptr);
+
+    LivePage page() const { return page_; }
+    // The page's columns from the leading edge.
+    const std::vector<Column>& columns() const { return columns_; }
+    static std::vector<Column> columnsFor(LivePage page);
+    // The column's sort key, none for the icon and stop spacers.
+    static std::optional<ProcessSortKey> sortKey(Column column);
+    // The order a first click on the column applies.
+    static bool ascendingFirst(Column column);
+    // The header text, none for the spacers.
+    static QString title(Column column);
+
+    // Whether the page shows sections under the live model's current grouping.
+    bool groupsRows() const;
+    // The column the live model sorts by, when it is one of this table's.
+    std::optional<int> activeColumn() const;
+    bool sortAscending() const;
+    // A header click: an active column reverses, another applies its first-click order.
+    void clickHeader(int column);
+
+    // Reads the page's rows again and applies the difference.
+    void refresh();
+
+    // The row behind an index, or null for a group or an invalid index.
+    const LiveProcess* process(const QModelIndex& index) const;
+    // The index of a process in column `column`, or an invalid index when it is not shown.
+    QModelIndex indexOf(const ProcessIdentity& id, int column = 0) const;
+    // Every process in display order (the groups' rows in turn when grouped).
+    std::vector<const LiveProcess*> displayedRows() const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Section {
+        // Stable for the section's life: the children's indexes carry it, not the section's position.
+        quintptr id = 0;
+        std::string title;
+        std::vector<LiveProcess> rows;
+    };
+    struct Target {
+        std::string title;
+        std::vector<LiveProcess> rows;
+    };
+
+    std::vector<Target> readTargets();
+    void rebuild(std::vector<Target> targets, bool grouped);
+    // Removes the rows of `rows` (under `parent`) that `keep` lacks, in runs from the end.
+    void removeGone(const QModelIndex& parent, std::vector<LiveProcess>& rows, const std::vector<LiveProcess>& keep);
+    // Appends the rows of `target` that `rows` lacks.
+    void appendNew(const QModelIndex& parent, std::vector<LiveProcess>& rows, const std::vector<LiveProcess>& target);
+    const Section* sectionById(quintptr id) const;
+    int sectionRow(quintptr id) const;
+    QVariant rawValue(const LiveProcess& process, Column column) const;
+
+    LiveViewModel& live_;
+    const LivePage page_;
+    const std::vector<Column> columns_;
+    bool grouped_ = false;
+    // Flat: one section with id 0 whose rows are the top-level items.
+    std::vector<Section> sections_;
+    quintptr nextId_ = 1;
+};
+
+} // namespace pv

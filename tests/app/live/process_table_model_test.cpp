@@ -1,0 +1,149 @@
+// The process table's item model: passes change it in place by process identity, header clicks write the
+// live model's sort order, and the page decides the columns.
+
+#include "live/process_table_model.hpp"
+
+#include "live_fixtures.hpp"
+#include "live_model_services.hpp"
+#include "offscreen_application.hpp"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+
+namespace pv {
+namespace {
+
+using test::Proc;
+using Column = ProcessTableModel::Column;
+
+class ProcessTable : public test::OffscreenApplicationTest {
+protected:
+    ProcessTable() { scripted.now = Date::fromUnix(1'800'000'000); }
+
+    void pass(const std::vector<Proc>& procs) { live.publishSnapshot(test::snapshotAt(scripted.now, procs)); }
+
+    static std::vector<int> pids(const ProcessTableModel& table) {
+        std::vector<int> out;
+        for (const LiveProcess* p : table.displayedRows()) out.push_back(p->id().pid);
+        return out;
+    }
+
+    test::ScriptedServices scripted;
+    test::TestLiveModel live{scripted.services()};
+};
+
+TEST_F(ProcessTable, APassChangesRowsInPlaceAndKeepsSelectionThroughAReorder) {
+    pass({{.pid = 10, .name = "a", .cpu = 3}, {.pid = 11, .name = "b", .cpu = 2}, {.pid = 12, .name = "c", .cpu = 1}});
+    ProcessTableModel table(live, LivePage::workloads);
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(pids(table), (std::vector<int>{10, 11, 12}));
+
+    QItemSelectionModel selection(&table);
+    selection.select(table.indexOf({11, 1'700'000'000'000'000}), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(table.indexOf({12, 1'700'000'000'000'000}), QItemSelectionModel::NoUpdate);
+    QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&table, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&table, &QAbstractItemModel::dataChanged);
+
+    // 10 goes, 13 comes, the order reverses and 11's reading changes.
+    QSignalSpy layouts(&table, &QAbstractItemModel::layoutChanged);
+    pass({{.pid = 11, .name = "b", .cpu = 0.5, .memory = 4096}, {.pid = 12, .name = "c", .cpu = 5},
+          {.pid = 13, .name = "d", .cpu = 9}});
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(layouts.count(), 1);
+    EXPECT_EQ(pids(table), (std::vector<int>{13, 12, 11}));
+
+    const QModelIndexList picked = selection.selectedRows();
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(table.process(picked[0])->id().pid, 11);
+    EXPECT_EQ(table.process(selection.currentIndex())->id().pid, 12);
+    const int cpu = 3;
+    EXPECT_EQ(table.data(table.index(0, cpu), ProcessTableModel::rawValueRole).toDouble(), 9.0);
+    EXPECT_EQ(table.data(table.index(2, 4), ProcessTableModel::rawValueRole).toULongLong(), 4096u);
+    EXPECT_EQ(table.data(table.index(2, 1)).toString(), QStringLiteral("b"));
+
+    // An equal pass announces values only.
+    removed.clear();
+    inserted.clear();
+    layouts.clear();
+    pass({{.pid = 11, .name = "b", .cpu = 0.5}, {.pid = 12, .name = "c", .cpu = 5}, {.pid = 13, .name = "d", .cpu = 9}});
+    EXPECT_EQ(removed.count() + inserted.count() + layouts.count() + resets.count(), 0);
+}
+
+TEST_F(ProcessTable, GroupsAreSectionsWithCountsAndRowsMoveBetweenThem) {
+    pass({{.pid = 10, .name = "bash", .cpu = 2},
+          {.pid = 11, .name = "claude", .executable = "/usr/local/bin/claude", .cpu = 1, .terminal = true},
+          {.pid = 12, .name = "zsh", .cpu = 3}});
+    ProcessTableModel table(live, LivePage::workloads);
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    live.setGrouping(ProcessGrouping::kind);
+    EXPECT_TRUE(table.groupsRows());
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.data(table.index(0, 0)).toString(), QStringLiteral("Agents \u00b7 1"));
+    EXPECT_TRUE(table.data(table.index(0, 0), ProcessTableModel::groupRole).toBool());
+    EXPECT_FALSE(table.flags(table.index(0, 0)) & Qt::ItemIsSelectable);
+    EXPECT_EQ(table.rowCount(table.index(1, 0)), 2);
+
+    const QPersistentModelIndex zsh = table.indexOf({12, 1'700'000'000'000'000}, 1);
+    QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+    // The agent goes: its section goes with it; zsh now leads its section.
+    pass({{.pid = 10, .name = "bash", .cpu = 2}, {.pid = 12, .name = "zsh", .cpu = 3}});
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(table.rowCount(), 1);
+    ASSERT_TRUE(zsh.isValid());
+    EXPECT_EQ(table.process(zsh)->id().pid, 12);
+    EXPECT_EQ(zsh.column(), 1);
+
+    // The agents page ignores the grouping.
+    ProcessTableModel agents(live, LivePage::agents);
+    EXPECT_FALSE(agents.groupsRows());
+}
+
+TEST_F(ProcessTable, HeaderClicksAndColumnsPerPage) {
+    pass({{.pid = 10, .name = "a", .cpu = 1}});
+    ProcessTableModel table(live, LivePage::workloads);
+    EXPECT_EQ(table.columns(), (std::vector<Column>{Column::icon, Column::process, Column::running, Column::cpu,
+                                                    Column::memory, Column::ports}));
+    EXPECT_EQ(table.activeColumn(), 3); // busiest first by default
+    EXPECT_EQ(table.headerData(1, Qt::Horizontal).toString(), QStringLiteral("process"));
+
+    struct Click {
+        int column;
+        ProcessSortComparator expected;
+    };
+    const std::vector<Click> clicks{
+        {4, {ProcessSortKey::memory, false}}, // inactive RAM: its first order, descending
+        {4, {ProcessSortKey::memory, true}},  // again: reversed
+        {4, {ProcessSortKey::memory, false}}, // and back
+        {1, {ProcessSortKey::name, true}},    // another column: its own first order, not the opposite
+        {2, {ProcessSortKey::running, false}},
+        {5, {ProcessSortKey::port, true}},
+        {0, {ProcessSortKey::port, true}}, // the icon spacer sorts nothing
+    };
+    for (const Click& click : clicks) {
+        table.clickHeader(click.column);
+        ASSERT_EQ(live.state().sortOrder.size(), 1u);
+        EXPECT_EQ(live.state().sortOrder.front(), click.expected) << click.column;
+    }
+
+    ProcessTableModel ports(live, LivePage::ports);
+    EXPECT_EQ(ports.columns(), (std::vector<Column>{Column::leadingPorts, Column::icon, Column::process,
+                                                    Column::memory, Column::stop}));
+    EXPECT_EQ(ports.activeColumn(), 0);
+    ProcessTableModel agents(live, LivePage::agents);
+    EXPECT_EQ(agents.columns(), (std::vector<Column>{Column::icon, Column::process, Column::cpu, Column::memory,
+                                                     Column::ports, Column::stop}));
+    // An order the table has no header for leaves every header inactive; a click applies the first order.
+    live.setSortOrder({});
+    EXPECT_FALSE(agents.activeColumn());
+    agents.clickHeader(2);
+    EXPECT_EQ(live.state().sortOrder.front(), (ProcessSortComparator{ProcessSortKey::cpu, false}));
+}
+
+} // namespace
+} // namespace pv
