@@ -1,5 +1,6 @@
 #include "application/pulse_vorix_app.hpp"
 
+
 #include "application/quit_review.hpp"
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
@@ -7,6 +8,7 @@
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "lifecycle/vorix_update_menu.hpp"
+#include "live/live_process_page.hpp"
 #include "shell/main_window.hpp"
 #include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
@@ -104,9 +106,10 @@ void PulseVorixApp::openMainWindow() {
     mainWindow_->bringForward();
 }
 
-QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage, QWidget*) {
+QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* parent) {
     // Each area's page is made here from the shared models once the area has one; the dashboard shows the
     // page that says the view is not built yet for every destination answered with none.
+    if (page.route == DashboardRoute::live && page.livePage) return new LiveProcessPage(*live_, *page.livePage, parent);
     return nullptr;
 }
 

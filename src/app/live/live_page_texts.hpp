@@ -40,4 +40,32 @@ inline const QString emptyWithoutSystem =
 inline const QString clearSearch = QStringLiteral("clear search");
 inline const QString clearSearchLabel = QStringLiteral("Clear search");
 
+// Search and actions row.
+inline const QString searchPlaceholder = QStringLiteral("Search name, PID, project or port");
+inline const QString searchLabel = QStringLiteral("Search processes, projects and ports");
+inline const QString searchHelp =
+    QStringLiteral("Search by process name, PID, role, app, project or port. Ctrl+F focuses search.");
+inline const QString includeSystem = QStringLiteral("include system");
+inline const QString includeSystemLabel = QStringLiteral("Include system");
+inline const QString includeSystemHelp =
+    QStringLiteral("Include system and other-user processes when Linux allows inspection");
+inline const QString groupPrefix = QStringLiteral("group \u00b7 ");
+inline const QString groupLabel = QStringLiteral("Group list rows");
+inline const QString groupHelp = QStringLiteral(
+    "Group rows by kind, owning app or service category. App and agent groups are evidence hints, not "
+    "verified ownership.");
+inline const QString stopMenu = QStringLiteral("stop\u2026");
+inline const QString stopMenuLabel = QStringLiteral("Stop\u2026");
+inline const QString stopMenuHelp = QStringLiteral(
+    "Review exact targets before stopping anything. Force stop is a separate explicit choice.");
+inline QString stopSelected(qsizetype count) {
+    return QStringLiteral("Selected processes (") + QString::number(count) + QStringLiteral(")\u2026");
+}
+inline QString stopAllMatching(bool listeners, qsizetype count) {
+    return QStringLiteral("All matching ") + (listeners ? QStringLiteral("listeners") : QStringLiteral("processes")) +
+           QStringLiteral(" (") + QString::number(count) + QStringLiteral(")\u2026");
+}
+inline const QString stopFamilies = QStringLiteral("all shown agent families\u2026");
+inline const QString stopFamiliesLabel = QStringLiteral("All shown agent families\u2026");
+
 } // namespace pv::live_texts
