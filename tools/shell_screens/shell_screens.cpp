@@ -58,8 +58,15 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder.path());
     bool ok = true;
 
-    pv::PulseVorixApp app(pv::LiveViewModel::systemServices(), {});
+    pv::LiveViewModel::Services services = pv::LiveViewModel::systemServices();
+    const std::shared_ptr<pv::LiveSampler> sampler = services.sampler;
+    pv::PulseVorixApp app(std::move(services), {});
     app.launch();
+    // The live pages show this machine: one real pass when the loop has not published one yet.
+    if (!app.live().state().snapshot) {
+        sampler->sample(false);
+        app.live().publishSnapshot(sampler->sample(false));
+    }
     pv::MainWindow* window = app.mainWindow();
     window->resize(pv::MainWindow::defaultWidth, pv::MainWindow::defaultHeight);
     settle();
@@ -68,6 +75,14 @@ int main(int argc, char** argv) {
             window->content()->dashboard()->setDestination(entry.title);
             ok &= save(window, folder.filePath(fileName(entry.title) + ".png"));
         }
+    // The processes page grouped by kind, and a search that matches nothing.
+    window->content()->dashboard()->setDestination(QStringLiteral("Processes"));
+    app.live().setGrouping(pv::ProcessGrouping::kind);
+    ok &= save(window, folder.filePath(QStringLiteral("processes-grouped.png")));
+    app.live().setGrouping(pv::ProcessGrouping::none);
+    app.live().setSearch("no-such-process-anywhere");
+    ok &= save(window, folder.filePath(QStringLiteral("processes-no-matches.png")));
+    app.live().setSearch({});
 
     // A hover bubble over a themed page container, as a pointer resting on a control shows it (the live
     // pages carry the overlay; the sidebar's controls have the tooltip only).

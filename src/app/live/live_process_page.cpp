@@ -5,6 +5,7 @@
 #include "theme/pulse_theme.hpp"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -59,6 +60,12 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
     search_->setToolTip(live_texts::searchHelp);
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(180);
+    tint(search_, PulseTheme::ink);
+    {
+        QPalette palette = search_->palette();
+        palette.setColor(QPalette::PlaceholderText, PulseTheme::secondaryInk.opacity(0.6).toQColor());
+        search_->setPalette(palette);
+    }
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: black; border: 1px solid %1; border-radius: 7px;"
                                           " padding: 8px 10px; }")
                                .arg(PulseTheme::mintInk.opacity(0.35).toQColor().name(QColor::HexArgb)));
@@ -66,6 +73,7 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
     includeSystem_ = new QCheckBox(live_texts::includeSystem, this);
     includeSystem_->setAccessibleName(live_texts::includeSystemLabel);
     includeSystem_->setToolTip(live_texts::includeSystemHelp);
+    tint(includeSystem_, PulseTheme::secondaryInk);
     controls->addWidget(includeSystem_);
     if (page == LivePage::workloads || page == LivePage::memory) {
         group_ = new QToolButton(this);
@@ -122,6 +130,16 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
     header->setStretchLastSection(false);
     header->setFont(pixelFont(10, QFont::DemiBold, true));
     header->setSortIndicatorShown(true);
+    {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::Button, Qt::black);
+        palette.setColor(QPalette::Window, Qt::black);
+        palette.setColor(QPalette::ButtonText, PulseTheme::secondaryInk.toQColor());
+        header->setPalette(palette);
+        header->setStyleSheet(QStringLiteral("QHeaderView::section { background: black; border: none;"
+                                             " border-bottom: 1px solid %1; padding: 0 3px; min-height: 28px; }")
+                                  .arg(PulseTheme::divider.toQColor().name(QColor::HexArgb)));
+    }
     const auto& columns = model_->columns();
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         using Column = ProcessTableModel::Column;
@@ -170,6 +188,8 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
     emptyColumn->addWidget(emptyText_);
     emptyColumn->addWidget(clearSearch_, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
+    // The empty state covers the table's visible area whatever its size.
+    table_->viewport()->installEventFilter(this);
     connect(clearSearch_, &QToolButton::clicked, this, [this] { live_.setSearch({}); });
 
     // Ctrl+F moves the keyboard focus into the search field wherever it is on the page.
@@ -192,6 +212,9 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
         connect(&live_, changed, this, &LiveProcessPage::showControls);
     connect(&live_, &LiveViewModel::selectionChanged, this, &LiveProcessPage::showSelection);
     const auto reshown = [this] {
+        // A group's title row spans the table, its rows show open.
+        for (int row = 0; model_->groupsRows() && row < model_->rowCount(); ++row)
+            table_->setFirstColumnSpanned(row, {}, true);
         table_->expandAll();
         showEmptyState();
     };
@@ -201,11 +224,17 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
     connect(model_, &QAbstractItemModel::layoutChanged, this, reshown);
     connect(model_, &QAbstractItemModel::modelReset, this, &LiveProcessPage::showSelection);
 
-    table_->expandAll();
+    reshown();
     showSearch();
     showControls();
     showSelection();
     showEmptyState();
+}
+
+bool LiveProcessPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+        empty_->setGeometry(table_->viewport()->rect().adjusted(24, 0, -24, 0));
+    return QWidget::eventFilter(watched, event);
 }
 
 QString LiveProcessPage::emptyTitle() const {
@@ -230,7 +259,8 @@ void LiveProcessPage::showControls() {
     const auto active = model_->activeColumn();
     QHeaderView* header = table_->header();
     header->setSortIndicatorShown(active.has_value());
-    if (active) header->setSortIndicator(*active, model_->sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // Fusion draws the ascending indicator as a down arrow; the table's chevron points up for ascending.
+    if (active) header->setSortIndicator(*active, model_->sortAscending() ? Qt::DescendingOrder : Qt::AscendingOrder);
     // The headers' grouping changes the table's shape; rows come back open.
     table_->expandAll();
 }

@@ -32,6 +32,9 @@ public:
     // The empty state's title, or empty while rows show.
     QString emptyTitle() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showSearch();
     void showControls();

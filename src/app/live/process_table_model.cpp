@@ -361,6 +361,10 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
     case rawValueRole: return rawValue(*p, column);
     case pidRole: return p->id().pid;
     case groupRole: return false;
+    case Qt::TextAlignmentRole: {
+        const bool leading = column == Column::process || column == Column::leadingPorts || column == Column::ports;
+        return QVariant::fromValue<int>((leading ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    }
     case Qt::DisplayRole:
         switch (column) {
         case Column::process: return QString::fromStdString(ProcessSortKeys::sortName(*p));
