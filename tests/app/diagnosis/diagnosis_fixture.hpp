@@ -103,11 +103,11 @@ public:
         }
         busy = true;
         requests.push_back(Request{duration, std::move(marker), std::move(progress), promise});
-        auto* watcher = new QFutureWatcher<DiagnosticCapture>();
-        QObject::connect(watcher, &QFutureWatcherBase::canceled, watcher, [this, promise, watcher] {
+        // The watcher lives as long as this source, so a capture that completes leaves nothing behind.
+        auto& watcher = watchers.emplace_back(std::make_unique<QFutureWatcher<DiagnosticCapture>>());
+        QObject::connect(watcher.get(), &QFutureWatcherBase::canceled, watcher.get(), [this, promise] {
             busy = false;
             promise->finish();
-            watcher->deleteLater();
         });
         watcher->setFuture(promise->future());
         return promise->future();
@@ -127,6 +127,7 @@ public:
     int refusals = 0;
     std::optional<ForegroundEvidence> foreground;
     std::vector<Request> requests;
+    std::vector<std::unique_ptr<QFutureWatcher<DiagnosticCapture>>> watchers;
 };
 
 class DiagnosisFixture : public OffscreenApplicationTest {
