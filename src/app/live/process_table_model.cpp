@@ -2,7 +2,7 @@
 
 #include "live/live_page_texts.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #include "alerts/load_alert_texts.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,1 +1,1 @@
-pv_core_area(alerts DEPS common records process sampling diagnosis)
+pv_core_area(alerts DEPS common records process sampling)

@@ -1,7 +1,7 @@
 #include "diagnosis/diagnostic_engine.hpp"
 
+#include "common/display_format.hpp"
 #include "common/text.hpp"
-#include "diagnosis/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
 
 #include <unicode/locid.h>

@@ -4,7 +4,7 @@
 
 #include "diagnosis/diagnostic_engine.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
 #include "sampling/live_snapshot.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "diagnosis/diagnostic_engine.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
 
 #include <cmath>

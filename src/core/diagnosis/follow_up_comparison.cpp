@@ -1,6 +1,6 @@
 #include "diagnosis/follow_up_comparison.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "records/responsiveness_summary.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "diagnosis/incident_explanation.hpp"
 
+#include "common/display_format.hpp"
 #include "diagnosis/capture_window.hpp"
-#include "diagnosis/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
 #include "sampling/live_snapshot.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "common/saturating.hpp"
 
+#include "common/display_format.hpp"
 #include "common/text.hpp"
 #include "diagnosis/capture_window.hpp"
-#include "diagnosis/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
 #include "records/responsiveness_summary.hpp"
 #include "sampling/live_snapshot.hpp"

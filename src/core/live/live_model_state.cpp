@@ -1,6 +1,6 @@
 #include "live/live_model_state.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "sampling/kernel_text.hpp"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "live/process_texts.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "live/page_rows.hpp"
 #include "process/process_understanding.hpp"
 #include "pv_proc_reader.hpp"

@@ -1,8 +1,9 @@
 #pragma once
 
-// How the diagnosis texts write numbers. Two families exist side by side on purpose: numbers a person reads
-// as amounts (processor cores, byte counts) follow the user's locale, while numbers written through C-style
-// formats ("%.2f") always use a point, so the wording of evidence sentences does not change with the locale.
+// How the texts of every area write numbers. Two families exist side by side on purpose: numbers a person
+// reads as amounts (processor cores, byte counts) follow the user's locale, while numbers written through
+// C-style formats ("%.2f") always use a point, so the wording of evidence sentences does not change with the
+// locale.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 
 #include <gtest/gtest.h>
 
