@@ -9,11 +9,14 @@
 #endif
 
 #include <QFuture>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
 namespace pv {
+
+class LiveViewModel;
 
 class DiagnosisLiveSource {
 public:
@@ -25,6 +28,20 @@ public:
     virtual QFuture<DiagnosticCapture> capture(double duration, std::optional<IncidentMarker> marker,
                                                std::function<void(double)> progress) = 0;
     virtual std::optional<ForegroundEvidence> lastExternalApp() const = 0;
+};
+
+// The real live model, held weakly.
+class LiveModelDiagnosisSource final : public DiagnosisLiveSource {
+public:
+    explicit LiveModelDiagnosisSource(LiveViewModel* live);
+    bool available() const override;
+    QFuture<DiagnosticCapture> capture(double duration, std::optional<IncidentMarker> marker,
+                                       std::function<void(double)> progress) override;
+    std::optional<ForegroundEvidence> lastExternalApp() const override;
+    LiveViewModel* live() const;
+
+private:
+    QPointer<LiveViewModel> live_;
 };
 
 } // namespace pv

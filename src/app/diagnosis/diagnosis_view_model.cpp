@@ -150,10 +150,6 @@ void DiagnosisViewModel::setLiveSource(std::shared_ptr<DiagnosisLiveSource> sour
     liveSource_ = std::move(source);
 }
 
-void DiagnosisViewModel::setLiveSource(LiveViewModel* live) { linkedLive_ = live; }
-
-LiveViewModel* DiagnosisViewModel::liveSource() const { return linkedLive_.data(); }
-
 // --- Starters ---
 
 void DiagnosisViewModel::startRecording() {

@@ -98,8 +98,8 @@ public:
     // The stores have been asked once (or never will be, in the preview mode).
     bool historyLoaded() const { return historyLoaded_; }
 
-    // The live model, held weakly. Its timed capture is not part of it yet, so recordings still run on the
-    // fallback recorder while it is linked.
+    // The live model, held weakly: while it exists, recordings run through its own passes and a slow moment
+    // takes the last application that was in front from it.
     void setLiveSource(LiveViewModel* live);
     LiveViewModel* liveSource() const;
     // What records while it exists, instead of the fallback recorder.
@@ -223,7 +223,6 @@ private:
     std::optional<std::string> baselineStorageError_;
 
     std::shared_ptr<DiagnosisLiveSource> liveSource_;
-    QPointer<LiveViewModel> linkedLive_;
     // The running (or last) recording; a newer one replaces it, and only the newest may publish.
     std::shared_ptr<RecordingRun> recordingTask_;
     std::uint64_t recordingGeneration_ = 0;
