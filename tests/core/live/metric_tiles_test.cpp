@@ -1,0 +1,160 @@
+// The metric tiles and the top-contributor texts: what each tile reads from a snapshot, the pressure colour
+// on the text alone, the socket count that needs a scan, and each metric's list texts.
+
+#include "live/metric_tiles.hpp"
+
+#include "diagnosis/display_format.hpp"
+#include "live/process_texts.hpp"
+#include "live/top_contributors.hpp"
+
+#include "live_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace pv {
+namespace {
+
+constexpr std::uint64_t sixteenGiB = 16ULL << 30;
+const Date t0 = Date::fromUnix(1'800'000'000);
+const std::string dash = "\u2014";
+
+struct Reading {
+    std::string pressure = "Normal";
+    std::optional<double> headroom = 0.75;
+    std::optional<std::uint64_t> swap{};
+    std::optional<std::uint64_t> compressed{};
+    bool scanned = false;
+    std::vector<test::Proc> processes{};
+};
+
+LiveSnapshot snapshot(const Reading& r) {
+    SystemSample system;
+    system.memoryHeadroomRatio = r.headroom;
+    system.swapUsedBytes = r.swap;
+    return LiveSnapshot(t0, test::build(r.processes), system, r.pressure, r.compressed, 0,
+                        r.scanned ? t0 : LiveSnapshot::distantPast, 0.05, std::nullopt);
+}
+
+std::vector<std::string> values(const std::array<MetricTile, 4>& tiles) {
+    std::vector<std::string> out;
+    for (const MetricTile& tile : tiles) out.push_back(tile.value);
+    return out;
+}
+
+class MetricTilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* all = std::getenv("LC_ALL")) saved = all;
+        ::setenv("LC_ALL", "C", 1);
+    }
+    void TearDown() override {
+        if (saved)
+            ::setenv("LC_ALL", saved->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+    std::optional<std::string> saved;
+};
+
+TEST_F(MetricTilesTest, WithoutASnapshotEveryValueIsADashAndTheRamDetailStays) {
+    const auto tiles = MetricTiles::tiles(std::nullopt, sixteenGiB);
+    EXPECT_EQ(values(tiles), (std::vector<std::string>{dash, dash, dash, dash}));
+    EXPECT_EQ(tiles[0].metric, ToolbarMetric::ram);
+    EXPECT_EQ(tiles[0].title, "RAM in use \u00b7 estimate");
+    EXPECT_EQ(tiles[0].detail, "of 16 GB");
+    EXPECT_EQ(tiles[1].tint, MetricTint::amber);
+    EXPECT_EQ(tiles[1].detail, "Linux signal");
+    EXPECT_EQ(tiles[2].title, "Swap");
+    EXPECT_EQ(tiles[2].detail, "allocated on disk");
+    EXPECT_EQ(tiles[2].tint, MetricTint::blue);
+    EXPECT_EQ(tiles[3].title, "Open sockets");
+    EXPECT_EQ(tiles[3].detail, "TCP listeners \u00b7 bound UDP");
+    EXPECT_EQ(tiles[3].tint, MetricTint::cyan);
+    EXPECT_EQ(MetricTiles::compressedText(std::nullopt), "Compressed: " + dash);
+    // An unreadable MemTotal leaves 0: the total is not known, the machine is not empty.
+    EXPECT_EQ(MetricTiles::tiles(std::nullopt, 0)[0].detail, "of " + dash);
+}
+
+TEST_F(MetricTilesTest, PressureColourChangesOnTheTextAlone) {
+    struct Case {
+        std::string text;
+        MetricTint tint;
+    };
+    for (const Case& c : {Case{"Normal", MetricTint::mintInk}, Case{"Warning", MetricTint::amber},
+                          Case{"Critical", MetricTint::amber}, Case{"Unknown", MetricTint::amber},
+                          Case{"Unavailable", MetricTint::amber}, Case{"normal", MetricTint::amber}}) {
+        const auto tiles = MetricTiles::tiles(snapshot({.pressure = c.text}), sixteenGiB);
+        EXPECT_EQ(tiles[1].value, c.text);
+        EXPECT_EQ(tiles[1].tint, c.tint) << c.text;
+        EXPECT_EQ(tiles[0].tint, MetricTint::mintInk);
+    }
+}
+
+TEST_F(MetricTilesTest, ValuesOfASnapshot) {
+    using Values = std::vector<std::string>;
+    // No swap reading and no socket scan: those two read "—" while the others show values, even though
+    // the unscanned count would be 0.
+    EXPECT_EQ(values(MetricTiles::tiles(snapshot({}), sixteenGiB)), (Values{"4 GB", "Normal", dash, dash}));
+    // A real scan that found nothing reads 0.
+    EXPECT_EQ(values(MetricTiles::tiles(snapshot({.swap = 0, .scanned = true}), sixteenGiB)),
+              (Values{"4 GB", "Normal", "Zero KB", "0"}));
+    const auto busy = snapshot({.pressure = "Warning", .headroom = std::nullopt, .swap = 3ULL << 29,
+                                .compressed = 512ULL << 20, .scanned = true,
+                                .processes = {{.pid = 1, .ports = {test::tcp(80), test::tcp(443)}},
+                                              {.pid = 2, .ports = {test::tcp(8080)}}}});
+    EXPECT_EQ(values(MetricTiles::tiles(busy, sixteenGiB)), (Values{dash, "Warning", "1.5 GB", "3"}));
+    EXPECT_EQ(MetricTiles::compressedText(busy), "Compressed: 512 MB");
+    EXPECT_EQ(MetricTiles::compressedText(snapshot({})), "Compressed: " + dash);
+    // A swap figure beyond the signed range is capped before formatting.
+    const auto huge = snapshot({.swap = std::numeric_limits<std::uint64_t>::max()});
+    EXPECT_EQ(MetricTiles::tiles(huge, sixteenGiB)[2].value,
+              display::byteCount(std::numeric_limits<std::int64_t>::max()));
+}
+
+TEST_F(MetricTilesTest, HelpLowerCasesTheWholeTitle) {
+    EXPECT_EQ(MetricTiles::help(MetricTiles::ramTitle),
+              "Show the largest observed processes behind ram in use \u00b7 estimate");
+    EXPECT_EQ(MetricTiles::help(MetricTiles::pressureTitle),
+              "Show the largest observed processes behind memory pressure");
+}
+
+TEST_F(MetricTilesTest, TopContributorTextsPerMetric) {
+    struct Case {
+        ToolbarMetric metric;
+        std::string_view heading;
+        std::string_view empty;
+        std::string_view notePrefix;
+        std::string value;
+    };
+    const auto snap = snapshot(
+        {.processes = {{.pid = 40, .name = "node", .executable = "/usr/local/bin/claude", .memory = 3ULL << 30,
+                        .ports = {test::tcp(3000), test::tcp(3001)}},
+                       {.pid = 41, .name = "postgres", .memory = 1ULL << 30}}});
+    const LiveProcess& agent = snap.processes()[0];
+    for (const Case& c : {
+             Case{ToolbarMetric::ram, "Largest resident processes", "Waiting for the first local sample\u2026",
+                  "Resident RAM includes shared memory", "3 GB"},
+             Case{ToolbarMetric::pressure, "Largest resident processes", "Waiting for the first local sample\u2026",
+                  "Memory pressure is a whole-system signal.", "3 GB"},
+             Case{ToolbarMetric::swap, "Largest resident processes", "Waiting for the first local sample\u2026",
+                  "Linux reports swap per process", "3 GB"},
+             Case{ToolbarMetric::sockets, "Most open sockets",
+                  "No TCP listeners or bound UDP ports observed in the latest scan.",
+                  "TCP listeners and bound UDP ports observed", "2"},
+         }) {
+        EXPECT_EQ(TopContributors::heading(c.metric), c.heading);
+        EXPECT_EQ(TopContributors::emptyText(c.metric), c.empty);
+        EXPECT_TRUE(TopContributors::note(c.metric).starts_with(c.notePrefix)) << TopContributors::note(c.metric);
+        EXPECT_EQ(TopContributors::value(c.metric, agent), c.value);
+    }
+    // The agent label names the row; a plain process keeps its own name.
+    EXPECT_EQ(TopContributors::name(agent), "Claude");
+    EXPECT_EQ(TopContributors::selectHint(agent), "Select Claude in the list");
+    EXPECT_EQ(TopContributors::name(snap.processes()[1]), "postgres");
+}
+
+} // namespace
+} // namespace pv
