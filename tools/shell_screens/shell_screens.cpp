@@ -3,6 +3,8 @@
 // one file per sidebar destination (the main window as it shows), the hover bubble of "feels slow now",
 // the application menu open, the tray panel and the quit review. Run it under a virtual display (xvfb-run) so the windows are real.
 
+#include "metric_screens.hpp"
+
 #include "application/pulse_vorix_app.hpp"
 #include "application/quit_review.hpp"
 #include "shell/dashboard_routing.hpp"
@@ -136,5 +138,6 @@ int main(int argc, char** argv) {
     alert->show();
     ok &= save(alert, folder.filePath(QStringLiteral("quit-review.png")));
     delete alert;
+    ok &= drawMetricScreens(folder);
     return ok ? 0 : 1;
 }

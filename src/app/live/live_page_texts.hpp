@@ -69,3 +69,17 @@ inline const QString stopFamilies = QStringLiteral("all shown agent families\u20
 inline const QString stopFamiliesLabel = QStringLiteral("All shown agent families\u2026");
 
 } // namespace pv::live_texts
+
+// Metric tiles' popover and the Memory page's chart.
+namespace pv::live_texts {
+
+inline const QString done = QStringLiteral("Done");
+inline const QString memoryChartTitle = QStringLiteral("RAM over the last five minutes");
+inline const QString memoryChartLabel = QStringLiteral("Estimated RAM usage history, percentage of physical memory");
+inline const QString memoryChartTimeLabel = QStringLiteral("Time");
+inline const QString memoryChartUsedLabel = QStringLiteral("Used");
+inline const QString memoryChartNote = QStringLiteral(
+    "RAM estimate excludes free and reclaimable pages. Resident process totals include shared memory; they do not "
+    "add up to system RAM.");
+
+} // namespace pv::live_texts

@@ -1,0 +1,111 @@
+#include "live/metric_strip.hpp"
+
+#include "live/metric_tile_button.hpp"
+#include "live/top_contributors_view.hpp"
+#include "shell/help_overlay.hpp"
+#include "theme/pulse_theme.hpp"
+
+#ifndef Q_MOC_RUN
+#include "live/metric_tiles.hpp"
+#endif
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace pv {
+namespace {
+
+tw::TWColor colorOf(MetricTint tint) {
+    switch (tint) {
+    case MetricTint::mintInk: return PulseTheme::mintInk;
+    case MetricTint::amber: return PulseTheme::amber;
+    case MetricTint::blue: return PulseTheme::blue;
+    case MetricTint::cyan: return PulseTheme::cyan;
+    }
+    return PulseTheme::mintInk;
+}
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, PulseTheme::divider.toQColor());
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+MetricStrip::MetricStrip(LiveViewModel& live, QWidget* parent) : QWidget(parent), live_(live) {
+    setFixedHeight(rowHeight + 2 * verticalPadding);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    row->setSpacing(0);
+    const std::array metrics{ToolbarMetric::ram, ToolbarMetric::pressure, ToolbarMetric::swap, ToolbarMetric::sockets};
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        if (i > 0) row->addWidget(divider(this));
+        auto* tile = new MetricTileButton(metrics[i], this);
+        tile->setAccessibleDescription(qt(MetricTiles::hint));
+        connect(tile, &QAbstractButton::clicked, this, [this, metric = metrics[i]] { showContributors(metric); });
+        row->addWidget(tile, 1);
+        tiles_[i] = tile;
+    }
+    connect(&live_, &LiveViewModel::snapshotChanged, this, &MetricStrip::refresh);
+    refresh();
+}
+
+MetricTileButton* MetricStrip::tile(ToolbarMetric metric) const {
+    for (MetricTileButton* tile : tiles_)
+        if (tile->metric() == metric) return tile;
+    return nullptr;
+}
+
+void MetricStrip::refresh() {
+    const auto& snapshot = live_.state().snapshot;
+    const auto readings = MetricTiles::tiles(snapshot, live_.physicalMemory());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const MetricTile& reading = readings[i];
+        MetricTileButton* tile = tiles_[i];
+        const bool titleChanged = tile->title() != qt(reading.title);
+        tile->setTexts(qt(reading.title), qt(reading.value), qt(reading.detail), colorOf(reading.tint));
+        if (titleChanged) visibleHelp(tile, qt(MetricTiles::help(reading.title)), false);
+        tile->setEnabled(snapshot.has_value());
+    }
+}
+
+void MetricStrip::showContributors(ToolbarMetric metric) {
+    MetricTileButton* button = tile(metric);
+    if (!button || !button->isEnabled()) return;
+    if (popover_) popover_->close();
+    topMetric_ = metric;
+    popover_ = new TopContributorsView(metric, live_, this);
+    connect(popover_, &TopContributorsView::closed, this, [this, view = popover_.data()] { popoverClosed(view); });
+    popover_->popUpUnder(this);
+    emit topMetricChanged();
+}
+
+void MetricStrip::popoverClosed(TopContributorsView* view) {
+    // A popover replaced by a newer one says it closed after the newer one is already open.
+    if (view != popover_) return;
+    popover_ = nullptr;
+    topMetric_.reset();
+    emit topMetricChanged();
+}
+
+void MetricStrip::paintEvent(QPaintEvent*) {
+    // A hairline over the top and the bottom edge, across the full width.
+    QPainter painter(this);
+    const QColor line = PulseTheme::divider.toQColor();
+    painter.fillRect(QRect(0, 0, width(), 1), line);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), line);
+}
+
+} // namespace pv

@@ -1,0 +1,264 @@
+#include "live/top_contributors_view.hpp"
+
+#include "live/live_page_texts.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/vorix_button.hpp"
+
+#ifndef Q_MOC_RUN
+#include "live/top_contributors.hpp"
+#endif
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pv {
+namespace {
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* label(QWidget* parent, const QFont& font, const tw::TWColor& color) {
+    auto* text = new QLabel(parent);
+    text->setFont(font);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, color.toQColor());
+    text->setPalette(palette);
+    return text;
+}
+
+// A one-line label shows as much of its text as fits and ends with an ellipsis.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip({});
+        elide();
+    }
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full_), QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()))); }
+    QString full_;
+};
+
+constexpr int iconSide = 28;
+
+} // namespace
+
+ContributorRow::ContributorRow(QWidget* parent) : QAbstractButton(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    icon_ = new QWidget(this);
+    icon_->setFixedSize(iconSide, iconSide);
+    row->addWidget(icon_);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* name = new ElidedLabel(this);
+    name->setFont(systemFont(13, QFont::Medium));
+    name_ = name;
+    auto* subtitle = new ElidedLabel(this);
+    subtitle->setFont(systemFont(10));
+    {
+        QPalette palette = subtitle->palette();
+        palette.setColor(QPalette::WindowText, PulseTheme::secondaryInk.toQColor());
+        subtitle->setPalette(palette);
+    }
+    subtitle_ = subtitle;
+    column->addWidget(name_);
+    column->addWidget(subtitle_);
+    row->addLayout(column, 1);
+    row->addSpacing(12);
+    value_ = label(this, systemFont(13), PulseTheme::mintInk);
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(value_);
+    // The row is one target: its parts neither take the pointer nor speak on their own.
+    for (QWidget* part : {icon_, static_cast<QWidget*>(name_), static_cast<QWidget*>(subtitle_),
+                          static_cast<QWidget*>(value_)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ContributorRow::setProcess(const LiveProcess& process, const QString& subtitle, ToolbarMetric metric) {
+    identity_ = process.id();
+    static_cast<ElidedLabel*>(name_)->setFullText(QString::fromStdString(TopContributors::name(process)));
+    static_cast<ElidedLabel*>(subtitle_)->setFullText(subtitle);
+    value_->setText(QString::fromStdString(TopContributors::value(metric, process)));
+    const QString hint = QString::fromStdString(TopContributors::selectHint(process));
+    setToolTip(hint);
+    setAccessibleDescription(hint);
+    setAccessibleName(name() + QStringLiteral(", ") + subtitle + QStringLiteral(", ") + value());
+}
+
+QString ContributorRow::name() const {
+    return static_cast<const ElidedLabel*>(name_)->fullText();
+}
+
+QString ContributorRow::subtitle() const {
+    return static_cast<const ElidedLabel*>(subtitle_)->fullText();
+}
+
+QString ContributorRow::value() const {
+    return value_->text();
+}
+
+void ContributorRow::paintEvent(QPaintEvent*) {
+    // A plain button: nothing behind its content, a faint press and the keyboard focus ring.
+    QPainter painter(this);
+    if (isDown()) painter.fillRect(rect(), PulseTheme::mintInk.opacity(0.1).toQColor());
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PulseTheme::action.toQColor(), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+}
+
+TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& live, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), metric_(metric), live_(live) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    pulseTheme(this);
+    {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, PulseTheme::fog.toQColor());
+        palette.setColor(QPalette::WindowText, PulseTheme::ink.toQColor());
+        setPalette(palette);
+    }
+    setFixedWidth(fixedWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* header = new QHBoxLayout;
+    heading_ = label(this, systemFont(13, QFont::Bold), PulseTheme::ink);
+    heading_->setText(qt(TopContributors::heading(metric_)));
+    header->addWidget(heading_, 1);
+    done_ = new VorixButton(live_texts::done, false, this);
+    header->addWidget(done_);
+    column->addLayout(header);
+    connect(done_, &QAbstractButton::clicked, this, &QWidget::close);
+    auto* cancel = new QShortcut(QKeySequence::Cancel, this);
+    connect(cancel, &QShortcut::activated, done_, &QAbstractButton::click);
+
+    empty_ = label(this, systemFont(13), PulseTheme::secondaryInk);
+    empty_->setWordWrap(true);
+    empty_->setText(qt(TopContributors::emptyText(metric_)));
+    column->addWidget(empty_);
+    rowsLayout_ = new QVBoxLayout;
+    rowsLayout_->setSpacing(spacing);
+    column->addLayout(rowsLayout_);
+
+    note_ = label(this, systemFont(10), PulseTheme::secondaryInk);
+    note_->setWordWrap(true);
+    note_->setText(qt(TopContributors::note(metric_)));
+    column->addWidget(note_);
+
+    connect(&live_, &LiveViewModel::snapshotChanged, this, &TopContributorsView::refresh);
+    refresh();
+}
+
+QString TopContributorsView::heading() const {
+    return heading_->text();
+}
+
+QString TopContributorsView::emptyText() const {
+    return empty_->isHidden() ? QString() : empty_->text();
+}
+
+QString TopContributorsView::note() const {
+    return note_->text();
+}
+
+void TopContributorsView::refresh() {
+    const std::vector<LiveProcess> processes = live_.topContributors(metric_, TopContributors::limit);
+    // Rows are kept and refilled in place, so a pass under the pointer does not rebuild the list.
+    while (rows_.size() > processes.size()) {
+        delete rows_.back();
+        rows_.pop_back();
+    }
+    while (rows_.size() < processes.size()) {
+        auto* row = new ContributorRow(this);
+        connect(row, &QAbstractButton::clicked, this, [this, row] { select(row->identity()); });
+        rowsLayout_->addWidget(row);
+        rows_.push_back(row);
+    }
+    for (std::size_t i = 0; i < processes.size(); ++i)
+        rows_[i]->setProcess(processes[i], live_.processSubtitle(processes[i]), metric_);
+    empty_->setVisible(processes.empty());
+}
+
+void TopContributorsView::select(const ProcessIdentity& identity) {
+    live_.setSelection({identity});
+    close();
+}
+
+void TopContributorsView::popUpUnder(QWidget* anchor) {
+    adjustSize();
+    const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    QPoint at(bounds.center().x() - width() / 2, bounds.bottom() + 1);
+    if (QScreen* screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + height() > area.bottom() && bounds.top() - height() >= area.top())
+            at.setY(bounds.top() - height());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    }
+    move(at);
+    show();
+}
+
+void TopContributorsView::paintEvent(QPaintEvent*) {
+    // The canvas colour of the page around it, so a hairline marks where the popover ends.
+    QPainter painter(this);
+    painter.fillRect(rect(), PulseTheme::fog.toQColor());
+    painter.setPen(QPen(PulseTheme::divider.toQColor(), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void TopContributorsView::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && !closedSent_) {
+        closedSent_ = true;
+        emit closed();
+    }
+}
+
+void TopContributorsView::hideEvent(QHideEvent* event) {
+    // A click outside hides a popup without a close event on some platforms.
+    QWidget::hideEvent(event);
+    if (!closedSent_) {
+        closedSent_ = true;
+        emit closed();
+        deleteLater();
+    }
+}
+
+} // namespace pv

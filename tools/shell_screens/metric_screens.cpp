@@ -1,0 +1,137 @@
+// The metric tiles, the Memory page's chart and each top-contributor popover, over a live model whose
+// sampler reads this machine's processes but stamps each pass five seconds after the previous one with a
+// scripted memory reading: five minutes of chart points are recorded in a moment, and every pass is a real
+// refresh of the model.
+
+#include "metric_screens.hpp"
+
+#include "kit/tw_card.hpp"
+#include "live/live_view_model.hpp"
+#include "live/memory_chart_view.hpp"
+#include "live/metric_strip.hpp"
+#include "live/metric_tile_button.hpp"
+#include "live/top_contributors_view.hpp"
+#include "shell/help_overlay.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFutureWatcher>
+#include <QScreen>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+class ScriptedClockSampler : public pv::LiveSampler {
+public:
+    ScriptedClockSampler(pv::Date start, double step) : date_(start), step_(step) {}
+    pv::LiveSnapshot sample(bool includePorts) override {
+        pv::LiveSnapshot real = machine_.sample(includePorts);
+        pv::SystemSample system = real.system();
+        // A slow climb with a short burst, as a build that links at the end would draw.
+        const double t = static_cast<double>(passes_++);
+        const double used = 0.46 + 0.0025 * t + (t > 40 && t < 48 ? 0.18 : 0) + 0.01 * std::sin(t / 3);
+        system.memoryHeadroomRatio = 1 - used;
+        const pv::Date date = date_;
+        date_ = date_.adding(step_);
+        return pv::LiveSnapshot(date, real.processes(), system, real.pressure(), real.compressed(),
+                                real.unavailableProcesses(), real.portsDate(), real.scanSeconds(), real.hardware());
+    }
+    void resetMeasurementWindow() override { machine_.resetMeasurementWindow(); }
+
+private:
+    pv::WorkloadLiveSampler machine_;
+    pv::Date date_;
+    double step_;
+    int passes_ = 0;
+};
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool save(const QImage& image, const QString& file) {
+    const bool saved = image.save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    return saved;
+}
+
+void waitFor(QFuture<void> future) {
+    while (!future.isFinished()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    settle();
+}
+
+} // namespace
+
+bool drawMetricScreens(const QDir& folder) {
+    bool ok = true;
+    const QString scratch = QDir::temp().filePath(QStringLiteral("pv-metric-screens-%1").arg(QApplication::applicationPid()));
+    pv::LiveViewModel::Services services = pv::LiveViewModel::systemServices();
+    services.lifecycleStore = std::make_shared<pv::LifecycleHistoryStore>(scratch.toStdString() + "/journal.json");
+    services.defaults = std::make_shared<pv::UserDefaults>(scratch.toStdString() + "/defaults.json");
+    const pv::Date start = pv::Date::now().adding(-300);
+    services.sampler = std::make_shared<ScriptedClockSampler>(start, 5);
+    services.now = [start] { return start.adding(300); };
+    pv::LiveViewModel live(std::move(services));
+
+    QWidget page;
+    pv::pulseTheme(&page);
+    page.setAutoFillBackground(true);
+    page.resize(960, 680);
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    auto* strip = new pv::MetricStrip(live, &page);
+    column->addWidget(strip);
+    auto* card = new tw::TWCard(16, &page);
+    auto* chart = new pv::MemoryChartView(live, card);
+    card->contentLayout()->addWidget(chart);
+    column->addWidget(card);
+    column->addStretch(1);
+    new pv::HelpOverlay(&page);
+    page.move(0, 0);
+    page.show();
+    settle();
+    ok &= save(page.grab().toImage(), folder.filePath(QStringLiteral("metrics-no-snapshot.png")));
+
+    // Five minutes of passes, five seconds apart, with the socket scan the Ports page asks for.
+    live.setInspectPorts(true);
+    for (int i = 0; i <= 60; ++i) waitFor(live.refresh(false));
+    ok &= save(page.grab().toImage(), folder.filePath(QStringLiteral("memory-chart.png")));
+
+    // The hover help of the pressure tile.
+    pv::MetricTileButton* pressure = strip->tile(pv::ToolbarMetric::pressure);
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(pressure, &enter);
+    settle();
+    ok &= save(page.grab().toImage(), folder.filePath(QStringLiteral("metrics-hover.png")));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(pressure, &leave);
+
+    // Each popover as it opens under the strip, drawn from the screen so the page shows behind it.
+    for (const auto& [metric, name] : {std::pair{pv::ToolbarMetric::ram, "ram"},
+                                       std::pair{pv::ToolbarMetric::pressure, "pressure"},
+                                       std::pair{pv::ToolbarMetric::swap, "swap"},
+                                       std::pair{pv::ToolbarMetric::sockets, "sockets"}}) {
+        strip->showContributors(metric);
+        settle();
+        QThread::msleep(200);
+        settle();
+        const QRect shown = page.geometry();
+        ok &= save(page.screen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()).toImage(),
+                   folder.filePath(QStringLiteral("top-contributors-%1.png").arg(QLatin1String(name))));
+        strip->popover()->close();
+        settle();
+    }
+    page.hide();
+    QDir(scratch).removeRecursively();
+    return ok;
+}
