@@ -3,13 +3,13 @@
 #include "kit/tw_display.hpp"
 #include "live/live_page_texts.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
 
 #ifndef Q_MOC_RUN
 #include "common/date_text.hpp"
 #include "live/metric_tiles.hpp"
 #endif
 
-#include <QFontDatabase>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,15 +21,9 @@
 namespace pv {
 namespace {
 
-QFont systemFont(int pixels) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QLabel* secondaryLabel(QWidget* parent, int pixels) {
+QLabel* secondaryLabel(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
-    label->setFont(systemFont(pixels));
+    label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, PulseTheme::secondaryInk.toQColor());
     label->setPalette(palette);
@@ -37,7 +31,7 @@ QLabel* secondaryLabel(QWidget* parent, int pixels) {
 }
 
 void styleAxis(QAbstractAxis* axis) {
-    axis->setLabelsFont(systemFont(10));
+    axis->setLabelsFont(TextStyles::caption());
     axis->setLabelsColor(PulseTheme::secondaryInk.toQColor());
     axis->setGridLineColor(PulseTheme::divider.toQColor());
     axis->setLinePenColor(PulseTheme::divider.toQColor());
@@ -55,7 +49,7 @@ MemoryChartView::MemoryChartView(LiveViewModel& live, QWidget* parent) : QWidget
     title_ = new tw::TWDisplay(live_texts::memoryChartTitle, std::nullopt, 17, this);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    compressed_ = secondaryLabel(this, 13);
+    compressed_ = secondaryLabel(this, TextStyles::body());
     header->addWidget(compressed_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
@@ -109,7 +103,7 @@ MemoryChartView::MemoryChartView(LiveViewModel& live, QWidget* parent) : QWidget
     chartView_->setAccessibleName(live_texts::memoryChartLabel);
     column->addWidget(chartView_);
 
-    auto* note = secondaryLabel(this, 10);
+    auto* note = secondaryLabel(this, TextStyles::caption());
     note->setWordWrap(true);
     note->setText(live_texts::memoryChartNote);
     column->addWidget(note);

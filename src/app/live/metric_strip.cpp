@@ -74,7 +74,7 @@ void MetricStrip::refresh() {
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const MetricTile& reading = readings[i];
         MetricTileButton* tile = tiles_[i];
-        const bool titleChanged = tile->title() != qt(reading.title);
+        const bool titleChanged = tile->label()->title() != qt(reading.title);
         tile->setTexts(qt(reading.title), qt(reading.value), qt(reading.detail), colorOf(reading.tint));
         if (titleChanged) visibleHelp(tile, qt(MetricTiles::help(reading.title)), false);
         tile->setEnabled(snapshot.has_value());

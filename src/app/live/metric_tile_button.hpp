@@ -1,58 +1,60 @@
 #pragma once
 
-// One metric tile as a button: title, value and detail stacked at the leading edge. The pointer washes an
-// enabled tile in mint, a pressed tile dims to 0.7; the whole rectangle takes clicks and hover. The tile
-// draws what it is given and decides nothing: the strip hands it the tile's texts and colour.
+// One metric tile: its label (title, value and detail stacked at the leading edge) inside the metric
+// button, which washes it in mint under the pointer and dims it while pressed. The tile draws what it is
+// given and decides nothing: the strip hands it the tile's texts and colour.
 
 #ifndef Q_MOC_RUN
 #include "live/live_model_state.hpp"
 #endif
 
 #include "kit/tw_color.hpp"
+#include "live/metric_button.hpp"
 
-#include <QAbstractButton>
+#include <QWidget>
 
 namespace pv {
 
-class MetricTileButton : public QAbstractButton {
-    Q_OBJECT
+// The tile's label: three lines 4 apart, 16 in from both sides, each cut with an ellipsis when the tile is
+// narrow.
+class MetricTileLabel : public QWidget {
 public:
     static constexpr int horizontalPadding = 16;
     static constexpr int lineSpacing = 4;
-    static constexpr double pressedOpacity = 0.7;
 
-    MetricTileButton(ToolbarMetric metric, QWidget* parent = nullptr);
-
-    ToolbarMetric metric() const { return metric_; }
+    explicit MetricTileLabel(QWidget* parent = nullptr);
     void setTexts(const QString& title, const QString& value, const QString& detail, const tw::TWColor& color);
     const QString& title() const { return title_; }
     const QString& value() const { return value_; }
     const QString& detail() const { return detail_; }
     const tw::TWColor& valueColor() const { return color_; }
 
-    // The mint wash shows only while the pointer is over an enabled tile.
-    bool hovering() const { return hovering_; }
-    bool washed() const { return hovering_ && isEnabled(); }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    static QFont titleFont();
-    static QFont valueFont();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    const ToolbarMetric metric_;
     QString title_;
     QString value_;
     QString detail_;
     tw::TWColor color_{};
-    bool hovering_ = false;
+};
+
+class MetricTileButton : public MetricButton {
+    Q_OBJECT
+public:
+    MetricTileButton(ToolbarMetric metric, QWidget* parent = nullptr);
+
+    ToolbarMetric metric() const { return metric_; }
+    MetricTileLabel* label() const { return label_; }
+    // Sets the label's texts; the tile reads as one element combining the three.
+    void setTexts(const QString& title, const QString& value, const QString& detail, const tw::TWColor& color);
+
+private:
+    const ToolbarMetric metric_;
+    MetricTileLabel* label_;
 };
 
 } // namespace pv

@@ -2,6 +2,7 @@
 
 #include "live/live_page_texts.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 
 #ifndef Q_MOC_RUN
@@ -9,7 +10,6 @@
 #endif
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,13 +25,6 @@ namespace {
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
 }
 
 QLabel* label(QWidget* parent, const QFont& font, const tw::TWColor& color) {
@@ -83,10 +76,10 @@ ContributorRow::ContributorRow(QWidget* parent) : QAbstractButton(parent) {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* name = new ElidedLabel(this);
-    name->setFont(systemFont(13, QFont::Medium));
+    name->setFont(TextStyles::body(QFont::Medium));
     name_ = name;
     auto* subtitle = new ElidedLabel(this);
-    subtitle->setFont(systemFont(10));
+    subtitle->setFont(TextStyles::caption());
     {
         QPalette palette = subtitle->palette();
         palette.setColor(QPalette::WindowText, PulseTheme::secondaryInk.toQColor());
@@ -97,7 +90,7 @@ ContributorRow::ContributorRow(QWidget* parent) : QAbstractButton(parent) {
     column->addWidget(subtitle_);
     row->addLayout(column, 1);
     row->addSpacing(12);
-    value_ = label(this, systemFont(13), PulseTheme::mintInk);
+    value_ = label(this, TextStyles::body(), PulseTheme::mintInk);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value_);
     // The row is one target: its parts neither take the pointer nor speak on their own.
@@ -158,7 +151,7 @@ TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& li
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QHBoxLayout;
-    heading_ = label(this, systemFont(13, QFont::Bold), PulseTheme::ink);
+    heading_ = label(this, TextStyles::headline(), PulseTheme::ink);
     heading_->setText(qt(TopContributors::heading(metric_)));
     header->addWidget(heading_, 1);
     done_ = new VorixButton(live_texts::done, false, this);
@@ -168,7 +161,7 @@ TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& li
     auto* cancel = new QShortcut(QKeySequence::Cancel, this);
     connect(cancel, &QShortcut::activated, done_, &QAbstractButton::click);
 
-    empty_ = label(this, systemFont(13), PulseTheme::secondaryInk);
+    empty_ = label(this, TextStyles::body(), PulseTheme::secondaryInk);
     empty_->setWordWrap(true);
     empty_->setText(qt(TopContributors::emptyText(metric_)));
     column->addWidget(empty_);
@@ -176,7 +169,7 @@ TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& li
     rowsLayout_->setSpacing(spacing);
     column->addLayout(rowsLayout_);
 
-    note_ = label(this, systemFont(10), PulseTheme::secondaryInk);
+    note_ = label(this, TextStyles::caption(), PulseTheme::secondaryInk);
     note_->setWordWrap(true);
     note_->setText(qt(TopContributors::note(metric_)));
     column->addWidget(note_);
