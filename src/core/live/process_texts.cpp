@@ -39,23 +39,26 @@ std::vector<LiveProcess> ProcessTexts::topContributors(const LiveSnapshot* snaps
                                                        std::int64_t limit) {
     std::vector<LiveProcess> out;
     if (snapshot == nullptr || limit <= 0) return out;
-    if (metric == ToolbarMetric::sockets) {
-        for (const LiveProcess& p : snapshot->processes())
-            if (!p.ports().empty()) out.push_back(p);
-        std::stable_sort(out.begin(), out.end(), [](const LiveProcess& a, const LiveProcess& b) {
-            if (a.ports().size() != b.ports().size()) return a.ports().size() > b.ports().size();
-            return a.id().pid < b.id().pid;
-        });
-    } else {
-        // Pressure and swap have no per-process figure Linux attributes; resident memory ranks them all.
-        out = snapshot->processes();
-        std::stable_sort(out.begin(), out.end(), [](const LiveProcess& a, const LiveProcess& b) {
-            if (a.memory() != b.memory()) return a.memory() > b.memory();
-            return a.id().pid < b.id().pid;
-        });
-    }
-    if (static_cast<std::uint64_t>(limit) < out.size())
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(limit), out.end());
+    // Ranked by address, and only the first `limit` copied: the list is a handful of rows out of
+    // thousands of processes, and it is ranked again on every pass while its popover is open.
+    std::vector<const LiveProcess*> ranked;
+    ranked.reserve(snapshot->processes().size());
+    const bool sockets = metric == ToolbarMetric::sockets;
+    for (const LiveProcess& p : snapshot->processes())
+        if (!sockets || !p.ports().empty()) ranked.push_back(&p);
+    // Pressure and swap have no per-process figure Linux attributes; resident memory ranks them all. Equal
+    // figures go by ascending pid, then by listing order, so the order is the same on every call.
+    const auto before = [sockets](const LiveProcess* a, const LiveProcess* b) {
+        const std::uint64_t x = sockets ? a->ports().size() : a->memory();
+        const std::uint64_t y = sockets ? b->ports().size() : b->memory();
+        if (x != y) return x > y;
+        if (a->id().pid != b->id().pid) return a->id().pid < b->id().pid;
+        return a < b;
+    };
+    const auto count = std::min(ranked.size(), static_cast<std::size_t>(limit));
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count), ranked.end(), before);
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back(*ranked[i]);
     return out;
 }
 
