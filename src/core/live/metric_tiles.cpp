@@ -1,7 +1,7 @@
 #include "live/metric_tiles.hpp"
 
 #include "common/text.hpp"
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 
 namespace pv {
 namespace {

@@ -1,6 +1,6 @@
 #include "live/top_contributors.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 
 namespace pv {
 

@@ -3,7 +3,7 @@
 
 #include "live/metric_tiles.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "live/process_texts.hpp"
 #include "live/top_contributors.hpp"
 
