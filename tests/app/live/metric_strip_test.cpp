@@ -9,6 +9,7 @@
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
+#include "scoped_locale.hpp"
 
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
@@ -18,7 +19,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <cstdlib>
+#include <cmath>
 
 namespace pv {
 namespace {
@@ -51,17 +52,7 @@ struct PassSampler : LiveSampler {
 
 class MetricViews : public test::OffscreenApplicationTest {
 protected:
-    MetricViews() {
-        if (const char* all = std::getenv("LC_ALL")) savedLocale = all;
-        ::setenv("LC_ALL", "C", 1);
-        scripted.now = t0;
-    }
-    ~MetricViews() override {
-        if (savedLocale)
-            ::setenv("LC_ALL", savedLocale->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
+    MetricViews() { scripted.now = t0; }
 
     void publish(const std::string& pressure, std::optional<std::uint64_t> swap, bool scanned,
                  const std::vector<Proc>& processes = {}) {
@@ -78,7 +69,7 @@ protected:
         return out;
     }
 
-    std::optional<std::string> savedLocale;
+    test::ScopedLocale locale;
     test::ScriptedServices scripted;
     test::TestLiveModel live{scripted.services()};
 };

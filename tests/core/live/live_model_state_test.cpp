@@ -3,6 +3,7 @@
 #include "common/display_format.hpp"
 
 #include "live_fixtures.hpp"
+#include "scoped_locale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,7 @@ constexpr std::uint64_t sixteenGiB = 16ULL << 30;
 
 class UsedMemory : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* all = std::getenv("LC_ALL")) saved = all;
-        ::setenv("LC_ALL", "C", 1);
-    }
-    void TearDown() override {
-        if (saved)
-            ::setenv("LC_ALL", saved->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
-    std::optional<std::string> saved;
+    test::ScopedLocale locale;
 };
 
 TEST_F(UsedMemory, FormatsUsedBytesOrADash) {

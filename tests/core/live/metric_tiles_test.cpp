@@ -8,10 +8,10 @@
 #include "live/top_contributors.hpp"
 
 #include "live_fixtures.hpp"
+#include "scoped_locale.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
 
 namespace pv {
@@ -46,17 +46,7 @@ std::vector<std::string> values(const std::array<MetricTile, 4>& tiles) {
 
 class MetricTilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* all = std::getenv("LC_ALL")) saved = all;
-        ::setenv("LC_ALL", "C", 1);
-    }
-    void TearDown() override {
-        if (saved)
-            ::setenv("LC_ALL", saved->c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
-    std::optional<std::string> saved;
+    test::ScopedLocale locale;
 };
 
 TEST_F(MetricTilesTest, WithoutASnapshotEveryValueIsADashAndTheRamDetailStays) {
