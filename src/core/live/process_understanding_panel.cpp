@@ -1,0 +1,102 @@
+#include "live/process_understanding_panel.hpp"
+
+#include "common/date_text.hpp"
+#include "knowledge/process_understanding_texts.hpp"
+#include "process/process_understanding.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace pv {
+namespace {
+
+std::string timeOfDay(Date date) {
+    return date_text::format(date, date_text::Style::none, date_text::Style::medium, date_text::currentTimeLocale());
+}
+
+} // namespace
+
+ProcessUnderstandingPanel::Explanation ProcessUnderstandingPanel::explanation(const LiveProcess& process) {
+    Explanation out;
+    if (const auto& entry = process.catalog()) {
+        out.catalogued = true;
+        out.category = std::string(entry->category);
+        out.role = std::string(entry->role);
+        out.text = entry->source() + std::string(catalogNote);
+        return out;
+    }
+    out.text = ProcessUnderstandingTexts::explanation(process);
+    out.note = std::string(pathSourceNote);
+    return out;
+}
+
+std::optional<ProcessUnderstandingPanel::Ancestor> ProcessUnderstandingPanel::ancestor(const LiveProcess& process,
+                                                                                      const LiveProcess* ancestor) {
+    if (process.appPath() || !ancestor || !ancestor->appPath()) return std::nullopt;
+    return Ancestor{std::string(ancestorPrefix) + ProcessUnderstanding::appDisplayName(*ancestor->appPath()),
+                    fmt::format("PID {}{}", ancestor->id().pid, ancestorNote)};
+}
+
+std::int64_t ProcessUnderstandingPanel::milliseconds(double seconds) {
+    const double ms = seconds * 1000;
+    if (!std::isfinite(ms) || ms < 0 || ms >= 9223372036854775808.0) return 0;
+    return static_cast<std::int64_t>(ms);
+}
+
+ProcessUnderstandingPanel::Validation ProcessUnderstandingPanel::validation(const ProcessCodeIdentity& identity) {
+    Validation out;
+    out.title = std::string(ProcessCodeIdentity::title(identity.status));
+    if (identity.team) out.team = std::string(teamPrefix) + *identity.team;
+    out.identifier = identity.identifier;
+    out.note = std::string(identity.status == ProcessCodeIdentity::Status::unavailable ? unavailableNote : validNote);
+    out.details = fmt::format("Checked {} \u00b7 {}{}", timeOfDay(identity.date), milliseconds(identity.seconds),
+                              validationDetailsNote);
+    return out;
+}
+
+ProcessUnderstandingPanel::Startup ProcessUnderstandingPanel::startup(const ProcessMetadata& metadata) {
+    Startup out;
+    const bool found = !metadata.policies.empty();
+    out.headline = std::string(found ? configuredAndRunning : runningWithoutPolicy);
+    out.policiesTitle = fmt::format("Configured policies \u00b7 {} matches", metadata.policies.size());
+    out.policies = metadata.policies;
+    if (!found) out.noPolicy = std::string(noPolicyNote);
+    out.checked = fmt::format("Checked {} files \u00b7 {} unavailable files or directories{} \u00b7 {} ms",
+                              metadata.checked, metadata.skipped, metadata.limited ? " \u00b7 scan limit reached" : "",
+                              milliseconds(metadata.seconds));
+    out.coverage = "Checked " + timeOfDay(metadata.date) + std::string(coverageNote);
+    return out;
+}
+
+std::string_view ProcessUnderstandingPanel::validationButton(bool validating) {
+    return validating ? validatingTitle : validateTitle;
+}
+
+std::string_view ProcessUnderstandingPanel::startupButton(bool inspecting, bool hasResult) {
+    if (inspecting) return inspectingTitle;
+    return hasResult ? recheckTitle : inspectTitle;
+}
+
+std::uint64_t ProcessUnderstandingState::requestValidation() {
+    validating_ = true;
+    return ++validationRequest_;
+}
+
+bool ProcessUnderstandingState::finishValidation(std::uint64_t request, ProcessCodeIdentity identity) {
+    if (request == 0 || request != validationRequest_) return false;
+    identity_ = std::move(identity);
+    validating_ = false;
+    return true;
+}
+
+void ProcessUnderstandingState::beginInspection() {
+    inspecting_ = true;
+}
+
+void ProcessUnderstandingState::finishInspection(ProcessMetadata metadata) {
+    metadata_ = std::move(metadata);
+    inspecting_ = false;
+}
+
+} // namespace pv

@@ -1,0 +1,129 @@
+// The "What is this?" panel: explanation, ancestor application, the two checks' results on Linux and the
+// state of one process instance's checks.
+
+#include "live/process_understanding_panel.hpp"
+#include "live_fixtures.hpp"
+#include "process/process_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pv {
+namespace {
+
+using P = ProcessUnderstandingPanel;
+using test::Proc;
+
+TEST(ProcessUnderstandingPanel, CatalogueEntryOrPathExplanation) {
+    const auto entry = ProcessCatalog::entries().front();
+    const LiveProcess daemon =
+        Proc{.name = std::string(entry.name), .executable = "/usr/libexec/" + std::string(entry.name)}.build();
+    ASSERT_TRUE(daemon.catalog());
+    const auto catalogued = P::explanation(daemon);
+    EXPECT_TRUE(catalogued.catalogued);
+    EXPECT_EQ(catalogued.category, entry.category);
+    EXPECT_EQ(catalogued.role, entry.role);
+    EXPECT_EQ(catalogued.text, entry.source() + ". Name and system-location match; validate code identity separately.");
+    EXPECT_TRUE(catalogued.note.empty());
+
+    const auto plain = P::explanation(Proc{.executable = "/home/me/bin/tool"}.build());
+    EXPECT_FALSE(plain.catalogued);
+    EXPECT_EQ(plain.text, "Ownership is not established. The executable, parent and project below are evidence to "
+                          "investigate, not proof that this process is unnecessary.");
+    EXPECT_EQ(plain.note, "Source: executable path and name \u00b7 not verified ownership");
+}
+
+TEST(ProcessUnderstandingPanel, AncestorOnlyForAProcessWithoutItsOwnApp) {
+    const LiveProcess mail = Proc{.pid = 12, .executable = "/Applications/Mail.app/Contents/MacOS/Mail"}.build();
+    const LiveProcess helper = Proc{.pid = 13, .parent = 12, .executable = "/usr/bin/helper"}.build();
+    const LiveProcess inside = Proc{.pid = 14, .parent = 12, .executable = "/Applications/Notes.app/Contents/MacOS/Notes"}.build();
+    const auto lines = P::ancestor(helper, &mail);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->app, "Observed ancestor app: Mail");
+    EXPECT_EQ(lines->note, "PID 12 \u00b7 ancestry suggests launch context, not verified ownership or a restart policy.");
+    EXPECT_FALSE(P::ancestor(inside, &mail));
+    EXPECT_FALSE(P::ancestor(helper, nullptr));
+    EXPECT_FALSE(P::ancestor(helper, &helper));
+}
+
+TEST(ProcessUnderstandingPanel, LinuxValidationIsUnavailableWithItsNote) {
+    const LiveProcess self = Proc{.pid = static_cast<std::int32_t>(getpid())}.build();
+    const ProcessCodeIdentity identity = ProcessCodeIdentityReader::shared().inspect(self);
+    const auto shown = P::validation(identity);
+    EXPECT_EQ(shown.title, "Code identity could not be validated");
+    EXPECT_EQ(shown.note, "Unavailable evidence does not establish that the code is invalid.");
+    EXPECT_FALSE(shown.team);
+    EXPECT_FALSE(shown.identifier);
+    EXPECT_TRUE(shown.details.starts_with("Checked ")) << shown.details;
+    EXPECT_TRUE(shown.details.ends_with(" ms. Local running-code check; no online revocation or notarization check. "
+                                        "App association remains path-based."))
+        << shown.details;
+
+    ProcessCodeIdentity developer{.status = ProcessCodeIdentity::Status::developer, .seconds = 0.0129};
+    const auto valid = P::validation(developer);
+    EXPECT_EQ(valid.title, "Developer code identity validated");
+    EXPECT_EQ(valid.note, "Valid code is not proof of safety or necessity.");
+    EXPECT_FALSE(valid.team);
+    EXPECT_NE(valid.details.find(" \u00b7 12 ms. "), std::string::npos) << valid.details;
+    developer.team = "ABCDE12345";
+    developer.identifier = "com.example.tool";
+    EXPECT_EQ(P::validation(developer).team, "Team: ABCDE12345");
+    EXPECT_EQ(P::validation(developer).identifier, "com.example.tool");
+}
+
+TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
+    ProcessMetadataReader reader;
+    const ProcessMetadata empty = reader.inspect(Proc{.executable = "/usr/bin/tool"}.build());
+    const auto none = P::startup(empty);
+    EXPECT_EQ(none.headline, "Observed running now \u00b7 no exact startup policy match");
+    EXPECT_EQ(none.policiesTitle, "Configured policies \u00b7 0 matches");
+    EXPECT_EQ(none.noPolicy, "No exact executable match found in the checked launch configurations. This does not "
+                             "mean automatic startup is disabled.");
+    EXPECT_TRUE(none.checked.starts_with("Checked ")) << none.checked;
+    EXPECT_TRUE(none.coverage.ends_with("symlinks and files over 128 KiB are skipped.")) << none.coverage;
+
+    const ProcessMetadata limited{.policies = {StartupPolicy{"/Library/LaunchDaemons/x.plist", "Third-party system daemon",
+                                                             std::string(StartupPolicy::launchRunAtLoad),
+                                                             std::string(StartupPolicy::keepAliveAlways)}},
+                                  .checked = 512,
+                                  .skipped = 3,
+                                  .limited = true,
+                                  .seconds = 0.0421};
+    const auto found = P::startup(limited);
+    EXPECT_EQ(found.headline, "Configured and observed running now");
+    EXPECT_EQ(found.policiesTitle, "Configured policies \u00b7 1 matches");
+    EXPECT_TRUE(found.noPolicy.empty());
+    EXPECT_EQ(found.checked, "Checked 512 files \u00b7 3 unavailable files or directories \u00b7 scan limit reached "
+                             "\u00b7 42 ms");
+}
+
+TEST(ProcessUnderstandingState, ButtonSequencesAndSupersededValidation) {
+    ProcessUnderstandingState state;
+    EXPECT_EQ(P::startupButton(state.inspecting(), state.metadata().has_value()), "Inspect startup metadata");
+    EXPECT_EQ(P::validationButton(state.validating()), "Validate running code");
+
+    state.beginInspection();
+    EXPECT_EQ(P::startupButton(state.inspecting(), state.metadata().has_value()), "Inspecting\u2026");
+    state.finishInspection(ProcessMetadata{.checked = 1});
+    EXPECT_EQ(P::startupButton(state.inspecting(), state.metadata().has_value()), "Recheck metadata");
+    // A recheck keeps the earlier result until it completes.
+    state.beginInspection();
+    ASSERT_TRUE(state.metadata());
+    EXPECT_EQ(state.metadata()->checked, 1);
+    EXPECT_EQ(P::startupButton(state.inspecting(), true), "Inspecting\u2026");
+    state.finishInspection(ProcessMetadata{.checked = 2});
+    EXPECT_EQ(state.metadata()->checked, 2);
+
+    const auto first = state.requestValidation();
+    EXPECT_EQ(P::validationButton(state.validating()), "Validating\u2026");
+    const auto second = state.requestValidation();
+    EXPECT_FALSE(state.finishValidation(first, ProcessCodeIdentity{.status = ProcessCodeIdentity::Status::apple}));
+    EXPECT_FALSE(state.identity());
+    EXPECT_TRUE(state.validating());
+    EXPECT_TRUE(state.finishValidation(second, ProcessCodeIdentity{}));
+    EXPECT_EQ(state.identity()->status, ProcessCodeIdentity::Status::unavailable);
+    EXPECT_FALSE(state.validating());
+    EXPECT_FALSE(state.finishValidation(0, ProcessCodeIdentity{}));
+}
+
+} // namespace
+} // namespace pv
