@@ -7,6 +7,7 @@
 
 #include "application/pulse_vorix_app.hpp"
 #include "application/quit_review.hpp"
+#include "live/process_inspector_view.hpp"
 #include "shell/dashboard_routing.hpp"
 #include "shell/help_overlay.hpp"
 #include "shell/main_window.hpp"
@@ -23,12 +24,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +44,35 @@ bool save(QWidget* widget, const QString& file) {
     const bool saved = widget->grab().save(file);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
     return saved;
+}
+
+// The inspector of `process` on `page` at the inspector pane's ideal width, drawn at its whole height, with
+// the understanding panel's two checks run when `checks` is set.
+bool inspectorShot(pv::LiveViewModel& live, pv::LivePage page, const pv::LiveProcess& process, bool checks,
+                   const QString& file) {
+    QWidget pane;
+    pv::pulseTheme(&pane);
+    pane.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* inspector = new pv::ProcessInspectorView(live, page);
+    layout->addWidget(inspector);
+    inspector->inspect(process);
+    pane.resize(320, 400);
+    pane.show();
+    settle();
+    if (checks) {
+        inspector->understanding()->validateButton()->click();
+        inspector->understanding()->startupButton()->click();
+        for (int i = 0; i < 100 && (inspector->understanding()->state().validating() ||
+                                    inspector->understanding()->state().inspecting()); ++i) {
+            QThread::msleep(10);
+            settle();
+        }
+    }
+    settle();
+    pane.resize(320, layout->totalHeightForWidth(320));
+    return save(&pane, file);
 }
 
 QString fileName(QString title) {
@@ -85,6 +117,56 @@ int main(int argc, char** argv) {
     app.live().setSearch("no-such-process-anywhere");
     ok &= save(window, folder.filePath(QStringLiteral("processes-no-matches.png")));
     app.live().setSearch({});
+
+    // The inspector on each page kind: a process with the most listening ports (the machine's own when none
+    // listens), a process with children, and this program itself on Ports (its stop is refused).
+    {
+        pv::LiveViewModel& live = app.live();
+        live.setInspectPorts(true);
+        live.publishSnapshot(sampler->sample(false));
+        const auto& processes = live.state().snapshot->processes();
+        const pv::LiveProcess* listening = &processes.front();
+        const pv::LiveProcess* parent = &processes.front();
+        const pv::LiveProcess* own = &processes.front();
+        std::size_t children = 0;
+        for (const pv::LiveProcess& p : processes) {
+            if (p.ports().size() > listening->ports().size()) listening = &p;
+            const std::size_t family = live.state().index.descendants(p).size();
+            if (family > children && p.id().pid > 1) { children = family; parent = &p; }
+            if (p.id().pid == static_cast<std::int32_t>(QCoreApplication::applicationPid())) own = &p;
+        }
+        ok &= inspectorShot(live, pv::LivePage::workloads, *parent, true, folder.filePath(QStringLiteral("inspector-processes.png")));
+        ok &= inspectorShot(live, pv::LivePage::ports, *listening, false, folder.filePath(QStringLiteral("inspector-ports.png")));
+        ok &= inspectorShot(live, pv::LivePage::ports, *own, false, folder.filePath(QStringLiteral("inspector-ports-own.png")));
+        ok &= inspectorShot(live, pv::LivePage::agents, *parent, false, folder.filePath(QStringLiteral("inspector-agents.png")));
+        ok &= inspectorShot(live, pv::LivePage::memory, *listening, false, folder.filePath(QStringLiteral("inspector-memory.png")));
+
+        // A scripted coding agent with a dev server: loopback and wildcard binds over IPv4 and IPv6, and a family.
+        const pv::Date now = pv::Date::now();
+        const auto process = [&](std::int32_t pid, std::int32_t parent, std::string name, std::string executable,
+                                 double ago, std::vector<pv::ListeningPort> ports) {
+            return pv::LiveProcess(pv::ProcessIdentity{pid, static_cast<std::uint64_t>((now.unixSeconds() - ago) * 1e6)},
+                                   parent, getuid(), name, std::move(executable), "/home/me/projects/shop", 4.2,
+                                   412ULL << 20, true, false, std::move(ports), false, 380ULL << 20, 96ULL << 20,
+                                   12ULL << 20);
+        };
+        const auto port = [](std::uint16_t number, const char* transport, const char* address, bool loopback) {
+            return pv::ListeningPort{number, transport, address, loopback};
+        };
+        std::vector<pv::LiveProcess> scripted{
+            process(4100, 1, "claude", "/home/me/.local/bin/claude", 5400, {}),
+            process(4120, 4100, "node", "/usr/bin/node", 3900,
+                    {port(3000, "TCP", "127.0.0.1", true), port(3000, "TCP", "::1", true),
+                     port(8080, "TCP", "0.0.0.0", false), port(5353, "UDP", "::", false)}),
+            process(4121, 4120, "esbuild", "/home/me/projects/shop/node_modules/.bin/esbuild", 3890, {}),
+            process(4130, 4100, "zsh", "/usr/bin/zsh", 1200, {}),
+        };
+        live.publishSnapshot(pv::LiveSnapshot(now, std::move(scripted), pv::SystemSample{}, "Normal", std::nullopt, 0,
+                                              now, 0.04, std::nullopt));
+        const auto& fixture = live.state().snapshot->processes();
+        ok &= inspectorShot(live, pv::LivePage::ports, fixture[1], false, folder.filePath(QStringLiteral("inspector-ports-listening.png")));
+        ok &= inspectorShot(live, pv::LivePage::agents, fixture[0], true, folder.filePath(QStringLiteral("inspector-agents-session.png")));
+    }
 
     // A hover bubble over a themed page container, as a pointer resting on a control shows it (the live
     // pages carry the overlay; the sidebar's controls have the tooltip only).

@@ -153,8 +153,11 @@ namespace {
 // Reports the element's hover to the overlay above it.
 class VisibleHelp : public QObject {
 public:
+    static constexpr const char* objectName_ = "pv-visible-help";
+
     VisibleHelp(QWidget* element, QString text, bool leading)
         : QObject(element), text_(std::move(text)), leading_(leading) {
+        setObjectName(QString::fromLatin1(objectName_));
         element->setToolTip(text_);
         element->setAttribute(Qt::WA_Hover);
         element->installEventFilter(this);
@@ -188,6 +191,12 @@ private:
 
 } // namespace
 
-void visibleHelp(QWidget* element, const QString& text, bool leading) { new VisibleHelp(element, text, leading); }
+void visibleHelp(QWidget* element, const QString& text, bool leading) {
+    // A later help replaces the earlier one, so an element whose help follows its state keeps one bubble.
+    for (QObject* earlier : element->findChildren<QObject*>(QString::fromLatin1(VisibleHelp::objectName_),
+                                                            Qt::FindDirectChildrenOnly))
+        delete earlier;
+    new VisibleHelp(element, text, leading);
+}
 
 } // namespace pv

@@ -54,7 +54,8 @@ private:
     bool leading_ = true;
 };
 
-// Gives `element` its tooltip and, inside a container with a HelpOverlay, the bubble.
+// Gives `element` its tooltip and, inside a container with a HelpOverlay, the bubble; a later call replaces
+// the earlier help.
 void visibleHelp(QWidget* element, const QString& text, bool leading = true);
 
 } // namespace pv

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pv::date_text {
 
@@ -49,15 +50,32 @@ std::string currentTimeLocale() {
 std::string format(Date date, Style dateStyle, Style timeStyle, std::string_view locale) {
     const double unixMillis = date.unixSeconds() * 1000.0;
     if (!std::isfinite(unixMillis)) return {};
-    const std::string localeId(locale);
+    // Opening a date formatter loads the locale's patterns and calendar, far more work than one date: each
+    // thread keeps the few it uses (ICU settles the default time zone once per process anyway).
+    struct Entry {
+        std::string locale;
+        Style date;
+        Style time;
+        std::unique_ptr<UDateFormat, void (*)(UDateFormat*)> formatter;
+    };
+    thread_local std::vector<Entry> cache;
+    UDateFormat* formatter = nullptr;
+    for (const Entry& entry : cache)
+        if (entry.date == dateStyle && entry.time == timeStyle && entry.locale == locale) formatter = entry.formatter.get();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateFormat, void (*)(UDateFormat*)> formatter(
-        udat_open(icuStyle(timeStyle), icuStyle(dateStyle), localeId.c_str(), nullptr, -1, nullptr, -1, &status),
-        udat_close);
-    if (U_FAILURE(status) || !formatter) return {};
+    if (!formatter) {
+        const std::string localeId(locale);
+        std::unique_ptr<UDateFormat, void (*)(UDateFormat*)> opened(
+            udat_open(icuStyle(timeStyle), icuStyle(dateStyle), localeId.c_str(), nullptr, -1, nullptr, -1, &status),
+            udat_close);
+        if (U_FAILURE(status) || !opened) return {};
+        if (cache.size() >= 16) cache.clear();
+        formatter = opened.get();
+        cache.push_back({localeId, dateStyle, timeStyle, std::move(opened)});
+    }
     UChar buffer[256];
     status = U_ZERO_ERROR;
-    const int32_t length = udat_format(formatter.get(), unixMillis, buffer, 256, nullptr, &status);
+    const int32_t length = udat_format(formatter, unixMillis, buffer, 256, nullptr, &status);
     if (U_FAILURE(status) || length <= 0 || length > 256) return {};
     return toUtf8(buffer, length);
 }

@@ -10,16 +10,49 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace pv::display {
 namespace {
 
-std::string formatWithPrecision(double value, const icu::number::Precision& precision,
-                                std::string_view locale) {
-    UErrorCode status = U_ZERO_ERROR;
+// How many fraction digits a number shows: exactly `digits` (fixed), at most `digits`, or none.
+struct Fraction {
+    enum Kind { integer, fixed, atMost } kind;
+    int digits = 0;
+    bool operator==(const Fraction&) const = default;
+};
+
+icu::number::Precision precisionOf(Fraction fraction) {
+    switch (fraction.kind) {
+    case Fraction::fixed: return icu::number::Precision::fixedFraction(fraction.digits);
+    case Fraction::atMost: return icu::number::Precision::maxFraction(fraction.digits);
+    case Fraction::integer: break;
+    }
+    return icu::number::Precision::integer();
+}
+
+// Building an ICU formatter costs far more than formatting with it, and the live pages format every byte
+// count of every row on every pass: each thread keeps the few formatters it uses.
+const icu::number::LocalizedNumberFormatter& formatterFor(Fraction fraction, std::string_view locale) {
+    struct Entry {
+        std::string locale;
+        Fraction fraction;
+        icu::number::LocalizedNumberFormatter formatter;
+    };
+    thread_local std::vector<Entry> cache;
+    for (const Entry& entry : cache)
+        if (entry.fraction == fraction && entry.locale == locale) return entry.formatter;
+    if (cache.size() >= 32) cache.clear();
     const icu::Locale loc(std::string(locale).c_str());
-    const auto formatter = icu::number::NumberFormatter::withLocale(loc).precision(precision);
-    const icu::UnicodeString text = formatter.formatDouble(value, status).toString(status);
+    cache.push_back({std::string(locale), fraction,
+                     icu::number::NumberFormatter::withLocale(loc).precision(precisionOf(fraction))});
+    return cache.back().formatter;
+}
+
+std::string formatWithPrecision(double value, Fraction fraction, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = formatterFor(fraction, locale).formatDouble(value, status).toString(status);
     if (U_FAILURE(status)) return fmt::format("{:.{}f}", value, 0);
     std::string out;
     text.toUTF8String(out);
@@ -45,7 +78,7 @@ std::string currentNumberLocale() {
 
 std::string localizedFixed(double value, int fractionDigits, std::string_view locale) {
     if (!std::isfinite(value)) return fixed(value, fractionDigits);
-    return formatWithPrecision(value, icu::number::Precision::fixedFraction(fractionDigits), locale);
+    return formatWithPrecision(value, Fraction{Fraction::fixed, fractionDigits}, locale);
 }
 
 std::string byteCount(std::int64_t bytes, std::string_view locale) {
@@ -56,7 +89,7 @@ std::string byteCount(std::int64_t bytes, std::string_view locale) {
     const std::string sign = negative ? "-" : "";
     if (magnitude < 1024) {
         const std::string count =
-            formatWithPrecision(static_cast<double>(magnitude), icu::number::Precision::integer(), locale);
+            formatWithPrecision(static_cast<double>(magnitude), Fraction{Fraction::integer}, locale);
         return sign + count + (magnitude == 1 ? " byte" : " bytes");
     }
     // Units and the most fraction digits each shows, as the memory style of the platform formatter does.
@@ -74,7 +107,7 @@ std::string byteCount(std::int64_t bytes, std::string_view locale) {
         scaled /= 1024.0;
         ++unit;
     }
-    return sign + formatWithPrecision(scaled, icu::number::Precision::maxFraction(digits[unit]), locale) +
+    return sign + formatWithPrecision(scaled, Fraction{Fraction::atMost, digits[unit]}, locale) +
            " " + std::string(units[unit]);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+// A titled group whose body shows only while it is expanded: a flat toggle with a turning arrow and the
+// title, and the body below it. It starts collapsed.
+
+#include <QString>
+#include <QWidget>
+
+class QToolButton;
+
+namespace pv {
+
+class DisclosureGroup : public QWidget {
+public:
+    // Takes `body` as its child.
+    DisclosureGroup(const QString& title, QWidget* body, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    bool isExpanded() const;
+    void setExpanded(bool expanded);
+    QToolButton* toggle() const { return toggle_; }
+    QWidget* body() const { return body_; }
+
+private:
+    QToolButton* toggle_ = nullptr;
+    QWidget* body_ = nullptr;
+};
+
+} // namespace pv
