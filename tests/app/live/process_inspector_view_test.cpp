@@ -66,11 +66,16 @@ protected:
     ProcessUnderstandingView::Checks gatedChecks() {
         return {.validate = [this](const LiveProcess&, std::stop_token) {
                     validationGate->wait();
-                    return ProcessCodeIdentity{.status = ProcessCodeIdentity::Status::developer, .team = "TEAM1"};
+                    ProcessCodeIdentity identity;
+                    identity.status = ProcessCodeIdentity::Status::developer;
+                    identity.team = "TEAM1";
+                    return identity;
                 },
                 .scan = [this](const LiveProcess&) {
                     scanGate->wait();
-                    return ProcessMetadata{.checked = ++scans};
+                    ProcessMetadata metadata;
+                    metadata.checked = ++scans;
+                    return metadata;
                 },
                 .openStartupItems = [this] { ++startupItemsOpened; },
                 .pool = &pool};
@@ -94,9 +99,10 @@ TEST_F(InspectorTest, EachPageShowsItsItems) {
         EXPECT_EQ(inspector.reviewButton()->isVisibleTo(&inspector), review) << enumText(page);
         EXPECT_EQ(texts.contains(QStringLiteral("Root process only \u00b7 not the combined agent family")),
                   page == LivePage::agents);
-        if (review)
+        if (review) {
             EXPECT_EQ(inspector.reviewButton()->text(), page == LivePage::agents ? QStringLiteral("Review agent stop\u2026")
                                                                                  : QStringLiteral("Review process stop\u2026"));
+        }
         EXPECT_TRUE(texts.contains(QStringLiteral("Parent: zsh (10)")));
         EXPECT_TRUE(texts.contains(QStringLiteral("Ports \u00b7 2")));
         EXPECT_TRUE(texts.contains(QStringLiteral("Process family \u00b7 2")));

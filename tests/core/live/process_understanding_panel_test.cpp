@@ -13,6 +13,24 @@ namespace {
 using P = ProcessUnderstandingPanel;
 using test::Proc;
 
+ProcessCodeIdentity identityOf(ProcessCodeIdentity::Status status, double seconds = 0) {
+    ProcessCodeIdentity identity;
+    identity.status = status;
+    identity.seconds = seconds;
+    return identity;
+}
+
+ProcessMetadata scanOf(int checked, int skipped = 0, bool limited = false, double seconds = 0,
+                       std::vector<StartupPolicy> policies = {}) {
+    ProcessMetadata metadata;
+    metadata.checked = checked;
+    metadata.skipped = skipped;
+    metadata.limited = limited;
+    metadata.seconds = seconds;
+    metadata.policies = std::move(policies);
+    return metadata;
+}
+
 TEST(ProcessUnderstandingPanel, CatalogueEntryOrPathExplanation) {
     const auto entry = ProcessCatalog::entries().front();
     const LiveProcess daemon =
@@ -58,7 +76,7 @@ TEST(ProcessUnderstandingPanel, LinuxValidationIsUnavailableWithItsNote) {
                                         "App association remains path-based."))
         << shown.details;
 
-    ProcessCodeIdentity developer{.status = ProcessCodeIdentity::Status::developer, .seconds = 0.0129};
+    ProcessCodeIdentity developer = identityOf(ProcessCodeIdentity::Status::developer, 0.0129);
     const auto valid = P::validation(developer);
     EXPECT_EQ(valid.title, "Developer code identity validated");
     EXPECT_EQ(valid.note, "Valid code is not proof of safety or necessity.");
@@ -81,13 +99,10 @@ TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
     EXPECT_TRUE(none.checked.starts_with("Checked ")) << none.checked;
     EXPECT_TRUE(none.coverage.ends_with("symlinks and files over 128 KiB are skipped.")) << none.coverage;
 
-    const ProcessMetadata limited{.policies = {StartupPolicy{"/Library/LaunchDaemons/x.plist", "Third-party system daemon",
-                                                             std::string(StartupPolicy::launchRunAtLoad),
-                                                             std::string(StartupPolicy::keepAliveAlways)}},
-                                  .checked = 512,
-                                  .skipped = 3,
-                                  .limited = true,
-                                  .seconds = 0.0421};
+    const ProcessMetadata limited =
+        scanOf(512, 3, true, 0.0421,
+               {StartupPolicy{"/Library/LaunchDaemons/x.plist", "Third-party system daemon",
+                              std::string(StartupPolicy::launchRunAtLoad), std::string(StartupPolicy::keepAliveAlways)}});
     const auto found = P::startup(limited);
     EXPECT_EQ(found.headline, "Configured and observed running now");
     EXPECT_EQ(found.policiesTitle, "Configured policies \u00b7 1 matches");
@@ -103,20 +118,20 @@ TEST(ProcessUnderstandingState, ButtonSequencesAndSupersededValidation) {
 
     state.beginInspection();
     EXPECT_EQ(P::startupButton(state.inspecting(), state.metadata().has_value()), "Inspecting\u2026");
-    state.finishInspection(ProcessMetadata{.checked = 1});
+    state.finishInspection(scanOf(1));
     EXPECT_EQ(P::startupButton(state.inspecting(), state.metadata().has_value()), "Recheck metadata");
     // A recheck keeps the earlier result until it completes.
     state.beginInspection();
     ASSERT_TRUE(state.metadata());
     EXPECT_EQ(state.metadata()->checked, 1);
     EXPECT_EQ(P::startupButton(state.inspecting(), true), "Inspecting\u2026");
-    state.finishInspection(ProcessMetadata{.checked = 2});
+    state.finishInspection(scanOf(2));
     EXPECT_EQ(state.metadata()->checked, 2);
 
     const auto first = state.requestValidation();
     EXPECT_EQ(P::validationButton(state.validating()), "Validating\u2026");
     const auto second = state.requestValidation();
-    EXPECT_FALSE(state.finishValidation(first, ProcessCodeIdentity{.status = ProcessCodeIdentity::Status::apple}));
+    EXPECT_FALSE(state.finishValidation(first, identityOf(ProcessCodeIdentity::Status::apple)));
     EXPECT_FALSE(state.identity());
     EXPECT_TRUE(state.validating());
     EXPECT_TRUE(state.finishValidation(second, ProcessCodeIdentity{}));
