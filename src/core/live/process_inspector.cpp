@@ -1,6 +1,6 @@
 #include "live/process_inspector.hpp"
 
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "live/process_texts.hpp"
 #include "live/process_time_texts.hpp"
 #include "process/agent_identity.hpp"
