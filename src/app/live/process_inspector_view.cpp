@@ -12,6 +12,8 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,6 +57,38 @@ void setHelp(QWidget* widget, const QString& help) {
     if (widget->toolTip() != help) visibleHelp(widget, help);
 }
 
+// A one-line name that ends in "…" where the row is too narrow for it, instead of being cut mid-letter.
+class ElidedName : public QLabel {
+public:
+    ElidedName() {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, PulseTheme::ink.toQColor());
+        setPalette(palette);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void display(const QString& name) {
+        if (name == full_) return;
+        full_ = name;
+        setAccessibleName(name);
+        fit();
+    }
+    const QString& fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
+        if (text() != shown) setText(shown);
+    }
+    QString full_;
+};
+
 } // namespace
 
 // One socket: the endpoint with its copy button, and its bind scope below.
@@ -93,8 +127,7 @@ struct ProcessInspectorView::MemberRow : QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        name = new TextLine(std::nullopt, PulseTheme::ink);
-        name->setWordWrap(false);
+        name = new ElidedName;
         pid = new TextLine(std::nullopt, PulseTheme::secondaryInk);
         pid->setWordWrap(false);
         pid->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -102,7 +135,7 @@ struct ProcessInspectorView::MemberRow : QWidget {
         row->addWidget(name, 1);
         row->addWidget(pid, 0);
     }
-    TextLine* name = nullptr;
+    ElidedName* name = nullptr;
     TextLine* pid = nullptr;
 };
 
@@ -331,7 +364,7 @@ void ProcessInspectorView::showFamily() {
     for (std::size_t i = 0; i < memberRows_.size(); ++i) {
         const bool used = i < c.family.size();
         if (used) {
-            memberRows_[i]->name->display(c.family[i].name);
+            memberRows_[i]->name->display(qText(c.family[i].name));
             memberRows_[i]->pid->display(c.family[i].pid);
         }
         if (memberRows_[i]->isHidden() == used) memberRows_[i]->setHidden(!used);
@@ -357,7 +390,9 @@ QStringList ProcessInspectorView::shownTexts() const {
     QStringList out;
     for (const QWidget* widget : findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(this)) continue;
-        if (const auto* text = qobject_cast<const QLabel*>(widget)) {
+        if (const auto* name = dynamic_cast<const ElidedName*>(widget)) {
+            out << name->fullText();
+        } else if (const auto* text = qobject_cast<const QLabel*>(widget)) {
             if (!text->text().isEmpty()) out << text->text();
         } else if (const auto* button = dynamic_cast<const VorixButton*>(widget)) {
             out << button->text();
