@@ -1,13 +1,15 @@
 // Draws the application's windows to PNG files:
 //   pv_shell_screens <folder>
 // one file per sidebar destination (the main window as it shows), the hover bubble of "feels slow now",
-// the application menu open, the tray panel and the quit review. Run it under a virtual display (xvfb-run) so the windows are real.
+// the application menu open, the tray panel, the quit review, and the live pages' status bar with its popovers
+// (footer-*, memory-and-thermals*, workload-help, stop-history*). Run it under a virtual display (xvfb-run) so the windows are real.
 
 #include "metric_screens.hpp"
 
 #include "application/pulse_vorix_app.hpp"
 #include "application/quit_review.hpp"
 #include "live/process_inspector_view.hpp"
+#include "live_status_screens.hpp"
 #include "shell/dashboard_routing.hpp"
 #include "shell/help_overlay.hpp"
 #include "shell/main_window.hpp"
@@ -221,5 +223,6 @@ int main(int argc, char** argv) {
     ok &= save(alert, folder.filePath(QStringLiteral("quit-review.png")));
     delete alert;
     ok &= drawMetricScreens(folder);
+    ok &= liveStatusScreens(folder);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,229 @@
+#include "live/live_footer.hpp"
+
+#include "kit/tw_symbols.hpp"
+#include "live/resource_evidence_view.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/text_style.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pv {
+
+namespace {
+
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QLabel* caption(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(textFont(TextStyle::caption));
+    tintText(label, PulseTheme::secondaryInk);
+    return label;
+}
+
+void setText(QLabel* label, const QString& value) {
+    if (label->text() != value) label->setText(value);
+}
+
+// The live-or-paused dot.
+class StatusDot : public QWidget {
+public:
+    explicit StatusDot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
+    void setPaused(bool paused) {
+        if (paused == paused_) return;
+        paused_ = paused;
+        update();
+    }
+    QColor color() const { return (paused_ ? LiveFooter::pausedDot : PulseTheme::mintInk).toQColor(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color());
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    bool paused_ = false;
+};
+
+} // namespace
+
+LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
+    : QWidget(parent), live_(live), page_(page) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+
+    // The export's notice.
+    noticeRow_ = new QWidget(this);
+    auto* noticeLine = new QHBoxLayout(noticeRow_);
+    noticeLine->setContentsMargins(0, 0, 0, 0);
+    notice_ = caption(noticeRow_);
+    dismiss_ = new QToolButton(noticeRow_);
+    dismiss_->setText(text(FooterStatus::dismiss));
+    dismiss_->setAccessibleName(text(FooterStatus::dismissLabel));
+    dismiss_->setAutoRaise(true);
+    dismiss_->setFont(textFont(TextStyle::caption));
+    dismiss_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+                                .arg(PulseTheme::mintInk.toQColor().name()));
+    dismiss_->setCursor(Qt::PointingHandCursor);
+    noticeLine->addWidget(notice_, 0, Qt::AlignVCenter);
+    noticeLine->addWidget(dismiss_, 0, Qt::AlignVCenter);
+    noticeLine->addStretch(1);
+    column->addWidget(noticeRow_);
+    connect(dismiss_, &QToolButton::clicked, this, [this] { live_.setExportNotice(std::nullopt); });
+
+    // The last stop's outcomes, collapsed until the user opens them.
+    lastAction_ = new QToolButton(this);
+    lastAction_->setCheckable(true);
+    lastAction_->setChecked(false);
+    lastAction_->setArrowType(Qt::RightArrow);
+    lastAction_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    lastAction_->setAutoRaise(true);
+    lastAction_->setFont(textFont(TextStyle::caption));
+    lastAction_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+                                   .arg(PulseTheme::secondaryInk.toQColor().name()));
+    lastAction_->setIconSize(QSize(8, 8));
+    column->addWidget(lastAction_);
+    auto* lines = new QWidget;
+    outcomeLines_ = new QVBoxLayout(lines);
+    outcomeLines_->setContentsMargins(14, 0, 0, 0);
+    outcomeLines_->setSpacing(2);
+    outcomes_ = new QScrollArea(this);
+    outcomes_->setFrameShape(QFrame::NoFrame);
+    outcomes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outcomes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outcomes_->setWidgetResizable(true);
+    outcomes_->setWidget(lines);
+    outcomes_->viewport()->setAutoFillBackground(false);
+    lines->setAutoFillBackground(false);
+    outcomes_->setVisible(false);
+    column->addWidget(outcomes_);
+    connect(lastAction_, &QToolButton::toggled, this, [this](bool open) {
+        lastAction_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        outcomes_->setVisible(open);
+    });
+
+    // Live or paused, rows shown, sockets.
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(6);
+    dot_ = new StatusDot(this);
+    state_ = caption(this);
+    shown_ = caption(this);
+    sockets_ = caption(this);
+    coverage_ = caption(this);
+    coverage_->setText(text(FooterStatus::partialCoverage));
+    statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
+    statusRow->addWidget(state_, 0, Qt::AlignVCenter);
+    statusRow->addWidget(shown_, 0, Qt::AlignVCenter);
+    statusRow->addStretch(1);
+    statusRow->addWidget(sockets_, 0, Qt::AlignVCenter);
+    statusRow->addWidget(coverage_, 0, Qt::AlignVCenter);
+    column->addLayout(statusRow);
+
+    // The monitor's own cost and "Memory & thermals".
+    auto* overheadRow = new QHBoxLayout;
+    overhead_ = caption(this);
+    overhead_->setToolTip(text(FooterStatus::overheadHelp));
+    resources_ = new VorixButton(text(FooterStatus::resourceEvidence), false, this);
+    resources_->setIcon(tw::TWSymbols::icon(text(FooterStatus::resourceEvidenceSymbol), PulseTheme::mintInk.toQColor()));
+    overheadRow->addWidget(overhead_, 0, Qt::AlignVCenter);
+    overheadRow->addStretch(1);
+    overheadRow->addWidget(resources_, 0, Qt::AlignVCenter);
+    column->addLayout(overheadRow);
+    connect(resources_, &QAbstractButton::clicked, this, &LiveFooter::openResourceEvidence);
+
+    // Everything the bar shows is read again on each change the model announces.
+    for (const auto changed :
+         {&LiveViewModel::snapshotChanged, &LiveViewModel::outcomesChanged, &LiveViewModel::exportNoticeChanged,
+          &LiveViewModel::searchChanged, &LiveViewModel::sortOrderChanged, &LiveViewModel::includeSystemChanged,
+          &LiveViewModel::agentSignalsChanged, &LiveViewModel::absentAgentProcessesChanged,
+          &LiveViewModel::codexSessionLinksChanged, &LiveViewModel::sharedCodexSignalsChanged})
+        connect(&live_, changed, this, &LiveFooter::refresh);
+    connect(&live_, &LiveViewModel::pausedChanged, this, &LiveFooter::refresh);
+    refresh();
+}
+
+void LiveFooter::refresh() {
+    const auto shown = static_cast<std::int64_t>(live_.rows(page_).size());
+    FooterStatus status = FooterStatus::of(live_.state(), shown, live_.observerSummary().toStdString());
+    followPopover();
+    if (refreshed_ && status == status_) return;
+    const bool hadOutcomes = status_.lastAction.has_value();
+    status_ = std::move(status);
+    refreshed_ = true;
+
+    noticeRow_->setVisible(status_.notice.has_value());
+    if (status_.notice) setText(notice_, QString::fromStdString(*status_.notice));
+
+    lastAction_->setVisible(status_.lastAction.has_value());
+    if (status_.lastAction) {
+        lastAction_->setText(QString::fromStdString(*status_.lastAction));
+        // The group appears collapsed.
+        if (!hadOutcomes) lastAction_->setChecked(false);
+        showOutcomes(status_.outcomeLines);
+    } else {
+        outcomes_->setVisible(false);
+    }
+
+    static_cast<StatusDot*>(dot_)->setPaused(status_.isPaused);
+    setText(state_, QString::fromStdString(status_.state));
+    setText(shown_, QString::fromStdString(status_.shown));
+    sockets_->setVisible(status_.sockets.has_value());
+    if (status_.sockets) setText(sockets_, QString::fromStdString(*status_.sockets));
+    coverage_->setVisible(status_.coverageHelp.has_value());
+    if (status_.coverageHelp) coverage_->setToolTip(QString::fromStdString(*status_.coverageHelp));
+    setText(overhead_, QString::fromStdString(status_.overhead));
+}
+
+void LiveFooter::showOutcomes(const std::vector<std::string>& lines) {
+    // Lines keep their labels while the count stays; only changed texts are set.
+    while (outcomeLines_->count() > static_cast<int>(lines.size())) {
+        QLayoutItem* item = outcomeLines_->takeAt(outcomeLines_->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QString line = QString::fromStdString(lines[i]);
+        if (static_cast<int>(i) < outcomeLines_->count()) {
+            setText(static_cast<QLabel*>(outcomeLines_->itemAt(static_cast<int>(i))->widget()), line);
+            continue;
+        }
+        QLabel* label = caption(outcomes_->widget());
+        label->setText(line);
+        label->setWordWrap(true);
+        outcomeLines_->addWidget(label);
+    }
+    outcomes_->widget()->adjustSize();
+    const int content = outcomes_->widget()->sizeHint().height();
+    outcomes_->setFixedHeight(std::min(content, outcomesMaximumHeight));
+}
+
+void LiveFooter::openResourceEvidence() {
+    if (popover_) return;
+    popover_ = new ResourceEvidenceView(this);
+    popover_->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing clears the flag at once; the popover itself goes a moment later.
+    connect(popover_, &LivePopover::closed, this, [this] { popover_ = nullptr; });
+    followPopover();
+    popover_->popUp(resources_);
+}
+
+void LiveFooter::followPopover() {
+    if (!popover_) return;
+    const auto& snapshot = live_.state().snapshot;
+    popover_->showEvidence(ResourceEvidence::of(snapshot ? &*snapshot : nullptr, live_.paused()));
+}
+
+} // namespace pv

@@ -1,0 +1,84 @@
+#pragma once
+
+// The status bar at the bottom of a live page: the export's notice with "dismiss", the outcomes of the last
+// stop in a collapsible group, live or paused with the table's row count, the socket inventory's freshness
+// and coverage, the monitor's own cost, and the button that opens "Memory & thermals". It reads the live
+// model on every change the model announces and changes nothing but the notice.
+
+#include "kit/tw_color.hpp"
+#include "live/live_view_model.hpp"
+
+#ifndef Q_MOC_RUN
+#include "live/footer_status.hpp"
+#endif
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pv {
+
+class ResourceEvidenceView;
+class VorixButton;
+
+class LiveFooter : public QWidget {
+    Q_OBJECT
+public:
+    // The dot's colour while paused: the desktop's orange of a dark scheme.
+    static constexpr tw::TWColor pausedDot{1.0, 0.624, 0.039};
+    static constexpr int outcomesMaximumHeight = 100;
+
+    LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent = nullptr);
+
+    // What the bar shows now.
+    const FooterStatus& status() const { return status_; }
+    // Reads the model again and updates what changed; every announced change of the model calls it.
+    void refresh();
+
+    QWidget* noticeRow() const { return noticeRow_; }
+    QLabel* noticeLabel() const { return notice_; }
+    QToolButton* dismissButton() const { return dismiss_; }
+    QToolButton* lastActionToggle() const { return lastAction_; }
+    QScrollArea* outcomesArea() const { return outcomes_; }
+    QWidget* dot() const { return dot_; }
+    QLabel* stateLabel() const { return state_; }
+    QLabel* shownLabel() const { return shown_; }
+    QLabel* socketsLabel() const { return sockets_; }
+    QLabel* coverageLabel() const { return coverage_; }
+    QLabel* overheadLabel() const { return overhead_; }
+    VorixButton* resourceButton() const { return resources_; }
+    // The "Memory & thermals" popover while it is open.
+    ResourceEvidenceView* resourceEvidence() const { return popover_; }
+    bool showingResourceEvidence() const { return popover_ != nullptr; }
+    void openResourceEvidence();
+
+private:
+    void showOutcomes(const std::vector<std::string>& lines);
+    void followPopover();
+
+    LiveViewModel& live_;
+    const LivePage page_;
+    FooterStatus status_;
+    bool refreshed_ = false;
+
+    QWidget* noticeRow_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QToolButton* dismiss_ = nullptr;
+    QToolButton* lastAction_ = nullptr;
+    QScrollArea* outcomes_ = nullptr;
+    QVBoxLayout* outcomeLines_ = nullptr;
+    QWidget* dot_ = nullptr;
+    QLabel* state_ = nullptr;
+    QLabel* shown_ = nullptr;
+    QLabel* sockets_ = nullptr;
+    QLabel* coverage_ = nullptr;
+    QLabel* overhead_ = nullptr;
+    VorixButton* resources_ = nullptr;
+    QPointer<ResourceEvidenceView> popover_;
+};
+
+} // namespace pv

@@ -1,0 +1,123 @@
+#include "live/process_stop_history_view.hpp"
+
+#include "live/popover_parts.hpp"
+#include "live/stop_history.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace pv {
+
+namespace {
+
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QTextCharFormat characters(TextStyle style, const tw::TWColor& color, QFont::Weight weight = QFont::Normal) {
+    QTextCharFormat format;
+    format.setFont(textFont(style, weight));
+    format.setForeground(color.toQColor());
+    return format;
+}
+
+QTextBlockFormat block(double topMargin) {
+    QTextBlockFormat format;
+    format.setTopMargin(topMargin);
+    format.setAlignment(Qt::AlignLeading);
+    return format;
+}
+
+} // namespace
+
+ProcessStopHistoryView::ProcessStopHistoryView(LiveViewModel& live, QWidget* parent)
+    : LivePopover(size, parent), live_(live) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto* title = new QLabel(text(StopHistory::title), this);
+    title->setFont(textFont(TextStyle::title2, QFont::Bold));
+    tintText(title, PulseTheme::ink);
+    done_ = new VorixButton(text(StopHistory::done), false, this);
+    column->addLayout(popoverHeader(title, done_, text(StopHistory::done), this));
+    column->addWidget(wrappingLabel(text(StopHistory::note), TextStyle::caption, PulseTheme::secondaryInk, this));
+
+    // One read-only document: hundreds of entries cost one layout, and any line can be selected and copied.
+    list_ = new QTextEdit(this);
+    list_->setReadOnly(true);
+    list_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setLineWrapMode(QTextEdit::WidgetWidth);
+    list_->document()->setDocumentMargin(0);
+    list_->viewport()->setAutoFillBackground(false);
+    tintText(list_, PulseTheme::ink);
+    column->addWidget(list_, 1);
+
+    build();
+    // The journal is no published value of the model: the list looks again whenever the model announces a
+    // change that comes with journal events (a stop, a pass, a restore or an expiry).
+    for (const auto changed : {&LiveViewModel::lifecycleChanged, &LiveViewModel::snapshotChanged,
+                               &LiveViewModel::outcomesChanged, &LiveViewModel::performingActionChanged})
+        connect(&live_, changed, this, &ProcessStopHistoryView::follow);
+}
+
+void ProcessStopHistoryView::follow() {
+    const auto& events = live_.lifecycle().events();
+    const std::string newest = events.empty() ? std::string() : events.back().id;
+    if (built_ && events.size() == builtCount_ && newest == builtNewest_) return;
+    build();
+}
+
+void ProcessStopHistoryView::build() {
+    const auto& events = live_.lifecycle().events();
+    builtCount_ = events.size();
+    builtNewest_ = events.empty() ? std::string() : events.back().id;
+    built_ = true;
+
+    const int scrolled = list_->verticalScrollBar()->value();
+    QTextDocument* document = list_->document();
+    document->clear();
+    QTextCursor cursor(document);
+    const std::vector<StopHistory::Entry> entries = StopHistory::entries(events);
+    entries_ = static_cast<int>(entries.size());
+    if (entries.empty()) {
+        cursor.setBlockFormat(block(0));
+        cursor.insertText(text(StopHistory::empty), characters(TextStyle::body, PulseTheme::ink));
+        list_->moveCursor(QTextCursor::Start);
+        return;
+    }
+    const QTextCharFormat heading = characters(TextStyle::body, PulseTheme::ink, QFont::Medium);
+    const QTextCharFormat sentence = characters(TextStyle::callout, PulseTheme::ink);
+    const QTextCharFormat path = characters(TextStyle::caption, PulseTheme::secondaryInk);
+    cursor.beginEditBlock();
+    bool first = true;
+    for (const StopHistory::Entry& entry : entries) {
+        if (first)
+            cursor.setBlockFormat(block(0));
+        else
+            cursor.insertBlock(block(16));
+        first = false;
+        cursor.insertText(QString::fromStdString(entry.heading), heading);
+        cursor.insertBlock(block(4));
+        cursor.insertText(QString::fromStdString(entry.text), sentence);
+        cursor.insertBlock(block(4));
+        cursor.insertText(QString::fromStdString(entry.executable), path);
+    }
+    cursor.endEditBlock();
+    // The edit's own cursor moved along with the inserted text; at the start it keeps the newest in view.
+    list_->moveCursor(QTextCursor::Start);
+    list_->verticalScrollBar()->setValue(scrolled);
+}
+
+} // namespace pv
