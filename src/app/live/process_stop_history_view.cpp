@@ -39,7 +39,7 @@ QTextBlockFormat block(double topMargin) {
 } // namespace
 
 ProcessStopHistoryView::ProcessStopHistoryView(LiveViewModel& live, QWidget* parent)
-    : LivePopover(size, parent), live_(live) {
+    : LivePopover(fixedSize, parent), live_(live) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);

@@ -19,7 +19,7 @@ class VorixButton;
 class ProcessStopHistoryView : public LivePopover {
     Q_OBJECT
 public:
-    static constexpr QSize size{440, 480};
+    static constexpr QSize fixedSize{440, 480};
 
     explicit ProcessStopHistoryView(LiveViewModel& live, QWidget* parent = nullptr);
 

@@ -27,7 +27,7 @@ void setText(QLabel* label, const QString& value) {
 
 } // namespace
 
-ResourceEvidenceView::ResourceEvidenceView(QWidget* parent) : LivePopover(size, parent) {
+ResourceEvidenceView::ResourceEvidenceView(QWidget* parent) : LivePopover(fixedSize, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);

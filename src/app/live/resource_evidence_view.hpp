@@ -23,7 +23,7 @@ class VorixButton;
 class ResourceEvidenceView : public LivePopover {
     Q_OBJECT
 public:
-    static constexpr QSize size{460, 540};
+    static constexpr QSize fixedSize{460, 540};
 
     explicit ResourceEvidenceView(QWidget* parent = nullptr);
 

@@ -17,7 +17,7 @@ QString text(std::string_view utf8) {
 }
 } // namespace
 
-WorkloadHelpView::WorkloadHelpView(QWidget* parent) : LivePopover(size, parent) {
+WorkloadHelpView::WorkloadHelpView(QWidget* parent) : LivePopover(fixedSize, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);

@@ -14,7 +14,7 @@ class VorixButton;
 class WorkloadHelpView : public LivePopover {
     Q_OBJECT
 public:
-    static constexpr QSize size{410, 500};
+    static constexpr QSize fixedSize{410, 500};
 
     explicit WorkloadHelpView(QWidget* parent = nullptr);
 
