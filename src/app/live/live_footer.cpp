@@ -3,7 +3,8 @@
 #include "kit/tw_symbols.hpp"
 #include "live/resource_evidence_view.hpp"
 #include "theme/pulse_theme.hpp"
-#include "theme/text_style.hpp"
+#include "theme/text_styles.hpp"
+#include "theme/text_tint.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ QString text(std::string_view utf8) {
 QLabel* caption(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(textFont(TextStyle::caption));
+    label->setFont(TextStyles::caption());
     tintText(label, PulseTheme::secondaryInk);
     return label;
 }
@@ -74,7 +75,7 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     dismiss_->setText(text(FooterStatus::dismiss));
     dismiss_->setAccessibleName(text(FooterStatus::dismissLabel));
     dismiss_->setAutoRaise(true);
-    dismiss_->setFont(textFont(TextStyle::caption));
+    dismiss_->setFont(TextStyles::caption());
     dismiss_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
                                 .arg(PulseTheme::mintInk.toQColor().name()));
     dismiss_->setCursor(Qt::PointingHandCursor);
@@ -91,7 +92,7 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     lastAction_->setArrowType(Qt::RightArrow);
     lastAction_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     lastAction_->setAutoRaise(true);
-    lastAction_->setFont(textFont(TextStyle::caption));
+    lastAction_->setFont(TextStyles::caption());
     lastAction_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
                                    .arg(PulseTheme::secondaryInk.toQColor().name()));
     lastAction_->setIconSize(QSize(8, 8));
@@ -208,6 +209,14 @@ void LiveFooter::showOutcomes(const std::vector<std::string>& lines) {
     outcomes_->widget()->adjustSize();
     const int content = outcomes_->widget()->sizeHint().height();
     outcomes_->setFixedHeight(std::min(content, outcomesMaximumHeight));
+}
+
+ResourceEvidenceView* LiveFooter::resourceEvidence() const {
+    return popover_;
+}
+
+bool LiveFooter::showingResourceEvidence() const {
+    return popover_ != nullptr;
 }
 
 void LiveFooter::openResourceEvidence() {

@@ -52,8 +52,8 @@ public:
     QLabel* overheadLabel() const { return overhead_; }
     VorixButton* resourceButton() const { return resources_; }
     // The "Memory & thermals" popover while it is open.
-    ResourceEvidenceView* resourceEvidence() const { return popover_; }
-    bool showingResourceEvidence() const { return popover_ != nullptr; }
+    ResourceEvidenceView* resourceEvidence() const;
+    bool showingResourceEvidence() const;
     void openResourceEvidence();
 
 private:

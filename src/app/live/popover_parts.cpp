@@ -66,11 +66,11 @@ bool CardColumn::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-QLabel* wrappingLabel(const QString& text, TextStyle style, const tw::TWColor& color, QWidget* parent) {
+QLabel* wrappingLabel(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(textFont(style));
+    label->setFont(font);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     tintText(label, color);
     return label;

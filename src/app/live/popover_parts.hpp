@@ -4,7 +4,8 @@
 // popover's black that wraps its content to its width, and a wrapping text line in a style and colour.
 
 #include "kit/tw_color.hpp"
-#include "theme/text_style.hpp"
+#include "theme/text_styles.hpp"
+#include "theme/text_tint.hpp"
 
 #include <QString>
 
@@ -45,8 +46,8 @@ private:
     std::vector<QWidget*> cards_;
 };
 
-// A label in `style` and `color` that wraps onto as many lines as it needs.
-QLabel* wrappingLabel(const QString& text, TextStyle style, const tw::TWColor& color, QWidget* parent);
+// A label in `font` and `color` that wraps onto as many lines as it needs.
+QLabel* wrappingLabel(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent);
 
 // A vertical scroll area showing `content` at the area's width (no horizontal scrolling), its scroll bar
 // shown when the content is taller than the area.

@@ -22,9 +22,9 @@ QString text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QTextCharFormat characters(TextStyle style, const tw::TWColor& color, QFont::Weight weight = QFont::Normal) {
+QTextCharFormat characters(const QFont& font, const tw::TWColor& color) {
     QTextCharFormat format;
-    format.setFont(textFont(style, weight));
+    format.setFont(font);
     format.setForeground(color.toQColor());
     return format;
 }
@@ -45,11 +45,11 @@ ProcessStopHistoryView::ProcessStopHistoryView(LiveViewModel& live, QWidget* par
     column->setSpacing(14);
 
     auto* title = new QLabel(text(StopHistory::title), this);
-    title->setFont(textFont(TextStyle::title2, QFont::Bold));
+    title->setFont(TextStyles::title2(QFont::Bold));
     tintText(title, PulseTheme::ink);
     done_ = new VorixButton(text(StopHistory::done), false, this);
     column->addLayout(popoverHeader(title, done_, text(StopHistory::done), this));
-    column->addWidget(wrappingLabel(text(StopHistory::note), TextStyle::caption, PulseTheme::secondaryInk, this));
+    column->addWidget(wrappingLabel(text(StopHistory::note), TextStyles::caption(), PulseTheme::secondaryInk, this));
 
     // One read-only document: hundreds of entries cost one layout, and any line can be selected and copied.
     list_ = new QTextEdit(this);
@@ -93,13 +93,13 @@ void ProcessStopHistoryView::build() {
     entries_ = static_cast<int>(entries.size());
     if (entries.empty()) {
         cursor.setBlockFormat(block(0));
-        cursor.insertText(text(StopHistory::empty), characters(TextStyle::body, PulseTheme::ink));
+        cursor.insertText(text(StopHistory::empty), characters(TextStyles::body(), PulseTheme::ink));
         list_->moveCursor(QTextCursor::Start);
         return;
     }
-    const QTextCharFormat heading = characters(TextStyle::body, PulseTheme::ink, QFont::Medium);
-    const QTextCharFormat sentence = characters(TextStyle::callout, PulseTheme::ink);
-    const QTextCharFormat path = characters(TextStyle::caption, PulseTheme::secondaryInk);
+    const QTextCharFormat heading = characters(TextStyles::body(QFont::Medium), PulseTheme::ink);
+    const QTextCharFormat sentence = characters(TextStyles::callout(), PulseTheme::ink);
+    const QTextCharFormat path = characters(TextStyles::caption(), PulseTheme::secondaryInk);
     cursor.beginEditBlock();
     bool first = true;
     for (const StopHistory::Entry& entry : entries) {

@@ -39,8 +39,8 @@ ResourceEvidenceView::ResourceEvidenceView(QWidget* parent) : LivePopover(fixedS
     done_ = new VorixButton(text(ResourceEvidence::done), false, this);
     column->addLayout(popoverHeader(header, done_, text(ResourceEvidence::doneLabel), this));
 
-    waiting_ = wrappingLabel(text(ResourceEvidence::waiting), TextStyle::body, PulseTheme::secondaryInk, this);
-    status_ = wrappingLabel(QString(), TextStyle::caption, PulseTheme::secondaryInk, this);
+    waiting_ = wrappingLabel(text(ResourceEvidence::waiting), TextStyles::body(), PulseTheme::secondaryInk, this);
+    status_ = wrappingLabel(QString(), TextStyles::caption(), PulseTheme::secondaryInk, this);
     column->addWidget(waiting_);
     column->addWidget(status_);
 
@@ -72,14 +72,11 @@ void ResourceEvidenceView::buildSections(const ResourceEvidence& evidence) {
             auto* line = new QHBoxLayout;
             line->setSpacing(16);
             auto* label = new QLabel(QString::fromStdString(row.label), card);
-            label->setFont(textFont(TextStyle::body));
+            label->setFont(TextStyles::body());
             tintText(label, PulseTheme::secondaryInk);
             auto* value = new QLabel(QString::fromStdString(row.value), card);
-            // Digits in fixed-width slots, so values of changing readings keep their places.
-            QFont digits = textFont(TextStyle::body);
-            digits.setStyleHint(QFont::Monospace);
-            digits.setFamilies({QStringLiteral("DejaVu Sans Mono"), digits.family()});
-            value->setFont(digits);
+            // The system face's digits share one width, so a changing reading keeps its place.
+            value->setFont(TextStyles::body());
             tintText(value, PulseTheme::ink);
             value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
             value->setAccessibleName(label->text() + QStringLiteral(": ") + value->text());
@@ -90,7 +87,7 @@ void ResourceEvidenceView::buildSections(const ResourceEvidence& evidence) {
             widgets.labels.push_back(label);
             widgets.values.push_back(value);
         }
-        widgets.note = wrappingLabel(QString::fromStdString(section.note), TextStyle::caption,
+        widgets.note = wrappingLabel(QString::fromStdString(section.note), TextStyles::caption(),
                                      PulseTheme::secondaryInk, card);
         content->addWidget(widgets.note);
         cards_->addCard(card);

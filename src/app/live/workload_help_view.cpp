@@ -23,7 +23,7 @@ WorkloadHelpView::WorkloadHelpView(QWidget* parent) : LivePopover(fixedSize, par
     column->setSpacing(16);
 
     auto* title = new QLabel(text(WorkloadHelp::title), this);
-    title->setFont(textFont(TextStyle::title2, QFont::Bold));
+    title->setFont(TextStyles::title2(QFont::Bold));
     tintText(title, PulseTheme::ink);
     done_ = new VorixButton(text(WorkloadHelp::done), false, this);
     column->addLayout(popoverHeader(title, done_, text(WorkloadHelp::done), this));
@@ -45,9 +45,9 @@ QWidget* WorkloadHelpView::entry(const QString& heading, const QString& body) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    auto* title = wrappingLabel(heading, TextStyle::headline, PulseTheme::ink, box);
+    auto* title = wrappingLabel(heading, TextStyles::headline(), PulseTheme::ink, box);
     column->addWidget(title);
-    column->addWidget(wrappingLabel(body, TextStyle::callout, PulseTheme::secondaryInk, box));
+    column->addWidget(wrappingLabel(body, TextStyles::callout(), PulseTheme::secondaryInk, box));
     return box;
 }
 
