@@ -40,7 +40,6 @@ QWidget* group(QVBoxLayout*& inner, int spacing) {
 TextLine* header(QVBoxLayout* column, std::string_view title) {
     TextLine* text = line(column, TextStyles::subheadline(QFont::DemiBold), PulseTheme::ink);
     text->display(title);
-    text->setAccessibleDescription(QStringLiteral("heading"));
     return text;
 }
 
