@@ -263,6 +263,12 @@ void ProcessInspectorView::inspect(const LiveProcess& process) {
     refresh();
 }
 
+void ProcessInspectorView::clear() {
+    process_.reset();
+    delete understanding_;
+    understanding_ = nullptr;
+}
+
 void ProcessInspectorView::refresh() {
     if (!process_) return;
     const auto& state = live_.state();

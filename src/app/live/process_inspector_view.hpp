@@ -36,6 +36,9 @@ public:
 
     // Shows `process` (the copy from the page's rows) and follows the live model until another is given.
     void inspect(const LiveProcess& process);
+    // Nothing is inspected (the inspector closed): it stops following the passes, and the understanding
+    // panel's results go with it.
+    void clear();
     const std::optional<LiveProcess>& inspected() const { return process_; }
     // Asks the core again and shows what changed; called on every published change of the live model.
     void refresh();

@@ -213,7 +213,15 @@ TEST_F(InspectorTest, PanelKeepsItsResultsAcrossPassesAndStartsAfreshForAnotherP
     EXPECT_EQ(fresh->validateButton()->text(), QStringLiteral("Validate running code"));
     EXPECT_EQ(fresh->startupButton()->text(), QStringLiteral("Inspect startup metadata"));
 
-    // Coming back to the first process shows its panel without results again.
+    // Coming back to the first process shows its panel without results again, and so does reopening the
+    // inspector on the same process.
+    inspector.inspect(process(11));
+    EXPECT_FALSE(inspector.understanding()->state().metadata());
+    inspector.understanding()->startupButton()->click();
+    QSignalSpy rescanned(inspector.understanding(), &ProcessUnderstandingView::startupShown);
+    ASSERT_TRUE(rescanned.wait(5000));
+    inspector.clear();
+    EXPECT_EQ(inspector.understanding(), nullptr);
     inspector.inspect(process(11));
     EXPECT_FALSE(inspector.understanding()->state().metadata());
 }
