@@ -1,8 +1,9 @@
 // Draws the application's windows to PNG files:
 //   pv_shell_screens <folder>
 // one file per sidebar destination (the main window as it shows), the hover bubble of "feels slow now",
-// the application menu open, the tray panel, the quit review, and the live pages' status bar with its popovers
-// (footer-*, memory-and-thermals*, workload-help, stop-history*). Run it under a virtual display (xvfb-run) so the windows are real.
+// the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed) and the
+// live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*). Run it
+// under a virtual display (xvfb-run) so the windows are real.
 
 #include "metric_screens.hpp"
 
@@ -10,6 +11,7 @@
 #include "application/quit_review.hpp"
 #include "live/process_inspector_view.hpp"
 #include "live_status_screens.hpp"
+#include "live/stop_review_view.hpp"
 #include "shell/dashboard_routing.hpp"
 #include "shell/help_overlay.hpp"
 #include "shell/main_window.hpp"
@@ -119,6 +121,47 @@ int main(int argc, char** argv) {
     app.live().setSearch("no-such-process-anywhere");
     ok &= save(window, folder.filePath(QStringLiteral("processes-no-matches.png")));
     app.live().setSearch({});
+
+    // The stop review over the processes page, with one target and with three targets and force stop on.
+    // Only shown: the sheet is closed again without confirming anything.
+    {
+        const std::vector<pv::LiveProcess> rows = app.live().rows(pv::LivePage::workloads);
+        std::vector<pv::LiveProcess> stoppable;
+        for (const pv::LiveProcess& row : rows)
+            if (!row.stopRestriction() && stoppable.size() < 3) stoppable.push_back(row);
+        if (stoppable.empty()) {
+            std::fprintf(stderr, "no process may be stopped: no stop review drawn\n");
+            ok = false;
+        }
+        window->move(0, 0);
+        for (const std::size_t count : {std::size_t{1}, std::size_t{3}}) {
+            if (stoppable.size() < count) continue;
+            app.live().prepare({stoppable.begin(), stoppable.begin() + static_cast<std::ptrdiff_t>(count)});
+            settle();
+            // The sheet of the review just opened (the one before may still wait for its deletion).
+            pv::StopReviewView* sheet = nullptr;
+            for (auto* shown : window->findChildren<pv::StopReviewView*>())
+                if (shown->isVisible() && shown->reviewID() == app.live().state().review->id) sheet = shown;
+            if (sheet == nullptr) {
+                std::fprintf(stderr, "FAILED no stop review sheet shown\n");
+                ok = false;
+                break;
+            }
+            if (count == 3) sheet->forceToggle()->setChecked(true);
+            const QString name = count == 1 ? QStringLiteral("stop-review-one") : QStringLiteral("stop-review-three-force");
+            ok &= save(sheet, folder.filePath(name + QStringLiteral(".png")));
+            // The sheet over the page, as the screen shows it.
+            QThread::msleep(200);
+            settle();
+            const QImage over = window->screen()->grabWindow(0, 0, 0, window->width(), window->height()).toImage();
+            const QString overFile = folder.filePath(name + QStringLiteral("-over-page.png"));
+            const bool overSaved = over.save(overFile);
+            std::printf("%s %s\n", overSaved ? "wrote" : "FAILED", qPrintable(overFile));
+            ok &= overSaved;
+            app.live().dismissReview();
+            settle();
+        }
+    }
 
     // The inspector on each page kind: a process with the most listening ports (the machine's own when none
     // listens), a process with children, and this program itself on Ports (its stop is refused).

@@ -68,6 +68,24 @@ inline QString stopAllMatching(bool listeners, qsizetype count) {
 inline const QString stopFamilies = QStringLiteral("all shown agent families\u2026");
 inline const QString stopFamiliesLabel = QStringLiteral("All shown agent families\u2026");
 
+// The stop review.
+inline QString stopReviewTitle(qsizetype count) {
+    return QStringLiteral("Stop ") + QString::number(count) +
+           (count == 1 ? QStringLiteral(" process?") : QStringLiteral(" processes?"));
+}
+inline const QString stopReviewWarning = QStringLiteral(
+    "Review the exact targets below. Stopping a process can interrupt builds, disconnect clients or lose unsaved "
+    "work.");
+inline const QString forceStopToggle = QStringLiteral("Force stop (SIGKILL)");
+inline const QString forceStopEffect = QStringLiteral("Force stop does not allow cleanup or saving.");
+inline const QString stopEffect = QStringLiteral(
+    "Requests termination with SIGTERM. Processes that remain running are reported after the action.");
+inline const QString cancel = QStringLiteral("cancel");
+inline const QString cancelLabel = QStringLiteral("Cancel");
+inline QString stopReviewButton(bool force, qsizetype count) {
+    return (force ? QStringLiteral("Force stop ") : QStringLiteral("Stop ")) + QString::number(count);
+}
+
 } // namespace pv::live_texts
 
 // Metric tiles' popover and the Memory page's chart.

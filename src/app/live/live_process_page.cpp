@@ -2,6 +2,7 @@
 
 #include "live/live_page_texts.hpp"
 #include "live/process_table_model.hpp"
+#include "live/stop_review_presenter.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QCheckBox>
@@ -229,6 +230,9 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
     showControls();
     showSelection();
     showEmptyState();
+
+    // A stop prepared from this page (or elsewhere) is confirmed in the review sheet over it.
+    new StopReviewPresenter(live_, this);
 }
 
 bool LiveProcessPage::eventFilter(QObject* watched, QEvent* event) {

@@ -54,8 +54,9 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
         .persistLifecycle = [this] { persistLifecycle(); },
         .refresh = [this](bool background) { return refresh(background); },
     };
-    actions_ = std::make_unique<ProcessActions>(state_, lifecycle_, std::move(hooks),
-                                                ProcessActions::Services::system(desktop_));
+    auto actionServices = ProcessActions::Services::system(desktop_);
+    if (services_.stopProcesses) actionServices.stop = services_.stopProcesses;
+    actions_ = std::make_unique<ProcessActions>(state_, lifecycle_, std::move(hooks), std::move(actionServices));
     connect(actions_.get(), &ProcessActions::reviewChanged, this, &LiveViewModel::reviewChanged);
     connect(actions_.get(), &ProcessActions::outcomesChanged, this, &LiveViewModel::outcomesChanged);
     connect(actions_.get(), &ProcessActions::performingActionChanged, this,

@@ -85,6 +85,9 @@ public:
         std::function<QDBusConnection()> sessionBus{};
         // Whether a process instance still runs; asked off the GUI thread.
         std::function<ProcessPresence(const ProcessIdentity&)> inspectPresence = &ProcessPresence::inspect;
+        // Signals the targets of a confirmed stop, one result each in the given order; asked off the GUI
+        // thread. Empty: the guarded signal road of ProcessControl.
+        std::function<std::vector<StopResult>(const std::vector<LiveProcess>&, bool force)> stopProcesses{};
         // The pause between two agent presence checks.
         std::chrono::milliseconds agentPresencePeriod{2000};
         // Seconds on the monotonic clock: the memory history's axis and a capture's deadline.
@@ -216,6 +219,9 @@ public:
     std::vector<LiveProcess> topContributors(ToolbarMetric metric, std::int64_t limit) const;
     QString processContext(const LiveProcess& process) const;
     QString processSubtitle(const LiveProcess& process) const;
+    // When a stop review's target started, judged against the current snapshot's date (the clock's before
+    // the first snapshot).
+    QString reviewStartLine(const LiveProcess& process) const;
     QString observerSummary() const;
     const LiveProcess* observedProcess(const LiveProcess& process) const;
     const LiveProcess* selected() const;

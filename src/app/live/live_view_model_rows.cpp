@@ -3,7 +3,9 @@
 
 #include "live/live_view_model.hpp"
 
+#include "common/date_text.hpp"
 #include "live/process_texts.hpp"
+#include "live/process_time_texts.hpp"
 
 namespace pv {
 
@@ -80,6 +82,12 @@ QString LiveViewModel::processContext(const LiveProcess& process) const {
 
 QString LiveViewModel::processSubtitle(const LiveProcess& process) const {
     return QString::fromStdString(ProcessTexts::processSubtitle(process));
+}
+
+QString LiveViewModel::reviewStartLine(const LiveProcess& process) const {
+    const Date reference = state_.snapshot ? state_.snapshot->date() : services_.now();
+    return QString::fromStdString(
+        ProcessTimeTexts::startLine(process.id(), reference, date_text::currentTimeLocale()));
 }
 
 QString LiveViewModel::observerSummary() const {

@@ -35,4 +35,10 @@ std::string ProcessTimeTexts::startTime(const ProcessIdentity& identity, Date re
     return text.empty() ? std::string(unavailable) : text;
 }
 
+std::string ProcessTimeTexts::startLine(const ProcessIdentity& identity, Date reference, std::string_view locale) {
+    std::string time = startTime(identity, reference, locale);
+    if (time == unavailable) return std::string(startUnavailable);
+    return std::string(startedPrefix) + time;
+}
+
 } // namespace pv

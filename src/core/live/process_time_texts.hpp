@@ -14,6 +14,8 @@ namespace pv {
 struct ProcessTimeTexts {
     static constexpr std::string_view unknown = "Unknown";
     static constexpr std::string_view unavailable = "Unavailable";
+    static constexpr std::string_view startedPrefix = "Started ";
+    static constexpr std::string_view startUnavailable = "Start time unavailable";
 
     // "0m 45s" below an hour, "1h 0m" below a day, then "1d 1h"; "Unknown" without a start time, for a
     // start after `now`, or for a duration too long to count in whole seconds.
@@ -24,6 +26,10 @@ struct ProcessTimeTexts {
     // 10:42:13 AM"), or "Unavailable" without a start time or for a start after `reference`.
     static std::string startTime(const ProcessIdentity& identity, Date reference);
     static std::string startTime(const ProcessIdentity& identity, Date reference, std::string_view locale);
+
+    // A stop target's start line: "Started " with the start time, or "Start time unavailable" where the start
+    // time is unavailable.
+    static std::string startLine(const ProcessIdentity& identity, Date reference, std::string_view locale);
 };
 
 } // namespace pv

@@ -36,6 +36,7 @@ TEST(ProcessTimeTexts, MissingOrImpossibleStartReadsUnknownAndUnavailable) {
     for (const auto& id : {noStart, future}) {
         EXPECT_EQ(ProcessTimeTexts::uptime(id, now), "Unknown");
         EXPECT_EQ(ProcessTimeTexts::startTime(id, now, "en_US"), "Unavailable");
+        EXPECT_EQ(ProcessTimeTexts::startLine(id, now, "en_US"), "Start time unavailable");
     }
     EXPECT_EQ(ProcessTimeTexts::uptime(std::nan("")), "Unknown");
     EXPECT_EQ(ProcessTimeTexts::uptime(9223372036854775808.0), "Unknown");
@@ -53,6 +54,7 @@ TEST(ProcessTimeTexts, StartTimeShowsDateAndSeconds) {
     const std::string text = ProcessTimeTexts::startTime(id, now, "en_US");
     EXPECT_NE(text.find("Jan 15, 2027"), std::string::npos) << text;
     EXPECT_NE(text.find("7:00:00"), std::string::npos) << text;
+    EXPECT_EQ(ProcessTimeTexts::startLine(id, now, "en_US"), "Started " + text);
     if (previous) ::setenv("TZ", kept.c_str(), 1); else ::unsetenv("TZ");
     ::tzset();
 }
