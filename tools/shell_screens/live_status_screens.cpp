@@ -3,6 +3,7 @@
 
 #include "live_status_screens.hpp"
 
+#include "live/disclosure_group.hpp"
 #include "live/live_footer.hpp"
 #include "live/process_stop_history_view.hpp"
 #include "live/resource_evidence_view.hpp"
@@ -83,10 +84,10 @@ bool liveStatusScreens(const QDir& folder) {
     page.resize(1100, 120);
     page.show();
     ok &= save(&page, folder.filePath(QStringLiteral("footer-live.png")));
-    footer->lastActionToggle()->click();
+    footer->lastActionGroup()->toggle()->click();
     page.resize(1100, 230);
     ok &= save(&page, folder.filePath(QStringLiteral("footer-outcomes.png")));
-    footer->lastActionToggle()->click();
+    footer->lastActionGroup()->toggle()->click();
     live.setPaused(true);
     page.resize(1100, 120);
     ok &= save(&page, folder.filePath(QStringLiteral("footer-paused.png")));

@@ -1,10 +1,12 @@
 #include "live/live_footer.hpp"
 
 #include "kit/tw_symbols.hpp"
+#include "live/disclosure_group.hpp"
+#include "live/popover_parts.hpp"
 #include "live/resource_evidence_view.hpp"
+#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
-#include "theme/text_tint.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QHBoxLayout>
@@ -18,20 +20,8 @@ namespace pv {
 
 namespace {
 
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-QLabel* caption(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::caption());
-    tintText(label, PulseTheme::secondaryInk);
-    return label;
-}
-
-void setText(QLabel* label, const QString& value) {
-    if (label->text() != value) label->setText(value);
+TextLine* caption(QWidget* parent) {
+    return singleLine(QString(), TextStyles::caption(), PulseTheme::secondaryInk, parent);
 }
 
 // The live-or-paused dot.
@@ -72,8 +62,8 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     noticeLine->setContentsMargins(0, 0, 0, 0);
     notice_ = caption(noticeRow_);
     dismiss_ = new QToolButton(noticeRow_);
-    dismiss_->setText(text(FooterStatus::dismiss));
-    dismiss_->setAccessibleName(text(FooterStatus::dismissLabel));
+    dismiss_->setText(qText(FooterStatus::dismiss));
+    dismiss_->setAccessibleName(qText(FooterStatus::dismissLabel));
     dismiss_->setAutoRaise(true);
     dismiss_->setFont(TextStyles::caption());
     dismiss_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
@@ -86,22 +76,11 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     connect(dismiss_, &QToolButton::clicked, this, [this] { live_.setExportNotice(std::nullopt); });
 
     // The last stop's outcomes, collapsed until the user opens them.
-    lastAction_ = new QToolButton(this);
-    lastAction_->setCheckable(true);
-    lastAction_->setChecked(false);
-    lastAction_->setArrowType(Qt::RightArrow);
-    lastAction_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    lastAction_->setAutoRaise(true);
-    lastAction_->setFont(TextStyles::caption());
-    lastAction_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
-                                   .arg(PulseTheme::secondaryInk.toQColor().name()));
-    lastAction_->setIconSize(QSize(8, 8));
-    column->addWidget(lastAction_);
     auto* lines = new QWidget;
     outcomeLines_ = new QVBoxLayout(lines);
     outcomeLines_->setContentsMargins(14, 0, 0, 0);
     outcomeLines_->setSpacing(2);
-    outcomes_ = new QScrollArea(this);
+    outcomes_ = new QScrollArea;
     outcomes_->setFrameShape(QFrame::NoFrame);
     outcomes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outcomes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -109,12 +88,14 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     outcomes_->setWidget(lines);
     outcomes_->viewport()->setAutoFillBackground(false);
     lines->setAutoFillBackground(false);
-    outcomes_->setVisible(false);
-    column->addWidget(outcomes_);
-    connect(lastAction_, &QToolButton::toggled, this, [this](bool open) {
-        lastAction_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        outcomes_->setVisible(open);
-    });
+    lastAction_ = new DisclosureGroup(QString(), outcomes_, this);
+    lastAction_->layout()->setSpacing(2);
+    QToolButton* toggle = lastAction_->toggle();
+    toggle->setFont(TextStyles::caption());
+    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+                              .arg(PulseTheme::secondaryInk.toQColor().name()));
+    toggle->setIconSize(QSize(8, 8));
+    column->addWidget(lastAction_);
 
     // Live or paused, rows shown, sockets.
     auto* statusRow = new QHBoxLayout;
@@ -124,7 +105,7 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     shown_ = caption(this);
     sockets_ = caption(this);
     coverage_ = caption(this);
-    coverage_->setText(text(FooterStatus::partialCoverage));
+    coverage_->display(FooterStatus::partialCoverage);
     statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
     statusRow->addWidget(state_, 0, Qt::AlignVCenter);
     statusRow->addWidget(shown_, 0, Qt::AlignVCenter);
@@ -136,9 +117,9 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     // The monitor's own cost and "Memory & thermals".
     auto* overheadRow = new QHBoxLayout;
     overhead_ = caption(this);
-    overhead_->setToolTip(text(FooterStatus::overheadHelp));
-    resources_ = new VorixButton(text(FooterStatus::resourceEvidence), false, this);
-    resources_->setIcon(tw::TWSymbols::icon(text(FooterStatus::resourceEvidenceSymbol), PulseTheme::mintInk.toQColor()));
+    overhead_->setToolTip(qText(FooterStatus::overheadHelp));
+    resources_ = new VorixButton(qText(FooterStatus::resourceEvidence), false, this);
+    resources_->setIcon(tw::TWSymbols::icon(qText(FooterStatus::resourceEvidenceSymbol), PulseTheme::mintInk.toQColor()));
     overheadRow->addWidget(overhead_, 0, Qt::AlignVCenter);
     overheadRow->addStretch(1);
     overheadRow->addWidget(resources_, 0, Qt::AlignVCenter);
@@ -166,26 +147,23 @@ void LiveFooter::refresh() {
     refreshed_ = true;
 
     noticeRow_->setVisible(status_.notice.has_value());
-    if (status_.notice) setText(notice_, QString::fromStdString(*status_.notice));
+    if (status_.notice) notice_->display(*status_.notice);
 
     lastAction_->setVisible(status_.lastAction.has_value());
     if (status_.lastAction) {
-        lastAction_->setText(QString::fromStdString(*status_.lastAction));
+        lastAction_->setTitle(qText(*status_.lastAction));
         // The group appears collapsed.
-        if (!hadOutcomes) lastAction_->setChecked(false);
+        if (!hadOutcomes) lastAction_->setExpanded(false);
         showOutcomes(status_.outcomeLines);
-    } else {
-        outcomes_->setVisible(false);
     }
 
     static_cast<StatusDot*>(dot_)->setPaused(status_.isPaused);
-    setText(state_, QString::fromStdString(status_.state));
-    setText(shown_, QString::fromStdString(status_.shown));
-    sockets_->setVisible(status_.sockets.has_value());
-    if (status_.sockets) setText(sockets_, QString::fromStdString(*status_.sockets));
+    state_->display(status_.state);
+    shown_->display(status_.shown);
+    sockets_->display(status_.sockets.value_or(std::string()), status_.sockets.has_value());
     coverage_->setVisible(status_.coverageHelp.has_value());
     if (status_.coverageHelp) coverage_->setToolTip(QString::fromStdString(*status_.coverageHelp));
-    setText(overhead_, QString::fromStdString(status_.overhead));
+    overhead_->display(status_.overhead);
 }
 
 void LiveFooter::showOutcomes(const std::vector<std::string>& lines) {
@@ -198,12 +176,11 @@ void LiveFooter::showOutcomes(const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const QString line = QString::fromStdString(lines[i]);
         if (static_cast<int>(i) < outcomeLines_->count()) {
-            setText(static_cast<QLabel*>(outcomeLines_->itemAt(static_cast<int>(i))->widget()), line);
+            static_cast<TextLine*>(outcomeLines_->itemAt(static_cast<int>(i))->widget())->display(line);
             continue;
         }
-        QLabel* label = caption(outcomes_->widget());
-        label->setText(line);
-        label->setWordWrap(true);
+        auto* label = new TextLine(TextStyles::caption(), PulseTheme::secondaryInk, false, outcomes_->widget());
+        label->display(line);
         outcomeLines_->addWidget(label);
     }
     outcomes_->widget()->adjustSize();

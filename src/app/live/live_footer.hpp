@@ -15,14 +15,15 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace pv {
 
+class DisclosureGroup;
 class ResourceEvidenceView;
+class TextLine;
 class VorixButton;
 
 class LiveFooter : public QWidget {
@@ -40,16 +41,16 @@ public:
     void refresh();
 
     QWidget* noticeRow() const { return noticeRow_; }
-    QLabel* noticeLabel() const { return notice_; }
+    TextLine* noticeLabel() const { return notice_; }
     QToolButton* dismissButton() const { return dismiss_; }
-    QToolButton* lastActionToggle() const { return lastAction_; }
+    DisclosureGroup* lastActionGroup() const { return lastAction_; }
     QScrollArea* outcomesArea() const { return outcomes_; }
     QWidget* dot() const { return dot_; }
-    QLabel* stateLabel() const { return state_; }
-    QLabel* shownLabel() const { return shown_; }
-    QLabel* socketsLabel() const { return sockets_; }
-    QLabel* coverageLabel() const { return coverage_; }
-    QLabel* overheadLabel() const { return overhead_; }
+    TextLine* stateLabel() const { return state_; }
+    TextLine* shownLabel() const { return shown_; }
+    TextLine* socketsLabel() const { return sockets_; }
+    TextLine* coverageLabel() const { return coverage_; }
+    TextLine* overheadLabel() const { return overhead_; }
     VorixButton* resourceButton() const { return resources_; }
     // The "Memory & thermals" popover while it is open.
     ResourceEvidenceView* resourceEvidence() const;
@@ -66,17 +67,17 @@ private:
     bool refreshed_ = false;
 
     QWidget* noticeRow_ = nullptr;
-    QLabel* notice_ = nullptr;
+    TextLine* notice_ = nullptr;
     QToolButton* dismiss_ = nullptr;
-    QToolButton* lastAction_ = nullptr;
+    DisclosureGroup* lastAction_ = nullptr;
     QScrollArea* outcomes_ = nullptr;
     QVBoxLayout* outcomeLines_ = nullptr;
     QWidget* dot_ = nullptr;
-    QLabel* state_ = nullptr;
-    QLabel* shown_ = nullptr;
-    QLabel* sockets_ = nullptr;
-    QLabel* coverage_ = nullptr;
-    QLabel* overhead_ = nullptr;
+    TextLine* state_ = nullptr;
+    TextLine* shown_ = nullptr;
+    TextLine* sockets_ = nullptr;
+    TextLine* coverage_ = nullptr;
+    TextLine* overhead_ = nullptr;
     VorixButton* resources_ = nullptr;
     QPointer<ResourceEvidenceView> popover_;
 };

@@ -1,6 +1,7 @@
 #include "live/popover_parts.hpp"
 
 #include "kit/tw_card.hpp"
+#include "live/text_line.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QEvent>
@@ -66,16 +67,13 @@ bool CardColumn::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-QLabel* wrappingLabel(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    tintText(label, color);
-    return label;
+TextLine* singleLine(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent) {
+    auto* line = new TextLine(font, color, false, parent);
+    line->setWordWrap(false);
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    line->display(text);
+    return line;
 }
-
 QScrollArea* verticalScrollArea(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);

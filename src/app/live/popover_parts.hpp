@@ -5,7 +5,6 @@
 
 #include "kit/tw_color.hpp"
 #include "theme/text_styles.hpp"
-#include "theme/text_tint.hpp"
 
 #include <QString>
 
@@ -14,12 +13,12 @@
 #include <vector>
 
 class QHBoxLayout;
-class QLabel;
 class QScrollArea;
 class QWidget;
 
 namespace pv {
 
+class TextLine;
 class VorixButton;
 
 // Kit cards stacked `spacing` apart edge to edge. A card keeps room around itself for its shadow; here that
@@ -46,8 +45,8 @@ private:
     std::vector<QWidget*> cards_;
 };
 
-// A label in `font` and `color` that wraps onto as many lines as it needs.
-QLabel* wrappingLabel(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent);
+// One line that never wraps and takes the width of its text: a title, or a reading in a row.
+TextLine* singleLine(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent);
 
 // A vertical scroll area showing `content` at the area's width (no horizontal scrolling), its scroll bar
 // shown when the content is taller than the area.

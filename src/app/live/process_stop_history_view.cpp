@@ -1,26 +1,23 @@
 #include "live/process_stop_history_view.hpp"
 
 #include "live/popover_parts.hpp"
+#include "live/text_line.hpp"
 #include "live/stop_history.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 
-#include <QLabel>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 namespace pv {
 
 namespace {
-
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 QTextCharFormat characters(const QFont& font, const tw::TWColor& color) {
     QTextCharFormat format;
@@ -44,12 +41,12 @@ ProcessStopHistoryView::ProcessStopHistoryView(LiveViewModel& live, QWidget* par
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
 
-    auto* title = new QLabel(text(StopHistory::title), this);
-    title->setFont(TextStyles::title2(QFont::Bold));
-    tintText(title, PulseTheme::ink);
-    done_ = new VorixButton(text(StopHistory::done), false, this);
-    column->addLayout(popoverHeader(title, done_, text(StopHistory::done), this));
-    column->addWidget(wrappingLabel(text(StopHistory::note), TextStyles::caption(), PulseTheme::secondaryInk, this));
+    auto* title = singleLine(qText(StopHistory::title), TextStyles::title2(QFont::Bold), PulseTheme::ink, this);
+    done_ = new VorixButton(qText(StopHistory::done), false, this);
+    column->addLayout(popoverHeader(title, done_, qText(StopHistory::done), this));
+    auto* note = new TextLine(TextStyles::caption(), PulseTheme::secondaryInk, false, this);
+    note->display(StopHistory::note);
+    column->addWidget(note);
 
     // One read-only document: hundreds of entries cost one layout, and any line can be selected and copied.
     list_ = new QTextEdit(this);
@@ -61,7 +58,6 @@ ProcessStopHistoryView::ProcessStopHistoryView(LiveViewModel& live, QWidget* par
     list_->setLineWrapMode(QTextEdit::WidgetWidth);
     list_->document()->setDocumentMargin(0);
     list_->viewport()->setAutoFillBackground(false);
-    tintText(list_, PulseTheme::ink);
     column->addWidget(list_, 1);
 
     build();
@@ -88,12 +84,16 @@ void ProcessStopHistoryView::build() {
     const int scrolled = list_->verticalScrollBar()->value();
     QTextDocument* document = list_->document();
     document->clear();
+    // Room between the text and the scroll bar.
+    QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    frame.setRightMargin(10);
+    document->rootFrame()->setFrameFormat(frame);
     QTextCursor cursor(document);
     const std::vector<StopHistory::Entry> entries = StopHistory::entries(events);
     entries_ = static_cast<int>(entries.size());
     if (entries.empty()) {
         cursor.setBlockFormat(block(0));
-        cursor.insertText(text(StopHistory::empty), characters(TextStyles::body(), PulseTheme::ink));
+        cursor.insertText(qText(StopHistory::empty), characters(TextStyles::body(), PulseTheme::ink));
         list_->moveCursor(QTextCursor::Start);
         return;
     }

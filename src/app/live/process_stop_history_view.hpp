@@ -9,7 +9,6 @@
 
 #include <string>
 
-class QLabel;
 class QTextEdit;
 
 namespace pv {

@@ -5,25 +5,17 @@
 #include "kit/tw_section_header.hpp"
 #include "kit/tw_theme.hpp"
 #include "live/popover_parts.hpp"
+#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pv {
 
 namespace {
-
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-void setText(QLabel* label, const QString& value) {
-    if (label->text() != value) label->setText(value);
-}
 
 } // namespace
 
@@ -32,15 +24,16 @@ ResourceEvidenceView::ResourceEvidenceView(QWidget* parent) : LivePopover(fixedS
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    auto* header = new tw::TWSectionHeader(std::nullopt, text(ResourceEvidence::title), std::nullopt, std::nullopt,
+    auto* header = new tw::TWSectionHeader(std::nullopt, qText(ResourceEvidence::title), std::nullopt, std::nullopt,
                                            Qt::AlignLeading, 22, this);
-    header->setAccessibleName(text(ResourceEvidence::title));
+    header->setAccessibleName(qText(ResourceEvidence::title));
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    done_ = new VorixButton(text(ResourceEvidence::done), false, this);
-    column->addLayout(popoverHeader(header, done_, text(ResourceEvidence::doneLabel), this));
+    done_ = new VorixButton(qText(ResourceEvidence::done), false, this);
+    column->addLayout(popoverHeader(header, done_, qText(ResourceEvidence::doneLabel), this));
 
-    waiting_ = wrappingLabel(text(ResourceEvidence::waiting), TextStyles::body(), PulseTheme::secondaryInk, this);
-    status_ = wrappingLabel(QString(), TextStyles::caption(), PulseTheme::secondaryInk, this);
+    waiting_ = new TextLine(TextStyles::body(), PulseTheme::secondaryInk, false, this);
+    waiting_->display(ResourceEvidence::waiting);
+    status_ = new TextLine(TextStyles::caption(), PulseTheme::secondaryInk, false, this);
     column->addWidget(waiting_);
     column->addWidget(status_);
 
@@ -71,13 +64,9 @@ void ResourceEvidenceView::buildSections(const ResourceEvidence& evidence) {
         for (const ResourceEvidence::Row& row : section.rows) {
             auto* line = new QHBoxLayout;
             line->setSpacing(16);
-            auto* label = new QLabel(QString::fromStdString(row.label), card);
-            label->setFont(TextStyles::body());
-            tintText(label, PulseTheme::secondaryInk);
-            auto* value = new QLabel(QString::fromStdString(row.value), card);
+            auto* label = singleLine(qText(row.label), TextStyles::body(), PulseTheme::secondaryInk, card);
             // The system face's digits share one width, so a changing reading keeps its place.
-            value->setFont(TextStyles::body());
-            tintText(value, PulseTheme::ink);
+            auto* value = singleLine(qText(row.value), TextStyles::body(), PulseTheme::ink, card);
             value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
             value->setAccessibleName(label->text() + QStringLiteral(": ") + value->text());
             line->addWidget(label, 0, Qt::AlignBaseline);
@@ -87,8 +76,8 @@ void ResourceEvidenceView::buildSections(const ResourceEvidence& evidence) {
             widgets.labels.push_back(label);
             widgets.values.push_back(value);
         }
-        widgets.note = wrappingLabel(QString::fromStdString(section.note), TextStyles::caption(),
-                                     PulseTheme::secondaryInk, card);
+        widgets.note = new TextLine(TextStyles::caption(), PulseTheme::secondaryInk, false, card);
+        widgets.note->display(section.note);
         content->addWidget(widgets.note);
         cards_->addCard(card);
         sections_.push_back(widgets);
@@ -115,7 +104,7 @@ void ResourceEvidenceView::showEvidence(const ResourceEvidence& evidence) {
     waiting_->setVisible(!sampled);
     status_->setVisible(sampled);
     scroll_->setVisible(sampled);
-    if (sampled) setText(status_, QString::fromStdString(*evidence.status));
+    if (sampled) status_->display(*evidence.status);
 
     if (!sameShape) {
         buildSections(evidence);
@@ -125,13 +114,13 @@ void ResourceEvidenceView::showEvidence(const ResourceEvidence& evidence) {
     for (std::size_t s = 0; s < evidence.sections.size(); ++s) {
         const ResourceEvidence::Section& section = evidence.sections[s];
         for (std::size_t r = 0; r < section.rows.size(); ++r) {
-            QLabel* value = sections_[s].values[r];
-            const QString shown = QString::fromStdString(section.rows[r].value);
+            TextLine* value = sections_[s].values[r];
+            const QString shown = qText(section.rows[r].value);
             if (value->text() == shown) continue;
-            value->setText(shown);
+            value->display(shown);
             value->setAccessibleName(sections_[s].labels[r]->text() + QStringLiteral(": ") + shown);
         }
-        setText(sections_[s].note, QString::fromStdString(section.note));
+        sections_[s].note->display(section.note);
     }
 }
 

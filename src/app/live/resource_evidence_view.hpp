@@ -12,12 +12,12 @@
 
 #include <vector>
 
-class QLabel;
 class QScrollArea;
 
 namespace pv {
 
 class CardColumn;
+class TextLine;
 class VorixButton;
 
 class ResourceEvidenceView : public LivePopover {
@@ -40,17 +40,17 @@ public:
 
 private:
     struct SectionWidgets {
-        std::vector<QLabel*> labels;
-        std::vector<QLabel*> values;
-        QLabel* note = nullptr;
+        std::vector<TextLine*> labels;
+        std::vector<TextLine*> values;
+        TextLine* note = nullptr;
     };
     void buildSections(const ResourceEvidence& evidence);
 
     ResourceEvidence evidence_;
     bool shown_ = false;
     VorixButton* done_ = nullptr;
-    QLabel* waiting_ = nullptr;
-    QLabel* status_ = nullptr;
+    TextLine* waiting_ = nullptr;
+    TextLine* status_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     CardColumn* cards_ = nullptr;
     std::vector<SectionWidgets> sections_;

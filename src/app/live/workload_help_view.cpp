@@ -1,20 +1,17 @@
 #include "live/workload_help_view.hpp"
 
 #include "live/popover_parts.hpp"
+#include "live/text_line.hpp"
 #include "live/workload_help.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace pv {
 
 namespace {
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 } // namespace
 
 WorkloadHelpView::WorkloadHelpView(QWidget* parent) : LivePopover(fixedSize, parent) {
@@ -22,11 +19,9 @@ WorkloadHelpView::WorkloadHelpView(QWidget* parent) : LivePopover(fixedSize, par
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
 
-    auto* title = new QLabel(text(WorkloadHelp::title), this);
-    title->setFont(TextStyles::title2(QFont::Bold));
-    tintText(title, PulseTheme::ink);
-    done_ = new VorixButton(text(WorkloadHelp::done), false, this);
-    column->addLayout(popoverHeader(title, done_, text(WorkloadHelp::done), this));
+    auto* title = singleLine(qText(WorkloadHelp::title), TextStyles::title2(QFont::Bold), PulseTheme::ink, this);
+    done_ = new VorixButton(qText(WorkloadHelp::done), false, this);
+    column->addLayout(popoverHeader(title, done_, qText(WorkloadHelp::done), this));
 
     auto* entries = new QWidget;
     auto* list = new QVBoxLayout(entries);
@@ -34,7 +29,7 @@ WorkloadHelpView::WorkloadHelpView(QWidget* parent) : LivePopover(fixedSize, par
     list->setContentsMargins(0, 0, 10, 0);
     list->setSpacing(18);
     for (const WorkloadHelp::Entry& e : WorkloadHelp::entries)
-        list->addWidget(entry(text(e.heading), text(e.body)));
+        list->addWidget(entry(qText(e.heading), qText(e.body)));
     list->addStretch(1);
     scroll_ = verticalScrollArea(entries, this);
     column->addWidget(scroll_, 1);
@@ -45,9 +40,12 @@ QWidget* WorkloadHelpView::entry(const QString& heading, const QString& body) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    auto* title = wrappingLabel(heading, TextStyles::headline(), PulseTheme::ink, box);
+    auto* title = new TextLine(TextStyles::headline(), PulseTheme::ink, false, box);
+    title->display(heading);
+    auto* text = new TextLine(TextStyles::callout(), PulseTheme::secondaryInk, false, box);
+    text->display(body);
     column->addWidget(title);
-    column->addWidget(wrappingLabel(body, TextStyles::callout(), PulseTheme::secondaryInk, box));
+    column->addWidget(text);
     return box;
 }
 

@@ -2,8 +2,10 @@
 // pause dot, dismissing the notice, the collapsed outcomes that scroll inside 100 pixels, the memory and
 // thermals popover following the model, the stop history and the help, and Escape on every popover.
 
+#include "live/disclosure_group.hpp"
 #include "live/live_footer.hpp"
 #include "live/process_stop_history_view.hpp"
+#include "live/text_line.hpp"
 #include "live/resource_evidence_view.hpp"
 #include "live/workload_help_view.hpp"
 
@@ -49,7 +51,7 @@ TEST_F(LiveStatusTest, FooterBeforeTheFirstSnapshotAndThePauseDot) {
     LiveFooter footer(live, LivePage::workloads);
     footer.show();
     EXPECT_FALSE(footer.noticeRow()->isVisible());
-    EXPECT_FALSE(footer.lastActionToggle()->isVisible());
+    EXPECT_FALSE(footer.lastActionGroup()->toggle()->isVisible());
     EXPECT_EQ(footer.stateLabel()->text(), QStringLiteral("Live · adaptive refresh"));
     EXPECT_EQ(footer.shownLabel()->text(), QStringLiteral("0 shown"));
     EXPECT_FALSE(footer.socketsLabel()->isVisible());
@@ -114,10 +116,10 @@ TEST_F(LiveStatusTest, LastActionGroupStartsCollapsedAndScrollsInside100Pixels) 
     emit live.outcomesChanged();
     processEvents();
 
-    ASSERT_TRUE(footer.lastActionToggle()->isVisible());
-    EXPECT_EQ(footer.lastActionToggle()->text(), QStringLiteral("Last process action · 30 targets"));
+    ASSERT_TRUE(footer.lastActionGroup()->toggle()->isVisible());
+    EXPECT_EQ(footer.lastActionGroup()->toggle()->text(), QStringLiteral("Last process action · 30 targets"));
     EXPECT_FALSE(footer.outcomesArea()->isVisible());
-    footer.lastActionToggle()->click();
+    footer.lastActionGroup()->toggle()->click();
     processEvents();
     ASSERT_TRUE(footer.outcomesArea()->isVisible());
     EXPECT_EQ(footer.outcomesArea()->height(), LiveFooter::outcomesMaximumHeight);
@@ -130,7 +132,7 @@ TEST_F(LiveStatusTest, LastActionGroupStartsCollapsedAndScrollsInside100Pixels) 
     live.editableState().outcomes = {outcomes.back()};
     emit live.outcomesChanged();
     processEvents();
-    EXPECT_EQ(footer.lastActionToggle()->text(), QStringLiteral("Last process action · 1 targets"));
+    EXPECT_EQ(footer.lastActionGroup()->toggle()->text(), QStringLiteral("Last process action · 1 targets"));
     EXPECT_EQ(footer.outcomesArea()->widget()->findChildren<QLabel*>().size(), 1);
     EXPECT_LT(footer.outcomesArea()->height(), LiveFooter::outcomesMaximumHeight);
 }
