@@ -3,9 +3,10 @@
 //                              (one text document), up to its first paint
 //   stopHistoryWidgets/500     the same list as three labels per entry in a scroll area, for comparison
 //   stopHistoryEntries/500     the entries' texts alone (the core's part)
-//   footerPass/5000            the status bar's redraw after a pass of 5,000 processes: the model announces
-//                              the snapshot, the bar reads it and sets what changed (the page's rows are
-//                              already memoised by the table, as in a real pass)
+//   footerPass/painted/5000    the status bar's redraw after a pass of 5,000 processes: the model announces
+//                              the snapshot, the bar reads it, sets what changed and is painted (the page's
+//                              rows are already memoised by the table, as in a real pass)
+//   footerPass/updatesOnly     the same without the painting
 //   footerStatus/5000          the bar's decisions alone over the same state
 // Usage: pv_bench_status_views [Google Benchmark flags]
 
@@ -95,7 +96,8 @@ void stopHistoryEntries(benchmark::State& state) {
 }
 BENCHMARK(stopHistoryEntries)->Arg(500)->Unit(benchmark::kMicrosecond);
 
-void footerPass(benchmark::State& state) {
+// With `paint`, the bar is drawn after each pass as the window would; without, only its reading and updates.
+void footerPass(benchmark::State& state, bool paint) {
     test::ScriptedServices scripted;
     JournalModel live(scripted.services());
     LiveFooter footer(live, LivePage::workloads);
@@ -114,10 +116,11 @@ void footerPass(benchmark::State& state) {
         (void)live.rows(LivePage::workloads);
         state.ResumeTiming();
         emit live.snapshotChanged();
-        benchmark::DoNotOptimize(footer.grab());
+        if (paint) benchmark::DoNotOptimize(footer.grab());
     }
 }
-BENCHMARK(footerPass)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(footerPass, painted, true)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(footerPass, updatesOnly, false)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void footerStatus(benchmark::State& state) {
     LiveModelState model;
