@@ -19,6 +19,7 @@
 #include <QEnterEvent>
 #include <QFutureWatcher>
 #include <QScreen>
+#include <QTcpServer>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -102,8 +103,13 @@ bool drawMetricScreens(const QDir& folder) {
     settle();
     ok &= save(page.grab().toImage(), folder.filePath(QStringLiteral("metrics-no-snapshot.png")));
 
-    // Five minutes of passes, five seconds apart, with the socket scan the Ports page asks for.
+    // Five minutes of passes, five seconds apart, with the socket scan the Ports page asks for; this
+    // program listens on two loopback ports, so the sockets list has a row even on a quiet machine.
     live.setInspectPorts(true);
+    QTcpServer first;
+    QTcpServer second;
+    first.listen(QHostAddress::LocalHost);
+    second.listen(QHostAddress::LocalHost);
     for (int i = 0; i <= 60; ++i) waitFor(live.refresh(false));
     ok &= save(page.grab().toImage(), folder.filePath(QStringLiteral("memory-chart.png")));
 

@@ -88,10 +88,9 @@ inline QString stopReviewButton(bool force, qsizetype count) {
 
 } // namespace pv::live_texts
 
-// Metric tiles' popover and the Memory page's chart.
+// The Memory page's chart.
 namespace pv::live_texts {
 
-inline const QString done = QStringLiteral("Done");
 inline const QString memoryChartTitle = QStringLiteral("RAM over the last five minutes");
 inline const QString memoryChartLabel = QStringLiteral("Estimated RAM usage history, percentage of physical memory");
 inline const QString memoryChartTimeLabel = QStringLiteral("Time");

@@ -87,12 +87,14 @@ void MetricStrip::showContributors(ToolbarMetric metric) {
     if (popover_) popover_->close();
     topMetric_ = metric;
     popover_ = new TopContributorsView(metric, live_, this);
-    connect(popover_, &TopContributorsView::closed, this, [this, view = popover_.data()] { popoverClosed(view); });
-    popover_->popUpUnder(this);
+    connect(popover_, &LivePopover::closed, this, [this, view = popover_.data()] { popoverClosed(view); });
+    popover_->popUp(this);
     emit topMetricChanged();
 }
 
 void MetricStrip::popoverClosed(TopContributorsView* view) {
+    // Hidden without a close (which deletes it), it would linger unseen until the strip goes.
+    view->deleteLater();
     // A popover replaced by a newer one says it closed after the newer one is already open.
     if (view != popover_) return;
     popover_ = nullptr;

@@ -1,6 +1,6 @@
 #include "live/top_contributors_view.hpp"
 
-#include "live/live_page_texts.hpp"
+#include "live/popover_parts.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
@@ -9,13 +9,9 @@
 #include "live/top_contributors.hpp"
 #endif
 
-#include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,9 +26,7 @@ QString qt(std::string_view text) {
 QLabel* label(QWidget* parent, const QFont& font, const tw::TWColor& color) {
     auto* text = new QLabel(parent);
     text->setFont(font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, color.toQColor());
-    text->setPalette(palette);
+    tintText(text, color);
     return text;
 }
 
@@ -80,11 +74,7 @@ ContributorRow::ContributorRow(QWidget* parent) : QAbstractButton(parent) {
     name_ = name;
     auto* subtitle = new ElidedLabel(this);
     subtitle->setFont(TextStyles::caption());
-    {
-        QPalette palette = subtitle->palette();
-        palette.setColor(QPalette::WindowText, PulseTheme::secondaryInk.toQColor());
-        subtitle->setPalette(palette);
-    }
+    tintText(subtitle, PulseTheme::secondaryInk);
     subtitle_ = subtitle;
     column->addWidget(name_);
     column->addWidget(subtitle_);
@@ -134,44 +124,23 @@ void ContributorRow::paintEvent(QPaintEvent*) {
 }
 
 TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& live, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), metric_(metric), live_(live) {
+    : LivePopover(QSize(fixedWidth, 1), parent), metric_(metric), live_(live) {
     setAttribute(Qt::WA_DeleteOnClose);
-    pulseTheme(this);
-    {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-        palette.setColor(QPalette::WindowText, PulseTheme::ink.toQColor());
-        setPalette(palette);
-    }
-    setFixedWidth(fixedWidth);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* header = new QHBoxLayout;
     heading_ = label(this, TextStyles::headline(), PulseTheme::ink);
     heading_->setText(qt(TopContributors::heading(metric_)));
-    header->addWidget(heading_, 1);
-    done_ = new VorixButton(live_texts::done, false, this);
-    header->addWidget(done_);
-    column->addLayout(header);
-    connect(done_, &QAbstractButton::clicked, this, &QWidget::close);
-    auto* cancel = new QShortcut(QKeySequence::Cancel, this);
-    connect(cancel, &QShortcut::activated, done_, &QAbstractButton::click);
+    done_ = new VorixButton(qt(TopContributors::done), false, this);
+    column->addLayout(popoverHeader(heading_, done_, qt(TopContributors::done), this));
 
-    empty_ = label(this, TextStyles::body(), PulseTheme::secondaryInk);
-    empty_->setWordWrap(true);
-    empty_->setText(qt(TopContributors::emptyText(metric_)));
+    empty_ = wrappingLabel(qt(TopContributors::emptyText(metric_)), TextStyles::body(), PulseTheme::secondaryInk, this);
     column->addWidget(empty_);
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(spacing);
     column->addLayout(rowsLayout_);
-
-    note_ = label(this, TextStyles::caption(), PulseTheme::secondaryInk);
-    note_->setWordWrap(true);
-    note_->setText(qt(TopContributors::note(metric_)));
+    note_ = wrappingLabel(qt(TopContributors::note(metric_)), TextStyles::caption(), PulseTheme::secondaryInk, this);
     column->addWidget(note_);
 
     connect(&live_, &LiveViewModel::snapshotChanged, this, &TopContributorsView::refresh);
@@ -206,52 +175,17 @@ void TopContributorsView::refresh() {
     for (std::size_t i = 0; i < processes.size(); ++i)
         rows_[i]->setProcess(processes[i], live_.processSubtitle(processes[i]), metric_);
     empty_->setVisible(processes.empty());
+    // The width is fixed; the height is what the rows and the wrapped texts need at that width.
+    if (QLayout* column = layout()) {
+        column->activate();
+        setFixedSize(fixedWidth, column->hasHeightForWidth() ? column->totalHeightForWidth(fixedWidth)
+                                                             : column->totalSizeHint().height());
+    }
 }
 
 void TopContributorsView::select(const ProcessIdentity& identity) {
     live_.setSelection({identity});
     close();
-}
-
-void TopContributorsView::popUpUnder(QWidget* anchor) {
-    adjustSize();
-    const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    QPoint at(bounds.center().x() - width() / 2, bounds.bottom() + 1);
-    if (QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (at.y() + height() > area.bottom() && bounds.top() - height() >= area.top())
-            at.setY(bounds.top() - height());
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
-    }
-    move(at);
-    show();
-}
-
-void TopContributorsView::paintEvent(QPaintEvent*) {
-    // The canvas colour of the page around it, so a hairline marks where the popover ends.
-    QPainter painter(this);
-    painter.fillRect(rect(), PulseTheme::fog.toQColor());
-    painter.setPen(QPen(PulseTheme::divider.toQColor(), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-}
-
-void TopContributorsView::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (event->isAccepted() && !closedSent_) {
-        closedSent_ = true;
-        emit closed();
-    }
-}
-
-void TopContributorsView::hideEvent(QHideEvent* event) {
-    // A click outside hides a popup without a close event on some platforms.
-    QWidget::hideEvent(event);
-    if (!closedSent_) {
-        closedSent_ = true;
-        emit closed();
-        deleteLater();
-    }
 }
 
 } // namespace pv

@@ -2,9 +2,11 @@
 
 // The popover behind a metric tile: the live model's largest processes for that metric (at most eight),
 // each row a button that selects its process in the page's table and closes the popover, then a note on
-// what the ranking does and does not prove. It follows every snapshot the model publishes while open.
-// "Done", Escape, a row click or a click outside close it; it deletes itself once closed.
+// what the ranking does and does not prove. It follows every snapshot the model publishes while open, its
+// height following its rows. "Done", Escape, a row click or a click outside close it; it deletes itself
+// once closed.
 
+#include "live/live_popover.hpp"
 #include "live/live_view_model.hpp"
 
 #include <QAbstractButton>
@@ -42,7 +44,7 @@ private:
     QLabel* value_ = nullptr;
 };
 
-class TopContributorsView : public QWidget {
+class TopContributorsView : public LivePopover {
     Q_OBJECT
 public:
     static constexpr int fixedWidth = 380;
@@ -59,19 +61,6 @@ public:
     const std::vector<ContributorRow*>& rows() const { return rows_; }
     VorixButton* doneButton() const { return done_; }
 
-    // Shows the popover under `anchor`, centred on it, kept on its screen (above it when there is no room
-    // below).
-    void popUpUnder(QWidget* anchor);
-
-signals:
-    // The popover closed, by any means.
-    void closed();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void refresh();
     void select(const ProcessIdentity& identity);
@@ -84,7 +73,6 @@ private:
     QVBoxLayout* rowsLayout_ = nullptr;
     std::vector<ContributorRow*> rows_;
     QLabel* note_ = nullptr;
-    bool closedSent_ = false;
 };
 
 } // namespace pv

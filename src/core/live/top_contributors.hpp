@@ -17,6 +17,7 @@ struct TopContributors {
     // How many rows the list shows at most.
     static constexpr std::int64_t limit = 8;
 
+    static constexpr std::string_view done = "Done";
     static constexpr std::string_view residentHeading = "Largest resident processes";
     static constexpr std::string_view socketsHeading = "Most open sockets";
     static constexpr std::string_view residentEmpty = "Waiting for the first local sample\u2026";

@@ -15,6 +15,7 @@
 #include "theme/vorix_button.hpp"
 
 #include <QElapsedTimer>
+#include <QLayout>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -207,6 +208,8 @@ TEST_F(MetricViews, ARowClickSelectsExactlyThatProcessAndCloses) {
     TopContributorsView* popover = strip.popover();
     ASSERT_NE(popover, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    EXPECT_EQ(popover->width(), 380);
+    EXPECT_GE(popover->height(), popover->layout()->totalHeightForWidth(380));
     ContributorRow* first = popover->rows().at(0);
     EXPECT_EQ(first->name(), QStringLiteral("cc1plus"));
     // Anywhere on the row counts, the value at its trailing edge too.
