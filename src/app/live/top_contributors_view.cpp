@@ -1,6 +1,7 @@
 #include "live/top_contributors_view.hpp"
 
 #include "live/popover_parts.hpp"
+#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
@@ -23,11 +24,16 @@ QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QLabel* label(QWidget* parent, const QFont& font, const tw::TWColor& color) {
-    auto* text = new QLabel(parent);
-    text->setFont(font);
-    tintText(text, color);
-    return text;
+void tint(QWidget* widget, const tw::TWColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color.toQColor());
+    widget->setPalette(palette);
+}
+
+TextLine* wrappingText(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent) {
+    auto* line = new TextLine(font, color, false, parent);
+    line->display(text);
+    return line;
 }
 
 // A one-line label shows as much of its text as fits and ends with an ellipsis.
@@ -74,13 +80,13 @@ ContributorRow::ContributorRow(QWidget* parent) : QAbstractButton(parent) {
     name_ = name;
     auto* subtitle = new ElidedLabel(this);
     subtitle->setFont(TextStyles::caption());
-    tintText(subtitle, PulseTheme::secondaryInk);
+    tint(subtitle, PulseTheme::secondaryInk);
     subtitle_ = subtitle;
     column->addWidget(name_);
     column->addWidget(subtitle_);
     row->addLayout(column, 1);
     row->addSpacing(12);
-    value_ = label(this, TextStyles::body(), PulseTheme::mintInk);
+    value_ = singleLine(QString(), TextStyles::body(), PulseTheme::mintInk, this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value_);
     // The row is one target: its parts neither take the pointer nor speak on their own.
@@ -130,17 +136,16 @@ TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& li
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
 
-    heading_ = label(this, TextStyles::headline(), PulseTheme::ink);
-    heading_->setText(qt(TopContributors::heading(metric_)));
+    heading_ = singleLine(qt(TopContributors::heading(metric_)), TextStyles::headline(), PulseTheme::ink, this);
     done_ = new VorixButton(qt(TopContributors::done), false, this);
     column->addLayout(popoverHeader(heading_, done_, qt(TopContributors::done), this));
 
-    empty_ = wrappingLabel(qt(TopContributors::emptyText(metric_)), TextStyles::body(), PulseTheme::secondaryInk, this);
+    empty_ = wrappingText(qt(TopContributors::emptyText(metric_)), TextStyles::body(), PulseTheme::secondaryInk, this);
     column->addWidget(empty_);
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(spacing);
     column->addLayout(rowsLayout_);
-    note_ = wrappingLabel(qt(TopContributors::note(metric_)), TextStyles::caption(), PulseTheme::secondaryInk, this);
+    note_ = wrappingText(qt(TopContributors::note(metric_)), TextStyles::caption(), PulseTheme::secondaryInk, this);
     column->addWidget(note_);
 
     connect(&live_, &LiveViewModel::snapshotChanged, this, &TopContributorsView::refresh);
