@@ -1,6 +1,8 @@
 #include "common/date_text.hpp"
 
 #include <unicode/udat.h>
+#include <unicode/udatpg.h>
+#include <unicode/putil.h>
 #include <unicode/ustring.h>
 
 #include <cmath>
@@ -76,6 +78,30 @@ std::string format(Date date, Style dateStyle, Style timeStyle, std::string_view
     UChar buffer[256];
     status = U_ZERO_ERROR;
     const int32_t length = udat_format(formatter, unixMillis, buffer, 256, nullptr, &status);
+    if (U_FAILURE(status) || length <= 0 || length > 256) return {};
+    return toUtf8(buffer, length);
+}
+
+std::string fromSkeleton(Date date, std::string_view skeleton, std::string_view locale) {
+    const double unixMillis = date.unixSeconds() * 1000.0;
+    if (!std::isfinite(unixMillis) || skeleton.empty() || skeleton.size() > 64) return {};
+    const std::string localeId(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateTimePatternGenerator, void (*)(UDateTimePatternGenerator*)> generator(
+        udatpg_open(localeId.c_str(), &status), udatpg_close);
+    if (U_FAILURE(status) || !generator) return {};
+    UChar wanted[64];
+    u_charsToUChars(std::string(skeleton).c_str(), wanted, static_cast<int32_t>(skeleton.size()));
+    UChar pattern[128];
+    const int32_t patternLength = udatpg_getBestPattern(generator.get(), wanted, static_cast<int32_t>(skeleton.size()),
+                                                        pattern, 128, &status);
+    if (U_FAILURE(status) || patternLength <= 0 || patternLength > 128) return {};
+    std::unique_ptr<UDateFormat, void (*)(UDateFormat*)> formatter(
+        udat_open(UDAT_PATTERN, UDAT_PATTERN, localeId.c_str(), nullptr, -1, pattern, patternLength, &status),
+        udat_close);
+    if (U_FAILURE(status) || !formatter) return {};
+    UChar buffer[256];
+    const int32_t length = udat_format(formatter.get(), unixMillis, buffer, 256, nullptr, &status);
     if (U_FAILURE(status) || length <= 0 || length > 256) return {};
     return toUtf8(buffer, length);
 }

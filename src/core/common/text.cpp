@@ -133,6 +133,15 @@ std::string lowercased(std::string_view utf8) {
     return out;
 }
 
+std::string uppercased(std::string_view utf8) {
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    s.toUpper(icu::Locale::getRoot());
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
 bool isAllNumeric(std::string_view utf8) {
     for (const std::string_view character : graphemes(utf8)) {
         const auto* s = reinterpret_cast<const uint8_t*>(character.data());

@@ -34,6 +34,9 @@ std::string searchFolded(std::string_view utf8);
 // Lower-cased with the Unicode default (locale-independent) mapping; ASCII text takes a fast path.
 std::string lowercased(std::string_view utf8);
 
+// Upper-cased with the Unicode default full mapping ("ß" becomes "SS"); locale-independent.
+std::string uppercased(std::string_view utf8);
+
 // True when every user-perceived character is numeric, that is its first scalar has a Unicode numeric type
 // (decimal digits, other digits, numeric letters and fractions). True for the empty text.
 bool isAllNumeric(std::string_view utf8);
