@@ -13,6 +13,7 @@
 #include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/tray_status.hpp"
+#include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
       destination_(shell_texts::initialDestination) {
     // Closing the last window never ends the program: the tray status keeps it running.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A hidden application keeps no icon bitmaps.
+    if (!live_->clearIconCache) live_->clearIconCache = [] { ProcessIconCache::images().clear(); };
     updates_ = std::make_unique<AppUpdates>(options_.updateFramework);
     login_ = std::make_unique<VorixLaunchAtLogin>(options_.loginService.value_or(VorixLaunchAtLogin::Service::autostart()));
     tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); });

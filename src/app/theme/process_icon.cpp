@@ -1,0 +1,174 @@
+#include "theme/process_icon.hpp"
+
+#include "application/vorix_resources.hpp"
+#include "kit/tw_symbols.hpp"
+#include "live/process_row_texts.hpp"
+#include "process/process_understanding.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QCoreApplication>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace pv {
+
+namespace {
+
+constexpr double monogramRadius = 7;
+constexpr int monogramPixels = 10;
+
+} // namespace
+
+// Scaled once rather than at every paint.
+const QImage& ProcessIcon::ownIcon() {
+    static const QImage image = [] {
+        const auto& icon = PulseArtwork::appIcon();
+        if (!icon) return QImage();
+        QImage scaled = icon->scaled(ProcessIcon::side * 2, ProcessIcon::side * 2, Qt::KeepAspectRatio,
+                                     Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(2);
+        return scaled;
+    }();
+    return image;
+}
+
+namespace {
+
+// Draws `image` scaled to fit `box`, centred, keeping its proportions.
+void drawFitted(QPainter& painter, const QRectF& box, const QImage& image) {
+    QSizeF size = image.size() / image.devicePixelRatio();
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    painter.restore();
+}
+
+QFont monogramFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(monogramPixels);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+std::optional<QImage> ProcessIconCache::renderFromDesktop(const QString& bundlePath) {
+    const QIcon icon = QFileIconProvider().icon(QFileInfo(bundlePath));
+    if (icon.isNull()) return std::nullopt;
+    QImage image(renderPixels, renderPixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return std::nullopt;
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        if (!painter.isActive()) return std::nullopt;
+        icon.paint(&painter, QRect(0, 0, renderPixels, renderPixels));
+    }
+    return image;
+}
+
+ProcessIconCache::ProcessIconCache(Renderer renderer) : renderer_(std::move(renderer)) {}
+
+ProcessIconCache& ProcessIconCache::images() {
+    static ProcessIconCache cache;
+    return cache;
+}
+
+std::optional<QImage> ProcessIconCache::icon(const std::string& executable) {
+    const auto bundle = ProcessUnderstanding::appPath(executable);
+    if (!bundle) return std::nullopt;
+    return iconForAppPath(QString::fromStdString(*bundle));
+}
+
+std::optional<QImage> ProcessIconCache::iconForAppPath(const QString& bundlePath) {
+    if (const auto found = index_.find(bundlePath); found != index_.end()) {
+        entries_.splice(entries_.begin(), entries_, found->second);
+        return found->second->image;
+    }
+    std::optional<QImage> rendered = renderer_ ? renderer_(bundlePath) : std::nullopt;
+    if (!rendered || rendered->isNull()) return std::nullopt;
+    // 32 logical pixels drawn from 64 device pixels.
+    rendered->setDevicePixelRatio(2);
+    const qint64 cost = static_cast<qint64>(rendered->bytesPerLine()) * rendered->height();
+    entries_.push_front(Entry{bundlePath, *rendered, cost});
+    index_[bundlePath] = entries_.begin();
+    cost_ += cost;
+    evictBeyondLimits();
+    return rendered;
+}
+
+void ProcessIconCache::evictBeyondLimits() {
+    // The least recently used go first; the entry just stored stays even if it alone exceeds the cost limit.
+    while (entries_.size() > 1 && (count() > countLimit || cost_ > costLimit)) {
+        cost_ -= entries_.back().cost;
+        index_.erase(entries_.back().path);
+        entries_.pop_back();
+    }
+}
+
+void ProcessIconCache::clear() {
+    entries_.clear();
+    index_.clear();
+    cost_ = 0;
+}
+
+std::int64_t ProcessIcon::ownPid() {
+    return QCoreApplication::applicationPid();
+}
+
+void ProcessIcon::paint(QPainter& painter, const QRectF& box, const LiveProcess& process, std::int64_t ownPid,
+                        ProcessIconCache& cache, const QImage& ownIcon) {
+    if (process.id().pid == ownPid && !ownIcon.isNull()) {
+        drawFitted(painter, box, ownIcon);
+        return;
+    }
+    if (const auto image = cache.icon(process.executable())) {
+        drawFitted(painter, box, *image);
+        return;
+    }
+    const QRectF frame(box.center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, monogramRadius, monogramRadius);
+    painter.fillPath(shape, PulseTheme::mintInk.opacity(0.1).toQColor());
+    painter.setFont(monogramFont());
+    painter.setPen(PulseTheme::secondaryInk.toQColor());
+    painter.drawText(frame, Qt::AlignCenter, QString::fromStdString(ProcessRowTexts::monogram(process)));
+    painter.restore();
+}
+
+ProcessIcon::ProcessIcon(const LiveProcess& process, QWidget* parent) : QWidget(parent), process_(process) {
+    setFixedSize(side, side);
+    setAccessibleName({});
+}
+
+void ProcessIcon::setProcess(const LiveProcess& process) {
+    process_ = process;
+    update();
+}
+
+void ProcessIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, rect(), process_, ownPid());
+}
+
+AppBundleIcon::AppBundleIcon(const QString& path, int size, QWidget* parent)
+    : QWidget(parent), path_(path), size_(size) {
+    setFixedSize(size, size);
+}
+
+void AppBundleIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (const auto image = ProcessIconCache::images().iconForAppPath(path_)) {
+        drawFitted(painter, rect(), *image);
+        return;
+    }
+    tw::TWSymbols::paint(painter, rect(), QStringLiteral("app"), PulseTheme::secondaryInk.toQColor());
+}
+
+} // namespace pv

@@ -1,0 +1,109 @@
+#pragma once
+
+// The small icon in front of every process: PulseVorix's own icon for its own process, the icon of the
+// application bundle an executable runs from, or a two-letter monogram for anything else. Bundle icons are
+// rendered once at 64 x 64 pixels (32 logical pixels at 2x) into a bounded cache that the live model empties
+// whenever no window is visible, so a hidden application holds no icon bitmaps.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#ifndef Q_MOC_RUN
+#include "process/live_process.hpp"
+#endif
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+class QPainter;
+
+namespace pv {
+
+class ProcessIconCache {
+public:
+    static constexpr int countLimit = 160;
+    static constexpr qint64 costLimit = 2'097'152;
+    static constexpr int renderPixels = 64;
+
+    // Renders the icon of the bundle at a path into a renderPixels square, or nothing.
+    using Renderer = std::function<std::optional<QImage>(const QString& bundlePath)>;
+
+    // The icon the desktop's icon provider gives for the file, drawn into a 64 x 64 bitmap.
+    static std::optional<QImage> renderFromDesktop(const QString& bundlePath);
+
+    explicit ProcessIconCache(Renderer renderer = &renderFromDesktop);
+
+    // The process-wide cache of the live pages.
+    static ProcessIconCache& images();
+
+    // The icon of the outermost application bundle holding the executable; nothing outside a bundle.
+    std::optional<QImage> icon(const std::string& executable);
+    // The bundle's icon, from the cache or rendered and stored; nothing when it cannot be rendered.
+    std::optional<QImage> iconForAppPath(const QString& bundlePath);
+
+    // Drops every entry.
+    void clear();
+    int count() const { return static_cast<int>(entries_.size()); }
+    qint64 totalCost() const { return cost_; }
+    bool contains(const QString& bundlePath) const { return index_.contains(bundlePath); }
+
+private:
+    struct Entry {
+        QString path;
+        QImage image;
+        qint64 cost = 0;
+    };
+    void evictBeyondLimits();
+
+    Renderer renderer_;
+    // Most recently used first.
+    std::list<Entry> entries_;
+    std::unordered_map<QString, std::list<Entry>::iterator> index_;
+    qint64 cost_ = 0;
+};
+
+// The icon of one process, 28 x 28 logical pixels.
+class ProcessIcon : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int side = 28;
+
+    // Paints the icon of `process` centred in `box`: own icon for `ownPid`, bundle icon, else monogram.
+    static void paint(QPainter& painter, const QRectF& box, const LiveProcess& process, std::int64_t ownPid,
+                      ProcessIconCache& cache = ProcessIconCache::images(), const QImage& ownIcon = ProcessIcon::ownIcon());
+    // The application's icon at twice this size (null when the artwork is missing).
+    static const QImage& ownIcon();
+    // The process this program runs as.
+    static std::int64_t ownPid();
+
+    ProcessIcon(const LiveProcess& process, QWidget* parent = nullptr);
+    void setProcess(const LiveProcess& process);
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LiveProcess process_;
+};
+
+// The icon of an application bundle at a chosen side, or the "app" symbol when it has none.
+class AppBundleIcon : public QWidget {
+    Q_OBJECT
+public:
+    AppBundleIcon(const QString& path, int size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {size_, size_}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString path_;
+    int size_;
+};
+
+} // namespace pv

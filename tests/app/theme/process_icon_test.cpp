@@ -1,0 +1,113 @@
+// Process icons: the outermost bundle's icon, rendered once per bundle into a cache bounded by count and
+// cost and emptied when no window shows; the monogram for everything else; the own icon for the own process.
+
+#include "theme/process_icon.hpp"
+
+#include "live_fixtures.hpp"
+#include "offscreen_application.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QPainter>
+
+#include <map>
+
+namespace pv {
+namespace {
+
+using test::Proc;
+
+class ProcessIcons : public test::OffscreenApplicationTest {
+protected:
+    // Counts renders per path; paints each bundle in its own colour.
+    ProcessIconCache cache{[this](const QString& path) -> std::optional<QImage> {
+        ++renders[path];
+        if (path.contains(QStringLiteral("Broken"))) return std::nullopt;
+        QImage image(ProcessIconCache::renderPixels, ProcessIconCache::renderPixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(Qt::red));
+        return image;
+    }};
+    std::map<QString, int> renders;
+
+    static QImage paintOf(const LiveProcess& p, std::int64_t ownPid, ProcessIconCache& cache) {
+        QImage own(56, 56, QImage::Format_ARGB32_Premultiplied);
+        own.fill(QColor(Qt::green));
+        own.setDevicePixelRatio(2);
+        QImage canvas(ProcessIcon::side, ProcessIcon::side, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        ProcessIcon::paint(painter, QRectF(0, 0, ProcessIcon::side, ProcessIcon::side), p, ownPid, cache, own);
+        painter.end();
+        return canvas;
+    }
+};
+
+TEST_F(ProcessIcons, OutermostBundleRenderedOncePerPath) {
+    const auto nested = cache.icon("/Applications/Outer.app/Contents/Library/Inner.app/Contents/MacOS/tool");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(renders, (std::map<QString, int>{{QStringLiteral("/Applications/Outer.app"), 1}}));
+    EXPECT_EQ(nested->devicePixelRatio(), 2.0);
+    EXPECT_EQ(nested->size() / nested->devicePixelRatio(), QSizeF(32, 32));
+
+    // A second process of the same application is a cache hit.
+    EXPECT_TRUE(cache.icon("/Applications/Outer.app/Contents/MacOS/Outer"));
+    EXPECT_EQ(renders[QStringLiteral("/Applications/Outer.app")], 1);
+    EXPECT_EQ(cache.count(), 1);
+    EXPECT_EQ(cache.totalCost(), 64 * 4 * 64);
+
+    // No bundle: nothing asked, nothing stored. ".APP" is not a bundle.
+    EXPECT_FALSE(cache.icon("/usr/bin/zsh"));
+    EXPECT_FALSE(cache.icon("/Applications/Loud.APP/Contents/MacOS/loud"));
+    EXPECT_EQ(renders.size(), 1u);
+
+    // A bundle that cannot be rendered stores nothing and is tried again next time.
+    EXPECT_FALSE(cache.iconForAppPath(QStringLiteral("/Applications/Broken.app")));
+    EXPECT_FALSE(cache.iconForAppPath(QStringLiteral("/Applications/Broken.app")));
+    EXPECT_EQ(renders[QStringLiteral("/Applications/Broken.app")], 2);
+    EXPECT_EQ(cache.count(), 1);
+
+    // Emptied (no window visible): the next look renders again.
+    cache.clear();
+    EXPECT_EQ(cache.count(), 0);
+    EXPECT_EQ(cache.totalCost(), 0);
+    EXPECT_TRUE(cache.iconForAppPath(QStringLiteral("/Applications/Outer.app")));
+    EXPECT_EQ(renders[QStringLiteral("/Applications/Outer.app")], 2);
+}
+
+TEST_F(ProcessIcons, CacheStaysWithinItsCostAndCountLimits) {
+    // 64 x 64 ARGB bitmaps cost 16 KiB each, so the 2 MiB limit holds 128 of them, fewer than the 160 count.
+    for (int i = 0; i < 200; ++i) cache.iconForAppPath(QStringLiteral("/Applications/A%1.app").arg(i));
+    EXPECT_EQ(cache.count(), 128);
+    EXPECT_LE(cache.totalCost(), ProcessIconCache::costLimit);
+    // The least recently used went; a recently used one stays.
+    EXPECT_FALSE(cache.contains(QStringLiteral("/Applications/A0.app")));
+    EXPECT_TRUE(cache.contains(QStringLiteral("/Applications/A199.app")));
+
+    // With small bitmaps the count limit binds.
+    ProcessIconCache small([](const QString&) {
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::blue);
+        return std::optional<QImage>(image);
+    });
+    for (int i = 0; i < 200; ++i) small.iconForAppPath(QStringLiteral("/Applications/B%1.app").arg(i));
+    EXPECT_EQ(small.count(), ProcessIconCache::countLimit);
+    small.iconForAppPath(QStringLiteral("/Applications/B40.app")); // touched: now the most recent
+    small.iconForAppPath(QStringLiteral("/Applications/C.app"));
+    EXPECT_TRUE(small.contains(QStringLiteral("/Applications/B40.app")));
+    EXPECT_FALSE(small.contains(QStringLiteral("/Applications/B41.app")));
+}
+
+TEST_F(ProcessIcons, OwnProcessBundleAndMonogramPaintDifferently) {
+    const LiveProcess zsh = Proc{.pid = 500, .name = "zsh", .executable = "/usr/bin/zsh"}.build();
+    const LiveProcess app = Proc{.pid = 501, .name = "Outer", .executable = "/Applications/Outer.app/Contents/MacOS/Outer"}.build();
+    const QImage monogram = paintOf(zsh, 1, cache);
+    const QImage bundle = paintOf(app, 1, cache);
+    // The bundle's red bitmap fills the box; the monogram draws its tinted plate and letters.
+    EXPECT_EQ(bundle.pixelColor(14, 14), QColor(Qt::red));
+    EXPECT_NE(monogram.pixelColor(14, 2), QColor(Qt::red));
+    EXPECT_NE(monogram.pixelColor(2, 14), QColor(Qt::black)); // the plate reaches the box's edge
+    // The application itself shows its own icon even inside a bundle, whatever the cache holds.
+    EXPECT_EQ(paintOf(app, 501, cache).pixelColor(14, 14), QColor(Qt::green));
+}
+
+} // namespace
+} // namespace pv
