@@ -12,6 +12,7 @@
 #include "live/process_inspector_view.hpp"
 #include "live_status_screens.hpp"
 #include "live/stop_review_view.hpp"
+#include "live/process_table_view.hpp"
 #include "shell/dashboard_routing.hpp"
 #include "shell/help_overlay.hpp"
 #include "shell/main_window.hpp"
@@ -77,6 +78,49 @@ bool inspectorShot(pv::LiveViewModel& live, pv::LivePage page, const pv::LivePro
     settle();
     pane.resize(320, layout->totalHeightForWidth(320));
     return save(&pane, file);
+}
+
+// One pass of scripted processes for the Ports and Agent sessions pages.
+pv::LiveSnapshot scriptedPass() {
+    using pv::ListeningPort;
+    const double now = pv::Date::now().unixSeconds();
+    const auto started = [now](double secondsAgo) { return static_cast<std::uint64_t>((now - secondsAgo) * 1e6); };
+    const auto tcp = [](std::uint16_t port, const char* address, bool loopback) {
+        return ListeningPort{port, "TCP", address, loopback};
+    };
+    const std::uint32_t me = getuid();
+    const std::string home = QDir::homePath().toStdString();
+    std::vector<pv::LiveProcess> processes;
+    const auto add = [&](std::int32_t pid, std::int32_t parent, std::uint32_t uid, std::string name, std::string exe,
+                         std::string dir, std::optional<double> cpu, std::uint64_t memory, bool terminal,
+                         std::vector<ListeningPort> ports, bool partial, double ago) {
+        processes.emplace_back(pv::ProcessIdentity{pid, started(ago)}, parent, uid, std::move(name), std::move(exe),
+                               std::move(dir), cpu, memory, terminal, false, std::move(ports), partial, std::nullopt,
+                               std::nullopt, std::nullopt);
+    };
+    add(1, 0, 0, "systemd", "/usr/lib/systemd/systemd", "", 0.1, 12ULL << 20, false, {}, false, 400000);
+    add(4100, 1, me, "zsh", "/usr/bin/zsh", home + "/src/storefront", 0.0, 6ULL << 20, true, {}, false, 7200);
+    add(4120, 4100, me, "node", "/usr/bin/node", home + "/src/storefront", 23.4, 612ULL << 20, true,
+        {tcp(5173, "127.0.0.1", true), tcp(5173, "::1", true), tcp(3000, "0.0.0.0", false), tcp(3001, "0.0.0.0", false),
+         tcp(9229, "127.0.0.1", true), tcp(24678, "127.0.0.1", true), tcp(8080, "0.0.0.0", false),
+         tcp(8081, "127.0.0.1", true), {5353, "UDP", "0.0.0.0", false}},
+        true, 5400);
+    add(4200, 1, me, "postgres", "/usr/lib/postgresql/15/bin/postgres", home, 1.2, 148ULL << 20, false,
+        {tcp(5432, "127.0.0.1", true)}, false, 90061);
+    add(static_cast<std::int32_t>(QCoreApplication::applicationPid()), 4100, me, "pulsevorix", "/usr/local/bin/pulsevorix",
+        home, 2.1, 96ULL << 20, false, {tcp(45123, "127.0.0.1", true)}, false, 59);
+    add(880, 1, me == 0 ? 4242u : 0u, "cupsd", "/usr/sbin/cupsd", "", std::nullopt, 9ULL << 20, false,
+        {tcp(631, "::1", true), tcp(631, "127.0.0.1", true)}, false, 400000);
+    add(5100, 4100, me, "claude", home + "/.local/bin/claude", home + "/src/storefront", 4.8, 402ULL << 20, true, {},
+        false, 2700);
+    add(5110, 5100, me, "node", "/usr/bin/node", home + "/src/storefront", 0.6, 88ULL << 20, false,
+        {tcp(41017, "127.0.0.1", true)}, false, 2600);
+    add(5200, 4100, me, "codex", "/usr/local/bin/codex", home + "/src/pulse", std::nullopt, 151ULL << 20, true, {}, false,
+        45);
+    pv::SystemSample system;
+    system.memoryHeadroomRatio = 0.42;
+    return pv::LiveSnapshot(pv::Date::now(), std::move(processes), system, "Normal", std::nullopt, 0, pv::Date::now(),
+                            0.04, std::nullopt);
 }
 
 QString fileName(QString title) {
@@ -212,6 +256,39 @@ int main(int argc, char** argv) {
         ok &= inspectorShot(live, pv::LivePage::ports, fixture[1], false, folder.filePath(QStringLiteral("inspector-ports-listening.png")));
         ok &= inspectorShot(live, pv::LivePage::agents, fixture[0], true, folder.filePath(QStringLiteral("inspector-agents-session.png")));
     }
+    // Ports and Agent sessions over one scripted pass (this machine may have neither a busy listener nor a
+    // coding agent): a dev server with many ports and a partial socket list, the monitor itself, another
+    // user's daemon, and two agents with children. Paused, so no real pass replaces it while it is drawn.
+    app.live().setPaused(true);
+    app.live().publishSnapshot(scriptedPass());
+    window->content()->dashboard()->setDestination(QStringLiteral("Ports"));
+    ok &= save(window, folder.filePath(QStringLiteral("ports-many.png")));
+    app.live().setSearch("80");
+    ok &= save(window, folder.filePath(QStringLiteral("ports-search-80.png")));
+    app.live().setSearch({});
+    window->content()->dashboard()->setDestination(QStringLiteral("Agent sessions"));
+    ok &= save(window, folder.filePath(QStringLiteral("agent-sessions-scripted.png")));
+    window->content()->dashboard()->setDestination(QStringLiteral("Processes"));
+    if (auto* table = window->findChild<pv::ProcessTableView*>()) {
+        table->selectionModel()->select(table->model()->index(1, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ok &= save(window, folder.filePath(QStringLiteral("processes-scripted-selected.png")));
+        // The row's context menu, drawn from the screen so the window shows behind it.
+        window->move(0, 0);
+        QMenu* menu = table->menuFor(table->model()->index(1, 0));
+        menu->popup(table->viewport()->mapToGlobal(table->visualRect(table->model()->index(1, 1)).center()));
+        settle();
+        QThread::msleep(300);
+        settle();
+        const QImage shot = window->screen()->grabWindow(0, 0, 0, 1180, 800).toImage();
+        const bool menuSaved = shot.save(folder.filePath(QStringLiteral("process-row-menu.png")));
+        std::printf("%s %s\n", menuSaved ? "wrote" : "FAILED", qPrintable(folder.filePath(QStringLiteral("process-row-menu.png"))));
+        ok &= menuSaved;
+        menu->hide();
+        delete menu;
+        table->selectionModel()->clear();
+    }
+    app.live().setPaused(false);
 
     // A hover bubble over a themed page container, as a pointer resting on a control shows it (the live
     // pages carry the overlay; the sidebar's controls have the tooltip only).

@@ -2,6 +2,7 @@
 
 #include "live/live_page_texts.hpp"
 #include "live/process_table_model.hpp"
+#include "live/process_table_view.hpp"
 #include "live/stop_review_presenter.hpp"
 #include "theme/pulse_theme.hpp"
 
@@ -107,65 +108,9 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
     column->addLayout(controls);
 
     // The table.
-    model_ = new ProcessTableModel(live_, page_, this);
-    table_ = new QTreeView(this);
-    table_->setModel(model_);
-    table_->setRootIsDecorated(false);
-    table_->setUniformRowHeights(true);
-    table_->setItemsExpandable(false);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setAllColumnsShowFocus(true);
-    table_->setFrameShape(QFrame::NoFrame);
-    table_->setFont(pixelFont(13));
-    table_->setAutoFillBackground(true);
-    QPalette palette = table_->palette();
-    palette.setColor(QPalette::Base, Qt::black);
-    palette.setColor(QPalette::Text, PulseTheme::ink.toQColor());
-    palette.setColor(QPalette::Highlight, PulseTheme::mintInk.opacity(0.1).toQColor());
-    palette.setColor(QPalette::HighlightedText, PulseTheme::ink.toQColor());
-    table_->setPalette(palette);
-    QHeaderView* header = table_->header();
-    header->setSectionsClickable(true);
-    header->setSectionsMovable(false);
-    header->setStretchLastSection(false);
-    header->setFont(pixelFont(10, QFont::DemiBold, true));
-    header->setSortIndicatorShown(true);
-    {
-        QPalette palette = header->palette();
-        palette.setColor(QPalette::Button, Qt::black);
-        palette.setColor(QPalette::Window, Qt::black);
-        palette.setColor(QPalette::ButtonText, PulseTheme::secondaryInk.toQColor());
-        header->setPalette(palette);
-        header->setStyleSheet(QStringLiteral("QHeaderView::section { background: black; border: none;"
-                                             " border-bottom: 1px solid %1; padding: 0 3px; min-height: 28px; }")
-                                  .arg(PulseTheme::divider.toQColor().name(QColor::HexArgb)));
-    }
-    const auto& columns = model_->columns();
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        using Column = ProcessTableModel::Column;
-        int width = 0;
-        switch (columns[i]) {
-        case Column::leadingPorts: width = 160; break;
-        case Column::icon: width = 28 + 8; break;
-        case Column::running: width = 76; break;
-        case Column::cpu: width = 54; break;
-        case Column::memory:
-        case Column::ports: width = 72; break;
-        case Column::stop: width = 54; break;
-        case Column::process: break;
-        }
-        if (width == 0) {
-            header->setSectionResizeMode(i, QHeaderView::Stretch);
-        } else {
-            header->setSectionResizeMode(i, QHeaderView::Fixed);
-            header->resizeSection(i, width);
-        }
-    }
-    connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
-        model_->clickHeader(section);
-        showControls();
-    });
+    auto* table = new ProcessTableView(live_, page_, this);
+    table_ = table;
+    model_ = table->tableModel();
     column->addWidget(table_, 1);
 
     // The empty state, laid over the table.
@@ -212,13 +157,7 @@ LiveProcessPage::LiveProcessPage(LiveViewModel& live, LivePage page, QWidget* pa
                          &LiveViewModel::performingActionChanged})
         connect(&live_, changed, this, &LiveProcessPage::showControls);
     connect(&live_, &LiveViewModel::selectionChanged, this, &LiveProcessPage::showSelection);
-    const auto reshown = [this] {
-        // A group's title row spans the table, its rows show open.
-        for (int row = 0; model_->groupsRows() && row < model_->rowCount(); ++row)
-            table_->setFirstColumnSpanned(row, {}, true);
-        table_->expandAll();
-        showEmptyState();
-    };
+    const auto reshown = [this] { showEmptyState(); };
     connect(model_, &QAbstractItemModel::modelReset, this, reshown);
     connect(model_, &QAbstractItemModel::rowsInserted, this, reshown);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, reshown);
@@ -260,13 +199,6 @@ void LiveProcessPage::showControls() {
             item->setChecked(item->data().toInt() == static_cast<int>(live_.state().grouping));
     }
     stop_->setEnabled(live_.state().snapshot.has_value() && !live_.state().performingAction);
-    const auto active = model_->activeColumn();
-    QHeaderView* header = table_->header();
-    header->setSortIndicatorShown(active.has_value());
-    // Fusion draws the ascending indicator as a down arrow; the table's chevron points up for ascending.
-    if (active) header->setSortIndicator(*active, model_->sortAscending() ? Qt::DescendingOrder : Qt::AscendingOrder);
-    // The headers' grouping changes the table's shape; rows come back open.
-    table_->expandAll();
 }
 
 void LiveProcessPage::showSelection() {

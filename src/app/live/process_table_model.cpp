@@ -2,7 +2,7 @@
 
 #include "live/live_page_texts.hpp"
 
-#include "common/display_format.hpp"
+#include "live/process_row_texts.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -32,6 +32,11 @@ ProcessTableModel::ProcessTableModel(LiveViewModel& live, LivePage page, QObject
                          &LiveViewModel::sharedCodexSignalsChanged, &LiveViewModel::codexSessionLinksChanged,
                          &LiveViewModel::absentAgentProcessesChanged})
         connect(&live_, changed, this, &ProcessTableModel::refresh);
+    // The stop buttons follow a running stop.
+    connect(&live_, &LiveViewModel::performingActionChanged, this, [this] {
+        texts_.clear();
+        announceValues();
+    });
     // Only the active column's look changes with the order; the rows follow through refresh().
     connect(&live_, &LiveViewModel::sortOrderChanged, this,
             [this] { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); });
@@ -164,6 +169,8 @@ void ProcessTableModel::appendNew(const QModelIndex& parent, std::vector<LivePro
 }
 
 void ProcessTableModel::refresh() {
+    // Every pass, search or action may change what a row says.
+    texts_.clear();
     const bool grouped = groupsRows();
     std::vector<Target> targets = readTargets();
     if (grouped != grouped_) {
@@ -253,6 +260,11 @@ void ProcessTableModel::refresh() {
     }
 
     // 4. The values: every row's readings are new after a pass.
+    announceValues();
+}
+
+void ProcessTableModel::announceValues() {
+    const bool grouped = grouped_;
     const int last = columnCount() - 1;
     if (grouped) {
         if (!sections_.empty()) emit dataChanged(index(0, 0), index(static_cast<int>(sections_.size()) - 1, last));
@@ -299,6 +311,119 @@ std::vector<const LiveProcess*> ProcessTableModel::displayedRows() const {
     for (const Section& s : sections_)
         for (const LiveProcess& p : s.rows) out.push_back(&p);
     return out;
+}
+
+Date ProcessTableModel::rowClock() const {
+    return live_.state().snapshot ? live_.state().snapshot->date() : live_.now();
+}
+
+const ProcessTableModel::RowTexts& ProcessTableModel::textsOf(const LiveProcess& p) const {
+    if (const auto found = texts_.find(p.id()); found != texts_.end()) return found->second;
+    using Texts = ProcessRowTexts;
+    const auto q = [](const std::string& text) { return QString::fromStdString(text); };
+    const Date now = rowClock();
+    const bool detailed = page_ == LivePage::ports || page_ == LivePage::agents;
+    RowTexts t;
+    t.name = q(Texts::displayName(p));
+    t.subtitle = live_.processSubtitle(p);
+    if (detailed) {
+        t.context = live_.processContext(p);
+        t.start = q(Texts::startSummary(p, now));
+    }
+    t.running = q(Texts::uptime(p, now));
+    t.runningLabel = q(Texts::runningLabel(p, now));
+    t.cpu = q(Texts::cpuText(p));
+    t.cpuLabel = q(Texts::cpuLabel(p));
+    t.cpuTooltip = q(std::string(Texts::cpuTooltip(p)));
+    const std::string memory = Texts::memoryText(p);
+    t.memory = q(memory);
+    t.memoryLabel = q(Texts::memoryLabel(memory));
+    const Texts::PortsCell ports = Texts::portsCell(p);
+    t.ports = q(ports.text);
+    t.portsLabel = q(ports.label);
+    t.portsTooltip = q(Texts::endpointLines(p));
+    t.listingPorts = ports.listing;
+    if (page_ == LivePage::ports) {
+        const Texts::ProminentPorts prominent = Texts::prominentPorts(p, live_.search());
+        t.prominent = q(prominent.ports);
+        t.morePorts = q(prominent.more.value_or(std::string()));
+        t.bindScope = q(prominent.scope);
+        if (prominent.partial) t.partialPorts = q(std::string(Texts::partialCoverage));
+        t.prominentTooltip = q(prominent.tooltip);
+        QStringList parts{t.prominent};
+        if (!t.morePorts.isEmpty()) parts << t.morePorts;
+        parts << t.bindScope;
+        if (!t.partialPorts.isEmpty()) parts << t.partialPorts;
+        t.prominentLabel = parts.join(QStringLiteral(", "));
+    }
+    t.stopLabel = q(Texts::stopLabel(p));
+    t.stopTooltip = q(Texts::stopTooltip(p, page_));
+    t.stopEnabled = Texts::stopEnabled(p, live_.state().performingAction);
+    return texts_.emplace(p.id(), std::move(t)).first->second;
+}
+
+QVariant ProcessTableModel::cellData(const LiveProcess& p, Column column, int role) const {
+    const RowTexts& t = textsOf(p);
+    switch (column) {
+    case Column::leadingPorts:
+        switch (role) {
+        case Qt::DisplayRole: return t.prominent;
+        case Qt::ToolTipRole: return t.prominentTooltip;
+        case Qt::AccessibleTextRole: return t.prominentLabel;
+        case morePortsRole: return t.morePorts;
+        case bindScopeRole: return t.bindScope;
+        case partialPortsRole: return t.partialPorts;
+        default: return {};
+        }
+    case Column::icon: return {};
+    case Column::process:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return t.name;
+        case Qt::ToolTipRole: return p.executable().empty() ? QVariant() : QVariant(QString::fromStdString(p.executable()));
+        case subtitleRole: return t.subtitle;
+        case contextRole: return t.context;
+        case startRole: return t.start;
+        default: return {};
+        }
+    case Column::running:
+        switch (role) {
+        case Qt::DisplayRole: return t.running;
+        case Qt::AccessibleTextRole: return t.runningLabel;
+        default: return {};
+        }
+    case Column::cpu:
+        switch (role) {
+        case Qt::DisplayRole: return t.cpu;
+        case Qt::AccessibleTextRole: return t.cpuLabel;
+        case Qt::ToolTipRole: return t.cpuTooltip;
+        default: return {};
+        }
+    case Column::memory:
+        switch (role) {
+        case Qt::DisplayRole: return t.memory;
+        case Qt::AccessibleTextRole: return t.memoryLabel;
+        default: return {};
+        }
+    case Column::ports:
+        switch (role) {
+        case Qt::DisplayRole: return t.ports;
+        case Qt::AccessibleTextRole: return t.portsLabel;
+        case Qt::ToolTipRole: return t.portsTooltip.isEmpty() ? QVariant() : QVariant(t.portsTooltip);
+        case listingPortsRole: return t.listingPorts;
+        default: return {};
+        }
+    case Column::stop:
+        switch (role) {
+        case Qt::DisplayRole: return QString::fromUtf8(ProcessRowTexts::stopTitle.data(),
+                                                       static_cast<qsizetype>(ProcessRowTexts::stopTitle.size()));
+        case Qt::AccessibleTextRole: return t.stopLabel;
+        case Qt::ToolTipRole: return t.stopTooltip;
+        case stopEnabledRole: return t.stopEnabled;
+        default: return {};
+        }
+    }
+    return {};
 }
 
 QModelIndex ProcessTableModel::index(int row, int column, const QModelIndex& parent) const {
@@ -365,16 +490,7 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
         const bool leading = column == Column::process || column == Column::leadingPorts || column == Column::ports;
         return QVariant::fromValue<int>((leading ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
     }
-    case Qt::DisplayRole:
-        switch (column) {
-        case Column::process: return QString::fromStdString(ProcessSortKeys::sortName(*p));
-        case Column::cpu: return p->cpu() ? QString::fromStdString(display::fixed(*p->cpu(), 1)) : live_texts::noValue;
-        case Column::memory: return QString::fromStdString(display::byteCount(static_cast<std::int64_t>(p->memory())));
-        case Column::leadingPorts:
-        case Column::ports: return QString::fromStdString(ProcessSortKeys::portLabel(*p));
-        default: return {};
-        }
-    default: return {};
+    default: return cellData(*p, column, role);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pv {
@@ -35,6 +36,20 @@ public:
         pidRole,
         // Whether the item is a group's title row.
         groupRole,
+        // The process column's lines under the name: the subtitle always, the context and the start line on
+        // the Ports and Agent sessions pages (empty elsewhere).
+        subtitleRole,
+        contextRole,
+        startRole,
+        // The Ports page's leading cell below its ports: "+N more …" (or empty), the bind scope, and the
+        // partial-coverage note (empty for a complete socket list).
+        morePortsRole,
+        bindScopeRole,
+        partialPortsRole,
+        // Whether the ports cell lists ports (rather than "Unknown" or "—").
+        listingPortsRole,
+        // Whether the row's stop button can be pressed.
+        stopEnabledRole,
     };
 
     ProcessTableModel(LiveViewModel& live, LivePage page, QObject* parent = nullptr);
@@ -60,6 +75,8 @@ public:
 
     // Reads the page's rows again and applies the difference.
     void refresh();
+    // Tells the view that every row's values may have changed.
+    void announceValues();
 
     // The row behind an index, or null for a group or an invalid index.
     const LiveProcess* process(const QModelIndex& index) const;
@@ -67,6 +84,8 @@ public:
     QModelIndex indexOf(const ProcessIdentity& id, int column = 0) const;
     // Every process in display order (the groups' rows in turn when grouped).
     std::vector<const LiveProcess*> displayedRows() const;
+    // The clock of the rows' running times: the date of the pass they come from, or now before the first.
+    Date rowClock() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -98,6 +117,21 @@ private:
     int sectionRow(quintptr id) const;
     QVariant rawValue(const LiveProcess& process, Column column) const;
 
+    // The texts of one row, worked out the first time the row is drawn after a pass.
+    struct RowTexts {
+        QString name, subtitle, context, start;
+        QString running, runningLabel;
+        QString cpu, cpuLabel, cpuTooltip;
+        QString memory, memoryLabel;
+        QString ports, portsLabel, portsTooltip;
+        bool listingPorts = false;
+        QString prominent, morePorts, bindScope, partialPorts, prominentTooltip, prominentLabel;
+        QString stopLabel, stopTooltip;
+        bool stopEnabled = false;
+    };
+    const RowTexts& textsOf(const LiveProcess& process) const;
+    QVariant cellData(const LiveProcess& process, Column column, int role) const;
+
     LiveViewModel& live_;
     const LivePage page_;
     const std::vector<Column> columns_;
@@ -105,6 +139,7 @@ private:
     // Flat: one section with id 0 whose rows are the top-level items.
     std::vector<Section> sections_;
     quintptr nextId_ = 1;
+    mutable std::unordered_map<ProcessIdentity, RowTexts> texts_;
 };
 
 } // namespace pv

@@ -2,9 +2,10 @@
 
 #include "common/date_text.hpp"
 #include "common/text.hpp"
-#include "diagnosis/display_format.hpp"
+#include "common/display_format.hpp"
 #include "knowledge/process_understanding_texts.hpp"
 #include "live/process_sort.hpp"
+#include "live/process_time_texts.hpp"
 
 #include <fmt/format.h>
 
@@ -56,17 +57,11 @@ const std::string& ProcessRowTexts::displayName(const LiveProcess& process) {
 }
 
 std::string ProcessRowTexts::uptime(std::optional<double> seconds) {
-    // Checked before converting: a value beyond the integer range has no defined conversion.
-    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds >= 9223372036854775808.0)
-        return std::string(unknown);
-    const auto s = static_cast<std::int64_t>(*seconds);
-    if (s < 3600) return fmt::format("{}m {}s", s / 60, s % 60);
-    if (s < 86400) return fmt::format("{}h {}m", s / 3600, (s % 3600) / 60);
-    return fmt::format("{}d {}h", s / 86400, (s % 86400) / 3600);
+    return seconds ? ProcessTimeTexts::uptime(*seconds) : std::string(ProcessTimeTexts::unknown);
 }
 
 std::string ProcessRowTexts::uptime(const LiveProcess& process, Date now) {
-    return uptime(ProcessUnderstandingTexts::duration(process.id(), now));
+    return ProcessTimeTexts::uptime(process.id(), now);
 }
 
 std::string ProcessRowTexts::runningLabel(const LiveProcess& process, Date now) {

@@ -18,6 +18,7 @@
 namespace pv {
 
 struct ProcessRowTexts {
+    // A ports cell whose socket list could not be read whole.
     static constexpr std::string_view unknown = "Unknown";
     static constexpr std::string_view noValue = "\u2014";
     static constexpr std::string_view runningForPrefix = "Running for ";

@@ -1,0 +1,249 @@
+#include "live/process_row_delegate.hpp"
+
+#include "kit/tw_digits.hpp"
+#include "live/process_table_model.hpp"
+#include "theme/process_icon.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pv {
+
+namespace {
+
+using Column = ProcessTableModel::Column;
+
+constexpr int captionPixels = 10;
+constexpr int prominentPixels = 15;
+constexpr int groupPixels = 10;
+constexpr int groupRowHeight = 30;
+constexpr double nameLineGap = 3;
+constexpr double portsLineGap = 5;
+
+// One run of lines in one font and colour.
+struct Block {
+    QFont font;
+    QColor color;
+    QStringList lines;
+};
+
+QFont withSize(const QFont& base, int pixels, QFont::Weight weight) {
+    QFont font(base);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont caption(const QFont& base) {
+    return withSize(base, captionPixels, QFont::Normal);
+}
+
+QFont prominentFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(prominentPixels);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// `text` broken into the lines it takes at `width`; with `maxLines` > 0 the last line allowed ends in an
+// ellipsis when more would follow.
+QStringList wrapped(const QFont& font, const QString& text, double width, int maxLines) {
+    QStringList out;
+    if (text.isEmpty() || width <= 0) return out;
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && out.size() == maxLines - 1) {
+            out << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+double heightOf(const std::vector<Block>& blocks, double gap) {
+    double total = 0;
+    int shown = 0;
+    for (const Block& b : blocks) {
+        if (b.lines.isEmpty()) continue;
+        total += b.lines.size() * QFontMetricsF(b.font).height();
+        ++shown;
+    }
+    return total + gap * std::max(0, shown - 1);
+}
+
+// Draws the blocks one under the other, centred as a whole in `cell`.
+void paintBlocks(QPainter& painter, const QRect& cell, const std::vector<Block>& blocks, double gap,
+                 Qt::Alignment alignment) {
+    double y = cell.top() + (cell.height() - heightOf(blocks, gap)) / 2;
+    bool first = true;
+    for (const Block& b : blocks) {
+        if (b.lines.isEmpty()) continue;
+        if (!first) y += gap;
+        first = false;
+        const double lineHeight = QFontMetricsF(b.font).height();
+        painter.setFont(b.font);
+        painter.setPen(b.color);
+        for (const QString& line : b.lines) {
+            painter.drawText(QRectF(cell.left(), y, cell.width(), lineHeight), alignment | Qt::AlignVCenter, line);
+            y += lineHeight;
+        }
+    }
+}
+
+// The blocks of the cells that say more than one line.
+std::vector<Block> blocksOf(const QModelIndex& index, Column column, const QFont& base, double width) {
+    const auto text = [&](int role) { return index.data(role).toString(); };
+    const QColor secondary = PulseTheme::secondaryInk.toQColor();
+    switch (column) {
+    case Column::process: {
+        QFont name(base);
+        name.setWeight(QFont::Medium);
+        return {
+            {name, PulseTheme::ink.toQColor(), wrapped(name, text(Qt::DisplayRole), width, 2)},
+            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::subtitleRole), width, 2)},
+            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::contextRole), width, 2)},
+            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::startRole), width, 0)},
+        };
+    }
+    case Column::leadingPorts:
+        return {
+            {prominentFont(), PulseTheme::cyan.toQColor(), wrapped(prominentFont(), text(Qt::DisplayRole), width, 0)},
+            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::morePortsRole), width, 0)},
+            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::bindScopeRole), width, 0)},
+            {caption(base), PulseTheme::amber.toQColor(),
+             wrapped(caption(base), text(ProcessTableModel::partialPortsRole), width, 0)},
+        };
+    case Column::ports: {
+        const bool listing = index.data(ProcessTableModel::listingPortsRole).toBool();
+        return {{base, (listing ? PulseTheme::cyan : PulseTheme::secondaryInk).toQColor(),
+                 wrapped(base, text(Qt::DisplayRole), width, 2)}};
+    }
+    default: return {};
+    }
+}
+
+double gapOf(Column column) {
+    return column == Column::leadingPorts ? portsLineGap : nameLineGap;
+}
+
+} // namespace
+
+ProcessRowDelegate::ProcessRowDelegate(QTreeView& view, const ProcessTableModel& model)
+    : QStyledItemDelegate(&view), view_(view), model_(model) {}
+
+int ProcessRowDelegate::sectionWidth(int cellWidth, bool first, bool last) {
+    return cellWidth + cellGap + (first ? rowInset : 0) + (last ? rowInset : 0);
+}
+
+QRect ProcessRowDelegate::cellRect(const QRect& section, int column, int columnCount) {
+    const int left = cellGap / 2 + (column == 0 ? rowInset : 0);
+    const int right = cellGap - cellGap / 2 + (column == columnCount - 1 ? rowInset : 0);
+    return section.adjusted(left, rowInset + rowPadding, -right, -(rowInset + rowPadding));
+}
+
+QRect ProcessRowDelegate::stopButtonRect(const QRect& section, int column, int columnCount) {
+    const QRect cell = cellRect(section, column, columnCount);
+    return QRect(cell.left(), cell.center().y() - stopButtonHeight / 2 + 1, cell.width(), stopButtonHeight);
+}
+
+void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    painter->fillRect(option.rect, Qt::black);
+    if (index.data(ProcessTableModel::groupRole).toBool()) {
+        paintGroup(*painter, option.rect, index);
+        painter->restore();
+        return;
+    }
+    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, PulseTheme::mintInk.opacity(0.1).toQColor());
+    paintCell(*painter, cellRect(option.rect, index.column(), model_.columnCount()), index, option.font);
+    painter->restore();
+}
+
+void ProcessRowDelegate::paintGroup(QPainter& painter, const QRect& row, const QModelIndex& index) const {
+    QFont font = withSize(view_.font(), groupPixels, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    painter.setFont(font);
+    painter.setPen(PulseTheme::secondaryInk.toQColor());
+    painter.drawText(row.adjusted(rowInset + cellGap / 2, 0, -rowInset, -rowPadding), Qt::AlignLeft | Qt::AlignBottom,
+                     index.data(Qt::DisplayRole).toString());
+}
+
+void ProcessRowDelegate::paintCell(QPainter& painter, const QRect& cell, const QModelIndex& index, const QFont& base) const {
+    const Column column = model_.columns()[static_cast<std::size_t>(index.column())];
+    const auto text = index.data(Qt::DisplayRole).toString();
+    painter.setFont(base);
+    switch (column) {
+    case Column::icon:
+        if (const LiveProcess* p = model_.process(index)) {
+            const double side = ProcessIcon::side;
+            ProcessIcon::paint(painter, QRectF(cell.left(), cell.center().y() + 0.5 - side / 2, side, side), *p,
+                               ProcessIcon::ownPid());
+        }
+        return;
+    case Column::running:
+    case Column::cpu:
+        painter.setPen(PulseTheme::ink.toQColor());
+        tw::TWDigits::draw(painter, cell, Qt::AlignRight | Qt::AlignVCenter, text);
+        return;
+    case Column::memory:
+        painter.setPen(PulseTheme::mintInk.toQColor());
+        tw::TWDigits::draw(painter, cell, Qt::AlignRight | Qt::AlignVCenter, text);
+        return;
+    case Column::stop: {
+        const bool enabled = index.data(ProcessTableModel::stopEnabledRole).toBool();
+        painter.setPen(PulseTheme::coral.opacity(enabled ? 1 : 0.35).toQColor());
+        const QRect button(cell.left(), cell.center().y() - stopButtonHeight / 2 + 1, cell.width(), stopButtonHeight);
+        painter.drawText(button, Qt::AlignCenter, text);
+        return;
+    }
+    case Column::process:
+    case Column::leadingPorts:
+    case Column::ports:
+        paintBlocks(painter, cell, blocksOf(index, column, base, cell.width()), gapOf(column), Qt::AlignLeft);
+        return;
+    }
+}
+
+int ProcessRowDelegate::contentHeight(const QModelIndex& index, const QFont& base) const {
+    const Column column = model_.columns()[static_cast<std::size_t>(index.column())];
+    switch (column) {
+    case Column::icon: return ProcessIcon::side;
+    case Column::stop: return stopButtonHeight;
+    case Column::running:
+    case Column::cpu:
+    case Column::memory: return static_cast<int>(std::ceil(QFontMetricsF(base).height()));
+    case Column::process:
+    case Column::leadingPorts:
+    case Column::ports: {
+        const QRect section(0, 0, view_.header()->sectionSize(index.column()), 1000);
+        const int width = cellRect(section, index.column(), model_.columnCount()).width();
+        return static_cast<int>(std::ceil(heightOf(blocksOf(index, column, base, width), gapOf(column))));
+    }
+    }
+    return 0;
+}
+
+QSize ProcessRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (index.data(ProcessTableModel::groupRole).toBool())
+        return {0, index.column() == 0 ? groupRowHeight : 0};
+    const int padding = 2 * (rowInset + rowPadding);
+    return {view_.header()->sectionSize(index.column()), contentHeight(index, option.font) + padding};
+}
+
+} // namespace pv

@@ -1,0 +1,47 @@
+#pragma once
+
+// Draws one row of a process table: the Ports page's prominent ports, the process icon, the name with the
+// lines under it, the running time, processor, memory and ports cells and the stop button, each in its
+// column's fixed width, and the groups' title rows. Every text comes from the table's item model; this
+// class only lays it out. Rows are as tall as their longest cell, so the Ports and Agent sessions pages,
+// which say more about each process, get taller rows.
+
+#include <QStyledItemDelegate>
+
+class QTreeView;
+
+namespace pv {
+
+class ProcessTableModel;
+
+class ProcessRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // Padding above and below a row's cells, the list's inset on every side, the gap between cells.
+    static constexpr int rowPadding = 6;
+    static constexpr int rowInset = 4;
+    static constexpr int cellGap = 6;
+    static constexpr int stopButtonHeight = 24;
+
+    ProcessRowDelegate(QTreeView& view, const ProcessTableModel& model);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // A column's section width for a cell `cellWidth` wide (the gaps and, at the ends, the row inset).
+    static int sectionWidth(int cellWidth, bool first, bool last);
+    // The part of a section that a cell draws in.
+    static QRect cellRect(const QRect& section, int column, int columnCount);
+    // The stop button inside a stop cell.
+    static QRect stopButtonRect(const QRect& section, int column, int columnCount);
+
+private:
+    void paintCell(QPainter& painter, const QRect& cell, const QModelIndex& index, const QFont& base) const;
+    void paintGroup(QPainter& painter, const QRect& row, const QModelIndex& index) const;
+    int contentHeight(const QModelIndex& index, const QFont& base) const;
+
+    QTreeView& view_;
+    const ProcessTableModel& model_;
+};
+
+} // namespace pv

@@ -1,0 +1,210 @@
+#include "live/process_table_view.hpp"
+
+#include "live/process_row_delegate.hpp"
+#include "live/process_row_texts.hpp"
+#include "live/process_table_header.hpp"
+#include "live/process_table_model.hpp"
+#include "platform/desktop_workspace.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace pv {
+
+namespace {
+
+using Column = ProcessTableModel::Column;
+
+// The fixed width of a column's cells; 0 for the process column, which takes the rest.
+int cellWidth(Column column) {
+    switch (column) {
+    case Column::leadingPorts: return 160;
+    case Column::icon: return 28;
+    case Column::running: return 76;
+    case Column::cpu: return 54;
+    case Column::memory:
+    case Column::ports: return 72;
+    case Column::stop: return 54;
+    case Column::process: break;
+    }
+    return 0;
+}
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+ProcessTableView::ProcessTableView(LiveViewModel& live, LivePage page, QWidget* parent)
+    : QTreeView(parent), live_(live), page_(page) {
+    model_ = new ProcessTableModel(live_, page_, this);
+    header_ = new ProcessTableHeader(*model_, this);
+    setHeader(header_);
+    setModel(model_);
+    delegate_ = new ProcessRowDelegate(*this, *model_);
+    setItemDelegate(delegate_);
+
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    // Rows on the Ports and Agent sessions pages say more and grow taller.
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(13);
+    setFont(font);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::black);
+    colours.setColor(QPalette::Window, Qt::black);
+    colours.setColor(QPalette::Text, PulseTheme::ink.toQColor());
+    colours.setColor(QPalette::Highlight, PulseTheme::mintInk.opacity(0.1).toQColor());
+    colours.setColor(QPalette::HighlightedText, PulseTheme::ink.toQColor());
+    setPalette(colours);
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: black; width: 10px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 28px; margin: 1px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(PulseTheme::secondaryInk.opacity(0.3).toQColor().name(QColor::HexArgb)));
+
+    const auto& columns = model_->columns();
+    const int count = static_cast<int>(columns.size());
+    for (int i = 0; i < count; ++i) {
+        if (columns[i] == Column::stop) stopColumn_ = i;
+        const int width = cellWidth(columns[i]);
+        if (width == 0) {
+            header_->setSectionResizeMode(i, QHeaderView::Stretch);
+        } else {
+            header_->setSectionResizeMode(i, QHeaderView::Fixed);
+            header_->resizeSection(i, ProcessRowDelegate::sectionWidth(width, i == 0, i == count - 1));
+        }
+    }
+    header_->setMinimumSectionSize(0);
+
+    connect(model_, &QAbstractItemModel::modelReset, this, &ProcessTableView::showStructure);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ProcessTableView::showStructure);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &ProcessTableView::showStructure);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &ProcessTableView::showStructure);
+    showStructure();
+}
+
+void ProcessTableView::showStructure() {
+    // A group's title row spans the table; its rows always show.
+    for (int row = 0; model_->groupsRows() && row < model_->rowCount(); ++row) setFirstColumnSpanned(row, {}, true);
+    expandAll();
+}
+
+QRect ProcessTableView::stopButtonRect(const QModelIndex& index) const {
+    if (!stopColumn_ || !model_->process(index)) return {};
+    const QModelIndex cell = index.siblingAtColumn(*stopColumn_);
+    return ProcessRowDelegate::stopButtonRect(visualRect(cell), *stopColumn_, model_->columnCount());
+}
+
+QModelIndex ProcessTableView::stopButtonAt(const QPoint& position) const {
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid() || !stopButtonRect(index).contains(position)) return {};
+    return index.siblingAtColumn(*stopColumn_);
+}
+
+void ProcessTableView::mousePressEvent(QMouseEvent* event) {
+    // A press on a stop button neither selects the row nor starts a drag.
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex stop = stopButtonAt(event->position().toPoint());
+        if (stop.isValid()) {
+            pressedStop_ = stop;
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void ProcessTableView::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressedStop_.isValid()) {
+        const QModelIndex pressed = pressedStop_;
+        pressedStop_ = QPersistentModelIndex();
+        event->accept();
+        if (stopButtonAt(event->position().toPoint()) != pressed) return;
+        if (!pressed.data(ProcessTableModel::stopEnabledRole).toBool()) return;
+        if (const LiveProcess* p = model_->process(pressed)) live_.prepareRowStop(LiveProcess(*p), page_);
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void ProcessTableView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = menuFor(indexAt(event->pos()));
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu* ProcessTableView::menuFor(const QModelIndex& index) {
+    const LiveProcess* found = model_->process(index);
+    if (!found) return nullptr;
+    // The menu keeps its own copy: the row may go with the next pass while the menu is open.
+    const LiveProcess process = *found;
+    std::vector<LiveProcess> family;
+    std::vector<const LiveProcess*> members = live_.state().index.descendants(process);
+    if (members.empty()) members.push_back(&process);
+    for (const LiveProcess* member : members) family.push_back(*member);
+
+    using Action = ProcessRowTexts::Action;
+    auto* menu = new QMenu(this);
+    QPalette colours = menu->palette();
+    colours.setColor(QPalette::Window, QColor::fromRgbF(0.055f, 0.085f, 0.073f));
+    colours.setColor(QPalette::Base, QColor::fromRgbF(0.055f, 0.085f, 0.073f));
+    colours.setColor(QPalette::WindowText, PulseTheme::ink.toQColor());
+    colours.setColor(QPalette::Text, PulseTheme::ink.toQColor());
+    colours.setColor(QPalette::ButtonText, PulseTheme::ink.toQColor());
+    colours.setColor(QPalette::Highlight, PulseTheme::mintInk.opacity(0.25).toQColor());
+    colours.setColor(QPalette::HighlightedText, PulseTheme::ink.toQColor());
+    colours.setColor(QPalette::Disabled, QPalette::Text, PulseTheme::secondaryInk.opacity(0.4).toQColor());
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, PulseTheme::secondaryInk.opacity(0.4).toQColor());
+    colours.setColor(QPalette::Disabled, QPalette::ButtonText, PulseTheme::secondaryInk.opacity(0.4).toQColor());
+    menu->setPalette(colours);
+    for (const ProcessRowTexts::MenuItem& item : ProcessRowTexts::menu(process, members)) {
+        if (item.dividerBefore) menu->addSeparator();
+        QAction* action = menu->addAction(fromView(item.title));
+        // Qt's menus speak their visible text; the capitalised form rides along as the item's tooltip.
+        action->setToolTip(fromView(item.label));
+        action->setEnabled(item.enabled);
+        action->setData(static_cast<int>(item.action));
+        const QString copied = QString::fromStdString(ProcessRowTexts::clipboardText(item.action, process));
+        switch (item.action) {
+        case Action::copyPid:
+        case Action::copyProjectPath:
+        case Action::copyEndpoints:
+            connect(action, &QAction::triggered, menu, [copied] { DesktopWorkspace::copyText(copied); });
+            break;
+        case Action::openProjectFolder:
+            connect(action, &QAction::triggered, menu,
+                    [path = QString::fromStdString(process.directory())] { DesktopWorkspace::openFolder(path); });
+            break;
+        case Action::revealExecutable:
+            connect(action, &QAction::triggered, menu,
+                    [path = QString::fromStdString(process.executable())] { DesktopWorkspace::revealFile(path); });
+            break;
+        case Action::stopProcess:
+            connect(action, &QAction::triggered, this, [this, process] { live_.prepare({process}); });
+            break;
+        case Action::stopFamily:
+            connect(action, &QAction::triggered, this, [this, family] { live_.prepare(family); });
+            break;
+        }
+    }
+    return menu;
+}
+
+} // namespace pv

@@ -1,0 +1,53 @@
+#pragma once
+
+// The process table of a live page: the sort headers, then one row per process of the page (or titled
+// sections of rows under a grouping), drawn by the row delegate over the table's item model. A row's stop
+// button and its context menu (copy, open, reveal, stop) act through the live model: stopping always opens
+// the stop review first.
+
+#include "live/live_view_model.hpp"
+
+#include <QPersistentModelIndex>
+#include <QTreeView>
+
+class QMenu;
+
+namespace pv {
+
+class ProcessRowDelegate;
+class ProcessTableHeader;
+class ProcessTableModel;
+
+class ProcessTableView : public QTreeView {
+    Q_OBJECT
+public:
+    ProcessTableView(LiveViewModel& live, LivePage page, QWidget* parent = nullptr);
+
+    ProcessTableModel* tableModel() const { return model_; }
+    ProcessTableHeader* sortHeader() const { return header_; }
+    // The stop button of a row, in viewport coordinates; empty on pages without one.
+    QRect stopButtonRect(const QModelIndex& index) const;
+    // The context menu of the row at `index` (none for a group title), owned by the caller.
+    QMenu* menuFor(const QModelIndex& index);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The row index whose stop button is at `position`, or an invalid index.
+    QModelIndex stopButtonAt(const QPoint& position) const;
+    void showStructure();
+
+    LiveViewModel& live_;
+    const LivePage page_;
+    ProcessTableModel* model_ = nullptr;
+    ProcessTableHeader* header_ = nullptr;
+    ProcessRowDelegate* delegate_ = nullptr;
+    std::optional<int> stopColumn_;
+    // The stop button pressed, until the release.
+    QPersistentModelIndex pressedStop_;
+};
+
+} // namespace pv

@@ -1,0 +1,264 @@
+// The process table as a person meets it: what each row's cells, tooltips and accessibility labels say on
+// each page, the stop button (which only ever opens the stop review), the row menu with its clipboard
+// contents and its show and enable rules, and the sort headers' words and clicks.
+
+#include "live/process_table_view.hpp"
+
+#include "live/process_table_header.hpp"
+#include "live/process_table_model.hpp"
+#include "live_fixtures.hpp"
+#include "live_model_services.hpp"
+#include "offscreen_application.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace pv {
+namespace {
+
+using test::Proc;
+using Column = ProcessTableModel::Column;
+
+constexpr std::uint64_t t0 = 1'800'000'000'000'000; // the pass's date in microseconds since 1970
+
+class TableView : public test::OffscreenApplicationTest {
+protected:
+    TableView() {
+        scripted.now = Date::fromUnix(1'800'000'100);
+        live.publishSnapshot(test::snapshotAt(
+            Date::fromUnix(1'800'000'000),
+            {
+                {.pid = 300, .started = t0 - 3'600'000'000, .name = "vite", .executable = "/usr/bin/node",
+                 .directory = "/home/me/site", .cpu = 12.5, .memory = 1536ULL << 20, .terminal = true,
+                 .ports = {test::tcp(8080), test::tcp(443, "0.0.0.0"), ListeningPort{443, "UDP", "::", false},
+                           test::tcp(22, "::1"), test::tcp(8000), test::tcp(1), test::tcp(2), test::tcp(3)},
+                 .portsIncomplete = true},
+                {.pid = 301, .parent = 300, .started = t0 - 59'000'000, .name = "esbuild",
+                 .ports = {test::tcp(24678)}},
+                {.pid = 302, .started = 0, .uid = test::someoneElse(), .name = "cupsd",
+                 .executable = "/usr/sbin/cupsd", .ports = {test::tcp(631)}},
+                {.pid = 310, .started = t0 - 90'061'000'000, .name = "claude",
+                 .executable = "/usr/local/bin/claude", .directory = "/home/me/site", .cpu = 4, .terminal = true},
+                {.pid = 311, .parent = 310, .started = t0 - 10'000'000, .name = "rg"},
+                {.pid = static_cast<std::int32_t>(getpid()), .name = "pulsevorix", .ports = {test::tcp(45000)}},
+            }));
+        live.setIncludeSystem(true);
+    }
+
+    QModelIndex cell(ProcessTableView& view, int pid, Column column) const {
+        const auto& columns = view.tableModel()->columns();
+        const int at = static_cast<int>(std::find(columns.begin(), columns.end(), column) - columns.begin());
+        for (const LiveProcess* p : view.tableModel()->displayedRows())
+            if (p->id().pid == pid) return view.tableModel()->indexOf(p->id(), at);
+        return {};
+    }
+
+    static QString role(const QModelIndex& index, int role) { return index.data(role).toString(); }
+
+    void showView(ProcessTableView& view) {
+        view.resize(1100, 700);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    test::ScriptedServices scripted;
+    test::TestLiveModel live{scripted.services()};
+};
+
+TEST_F(TableView, CellsOfTheProcessesPage) {
+    ProcessTableView view(live, LivePage::workloads);
+    const QModelIndex running = cell(view, 301, Column::running);
+    // The row's clock is the pass's date, not the model's later "now".
+    EXPECT_EQ(role(running, Qt::DisplayRole), QStringLiteral("0m 59s"));
+    EXPECT_EQ(role(running, Qt::AccessibleTextRole), QStringLiteral("Running for 0m 59s"));
+    EXPECT_EQ(role(cell(view, 300, Column::running), Qt::DisplayRole), QStringLiteral("1h 0m"));
+    EXPECT_EQ(role(cell(view, 310, Column::running), Qt::DisplayRole), QStringLiteral("1d 1h"));
+    EXPECT_EQ(role(cell(view, 302, Column::running), Qt::DisplayRole), QStringLiteral("Unknown"));
+
+    EXPECT_EQ(role(cell(view, 300, Column::cpu), Qt::DisplayRole), QStringLiteral("12.5%"));
+    EXPECT_EQ(role(cell(view, 300, Column::cpu), Qt::AccessibleTextRole), QStringLiteral("CPU 12.5 percent"));
+    EXPECT_EQ(role(cell(view, 301, Column::cpu), Qt::DisplayRole), QStringLiteral("\u2014"));
+    EXPECT_EQ(role(cell(view, 301, Column::cpu), Qt::ToolTipRole),
+              QStringLiteral("CPU needs two readable samples. Refresh to measure again."));
+    EXPECT_EQ(role(cell(view, 300, Column::memory), Qt::AccessibleTextRole).left(13), QStringLiteral("Resident RAM "));
+
+    const QModelIndex ports = cell(view, 300, Column::ports);
+    EXPECT_EQ(role(ports, Qt::DisplayRole), QStringLiteral("1, 2, 3, 22, 443, 8000, 8080"));
+    EXPECT_EQ(role(ports, Qt::ToolTipRole).count(QLatin1Char('\n')), 7); // one line per socket
+    EXPECT_TRUE(ports.data(ProcessTableModel::listingPortsRole).toBool());
+    EXPECT_EQ(role(cell(view, 311, Column::ports), Qt::AccessibleTextRole), QStringLiteral("No observed ports"));
+
+    const QModelIndex name = cell(view, 310, Column::process);
+    EXPECT_EQ(role(name, Qt::DisplayRole), QStringLiteral("Claude")); // the agent label
+    EXPECT_EQ(role(name, Qt::ToolTipRole), QStringLiteral("/usr/local/bin/claude"));
+    EXPECT_EQ(role(name, ProcessTableModel::subtitleRole), QStringLiteral("site \u00b7 310"));
+    // Only the Ports and Agent sessions pages add the context and start lines.
+    EXPECT_TRUE(role(name, ProcessTableModel::contextRole).isEmpty());
+    EXPECT_TRUE(role(name, ProcessTableModel::startRole).isEmpty());
+}
+
+TEST_F(TableView, PortsPageLeadsWithProminentPortsAndEndsWithStop) {
+    ProcessTableView view(live, LivePage::ports);
+    live.setSearch("80");
+    const QModelIndex lead = cell(view, 300, Column::leadingPorts);
+    ASSERT_TRUE(lead.isValid());
+    EXPECT_EQ(role(lead, Qt::DisplayRole), QStringLiteral("8000, 8080, 1, 2, 3, 22"));
+    EXPECT_EQ(role(lead, ProcessTableModel::morePortsRole), QStringLiteral("+1 more \u00b7 select to inspect"));
+    EXPECT_EQ(role(lead, ProcessTableModel::bindScopeRole), QStringLiteral("Observed mixed binds"));
+    EXPECT_EQ(role(lead, ProcessTableModel::partialPortsRole), QStringLiteral("Partial coverage"));
+    EXPECT_TRUE(role(lead, Qt::ToolTipRole).endsWith(QStringLiteral("Select the process for every endpoint.")));
+    live.setSearch({});
+
+    const QModelIndex name = cell(view, 300, Column::process);
+    EXPECT_EQ(role(name, ProcessTableModel::contextRole), QStringLiteral("Executable: node"));
+    EXPECT_TRUE(role(name, ProcessTableModel::startRole).endsWith(QStringLiteral(" \u00b7 1h 0m ago")));
+    EXPECT_EQ(role(cell(view, 302, Column::process), ProcessTableModel::startRole),
+              QStringLiteral("Start time unavailable"));
+
+    const QModelIndex stop = cell(view, 300, Column::stop);
+    EXPECT_EQ(role(stop, Qt::DisplayRole), QStringLiteral("Stop\u2026"));
+    EXPECT_EQ(role(stop, Qt::AccessibleTextRole), QStringLiteral("Review stop for vite, PID 300"));
+    EXPECT_EQ(role(stop, Qt::ToolTipRole), QStringLiteral("Review this process before stopping it and releasing its ports."));
+    EXPECT_TRUE(stop.data(ProcessTableModel::stopEnabledRole).toBool());
+    for (const int restricted : {302, static_cast<int>(getpid())}) {
+        const QModelIndex refused = cell(view, restricted, Column::stop);
+        EXPECT_FALSE(refused.data(ProcessTableModel::stopEnabledRole).toBool());
+        EXPECT_EQ(role(refused, Qt::ToolTipRole).toStdString(),
+                  std::string(live.observedProcess(*view.tableModel()->process(refused))->stopRestriction().value()));
+    }
+
+    // A row that says more is taller.
+    showView(view);
+    EXPECT_GT(view.visualRect(cell(view, 300, Column::process)).height(),
+              view.visualRect(cell(view, 301, Column::process)).height());
+}
+
+TEST_F(TableView, StopButtonOpensTheReviewOnlyWhenAllowed) {
+    ProcessTableView view(live, LivePage::agents);
+    showView(view);
+    const QModelIndex agent = cell(view, 310, Column::process);
+    ASSERT_TRUE(agent.isValid());
+    EXPECT_EQ(role(cell(view, 310, Column::stop), Qt::ToolTipRole),
+              QStringLiteral("Review this agent and its observed children before stopping them."));
+
+    // A click on the button: the agent and its children go to the review; the row is not selected.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.stopButtonRect(agent).center());
+    ASSERT_TRUE(live.state().review);
+    std::vector<int> targets;
+    for (const LiveProcess& p : live.state().review->targets) targets.push_back(p.id().pid);
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<int>{310, 311}));
+    EXPECT_TRUE(view.selectionModel()->selectedRows().isEmpty());
+    live.dismissReview();
+
+    // While a stop runs every button is disabled and a click does nothing; the row's menu still offers stops.
+    live.editableState().performingAction = true;
+    emit live.performingActionChanged();
+    EXPECT_FALSE(cell(view, 310, Column::stop).data(ProcessTableModel::stopEnabledRole).toBool());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.stopButtonRect(agent).center());
+    EXPECT_FALSE(live.state().review);
+    std::unique_ptr<QMenu> menu(view.menuFor(agent));
+    EXPECT_TRUE(menu->actions().back()->isEnabled());
+    live.editableState().performingAction = false;
+    emit live.performingActionChanged();
+
+    // A click beside the button selects the row as usual.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(agent).center());
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 1);
+    EXPECT_FALSE(live.state().review);
+}
+
+TEST_F(TableView, RowMenuItemsClipboardAndStops) {
+    ProcessTableView view(live, LivePage::workloads);
+    const auto titles = [](QMenu& menu) {
+        QStringList out;
+        for (QAction* a : menu.actions()) out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        return out;
+    };
+    const auto trigger = [](QMenu& menu, const QString& title) {
+        for (QAction* a : menu.actions())
+            if (a->text() == title) return a->trigger();
+        FAIL() << title.toStdString();
+    };
+
+    std::unique_ptr<QMenu> full(view.menuFor(cell(view, 300, Column::process)));
+    EXPECT_EQ(titles(*full), (QStringList{"copy pid", "copy project path", "open project folder",
+                                          "reveal executable in the file manager", "copy endpoints", "|",
+                                          QStringLiteral("stop this process\u2026"), QStringLiteral("review family stop\u2026")}));
+    EXPECT_EQ(full->actions().first()->toolTip(), QStringLiteral("Copy PID"));
+    trigger(*full, "copy pid");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("300"));
+    trigger(*full, "copy project path");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/home/me/site"));
+    trigger(*full, "copy endpoints");
+    const QStringList endpoints = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(endpoints.size(), 8);
+    EXPECT_TRUE(endpoints.contains(QStringLiteral("TCP [::1]:22")));
+    EXPECT_TRUE(endpoints.contains(QStringLiteral("UDP [::]:443")));
+
+    trigger(*full, QStringLiteral("review family stop\u2026"));
+    ASSERT_TRUE(live.state().review);
+    EXPECT_EQ(live.state().review->targets.size(), 2u); // vite and its esbuild child
+    live.dismissReview();
+
+    // No folder: no folder items; another user's daemon: both stops disabled.
+    std::unique_ptr<QMenu> restricted(view.menuFor(cell(view, 302, Column::process)));
+    EXPECT_EQ(titles(*restricted), (QStringList{"copy pid", "reveal executable in the file manager", "copy endpoints",
+                                                "|", QStringLiteral("stop this process\u2026"),
+                                                QStringLiteral("review family stop\u2026")}));
+    EXPECT_FALSE(restricted->actions()[4]->isEnabled());
+    EXPECT_FALSE(restricted->actions()[5]->isEnabled());
+    // No ports: no endpoints.
+    std::unique_ptr<QMenu> quiet(view.menuFor(cell(view, 311, Column::process)));
+    EXPECT_FALSE(titles(*quiet).contains(QStringLiteral("copy endpoints")));
+
+    std::unique_ptr<QMenu> child(view.menuFor(cell(view, 311, Column::process)));
+    trigger(*child, QStringLiteral("stop this process\u2026"));
+    ASSERT_TRUE(live.state().review);
+    ASSERT_EQ(live.state().review->targets.size(), 1u);
+    EXPECT_EQ(live.state().review->targets[0].id().pid, 311);
+}
+
+TEST_F(TableView, SortHeadersSpeakAndClickThroughTheModel) {
+    ProcessTableView view(live, LivePage::workloads);
+    showView(view);
+    ProcessTableHeader* header = view.sortHeader();
+    EXPECT_EQ(header->sortButton(0), nullptr); // above the icons
+    SortHeaderButton* ram = header->sortButton(4);
+    SortHeaderButton* cpu = header->sortButton(3);
+    ASSERT_TRUE(ram && cpu);
+    EXPECT_EQ(ram->accessibleName(), QStringLiteral("Sort by ram"));
+    EXPECT_EQ(ram->accessibleDescription(), QStringLiteral("Not sorted"));
+    EXPECT_EQ(ram->toolTip(), QStringLiteral("Sort by ram"));
+    EXPECT_TRUE(cpu->active());
+    EXPECT_EQ(cpu->toolTip(), QStringLiteral("Click to reverse sort order"));
+    EXPECT_EQ(cpu->chevron(), QStringLiteral("chevron.down"));
+
+    struct Step {
+        bool ascending;
+        const char* chevron;
+        const char* value;
+    };
+    for (const Step& step : {Step{false, "chevron.down", "Descending"}, Step{true, "chevron.up", "Ascending"},
+                             Step{false, "chevron.down", "Descending"}}) {
+        QTest::mouseClick(ram, Qt::LeftButton);
+        ASSERT_EQ(live.state().sortOrder.size(), 1u);
+        EXPECT_EQ(live.state().sortOrder[0], (ProcessSortComparator{ProcessSortKey::memory, step.ascending}));
+        EXPECT_TRUE(ram->active());
+        EXPECT_FALSE(cpu->active());
+        EXPECT_EQ(ram->chevron(), QString::fromLatin1(step.chevron));
+        EXPECT_EQ(ram->accessibleDescription(), QString::fromLatin1(step.value));
+        EXPECT_EQ(ram->toolTip(), QStringLiteral("Click to reverse sort order"));
+    }
+    // The buttons lie over their columns.
+    EXPECT_TRUE(header->sectionViewportPosition(4) <= ram->x() &&
+                ram->geometry().right() < header->sectionViewportPosition(4) + header->sectionSize(4));
+}
+
+} // namespace
+} // namespace pv
