@@ -7,10 +7,8 @@
 #include "live/process_sort.hpp"
 #include "live/process_time_texts.hpp"
 
-#include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace pv {
