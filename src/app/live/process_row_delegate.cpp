@@ -59,6 +59,8 @@ QStringList wrapped(const QFont& font, const QString& text, double width, int ma
     QStringList out;
     if (text.isEmpty() || width <= 0) return out;
     const QFontMetricsF metrics(font);
+    // Most texts fit on one line; measuring them is far cheaper than laying them out.
+    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) return {text};
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -28,10 +28,13 @@ ProcessTableModel::ProcessTableModel(LiveViewModel& live, LivePage page, QObject
     sections_.push_back(Section{0, {}, {}});
     for (auto changed : {&LiveViewModel::snapshotChanged, &LiveViewModel::searchChanged,
                          &LiveViewModel::sortOrderChanged, &LiveViewModel::includeSystemChanged,
-                         &LiveViewModel::groupingChanged, &LiveViewModel::agentSignalsChanged,
-                         &LiveViewModel::sharedCodexSignalsChanged, &LiveViewModel::codexSessionLinksChanged,
-                         &LiveViewModel::absentAgentProcessesChanged})
+                         &LiveViewModel::groupingChanged})
         connect(&live_, changed, this, &ProcessTableModel::refresh);
+    // Agent reports change which sessions the agents page lists, and no other page's rows.
+    if (page_ == LivePage::agents)
+        for (auto changed : {&LiveViewModel::agentSignalsChanged, &LiveViewModel::sharedCodexSignalsChanged,
+                             &LiveViewModel::codexSessionLinksChanged, &LiveViewModel::absentAgentProcessesChanged})
+            connect(&live_, changed, this, &ProcessTableModel::refresh);
     // The stop buttons follow a running stop.
     connect(&live_, &LiveViewModel::performingActionChanged, this, [this] {
         texts_.clear();
@@ -157,6 +160,8 @@ void ProcessTableModel::removeGone(const QModelIndex& parent, std::vector<LivePr
 
 void ProcessTableModel::appendNew(const QModelIndex& parent, std::vector<LiveProcess>& rows,
                                   const std::vector<LiveProcess>& target) {
+    // What is left after the removals lies in the target: equal counts mean nothing came.
+    if (rows.size() == target.size()) return;
     const IdentityPositions present = positions(rows);
     std::vector<LiveProcess> added;
     for (const LiveProcess& p : target)
@@ -335,9 +340,13 @@ const ProcessTableModel::RowTexts& ProcessTableModel::textsOf(const LiveProcess&
     t.cpu = q(Texts::cpuText(p));
     t.cpuLabel = q(Texts::cpuLabel(p));
     t.cpuTooltip = q(std::string(Texts::cpuTooltip(p)));
-    const std::string memory = Texts::memoryText(p);
-    t.memory = q(memory);
-    t.memoryLabel = q(Texts::memoryLabel(memory));
+    auto cached = memoryTexts_.find(p.memory());
+    if (cached == memoryTexts_.end()) {
+        if (memoryTexts_.size() >= 16384) memoryTexts_.clear();
+        cached = memoryTexts_.emplace(p.memory(), q(Texts::memoryText(p))).first;
+    }
+    t.memory = cached->second;
+    t.memoryLabel = q(Texts::memoryLabel(cached->second.toStdString()));
     const Texts::PortsCell ports = Texts::portsCell(p);
     t.ports = q(ports.text);
     t.portsLabel = q(ports.label);

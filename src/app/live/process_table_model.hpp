@@ -140,6 +140,9 @@ private:
     std::vector<Section> sections_;
     quintptr nextId_ = 1;
     mutable std::unordered_map<ProcessIdentity, RowTexts> texts_;
+    // Byte texts by count: most processes keep their size from pass to pass, and each text costs a number
+    // formatter.
+    mutable std::unordered_map<std::uint64_t, QString> memoryTexts_;
 };
 
 } // namespace pv

@@ -100,9 +100,21 @@ ProcessTableView::ProcessTableView(LiveViewModel& live, LivePage page, QWidget* 
 }
 
 void ProcessTableView::showStructure() {
-    // A group's title row spans the table; its rows always show.
-    for (int row = 0; model_->groupsRows() && row < model_->rowCount(); ++row) setFirstColumnSpanned(row, {}, true);
-    expandAll();
+    // A group's title row spans the table; its rows always show. Only the groups are expanded: the tree keeps
+    // a tracked index per expanded item, and one per process would make every removal cost the whole table.
+    if (!model_->groupsRows()) return;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QModelIndex group = model_->index(row, 0);
+        if (!isFirstColumnSpanned(row, {})) setFirstColumnSpanned(row, {}, true);
+        if (!isExpanded(group)) expand(group);
+    }
+}
+
+void ProcessTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    // A pass changes every row's values. The tree would measure each changed row again at once (its rows
+    // differ in height); one delayed relayout instead measures only the rows that are drawn.
+    scheduleDelayedItemsLayout();
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 QRect ProcessTableView::stopButtonRect(const QModelIndex& index) const {
