@@ -1,6 +1,7 @@
 // Draws the application's windows to PNG files:
 //   pv_shell_screens <folder>
-// one file per sidebar destination (the main window as it shows), the hover bubble of "feels slow now",
+// one file per sidebar destination (the main window as it shows), the processes page grouped, with no match,
+// with a selection, in the narrowest window and before the first pass, the hover bubble of "feels slow now",
 // the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed) and the
 // live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*). Run it
 // under a virtual display (xvfb-run) so the windows are real.
@@ -9,6 +10,7 @@
 
 #include "application/pulse_vorix_app.hpp"
 #include "application/quit_review.hpp"
+#include "live/live_workloads_view.hpp"
 #include "live/process_inspector_view.hpp"
 #include "live_status_screens.hpp"
 #include "live/stop_review_view.hpp"
@@ -165,6 +167,25 @@ int main(int argc, char** argv) {
     app.live().setSearch("no-such-process-anywhere");
     ok &= save(window, folder.filePath(QStringLiteral("processes-no-matches.png")));
     app.live().setSearch({});
+    // One process selected: the inspector pane beside the table.
+    if (const auto& snapshot = app.live().state().snapshot; snapshot && !snapshot->processes().empty()) {
+        app.live().setSelection({snapshot->processes().front().id()});
+        ok &= save(window, folder.filePath(QStringLiteral("processes-selected.png")));
+        app.live().setSelection({});
+    }
+    // The narrowest main window: the toolbar goes below the heading.
+    window->resize(pv::DashboardWindowContent::minimumWidth, pv::MainWindow::defaultHeight);
+    ok &= save(window, folder.filePath(QStringLiteral("processes-narrow.png")));
+    window->resize(pv::MainWindow::defaultWidth, pv::MainWindow::defaultHeight);
+    // A live page before the first sampling pass has published anything.
+    {
+        pv::LiveViewModel unstarted(pv::LiveViewModel::systemServices());
+        pv::LiveWorkloadsView reading(unstarted, pv::LivePage::workloads);
+        pv::pulseTheme(&reading);
+        reading.resize(960, 720);
+        reading.show();
+        ok &= save(&reading, folder.filePath(QStringLiteral("processes-reading.png")));
+    }
 
     // The stop review over the processes page, with one target and with three targets and force stop on.
     // Only shown: the sheet is closed again without confirming anything.

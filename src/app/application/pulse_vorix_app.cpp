@@ -8,7 +8,7 @@
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "lifecycle/vorix_update_menu.hpp"
-#include "live/live_process_page.hpp"
+#include "live/live_workloads_view.hpp"
 #include "shell/main_window.hpp"
 #include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
@@ -112,7 +112,12 @@ void PulseVorixApp::openMainWindow() {
 QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* parent) {
     // Each area's page is made here from the shared models once the area has one; the dashboard shows the
     // page that says the view is not built yet for every destination answered with none.
-    if (page.route == DashboardRoute::live && page.livePage) return new LiveProcessPage(*live_, *page.livePage, parent);
+    if (page.route == DashboardRoute::live && page.livePage) {
+        if (shownLivePage_ && *shownLivePage_ != *page.livePage) LiveWorkloadsView::turnToPage(*live_, *page.livePage);
+        shownLivePage_ = page.livePage;
+        return new LiveWorkloadsView(*live_, *page.livePage, parent);
+    }
+    shownLivePage_.reset();
     return nullptr;
 }
 

@@ -88,6 +88,9 @@ private:
     std::unique_ptr<DiagnosisViewModel> diagnosis_;
     std::function<std::optional<QString>()> activeWork_;
     QString destination_;
+    // The live page the main window shows, while it shows one: turning from it to another live page resets
+    // what depends on the page.
+    std::optional<LivePage> shownLivePage_;
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
     std::unique_ptr<AppUpdates> updates_;

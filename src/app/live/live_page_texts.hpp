@@ -1,11 +1,46 @@
 #pragma once
 
-// Every text of the live process pages: table headers, sections, empty states, the search and actions row
-// and the stop review.
+// Every text of the live process pages: the page headings and toolbar, table headers, sections, empty
+// states, the search and actions row and the stop review.
+
+#include "live/live_page.hpp"
 
 #include <QString>
 
 namespace pv::live_texts {
+
+// Page headings: title (the page's raw text) and the lede below it.
+inline QString pageLede(LivePage page) {
+    switch (page) {
+    case LivePage::workloads:
+        return QStringLiteral("See what is running. Follow its children, inspect its footprint, or stop it.");
+    case LivePage::ports: return QStringLiteral("Find a local listener and the process keeping its port occupied.");
+    case LivePage::agents: return QStringLiteral("Local coding-agent families, their projects and resource use.");
+    case LivePage::memory: break;
+    }
+    return QStringLiteral("Watch memory pressure, RAM headroom and the largest resident processes.");
+}
+
+// The work area before the first sampling pass has published anything.
+inline const QString readingProcesses = QStringLiteral("Reading local processes and listeners\u2026");
+
+// Toolbar: accessibility labels and hover help.
+inline const QString helpLabel = QStringLiteral("Help with processes and measurements");
+inline const QString helpHelp = QStringLiteral("Explain columns, memory measurements and safe process actions");
+inline const QString stopHistoryLabel = QStringLiteral("Stop history");
+inline const QString stopHistoryHelp = QStringLiteral("Review stops and later matching process observations");
+inline const QString exportLabel = QStringLiteral("Export redacted snapshot");
+inline const QString exportHelp =
+    QStringLiteral("Save a local JSON snapshot without names, paths, raw PIDs or bind addresses");
+inline const QString pauseFace = QStringLiteral("pause");
+inline const QString pauseLabel = QStringLiteral("Pause");
+inline const QString pauseHelp = QStringLiteral("Pause live updates to inspect a stable snapshot");
+inline const QString resumeFace = QStringLiteral("resume");
+inline const QString resumeLabel = QStringLiteral("Resume");
+inline const QString resumeHelp = QStringLiteral("Resume live process updates");
+inline const QString refreshLabel = QStringLiteral("Refresh processes");
+inline const QString refreshHelp =
+    QStringLiteral("Refresh processes now. Socket scans are spaced at least thirty seconds apart.");
 
 // Column headers (shown lower-cased).
 inline const QString portsHeader = QStringLiteral("PORTS");
@@ -49,6 +84,9 @@ inline const QString includeSystem = QStringLiteral("include system");
 inline const QString includeSystemLabel = QStringLiteral("Include system");
 inline const QString includeSystemHelp =
     QStringLiteral("Include system and other-user processes when Linux allows inspection");
+inline const QString oldestFirst = QStringLiteral("Oldest first");
+inline const QString oldestFirstHelp =
+    QStringLiteral("Sort by process start time to review older processes. Age does not establish staleness.");
 inline const QString groupPrefix = QStringLiteral("group \u00b7 ");
 inline const QString groupLabel = QStringLiteral("Group list rows");
 inline const QString groupHelp = QStringLiteral(

@@ -30,6 +30,8 @@ Key keyOf(const LiveProcess& p, ProcessSortKey key, Date now) {
         return static_cast<std::int64_t>(ProcessSortKeys::sortPort(p));
     case ProcessSortKey::memory:
         return p.memory();
+    case ProcessSortKey::started:
+        return p.id().started;
     }
     return 0.0;
 }

@@ -11,7 +11,8 @@
 
 namespace pv {
 
-enum class ProcessSortKey { cpu, name, running, port, memory };
+// `started`: the process start time (the identity's), which no column shows; "Oldest first" sorts by it.
+enum class ProcessSortKey { cpu, name, running, port, memory, started };
 
 struct ProcessSortComparator {
     ProcessSortKey key = ProcessSortKey::cpu;

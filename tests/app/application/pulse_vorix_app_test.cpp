@@ -2,6 +2,7 @@
 // start-up check's verdict.
 
 #include "../live/live_model_services.hpp"
+#include "live_fixtures.hpp"
 #include "offscreen_application.hpp"
 
 #include "application/pulse_vorix_app.hpp"
@@ -9,6 +10,7 @@
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "diagnosis_services.hpp"
+#include "shell/dashboard_view.hpp"
 #include "shell/main_window.hpp"
 
 #include <QApplication>
@@ -169,6 +171,40 @@ TEST_F(Application, TheStartupVerdictWantsAVisibleMainWindowWithTheProductTitle)
     app->mainWindow()->setWindowState(Qt::WindowNoState);
     app->mainWindow()->hide();
     EXPECT_EQ(PulseStartupCheck::verdict("PulseVorix"), 1);
+}
+
+TEST_F(Application, TurningFromOneLivePageToAnotherResetsSearchSelectionAndSortOnlyThen) {
+    auto app = make();
+    live->publishSnapshot(test::snapshotAt(Date::fromUnix(1'800'000'000), {{.pid = 10, .name = "nginx", .cpu = 1}}));
+    const ProcessIdentity nginx{10, 1'700'000'000'000'000};
+    const auto choose = [&] {
+        live->setSearch("nginx");
+        live->setSelection({nginx});
+        live->setSortOrder({{ProcessSortKey::name, true}});
+    };
+    choose();
+    app->openMainWindow();
+    DashboardView* dashboard = app->mainWindow()->content()->dashboard();
+    // The first live page shown resets nothing.
+    dashboard->setDestination(QStringLiteral("Processes"));
+    EXPECT_EQ(live->search(), "nginx");
+    EXPECT_EQ(live->state().selection.size(), 1u);
+
+    dashboard->setDestination(QStringLiteral("Ports"));
+    EXPECT_TRUE(live->search().empty());
+    EXPECT_TRUE(live->state().selection.empty());
+    EXPECT_EQ(live->state().sortOrder, (ProcessSortOrder{{ProcessSortKey::port, true}}));
+
+    live->setSortOrder({{ProcessSortKey::name, true}});
+    dashboard->setDestination(QStringLiteral("Processes"));
+    EXPECT_EQ(live->state().sortOrder, (ProcessSortOrder{{ProcessSortKey::cpu, false}}));
+
+    // A page of another kind in between: the live page is shown afresh, nothing resets.
+    choose();
+    dashboard->setDestination(QStringLiteral("Diagnose"));
+    dashboard->setDestination(QStringLiteral("Memory"));
+    EXPECT_EQ(live->search(), "nginx");
+    EXPECT_EQ(live->state().sortOrder, (ProcessSortOrder{{ProcessSortKey::name, true}}));
 }
 
 } // namespace

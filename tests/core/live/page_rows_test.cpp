@@ -167,6 +167,10 @@ TEST(PageRows, SortKeys) {
     ProcessSortKeys::sort(rows, {{ProcessSortKey::running, false}}, t0);
     EXPECT_EQ(rows[0].id().pid, 1);
     EXPECT_EQ(rows[2].id().pid, 3);
+
+    // "Oldest first": the raw start time ascending, whatever the clock says.
+    ProcessSortKeys::sort(rows, {{ProcessSortKey::started, true}}, t0);
+    EXPECT_EQ((std::vector<int>{rows[0].id().pid, rows[1].id().pid, rows[2].id().pid}), (std::vector<int>{3, 1, 2}));
 }
 
 TEST(PageRows, AgentSessionFolding) {

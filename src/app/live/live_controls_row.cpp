@@ -1,0 +1,209 @@
+#include "live/live_controls_row.hpp"
+
+#include "kit/tw_symbols.hpp"
+#include "live/fitting_row.hpp"
+#include "live/live_page_look.hpp"
+#include "live/live_page_texts.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace pv {
+
+using live_look::tint;
+
+namespace {
+
+constexpr int rowSpacing = 12;
+constexpr int columnSpacing = 8;
+constexpr int searchMinimumWidth = 180;
+constexpr int symbolPixels = 13;
+
+// The search field's frame: black inside a rounded rectangle, outlined in mint at 35 %.
+class SearchFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        painter.fillPath(shape, Qt::black);
+        painter.setPen(QPen(PulseTheme::mintInk.opacity(0.35).toQColor(), 1));
+        painter.drawPath(shape);
+    }
+};
+
+} // namespace
+
+LiveControlsRow::LiveControlsRow(LiveViewModel& live, LivePage page, QWidget* parent)
+    : QWidget(parent), live_(live), page_(page) {
+    setFont(TextStyles::body());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    // The search field: magnifier, borderless text field, and the clear button while there is text.
+    field_ = new SearchFrame(this);
+    auto* fieldRow = new QHBoxLayout(field_);
+    fieldRow->setContentsMargins(10, 8, 10, 8);
+    fieldRow->setSpacing(8);
+    auto* magnifier = new QLabel(field_);
+    magnifier->setPixmap(tw::TWSymbols::icon(QStringLiteral("magnifyingglass"), PulseTheme::secondaryInk.toQColor())
+                             .pixmap(symbolPixels, symbolPixels));
+    fieldRow->addWidget(magnifier);
+    search_ = new QLineEdit(field_);
+    search_->setFrame(false);
+    search_->setPlaceholderText(live_texts::searchPlaceholder);
+    search_->setAccessibleName(live_texts::searchLabel);
+    search_->setToolTip(live_texts::searchHelp);
+    search_->setFont(TextStyles::body());
+    // The frame around it draws the field; a style sheet above the page would otherwise paint a light box.
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    {
+        QPalette palette = search_->palette();
+        palette.setColor(QPalette::Base, Qt::black);
+        palette.setColor(QPalette::Text, PulseTheme::ink.toQColor());
+        palette.setColor(QPalette::PlaceholderText, PulseTheme::secondaryInk.opacity(0.6).toQColor());
+        search_->setPalette(palette);
+    }
+    fieldRow->addWidget(search_, 1);
+    clear_ = new QToolButton(field_);
+    clear_->setIcon(tw::TWSymbols::icon(QStringLiteral("xmark.circle.fill"), PulseTheme::secondaryInk.toQColor()));
+    clear_->setIconSize(QSize(symbolPixels, symbolPixels));
+    clear_->setAutoRaise(true);
+    clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    clear_->setCursor(Qt::ArrowCursor);
+    // Clearing leaves the keyboard focus where it is.
+    clear_->setFocusPolicy(Qt::NoFocus);
+    clear_->setAccessibleName(live_texts::clearSearchLabel);
+    clear_->setToolTip(live_texts::clearSearchLabel);
+    fieldRow->addWidget(clear_);
+    field_->setMinimumWidth(searchMinimumWidth);
+
+    actions_ = new QWidget(this);
+    auto* actionRow = new QHBoxLayout(actions_);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(rowSpacing);
+    includeSystem_ = new QCheckBox(live_texts::includeSystem, actions_);
+    includeSystem_->setAccessibleName(live_texts::includeSystemLabel);
+    includeSystem_->setToolTip(live_texts::includeSystemHelp);
+    tint(includeSystem_, PulseTheme::secondaryInk);
+    actionRow->addWidget(includeSystem_);
+    if (page == LivePage::ports || page == LivePage::agents) {
+        oldestFirst_ = new VorixButton(live_texts::oldestFirst, false, actions_);
+        oldestFirst_->setToolTip(live_texts::oldestFirstHelp);
+        oldestFirst_->setAccessibleName(live_texts::oldestFirst);
+        connect(oldestFirst_, &VorixButton::clicked, this,
+                [this] { live_.setSortOrder({{ProcessSortKey::started, true}}); });
+        actionRow->addWidget(oldestFirst_);
+    } else {
+        group_ = new QToolButton(actions_);
+        group_->setPopupMode(QToolButton::InstantPopup);
+        group_->setAccessibleName(live_texts::groupLabel);
+        group_->setToolTip(live_texts::groupHelp);
+        group_->setStyleSheet(live_look::outlinedButton());
+        tint(group_, PulseTheme::mintInk);
+        auto* menu = new QMenu(group_);
+        for (const auto& [grouping, raw] : JsonEnumTable<ProcessGrouping>::entries) {
+            const QString name = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+            QAction* item = menu->addAction(name.toLower());
+            item->setData(static_cast<int>(grouping));
+            connect(item, &QAction::triggered, this, [this, g = grouping] { live_.setGrouping(g); });
+        }
+        group_->setMenu(menu);
+        actionRow->addWidget(group_);
+    }
+    stop_ = new QToolButton(actions_);
+    stop_->setText(live_texts::stopMenu);
+    stop_->setAccessibleName(live_texts::stopMenuLabel);
+    stop_->setToolTip(live_texts::stopMenuHelp);
+    stop_->setPopupMode(QToolButton::InstantPopup);
+    stop_->setStyleSheet(live_look::outlinedButton());
+    tint(stop_, PulseTheme::mintInk);
+    auto* stopMenu = new QMenu(stop_);
+    connect(stopMenu, &QMenu::aboutToShow, this, &LiveControlsRow::fillStopMenu);
+    stop_->setMenu(stopMenu);
+    actionRow->addWidget(stop_);
+    arrangement_ = new FittingRow(field_, 1, actions_, rowSpacing, columnSpacing, Qt::AlignVCenter, this);
+    outer->addWidget(arrangement_);
+
+    // Ctrl+F moves the keyboard focus into the search field wherever it is in the window.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+    });
+
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { live_.setSearch(text.toStdString()); });
+    connect(clear_, &QToolButton::clicked, this, [this] { live_.setSearch({}); });
+    connect(includeSystem_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != live_.state().includeSystem) live_.setIncludeSystem(on);
+    });
+    connect(&live_, &LiveViewModel::searchChanged, this, &LiveControlsRow::showSearch);
+    for (auto changed : {&LiveViewModel::includeSystemChanged, &LiveViewModel::groupingChanged,
+                         &LiveViewModel::snapshotChanged, &LiveViewModel::performingActionChanged})
+        connect(&live_, changed, this, &LiveControlsRow::showControls);
+
+    showSearch();
+    showControls();
+}
+
+bool LiveControlsRow::sideBySide() const {
+    return arrangement_->sideBySide();
+}
+
+void LiveControlsRow::showSearch() {
+    const QString text = QString::fromStdString(live_.search());
+    if (search_->text() != text) search_->setText(text);
+    clear_->setVisible(!text.isEmpty());
+}
+
+void LiveControlsRow::showControls() {
+    includeSystem_->setChecked(live_.state().includeSystem);
+    if (group_) {
+        const auto raw = enumText(live_.state().grouping);
+        const QString name = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+        group_->setText(live_texts::groupPrefix + name.toLower());
+        group_->setAccessibleDescription(name);
+        // The current grouping carries the kit's checkmark, the others none.
+        const QIcon checkmark = tw::TWSymbols::icon(QStringLiteral("checkmark"), PulseTheme::mintInk.toQColor());
+        for (QAction* item : group_->menu()->actions())
+            item->setIcon(item->data().toInt() == static_cast<int>(live_.state().grouping) ? checkmark : QIcon());
+    }
+    stop_->setEnabled(live_.state().snapshot.has_value() && !live_.state().performingAction);
+}
+
+void LiveControlsRow::fillStopMenu() {
+    QMenu* menu = stop_->menu();
+    menu->clear();
+    const auto selected = static_cast<qsizetype>(live_.state().selection.size());
+    QAction* picked = menu->addAction(live_texts::stopSelected(selected));
+    picked->setEnabled(selected > 0);
+    connect(picked, &QAction::triggered, this, [this] { live_.prepareSelected(); });
+    const std::vector<LiveProcess>& rows = live_.rows(page_);
+    qsizetype stoppable = 0;
+    for (const LiveProcess& p : rows) stoppable += !p.stopRestriction().has_value();
+    QAction* all = menu->addAction(live_texts::stopAllMatching(page_ == LivePage::ports, stoppable));
+    connect(all, &QAction::triggered, this, [this] { live_.prepare(live_.rows(page_)); });
+    if (page_ == LivePage::agents) {
+        menu->addSeparator();
+        QAction* families = menu->addAction(live_texts::stopFamilies);
+        families->setEnabled(!rows.empty());
+        connect(families, &QAction::triggered, this, [this] { live_.prepareFamilies(live_.rows(page_)); });
+    }
+}
+
+} // namespace pv

@@ -1,0 +1,20 @@
+#pragma once
+
+// The small pieces of look the live pages' controls share: a text colour set on a widget, and the outlined
+// chrome of the menus and small buttons of the controls row.
+
+#include "kit/tw_color.hpp"
+
+#include <QString>
+
+class QWidget;
+
+namespace pv::live_look {
+
+// Sets `color` as the widget's text colour (label, button and field text).
+void tint(QWidget* widget, const tw::TWColor& color);
+
+// The style sheet of an outlined tool button: mint outline at 35 %, radius 7, insets 11 by 7, no menu arrow.
+QString outlinedButton();
+
+} // namespace pv::live_look

@@ -1,0 +1,32 @@
+#include "live/live_page_frame.hpp"
+
+#include "live/process_texts.hpp"
+
+#include <algorithm>
+
+namespace pv {
+
+int LivePageFrame::tableMinimumWidth(int pageWidth) {
+    return std::min(std::max(pageWidth - inspectorIdealWidth, 300), 440);
+}
+
+const LiveProcess* LivePageFrame::inspectedProcess(const std::vector<LiveProcess>& rows,
+                                                   const std::unordered_set<ProcessIdentity>& selection,
+                                                   const LiveSnapshot* snapshot) {
+    if (selection.empty()) return nullptr;
+    for (const LiveProcess& row : rows)
+        if (selection.contains(row.id())) return &row;
+    return ProcessTexts::selected(snapshot, selection);
+}
+
+ProcessSortOrder LivePageFrame::pageSortOrder(LivePage page) {
+    switch (page) {
+    case LivePage::ports: return {{ProcessSortKey::port, true}};
+    case LivePage::memory: return {{ProcessSortKey::memory, false}};
+    case LivePage::workloads:
+    case LivePage::agents: break;
+    }
+    return {{ProcessSortKey::cpu, false}};
+}
+
+} // namespace pv

@@ -1,0 +1,293 @@
+// A live page: the frame (progress before the first snapshot, toolbar states, arrangement by width, the
+// inspector pane), the search and actions row (search, Ctrl+F, clear, per-page controls, stop menu) and the
+// table's selection both ways and empty states.
+
+#include "live/live_workloads_view.hpp"
+
+#include "live/live_controls_row.hpp"
+#include "live/process_table_model.hpp"
+#include "live/process_table_pane.hpp"
+#include "live/process_table_view.hpp"
+#include "live_fixtures.hpp"
+#include "live_model_services.hpp"
+#include "offscreen_application.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace pv {
+namespace {
+
+class LivePageTest : public test::OffscreenApplicationTest {
+protected:
+    LivePageTest() { scripted.now = Date::fromUnix(1'800'000'000); }
+    void publish() {
+        live.publishSnapshot(test::snapshotAt(scripted.now, {{.pid = 10, .name = "bash", .cpu = 2},
+                                                             {.pid = 11, .name = "nginx", .cpu = 1, .ports = {test::tcp(8080)}},
+                                                             {.pid = 12, .name = "zsh", .cpu = 3}}));
+    }
+    static ProcessIdentity id(int pid) { return {pid, 1'700'000'000'000'000}; }
+    static void show(QWidget& page, int width = 1100) {
+        page.resize(width, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+    }
+
+    test::ScriptedServices scripted;
+    test::TestLiveModel live{scripted.services()};
+};
+
+TEST_F(LivePageTest, BeforeTheFirstSnapshotOnlyTheProgressTextShows) {
+    LiveWorkloadsView page(live, LivePage::workloads);
+    show(page);
+    EXPECT_TRUE(page.showingProgress());
+    EXPECT_TRUE(page.progressLabel()->isVisible());
+    EXPECT_EQ(page.progressLabel()->text(), QStringLiteral("Reading local processes and listeners\u2026"));
+    EXPECT_FALSE(page.processTable()->isVisible());
+    EXPECT_FALSE(page.exportButton()->isEnabled());
+    EXPECT_FALSE(page.controls()->stopButton()->isEnabled());
+    // The heading, toolbar and controls are there already.
+    EXPECT_TRUE(page.controls()->isVisible());
+    EXPECT_TRUE(page.refreshButton()->isVisible() && page.refreshButton()->isEnabled());
+
+    publish();
+    EXPECT_FALSE(page.showingProgress());
+    EXPECT_TRUE(page.processTable()->isVisible());
+    EXPECT_TRUE(page.exportButton()->isEnabled());
+    EXPECT_TRUE(page.controls()->stopButton()->isEnabled());
+}
+
+TEST_F(LivePageTest, ToolbarFacesLabelsAndDisabledStates) {
+    publish();
+    LiveWorkloadsView page(live, LivePage::agents);
+    struct Expected {
+        VorixButton* button;
+        QString face, label, help;
+    };
+    for (const Expected& e : {
+             Expected{page.helpButton(), "", "Help with processes and measurements",
+                      "Explain columns, memory measurements and safe process actions"},
+             Expected{page.stopHistoryButton(), "", "Stop history",
+                      "Review stops and later matching process observations"},
+             Expected{page.exportButton(), "", "Export redacted snapshot",
+                      "Save a local JSON snapshot without names, paths, raw PIDs or bind addresses"},
+             Expected{page.pauseButton(), "pause", "Pause", "Pause live updates to inspect a stable snapshot"},
+             Expected{page.refreshButton(), "", "Refresh processes",
+                      "Refresh processes now. Socket scans are spaced at least thirty seconds apart."},
+         }) {
+        EXPECT_EQ(e.button->text(), e.face);
+        EXPECT_EQ(e.button->accessibleName(), e.label);
+        EXPECT_EQ(e.button->toolTip(), e.help);
+        EXPECT_FALSE(e.button->icon().isNull()) << e.label.toStdString();
+    }
+
+    // Paused: the button says resume, and refresh stays available.
+    page.pauseButton()->click();
+    EXPECT_TRUE(live.paused());
+    EXPECT_EQ(page.pauseButton()->text(), QStringLiteral("resume"));
+    EXPECT_EQ(page.pauseButton()->accessibleName(), QStringLiteral("Resume"));
+    EXPECT_EQ(page.pauseButton()->toolTip(), QStringLiteral("Resume live process updates"));
+    EXPECT_TRUE(page.refreshButton()->isEnabled());
+    page.pauseButton()->click();
+    EXPECT_FALSE(live.paused());
+    EXPECT_EQ(page.pauseButton()->text(), QStringLiteral("pause"));
+
+    // While a stop runs, no refresh.
+    live.editableState().performingAction = true;
+    emit live.performingActionChanged();
+    EXPECT_FALSE(page.refreshButton()->isEnabled());
+    live.editableState().performingAction = false;
+    emit live.performingActionChanged();
+    EXPECT_TRUE(page.refreshButton()->isEnabled());
+}
+
+TEST_F(LivePageTest, NarrowPagesPutTheToolbarBelowTheHeadingAndKeepTheTableWide) {
+    publish();
+    LiveWorkloadsView page(live, LivePage::workloads);
+    show(page, 1400);
+    EXPECT_TRUE(page.toolbarBesideHeading());
+    EXPECT_TRUE(page.controls()->sideBySide());
+    EXPECT_EQ(page.processTable()->minimumWidth(), 440);
+
+    page.resize(700, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.toolbarBesideHeading());
+    EXPECT_EQ(page.processTable()->minimumWidth(), 380);
+    // Below the heading (whose doodle alone is 72 high), at the leading edge.
+    EXPECT_GE(page.helpButton()->mapTo(&page, QPoint()).y(), LiveWorkloadsView::padding + LiveWorkloadsView::doodleSize);
+    EXPECT_EQ(page.helpButton()->mapTo(&page, QPoint()).x(), LiveWorkloadsView::padding);
+
+    // The search and actions row stacks when the field and its actions do not fit side by side.
+    LiveControlsRow row(live, LivePage::workloads);
+    show(row, 400);
+    EXPECT_FALSE(row.sideBySide());
+    EXPECT_GT(row.stopButton()->mapTo(&row, QPoint()).y(), row.searchField()->mapTo(&row, QPoint()).y());
+    EXPECT_EQ(row.stopButton()->parentWidget()->x(), 0);
+    row.resize(900, 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(row.sideBySide());
+}
+
+TEST_F(LivePageTest, TheInspectorShowsWhileAProcessIsInspected) {
+    publish();
+    LiveWorkloadsView page(live, LivePage::workloads);
+    show(page);
+    EXPECT_FALSE(page.inspectorPane()->isVisible());
+    EXPECT_EQ(page.inspected(), nullptr);
+
+    // Two selected: the first in the table (busiest first), not in the snapshot.
+    live.setSelection({id(10), id(12)});
+    ASSERT_NE(page.inspected(), nullptr);
+    EXPECT_EQ(page.inspected()->id().pid, 12);
+    EXPECT_TRUE(page.inspectorPane()->isVisible());
+    EXPECT_EQ(page.inspectorPane()->width(), 320);
+
+    // The search hides both: the first of the snapshot stays inspected.
+    live.setSearch("nginx");
+    ASSERT_NE(page.inspected(), nullptr);
+    EXPECT_EQ(page.inspected()->id().pid, 10);
+
+    // Both exit: the pane goes and the table fills the split.
+    live.setSearch({});
+    live.publishSnapshot(test::snapshotAt(scripted.now, {{.pid = 11, .name = "nginx", .cpu = 1}}));
+    EXPECT_EQ(page.inspected(), nullptr);
+    EXPECT_FALSE(page.inspectorPane()->isVisible());
+}
+
+TEST_F(LivePageTest, SearchTypingFiltersClearingKeepsFocusAndCtrlFFocusesTheField) {
+    publish();
+    LiveWorkloadsView page(live, LivePage::workloads);
+    show(page);
+    LiveControlsRow* controls = page.controls();
+    QApplication::setActiveWindow(&page);
+    page.processTable()->table()->setFocus();
+    QTest::keyClick(page.processTable()->table(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(controls->searchField()->hasFocus());
+    EXPECT_FALSE(controls->clearButton()->isVisible());
+
+    QTest::keyClicks(controls->searchField(), "ngi");
+    EXPECT_EQ(live.search(), "ngi");
+    EXPECT_EQ(page.processTable()->tableModel()->rowCount(), 1);
+    EXPECT_TRUE(page.processTable()->emptyTitle().isEmpty());
+    EXPECT_TRUE(controls->clearButton()->isVisible());
+
+    QTest::keyClicks(controls->searchField(), "zzz");
+    EXPECT_EQ(page.processTable()->emptyTitle(), QStringLiteral("No matches"));
+    controls->clearButton()->click();
+    EXPECT_TRUE(live.search().empty());
+    EXPECT_TRUE(controls->searchField()->text().isEmpty());
+    EXPECT_FALSE(controls->clearButton()->isVisible());
+    EXPECT_TRUE(controls->searchField()->hasFocus());
+    EXPECT_EQ(page.processTable()->tableModel()->rowCount(), 3);
+}
+
+TEST_F(LivePageTest, SelectionGoesBothWaysAndSurvivesAReorderingPass) {
+    publish();
+    ProcessTablePane view(live, LivePage::workloads);
+    auto* model = view.tableModel();
+    view.table()->selectionModel()->select(model->indexOf(id(10)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.table()->selectionModel()->select(model->indexOf(id(11)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(live.state().selection, (std::unordered_set<ProcessIdentity>{id(10), id(11)}));
+
+    // A pass that reverses the order keeps both rows selected in the view.
+    live.publishSnapshot(test::snapshotAt(scripted.now, {{.pid = 10, .name = "bash", .cpu = 9},
+                                                         {.pid = 11, .name = "nginx", .cpu = 8},
+                                                         {.pid = 12, .name = "zsh", .cpu = 0}}));
+    QStringList picked;
+    for (const QModelIndex& i : view.table()->selectionModel()->selectedRows())
+        picked << QString::number(model->process(i)->id().pid);
+    picked.sort();
+    EXPECT_EQ(picked, (QStringList{"10", "11"}));
+    EXPECT_EQ(live.state().selection.size(), 2u);
+
+    // A search that hides one of them keeps it selected.
+    live.setSearch("bash");
+    EXPECT_EQ(live.state().selection, (std::unordered_set<ProcessIdentity>{id(10), id(11)}));
+    live.setSearch({});
+
+    live.setSelection({id(12)});
+    const QModelIndexList rows = view.table()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(model->process(rows[0])->id().pid, 12);
+}
+
+TEST_F(LivePageTest, ControlsFollowThePageAndTheModel) {
+    publish();
+    LiveControlsRow processes(live, LivePage::workloads);
+    ASSERT_NE(processes.groupButton(), nullptr);
+    EXPECT_EQ(processes.oldestFirstButton(), nullptr);
+    EXPECT_EQ(processes.groupButton()->text(), QStringLiteral("group \u00b7 off"));
+    const auto items = processes.groupButton()->menu()->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[1]->text(), QStringLiteral("kind"));
+    EXPECT_FALSE(items[0]->icon().isNull());
+    items[1]->trigger();
+    EXPECT_EQ(live.state().grouping, ProcessGrouping::kind);
+    EXPECT_EQ(processes.groupButton()->text(), QStringLiteral("group \u00b7 kind"));
+    EXPECT_TRUE(items[0]->icon().isNull());
+    EXPECT_FALSE(items[1]->icon().isNull());
+    EXPECT_TRUE(processes.stopButton()->isEnabled());
+    live.editableState().performingAction = true;
+    emit live.performingActionChanged();
+    EXPECT_FALSE(processes.stopButton()->isEnabled());
+
+    LiveControlsRow ports(live, LivePage::ports);
+    EXPECT_EQ(ports.groupButton(), nullptr);
+    ASSERT_NE(ports.oldestFirstButton(), nullptr);
+    EXPECT_EQ(ports.oldestFirstButton()->text(), QStringLiteral("Oldest first"));
+    ports.oldestFirstButton()->click();
+    EXPECT_EQ(live.state().sortOrder, (ProcessSortOrder{{ProcessSortKey::started, true}}));
+    emit ports.stopButton()->menu()->aboutToShow();
+    const auto stops = ports.stopButton()->menu()->actions();
+    ASSERT_EQ(stops.size(), 2);
+    EXPECT_EQ(stops[0]->text(), QStringLiteral("Selected processes (0)\u2026"));
+    EXPECT_FALSE(stops[0]->isEnabled());
+    EXPECT_EQ(stops[1]->text(), QStringLiteral("All matching listeners (1)\u2026"));
+
+    LiveControlsRow agents(live, LivePage::agents);
+    EXPECT_NE(agents.oldestFirstButton(), nullptr);
+    emit agents.stopButton()->menu()->aboutToShow();
+    const auto agentStops = agents.stopButton()->menu()->actions();
+    ASSERT_EQ(agentStops.size(), 4);
+    EXPECT_EQ(agentStops[3]->text(), QStringLiteral("all shown agent families\u2026"));
+    EXPECT_FALSE(agentStops[3]->isEnabled()); // no agent rows
+}
+
+TEST_F(LivePageTest, EmptyStatesSayWhy) {
+    live.publishSnapshot(test::snapshotAt(scripted.now, {{.pid = 10, .name = "bash", .cpu = 2}}));
+    ProcessTablePane ports(live, LivePage::ports);
+    EXPECT_EQ(ports.emptyTitle(), QStringLiteral("No matching processes observed"));
+    ProcessTablePane agents(live, LivePage::agents);
+    EXPECT_EQ(agents.emptyTitle(), QStringLiteral("No matching processes observed"));
+    ProcessTablePane processes(live, LivePage::workloads);
+    EXPECT_TRUE(processes.emptyTitle().isEmpty());
+}
+
+TEST_F(LivePageTest, TurningToAnotherPageResetsWhatDependsOnThePage) {
+    publish();
+    live.setSearch("nginx");
+    live.setSelection({id(11)});
+    live.setGrouping(ProcessGrouping::kind);
+    live.setSortOrder({{ProcessSortKey::name, true}});
+    LiveWorkloadsView::turnToPage(live, LivePage::ports);
+    EXPECT_TRUE(live.search().empty());
+    EXPECT_TRUE(live.state().selection.empty());
+    EXPECT_EQ(live.state().sortOrder, (ProcessSortOrder{{ProcessSortKey::port, true}}));
+    EXPECT_EQ(live.state().grouping, ProcessGrouping::kind);
+    EXPECT_EQ(live.rows(LivePage::ports).size(), 1u);
+    LiveWorkloadsView::turnToPage(live, LivePage::memory);
+    EXPECT_EQ(live.state().sortOrder, (ProcessSortOrder{{ProcessSortKey::memory, false}}));
+}
+
+} // namespace
+} // namespace pv
