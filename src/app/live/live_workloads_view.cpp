@@ -7,11 +7,14 @@
 #include "kit/tw_symbols.hpp"
 #include "live/fitting_row.hpp"
 #include "live/live_controls_row.hpp"
+#include "live/live_footer.hpp"
 #include "live/live_page_frame.hpp"
 #include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
+#include "live/process_stop_history_view.hpp"
 #include "live/process_table_pane.hpp"
 #include "live/stop_review_presenter.hpp"
+#include "live/workload_help_view.hpp"
 #include "shell/help_overlay.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
@@ -179,9 +182,9 @@ int LiveWorkloadsView::doodleTopic(LivePage page) {
 QWidget* LiveWorkloadsView::metrics() { return nullptr; }
 QWidget* LiveWorkloadsView::memoryChart() { return nullptr; }
 QWidget* LiveWorkloadsView::inspector() { return nullptr; }
-QWidget* LiveWorkloadsView::footer() { return nullptr; }
-QWidget* LiveWorkloadsView::helpPopover() { return nullptr; }
-QWidget* LiveWorkloadsView::stopHistoryPopover() { return nullptr; }
+QWidget* LiveWorkloadsView::footer() { return new LiveFooter(live_, page_, this); }
+QWidget* LiveWorkloadsView::helpPopover() { return new WorkloadHelpView; }
+QWidget* LiveWorkloadsView::stopHistoryPopover() { return new ProcessStopHistoryView(live_); }
 
 // --- Building ---
 

@@ -4,6 +4,7 @@
 
 #include "live/disclosure_group.hpp"
 #include "live/live_footer.hpp"
+#include "live/live_workloads_view.hpp"
 #include "live/process_stop_history_view.hpp"
 #include "live/text_line.hpp"
 #include "live/resource_evidence_view.hpp"
@@ -223,6 +224,28 @@ TEST_F(LiveStatusTest, HelpListsItsEntriesWrapsAndScrolls) {
     help.show();
     help.doneButton()->click();
     EXPECT_FALSE(help.isVisible());
+}
+
+TEST_F(LiveStatusTest, ThePageFramePlacesTheFooterAndOpensHelpAndStopHistory) {
+    LiveWorkloadsView page(live, LivePage::ports);
+    page.resize(1100, 800);
+    page.show();
+    const auto footers = page.findChildren<LiveFooter*>();
+    ASSERT_EQ(footers.size(), 1);
+    EXPECT_EQ(footers.front()->shownLabel()->text(), QStringLiteral("0 shown"));
+
+    page.helpButton()->click();
+    processEvents();
+    auto* help = page.findChild<WorkloadHelpView*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    page.stopHistoryButton()->click();
+    processEvents();
+    auto* history = page.findChild<ProcessStopHistoryView*>();
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isVisible());
+    QTest::keyClick(history->list()->viewport(), Qt::Key_Escape);
+    EXPECT_FALSE(history->isVisible());
 }
 
 TEST(LivePopoverPlacement, BelowTheAnchorTrailingEdgesAlignedAndOnTheScreen) {
