@@ -2,6 +2,7 @@
 
 #include "live/popover_parts.hpp"
 #include "live/text_line.hpp"
+#include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
@@ -60,18 +61,16 @@ private:
     QString full_;
 };
 
-constexpr int iconSide = 28;
-
 } // namespace
 
-ContributorRow::ContributorRow(QWidget* parent) : QAbstractButton(parent) {
+ContributorRow::ContributorRow(const LiveProcess& process, QWidget* parent) : QAbstractButton(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    icon_ = new QWidget(this);
-    icon_->setFixedSize(iconSide, iconSide);
+    icon_ = new ProcessIcon(process, this);
+    icon_->setFixedSize(ProcessIcon::side, ProcessIcon::side);
     row->addWidget(icon_);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
@@ -90,13 +89,14 @@ ContributorRow::ContributorRow(QWidget* parent) : QAbstractButton(parent) {
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value_);
     // The row is one target: its parts neither take the pointer nor speak on their own.
-    for (QWidget* part : {icon_, static_cast<QWidget*>(name_), static_cast<QWidget*>(subtitle_),
+    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(name_), static_cast<QWidget*>(subtitle_),
                           static_cast<QWidget*>(value_)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void ContributorRow::setProcess(const LiveProcess& process, const QString& subtitle, ToolbarMetric metric) {
     identity_ = process.id();
+    icon_->setProcess(process);
     static_cast<ElidedLabel*>(name_)->setFullText(QString::fromStdString(TopContributors::name(process)));
     static_cast<ElidedLabel*>(subtitle_)->setFullText(subtitle);
     value_->setText(QString::fromStdString(TopContributors::value(metric, process)));
@@ -172,7 +172,7 @@ void TopContributorsView::refresh() {
         rows_.pop_back();
     }
     while (rows_.size() < processes.size()) {
-        auto* row = new ContributorRow(this);
+        auto* row = new ContributorRow(processes[rows_.size()], this);
         connect(row, &QAbstractButton::clicked, this, [this, row] { select(row->identity()); });
         rowsLayout_->addWidget(row);
         rows_.push_back(row);

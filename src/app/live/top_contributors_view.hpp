@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace pv {
 
+class ProcessIcon;
 class VorixButton;
 
 // One process of the list: icon, name over subtitle, and the metric's value at the trailing edge; the
@@ -26,7 +27,7 @@ class VorixButton;
 class ContributorRow : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit ContributorRow(QWidget* parent = nullptr);
+    explicit ContributorRow(const LiveProcess& process, QWidget* parent = nullptr);
     void setProcess(const LiveProcess& process, const QString& subtitle, ToolbarMetric metric);
     const ProcessIdentity& identity() const { return identity_; }
     QString name() const;
@@ -38,7 +39,7 @@ protected:
 
 private:
     ProcessIdentity identity_{};
-    QWidget* icon_ = nullptr;
+    ProcessIcon* icon_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QLabel* value_ = nullptr;
