@@ -1,5 +1,7 @@
 #include "platform/xdg_autostart.hpp"
 
+#include "common/user_folders.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,8 +77,7 @@ XdgAutostart::XdgAutostart(QString configHome, QString executable, std::optional
       installedEntry_(std::move(installedEntry)) {}
 
 XdgAutostart XdgAutostart::forThisProgram() {
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(home)) home = QDir::homePath() + QStringLiteral("/.config");
+    const QString home = QString::fromStdString(UserFolders::configHome().string());
     const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return XdgAutostart(home, executable, installedEntryFor(executable));
 }

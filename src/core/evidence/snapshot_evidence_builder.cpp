@@ -3,7 +3,7 @@
 #include "common/saturating.hpp"
 
 #include "common/sha256.hpp"
-#include "process/agent_identity.hpp"
+#include "common/user_folders.hpp"
 #include "process/workload_index.hpp"
 #include "records/recorded_workload.hpp"
 
@@ -66,7 +66,7 @@ std::optional<double> usableCPU(const LiveProcess& p) {
 } // namespace
 
 SnapshotEvidenceBuilder::Host SnapshotEvidenceBuilder::Host::current() {
-    return Host{AgentIdentity::homeDirectory(), static_cast<std::int32_t>(::getpid()), &processorsOnline};
+    return Host{UserFolders::home(), static_cast<std::int32_t>(::getpid()), &processorsOnline};
 }
 
 SnapshotEvidenceBuilder::SnapshotEvidenceBuilder() : SnapshotEvidenceBuilder(Host::current()) {}

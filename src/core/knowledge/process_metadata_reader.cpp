@@ -1,7 +1,7 @@
 #include "knowledge/process_metadata_reader.hpp"
 
 #include "common/descriptor_io.hpp"
-#include "process/agent_identity.hpp"
+#include "common/user_folders.hpp"
 #include "process/process_understanding.hpp"
 
 #include <cerrno>
@@ -57,7 +57,7 @@ private:
 
 } // namespace
 
-ProcessMetadataReader::ProcessMetadataReader() : roots_{AgentIdentity::homeDirectory(), "/"} {}
+ProcessMetadataReader::ProcessMetadataReader() : roots_{UserFolders::home(), "/"} {}
 
 ProcessMetadataReader::ProcessMetadataReader(Roots roots) : roots_(std::move(roots)) {}
 

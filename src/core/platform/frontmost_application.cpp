@@ -1,9 +1,9 @@
 #include "platform/frontmost_application.hpp"
 
 #include "common/text.hpp"
+#include "common/user_folders.hpp"
 #include "platform/x11_desktop.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
 
@@ -37,22 +37,9 @@ std::optional<std::string> desktopEntryName(const std::filesystem::path& file, s
 } // namespace
 
 std::vector<std::filesystem::path> FrontmostApplication::applicationFolders() {
-    std::vector<std::filesystem::path> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome)
-        folders.emplace_back(std::filesystem::path(dataHome) / "applications");
-    else if (home && *home)
-        folders.emplace_back(std::filesystem::path(home) / ".local/share/applications");
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-    while (!dirs.empty()) {
-        const auto colon = dirs.find(':');
-        const auto dir = dirs.substr(0, colon);
-        if (!dir.empty()) folders.emplace_back(std::filesystem::path(dir) / "applications");
-        if (colon == std::string_view::npos) break;
-        dirs.remove_prefix(colon + 1);
-    }
+    std::vector<std::filesystem::path> folders{UserFolders::dataHome() / "applications"};
+    for (const auto& dir : UserFolders::dataDirs())
+        folders.push_back(dir / "applications");
     return folders;
 }
 

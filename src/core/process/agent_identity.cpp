@@ -1,14 +1,12 @@
 #include "process/agent_identity.hpp"
 
 #include "common/text.hpp"
+#include "common/user_folders.hpp"
 #include "pv_proc_reader.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -92,16 +90,6 @@ std::optional<std::string_view> AgentIdentity::interpretedScript(std::string_vie
     return std::nullopt;
 }
 
-const std::string& AgentIdentity::homeDirectory() {
-    static const std::string home = [] {
-        if (const char* env = std::getenv("HOME"); env != nullptr && env[0] == '/') return std::string(env);
-        if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr)
-            return std::string(pw->pw_dir);
-        return std::string();
-    }();
-    return home;
-}
-
 namespace {
 
 std::optional<std::string> labelWithPrefix(std::string_view executable, std::string_view processName,
@@ -119,7 +107,7 @@ std::optional<std::string> labelWithPrefix(std::string_view executable, std::str
 std::optional<std::string> AgentIdentity::label(std::string_view executable, std::string_view processName) {
     // Runs for every process of every pass: the folder prefix is built once.
     static const std::string prefix =
-        homeDirectory().empty() ? std::string() : claudeVersionsPrefix(homeDirectory());
+        UserFolders::home().empty() ? std::string() : claudeVersionsPrefix(UserFolders::home());
     return labelWithPrefix(executable, processName, prefix);
 }
 

@@ -30,9 +30,6 @@ struct AgentIdentity {
     static std::optional<std::string_view> interpretedScript(std::string_view executable,
                                                              std::string_view processName,
                                                              std::span<const std::string> arguments);
-
-    // The current user's home folder: $HOME when it is absolute, else the password database; read once.
-    static const std::string& homeDirectory();
 };
 
 } // namespace pv

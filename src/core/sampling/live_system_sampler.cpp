@@ -1,6 +1,6 @@
 #include "sampling/live_system_sampler.hpp"
 
-#include "process/agent_identity.hpp"
+#include "common/user_folders.hpp"
 #include "pv_proc_reader.hpp"
 #include "sampling/kernel_text.hpp"
 #include "sampling/power_evidence_reader.hpp"
@@ -44,7 +44,7 @@ LiveSystemSampler::LiveSystemSampler(Sources sources)
     : sources_(std::move(sources)),
       attributionSampler_(sources_.procRoot, sources_.live, sources_.clock.uptime),
       memoryReader_(sources_.procRoot, sources_.sysRoot, sources_.memoryClock) {
-    if (sources_.homeFolder.empty()) sources_.homeFolder = AgentIdentity::homeDirectory();
+    if (sources_.homeFolder.empty()) sources_.homeFolder = UserFolders::home();
 }
 
 std::optional<int64_t> LiveSystemSampler::availableBytes(const std::string& folder) {

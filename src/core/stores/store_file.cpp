@@ -1,7 +1,7 @@
 #include "stores/store_file.hpp"
 
 #include "common/descriptor_io.hpp"
-#include "process/agent_identity.hpp"
+#include "common/user_folders.hpp"
 
 #include <pv_process.h>
 
@@ -178,13 +178,7 @@ fs::path StoreFile::productFolder(const fs::path& dataHome) {
 }
 
 fs::path StoreFile::defaultLocation(std::string_view fileName) {
-    fs::path dataHome;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-        dataHome = xdg;
-    } else {
-        dataHome = fs::path(AgentIdentity::homeDirectory()) / ".local" / "share";
-    }
-    return productFolder(dataHome) / std::string(fileName);
+    return productFolder(UserFolders::dataHome()) / std::string(fileName);
 }
 
 bool StoreFile::isTemporaryOf(std::string_view name, const fs::path& target) {

@@ -1,10 +1,9 @@
 #include "stores/user_defaults.hpp"
 
-#include "process/agent_identity.hpp"
+#include "common/user_folders.hpp"
 #include "stores/store_file.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 namespace pv {
@@ -12,12 +11,7 @@ namespace pv {
 namespace fs = std::filesystem;
 
 fs::path UserDefaults::defaultLocation() {
-    fs::path configHome;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
-        configHome = xdg;
-    else
-        configHome = fs::path(AgentIdentity::homeDirectory()) / ".config";
-    return StoreFile::productFolder(configHome) / std::string(fileName);
+    return StoreFile::productFolder(UserFolders::configHome()) / std::string(fileName);
 }
 
 UserDefaults::UserDefaults(fs::path location) : location_(std::move(location)) {

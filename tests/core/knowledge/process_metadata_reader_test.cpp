@@ -1,5 +1,5 @@
+#include "common/user_folders.hpp"
 #include "knowledge/process_metadata_reader.hpp"
-#include "process/agent_identity.hpp"
 
 #include "temp_tree.hpp"
 
@@ -202,7 +202,7 @@ TEST(ProcessMetadataReader, FindsNothingInTheStandardFoldersOfThisSystem) {
     const auto result = reader.inspect("/usr/bin/zsh");
     int missing = 0;
     for (const auto& folder :
-         ProcessMetadataReader::folders("/usr/bin/zsh", {AgentIdentity::homeDirectory(), "/"}))
+         ProcessMetadataReader::folders("/usr/bin/zsh", {UserFolders::home(), "/"}))
         missing += fs::is_directory(folder.path) ? 0 : 1;
     EXPECT_TRUE(result.policies.empty());
     EXPECT_EQ(result.skipped, missing);

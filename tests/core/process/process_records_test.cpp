@@ -1,4 +1,5 @@
 #include "common/text.hpp"
+#include "common/user_folders.hpp"
 #include "process/agent_identity.hpp"
 #include "process/listening_port.hpp"
 #include "process/live_process.hpp"
@@ -142,9 +143,9 @@ TEST(AgentIdentity, LabelsByProgramNameAndClaudeVersionFiles) {
         "Claude");
 
     // The one-argument form uses this user's home folder.
-    ASSERT_FALSE(AgentIdentity::homeDirectory().empty());
+    ASSERT_FALSE(UserFolders::home().empty());
     EXPECT_EQ(
-        AgentIdentity::label(AgentIdentity::homeDirectory() + "/.local/share/claude/versions/3.1.4", "x"),
+        AgentIdentity::label(UserFolders::home() + "/.local/share/claude/versions/3.1.4", "x"),
         "Claude");
 }
 

@@ -3,7 +3,7 @@
 
 #include "sampling/live_system_sampler.hpp"
 
-#include "process/agent_identity.hpp"
+#include "common/user_folders.hpp"
 #include "sampling/kernel_text.hpp"
 #include "sampling_fixtures.hpp"
 
@@ -232,7 +232,7 @@ TEST(LiveSystemSamplerMachine, ReadingsMatchTheKernelsOwnFigures) {
     EXPECT_NEAR(*s.memoryHeadroomRatio, availableShare(*text), 0.05);
 
     struct statvfs home {};
-    ASSERT_EQ(statvfs(AgentIdentity::homeDirectory().c_str(), &home), 0);
+    ASSERT_EQ(statvfs(UserFolders::home().c_str(), &home), 0);
     ASSERT_TRUE(s.diskFreeBytes);
     EXPECT_NEAR(static_cast<double>(*s.diskFreeBytes), static_cast<double>(home.f_bavail) * home.f_frsize,
                 512.0 * 1024 * 1024);
