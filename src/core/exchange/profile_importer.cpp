@@ -1,5 +1,6 @@
 #include "exchange/profile_importer.hpp"
 
+#include "common/descriptor_io.hpp"
 #include "common/text.hpp"
 #include "common/uuid.hpp"
 #include "exchange/profile_readers.hpp"
@@ -22,19 +23,6 @@ constexpr std::string_view notARegularFile =
 constexpr std::string_view emptyOrTooLarge = "The profile is empty or exceeds 8 MiB.";
 constexpr std::string_view notUtf8 =
     "This importer requires UTF-8 Sample Process text or sampled speedscope JSON.";
-
-// Closes the descriptor on every path; a failing close changes nothing about the import.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { ::close(fd_); }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Up to `limit` bytes from the descriptor's current position; an error of the read call is thrown with the
 // system's text.
