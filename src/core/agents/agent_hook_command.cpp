@@ -2,6 +2,7 @@
 
 #include "agents/agent_session_key.hpp"
 #include "common/descriptor_io.hpp"
+#include "common/path_name.hpp"
 #include "common/text.hpp"
 #include "process/agent_identity.hpp"
 
@@ -169,16 +170,6 @@ bool readInput(int fd, std::string& bytes) {
     }
     bytes.resize(filled);
     return true;
-}
-
-// The last component of a path the way a file-path conversion names it: trailing slashes do not count,
-// and the root folder is "/".
-std::string_view lastPathComponent(std::string_view path) {
-    const auto end = path.find_last_not_of('/');
-    if (end == std::string_view::npos) return path.empty() ? path : std::string_view("/");
-    path = path.substr(0, end + 1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 // White space and line breaks as trimming knows them: the Unicode separators (Z*), tab, the line breaks

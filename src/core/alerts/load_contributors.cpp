@@ -1,6 +1,6 @@
 #include "alerts/load_contributors.hpp"
 
-#include "pv_proc_reader.hpp"
+#include "process/process_understanding.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +22,6 @@ struct Entry {
     uint64_t memoryBytes = 0;
     LoadContributor::Members members;
 };
-
-// The file name without its extension ("/opt/Editor.app" gives "Editor"); a leading dot is not one.
-std::string displayName(std::string_view path) {
-    std::string_view name = native::lastComponent(path);
-    if (const auto dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-    return std::string(name);
-}
 
 // A reading in percent of one core as cores; missing or not finite adds nothing, negative counts as 0.
 double cores(const std::optional<double>& percent) {
@@ -92,7 +85,7 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
         switch (entry.kind) {
         case Kind::app: {
             const std::string& path = owner.appPath() ? *owner.appPath() : owner.executable();
-            name = displayName(path);
+            name = ProcessUnderstanding::appDisplayName(path);
             key = "app:" + path;
             break;
         }

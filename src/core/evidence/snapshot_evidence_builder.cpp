@@ -1,9 +1,10 @@
 #include "evidence/snapshot_evidence_builder.hpp"
 
+#include "common/path_name.hpp"
 #include "common/saturating.hpp"
-
 #include "common/sha256.hpp"
 #include "common/user_folders.hpp"
+#include "process/process_understanding.hpp"
 #include "process/workload_index.hpp"
 #include "records/recorded_workload.hpp"
 
@@ -39,17 +40,9 @@ std::int64_t processorsOnline() {
     return count > 0 ? count : 0;
 }
 
-// The last path component, trailing slashes ignored ("/a/b/" gives "b").
-std::string_view lastComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/'))
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::optional<std::string> projectOf(const std::string& directory, const std::string& home) {
     if (directory.empty() || directory == "/" || directory == home) return std::nullopt;
-    return ForegroundEvidence::clean(lastComponent(directory));
+    return ForegroundEvidence::clean(lastPathComponent(directory));
 }
 
 std::string processKey(const ProcessIdentity& id) {
@@ -122,10 +115,7 @@ SystemSample SnapshotEvidenceBuilder::sample(const LiveSnapshot& snapshot,
             association = agentAssociation;
         } else if (p.appPath()) {
             key = fmt::format("app:{}:{}", p.uid(), *p.appPath());
-            std::string_view bundle = lastComponent(*p.appPath());
-            if (const auto dot = bundle.rfind('.'); dot != std::string_view::npos && dot > 0)
-                bundle = bundle.substr(0, dot);
-            name = std::string(bundle) + " & helpers";
+            name = ProcessUnderstanding::appDisplayName(*p.appPath()) + " & helpers";
             association = RecordedWorkload::appBundleAssociation;
         } else {
             key = processKey(p.id());

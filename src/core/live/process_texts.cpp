@@ -1,9 +1,9 @@
 #include "live/process_texts.hpp"
 
 #include "common/display_format.hpp"
+#include "common/path_name.hpp"
 #include "live/page_rows.hpp"
 #include "process/process_understanding.hpp"
-#include "pv_proc_reader.hpp"
 
 #include <fmt/format.h>
 
@@ -72,7 +72,7 @@ std::string ProcessTexts::processContext(const LiveProcess& p, const WorkloadInd
     } else if (p.appPath()) {
         out = std::string(insidePrefix) + ProcessUnderstanding::appDisplayName(*p.appPath());
     } else if (!p.executable().empty()) {
-        out = std::string(executablePrefix) + std::string(native::lastComponent(p.executable()));
+        out = std::string(executablePrefix) + std::string(lastPathComponent(p.executable()));
     } else {
         out = std::string(executableUnavailable);
     }
@@ -92,7 +92,7 @@ std::string ProcessTexts::processSubtitle(const LiveProcess& p) {
         base = ProcessUnderstanding::appDisplayName(*p.appPath());
     } else {
         if (p.directory().empty() || p.directory() == "/") return std::string(pidPrefix) + pid;
-        base = std::string(ProcessUnderstanding::lastPathComponent(p.directory()));
+        base = std::string(lastPathComponent(p.directory()));
     }
     return base + std::string(separator) + pid;
 }

@@ -1,8 +1,8 @@
 #include "process/agent_identity.hpp"
 
+#include "common/path_name.hpp"
 #include "common/text.hpp"
 #include "common/user_folders.hpp"
-#include "pv_proc_reader.hpp"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +67,7 @@ bool isInterpreterName(std::string_view lowered) {
 } // namespace
 
 bool AgentIdentity::isScriptInterpreter(std::string_view executable, std::string_view processName) {
-    return isInterpreterName(text::lowercased(native::lastComponent(executable))) ||
+    return isInterpreterName(text::lowercased(lastPathComponent(executable))) ||
            isInterpreterName(text::lowercased(processName));
 }
 
@@ -75,7 +75,7 @@ std::optional<std::string_view> AgentIdentity::interpretedScript(std::string_vie
                                                                  std::string_view processName,
                                                                  std::span<const std::string> arguments) {
     if (!isScriptInterpreter(executable, processName)) return std::nullopt;
-    const std::string program = text::lowercased(native::lastComponent(executable));
+    const std::string program = text::lowercased(lastPathComponent(executable));
     bool subcommandSeen = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -94,7 +94,7 @@ namespace {
 
 std::optional<std::string> labelWithPrefix(std::string_view executable, std::string_view processName,
                                            std::string_view versionsPrefix) {
-    const std::string lastLowered = text::lowercased(native::lastComponent(executable));
+    const std::string lastLowered = text::lowercased(lastPathComponent(executable));
     if (auto found = lookup(lastLowered)) return found;
     if (auto found = lookup(text::lowercased(processName))) return found;
     if (!versionsPrefix.empty() && executable.starts_with(versionsPrefix) && isVersionName(lastLowered))

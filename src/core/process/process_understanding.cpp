@@ -1,5 +1,7 @@
 #include "process/process_understanding.hpp"
 
+#include "common/path_name.hpp"
+
 #include <vector>
 
 namespace pv {
@@ -29,14 +31,6 @@ std::optional<std::string> ProcessUnderstanding::appPath(std::string_view execut
         return path;
     }
     return std::nullopt;
-}
-
-std::string_view ProcessUnderstanding::lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/'))
-        path.remove_suffix(1);
-    if (path == "/") return path;
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string ProcessUnderstanding::appDisplayName(std::string_view bundlePath) {

@@ -13,9 +13,6 @@ struct ProcessUnderstanding {
     // ends at the bundle itself. Pure; any thread.
     static std::optional<std::string> appPath(std::string_view executable);
 
-    // A path's last component the way a file URL reads it: trailing "/" ignored, "/" itself for the root.
-    static std::string_view lastPathComponent(std::string_view path);
-
     // The name an application is shown by: the bundle path's last component (a trailing "/" ignored)
     // without its extension, so ".../Terminal.app" gives "Terminal". Pure; any thread.
     static std::string appDisplayName(std::string_view bundlePath);
