@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace pv {
 namespace {
@@ -70,23 +70,6 @@ std::string capitalizedWords(std::string_view text) {
 
 bool contains(const auto& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-DiagnosticFinding finding(FindingKind kind, std::string verdict, std::string summary, std::string nowTitle,
-                          std::string nowDetail, std::string whyTitle, std::string whyDetail,
-                          std::string nextTitle, std::string nextDetail, FindingConfidence confidence,
-                          std::vector<EvidenceItem> evidence) {
-    return DiagnosticFinding{kind,
-                             std::move(verdict),
-                             std::move(summary),
-                             std::move(nowTitle),
-                             std::move(nowDetail),
-                             std::move(whyTitle),
-                             std::move(whyDetail),
-                             std::move(nextTitle),
-                             std::move(nextDetail),
-                             confidence,
-                             std::move(evidence)};
 }
 
 constexpr std::string_view weakEvidenceDetail =
@@ -176,13 +159,19 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
     if (usable.size() < 2) {
         return DiagnosticReport(
             capture,
-            finding(FindingKind::inconclusive, "The recording was too short to diagnose.",
-                    "At least two usable samples are required before PulseVorix will make a claim.",
-                    "Not enough evidence", "The capture ended before a stable pattern could be measured.",
-                    "A single measurement cannot distinguish a spike from a sustained slowdown.",
+            DiagnosticFinding{
+                .kind = FindingKind::inconclusive,
+                .verdict = "The recording was too short to diagnose.",
+                .summary = "At least two usable samples are required before PulseVorix will make a claim.",
+                .nowTitle = "Not enough evidence",
+                .nowDetail = "The capture ended before a stable pattern could be measured.",
+                .whyTitle = "A single measurement cannot distinguish a spike from a sustained slowdown.",
+                .whyDetail =
                     "Unavailable evidence lowers confidence instead of being filled with an estimate.",
-                    "Run the check again", "Keep PulseVorix open until the recording finishes.",
-                    FindingConfidence::low, evidenceItems(capture.samples)),
+                .nextTitle = "Run the check again",
+                .nextDetail = "Keep PulseVorix open until the recording finishes.",
+                .confidence = FindingConfidence::low,
+                .evidence = evidenceItems(capture.samples)},
             std::move(series));
     }
 
@@ -234,95 +223,120 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
     };
 
     if (worst == ThermalCondition::serious || worst == ThermalCondition::critical) {
-        return report(finding(
-            FindingKind::thermalPressure, "Linux reported significant thermal pressure.",
-            "Linux reported thermal pressure during this check.", "Thermal pressure warrants attention",
-            std::string("The system entered ") +
-                (worst == ThermalCondition::critical ? "critical" : "serious") +
-                " thermal state during the recording.",
-            "Linux reduces available performance when temperatures stay high.",
-            "The recording proves thermal pressure, but not which physical condition caused it.",
-            "Let the computer cool and verify again",
-            "Keep airflow clear and repeat the same check before changing software.", FindingConfidence::high,
-            std::move(evidence)));
+        return report(DiagnosticFinding{
+            .kind = FindingKind::thermalPressure,
+            .verdict = "Linux reported significant thermal pressure.",
+            .summary = "Linux reported thermal pressure during this check.",
+            .nowTitle = "Thermal pressure warrants attention",
+            .nowDetail = std::string("The system entered ") +
+                         (worst == ThermalCondition::critical ? "critical" : "serious") +
+                         " thermal state during the recording.",
+            .whyTitle = "Linux reduces available performance when temperatures stay high.",
+            .whyDetail = "The recording proves thermal pressure, but not which physical condition caused it.",
+            .nextTitle = "Let the computer cool and verify again",
+            .nextDetail = "Keep airflow clear and repeat the same check before changing software.",
+            .confidence = FindingConfidence::high,
+            .evidence = std::move(evidence)});
     }
 
     if (lowSamples >= 2 && 2 * lowSamples >= usable.size()) {
-        return report(finding(FindingKind::memoryPressure, "Available memory headroom stayed low.",
-                              "Repeated estimates showed little available memory; this is not itself proof "
-                              "of a slowdown.",
-                              "Low estimated memory headroom", memoryNowDetail(lowest, highestSwap),
-                              swapOutSamples >= 2 ? "Swap-out activity was also observed."
-                                                  : "Active paging was not established by this capture.",
-                              "Allocated swap is not evidence of current paging. Check memory pressure and "
-                              "resource trends before closing an app.",
-                              "Close one unneeded heavy app",
-                              "Then run the same check again to confirm memory headroom improves.",
-                              FindingConfidence::medium, std::move(evidence)));
+        return report(DiagnosticFinding{
+            .kind = FindingKind::memoryPressure,
+            .verdict = "Available memory headroom stayed low.",
+            .summary = "Repeated estimates showed little available memory; this is not itself proof "
+                       "of a slowdown.",
+            .nowTitle = "Low estimated memory headroom",
+            .nowDetail = memoryNowDetail(lowest, highestSwap),
+            .whyTitle = swapOutSamples >= 2 ? "Swap-out activity was also observed."
+                                            : "Active paging was not established by this capture.",
+            .whyDetail = "Allocated swap is not evidence of current paging. Check memory pressure and "
+                         "resource trends before closing an app.",
+            .nextTitle = "Close one unneeded heavy app",
+            .nextDetail = "Then run the same check again to confirm memory headroom improves.",
+            .confidence = FindingConfidence::medium,
+            .evidence = std::move(evidence)});
     }
 
     if (buildLoad >= buildLoadCores && peak >= buildPeakCores && complete) {
-        return report(finding(
-            FindingKind::temporaryBuildLoad, "Development tools are using CPU.",
-            "Recognized development executables were active; their task and impact are not proven by process "
-            "names.",
-            "Development tools averaged " + formatCores(buildLoad) + " CPU cores",
-            "The load was concentrated in development processes during this " +
-                formatDuration(std::max(0.0, capture.endedAt.since(capture.startedAt))) + " check.",
-            "A build, server or other development task may explain this activity.",
-            std::string("Executable names do not establish which task is running.") +
+        return report(DiagnosticFinding{
+            .kind = FindingKind::temporaryBuildLoad,
+            .verdict = "Development tools are using CPU.",
+            .summary = "Recognized development executables were active; their task and impact are not proven "
+                       "by process names.",
+            .nowTitle = "Development tools averaged " + formatCores(buildLoad) + " CPU cores",
+            .nowDetail = "The load was concentrated in development processes during this " +
+                         formatDuration(std::max(0.0, capture.endedAt.since(capture.startedAt))) + " check.",
+            .whyTitle = "A build, server or other development task may explain this activity.",
+            .whyDetail =
+                std::string("Executable names do not establish which task is running.") +
                 (spotlightLoad >= spotlightNoticeCores
                      ? " Spotlight processes were also observed; their activity is not attributed to this "
                        "workload."
                      : ""),
-            "Review the development workload", "Run Verify again afterward. PulseVorix has made no changes.",
-            FindingConfidence::medium, std::move(evidence)));
+            .nextTitle = "Review the development workload",
+            .nextDetail = "Run Verify again afterward. PulseVorix has made no changes.",
+            .confidence = FindingConfidence::medium,
+            .evidence = std::move(evidence)});
     }
 
     if (top != nullptr && top->second >= processAverageCores && peak >= processPeakCores) {
         const std::string d = displayName(top->first);
-        return report(
-            finding(FindingKind::processLoad, d + " is doing most of the work.",
-                    "Processes sharing this executable name were a major CPU contributor during the "
-                    "recording.",
-                    d + " averaged " + formatCores(top->second) + " CPU cores",
-                    "System CPU peaked at " + formatCores(peak) + " cores.",
-                    "Sustained CPU work was observed in " + d + ".",
-                    "The capture identifies the contributor, but cannot prove whether its current task "
-                    "is expected.",
-                    "Review " + d + " before quitting it",
-                    "Save active work first, then compare another recording if you choose to quit it.",
-                    FindingConfidence::medium, std::move(evidence)));
+        return report(DiagnosticFinding{
+            .kind = FindingKind::processLoad,
+            .verdict = d + " is doing most of the work.",
+            .summary = "Processes sharing this executable name were a major CPU contributor during the "
+                       "recording.",
+            .nowTitle = d + " averaged " + formatCores(top->second) + " CPU cores",
+            .nowDetail = "System CPU peaked at " + formatCores(peak) + " cores.",
+            .whyTitle = "Sustained CPU work was observed in " + d + ".",
+            .whyDetail = "The capture identifies the contributor, but cannot prove whether its current task "
+                         "is expected.",
+            .nextTitle = "Review " + d + " before quitting it",
+            .nextDetail = "Save active work first, then compare another recording if you choose to quit it.",
+            .confidence = FindingConfidence::medium,
+            .evidence = std::move(evidence)});
     }
 
     const bool calm = lowest && complete && mean < calmMeanCores && *lowest >= calmHeadroom;
     const std::string averageDetail = "Average system use was " + formatCores(mean) + " CPU cores.";
     if (calm) {
-        return report(finding(FindingKind::healthy, "No sustained resource pressure was captured.",
-                              "CPU stayed low, estimated memory headroom remained available and no serious "
-                              "thermal state was observed.",
-                              "This check stayed calm", averageDetail,
-                              "The slowdown may have ended before the recording began.",
-                              std::string(weakEvidenceDetail), std::string(recordWhileSlowTitle),
-                              std::string(longerCaptureDetail), FindingConfidence::medium,
-                              std::move(evidence)));
+        return report(DiagnosticFinding{
+            .kind = FindingKind::healthy,
+            .verdict = "No sustained resource pressure was captured.",
+            .summary = "CPU stayed low, estimated memory headroom remained available and no serious "
+                       "thermal state was observed.",
+            .nowTitle = "This check stayed calm",
+            .nowDetail = averageDetail,
+            .whyTitle = "The slowdown may have ended before the recording began.",
+            .whyDetail = std::string(weakEvidenceDetail),
+            .nextTitle = std::string(recordWhileSlowTitle),
+            .nextDetail = std::string(longerCaptureDetail),
+            .confidence = FindingConfidence::medium,
+            .evidence = std::move(evidence)});
     }
-    return report(finding(FindingKind::inconclusive, "The cause is not clear yet.",
-                          "The recording saw activity, but no single cause met the evidence threshold.",
-                          "Activity was mixed across the recording", averageDetail,
-                          "Several small contributors can feel slow without one dominant fault.",
-                          std::string(weakEvidenceDetail), std::string(recordWhileSlowTitle),
-                          std::string(longerCaptureDetail), FindingConfidence::low, std::move(evidence)));
+    return report(DiagnosticFinding{
+        .kind = FindingKind::inconclusive,
+        .verdict = "The cause is not clear yet.",
+        .summary = "The recording saw activity, but no single cause met the evidence threshold.",
+        .nowTitle = "Activity was mixed across the recording",
+        .nowDetail = averageDetail,
+        .whyTitle = "Several small contributors can feel slow without one dominant fault.",
+        .whyDetail = std::string(weakEvidenceDetail),
+        .nextTitle = std::string(recordWhileSlowTitle),
+        .nextDetail = std::string(longerCaptureDetail),
+        .confidence = FindingConfidence::low,
+        .evidence = std::move(evidence)});
 }
 
 DiagnosticReport DiagnosticEngine::incidentReport(const DiagnosticCapture& capture) const {
     RootCauseAnalysis analysis = RootCauseAnalysis::analyze(capture);
-    std::unordered_set<std::string> observed;
+    std::set<CauseAssessment::ID> observed;
     for (const CauseAssessment& a : analysis.assessments)
         if (a.status == CauseAssessment::Status::observed) observed.insert(a.id);
 
-    const FindingKind kind = observed.contains("thermal") ? FindingKind::thermalPressure
-                             : observed.contains("pressure") || observed.contains("memory")
+    using ID = CauseAssessment::ID;
+    const FindingKind kind = observed.contains(ID::thermal) ? FindingKind::thermalPressure
+                             : observed.contains(ID::pressure) || observed.contains(ID::memory)
                                  ? FindingKind::memoryPressure
                                  : FindingKind::inconclusive;
     const FindingConfidence confidence =
@@ -352,12 +366,19 @@ DiagnosticReport DiagnosticEngine::incidentReport(const DiagnosticCapture& captu
     }
 
     const std::string headline = analysis.headline();
-    DiagnosticFinding result =
-        finding(kind, headline, analysis.conclusion,
-                capture.marker ? "Evidence around your slow moment" : "Measured resources during this check",
-                "Latest CPU sensor maximum: " + c + ". GPU: " + g + ". Fans: " + f + ".", headline,
-                analysis.conclusion, "Narrow the cause with a comparable check", analysis.nextCheck,
-                confidence, evidenceItems(capture.samples));
+    DiagnosticFinding result = DiagnosticFinding{
+        .kind = kind,
+        .verdict = headline,
+        .summary = analysis.conclusion,
+        .nowTitle =
+            capture.marker ? "Evidence around your slow moment" : "Measured resources during this check",
+        .nowDetail = "Latest CPU sensor maximum: " + c + ". GPU: " + g + ". Fans: " + f + ".",
+        .whyTitle = headline,
+        .whyDetail = analysis.conclusion,
+        .nextTitle = "Narrow the cause with a comparable check",
+        .nextDetail = analysis.nextCheck,
+        .confidence = confidence,
+        .evidence = evidenceItems(capture.samples)};
 
     std::vector<double> series;
     for (const SystemSample& s : capture.samples)

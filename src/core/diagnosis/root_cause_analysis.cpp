@@ -22,6 +22,7 @@ namespace pv {
 namespace {
 
 using Status = CauseAssessment::Status;
+using ID = CauseAssessment::ID;
 using Samples = std::vector<const SystemSample*>;
 
 constexpr double memoryLowHeadroom = 0.08;
@@ -76,10 +77,13 @@ bool repeated(std::int64_t c, std::int64_t n) {
 using diagnosis::finiteNonNegative;
 using diagnosis::validHeadroom;
 
-CauseAssessment make(std::string_view id, std::string_view title, Status s, std::string evidence,
+CauseAssessment make(ID id, std::string_view title, Status s, std::string evidence,
                      std::string_view limitation) {
-    return CauseAssessment{std::string(id), std::string(title), s, std::move(evidence),
-                           std::string(limitation)};
+    return CauseAssessment{.id = id,
+                           .title = std::string(title),
+                           .status = s,
+                           .evidence = std::move(evidence),
+                           .limitation = std::string(limitation)};
 }
 
 // --- The five rules every capture has ---------------------------------------------------------------
@@ -91,7 +95,7 @@ CauseAssessment thermalRule(const Samples& samples, std::int64_t n) {
         ++readable;
         if (thermalRank(s->thermal) >= thermalRank(ThermalCondition::serious)) ++elevated;
     }
-    return make("thermal", "Thermal pressure", status(elevated >= 1, readable, n),
+    return make(ID::thermal, "Thermal pressure", status(elevated >= 1, readable, n),
                 "Serious or critical state in " + count(elevated) + "/" + count(n) + " samples; " +
                     count(readable) + " readable.",
                 "Thermal state does not identify the physical cause or prove it caused the reported delay.");
@@ -109,7 +113,7 @@ CauseAssessment memoryRule(const Samples& samples, std::int64_t n) {
         if (!minimum || r < *minimum) minimum = r;
     }
     return make(
-        "memory", "Memory headroom", status(repeated(low, n), readable, n),
+        ID::memory, "Memory headroom", status(repeated(low, n), readable, n),
         count(low) + "/" + count(n) + " samples below 8% estimated headroom; minimum " +
             (minimum ? percent(*minimum * 100) : std::string("unavailable")) + ".",
         "Available-memory headroom is an estimate, not the Linux memory-pressure signal or proof of a leak.");
@@ -124,7 +128,7 @@ CauseAssessment pagingRule(const Samples& samples, std::int64_t n) {
         ++readable;
         if (r > 0) ++positive;
     }
-    return make("paging", "Active swap-out", status(repeated(positive, n), readable, n),
+    return make(ID::paging, "Active swap-out", status(repeated(positive, n), readable, n),
                 "Positive swap-out in " + count(positive) + "/" + count(n) + " samples; " + count(readable) +
                     " readable rate samples.",
                 "Allocated swap is not active paging. Swap-out can contribute to delay, but no latency "
@@ -154,7 +158,7 @@ CauseAssessment cpuRule(const Samples& samples, std::int64_t n) {
         average = twoDecimals(mean);
     }
     const std::optional<std::string> peakText = peak ? std::optional(twoDecimals(*peak)) : std::nullopt;
-    return make("cpu", "CPU work", status(repeated(busy, n), readable, n),
+    return make(ID::cpu, "CPU work", status(repeated(busy, n), readable, n),
                 "Average " + orUnavailable(average) + " cores; peak " + orUnavailable(peakText) + "; " +
                     count(readable) + "/" + count(n) + " readable samples. " + count(busy) + "/" + count(n) +
                     " samples at or above one core; the rule requires at least half the samples and at least "
@@ -173,7 +177,7 @@ CauseAssessment diskRule(const Samples& samples, std::int64_t n) {
     }
     const bool low = minimum && *minimum < diskReviewBytes;
     return make(
-        "disk", "Disk capacity", status(low, readable, n),
+        ID::disk, "Disk capacity", status(low, readable, n),
         "Minimum free space: " + (minimum ? display::byteCount(*minimum) : std::string("unavailable")) +
             "; " + count(readable) + "/" + count(n) + " readable samples.",
         "Below 20 GiB is a capacity review threshold, not proof of slow storage. Disk latency and "
@@ -194,7 +198,7 @@ CauseAssessment appResponseRule(const DiagnosticCapture& capture, const Samples&
     }
     const bool observed = slowReplies > 1 || summary.noReplyCount > 1;
     return make(
-        "app_response", "Last-used app service response", status(observed, summary.replyCount, n),
+        ID::appResponse, "Last-used app service response", status(observed, summary.replyCount, n),
         summary.details,
         "100 ms is an investigation threshold for an Accessibility request, not an input-latency "
         "standard. Messaging failures are not proof of a hang; a quick reply does not prove rendering "
@@ -212,7 +216,7 @@ CauseAssessment monitorResponseRule(const Samples& samples, std::int64_t n) {
             *r.heartbeatMaximumMilliseconds >= monitorDelayMilliseconds)
             ++delayed;
     }
-    return make("monitor_response", "PulseVorix queue response", status(delayed >= 1, readable, n),
+    return make(ID::monitorResponse, "PulseVorix queue response", status(delayed >= 1, readable, n),
                 count(delayed) +
                     " recorded windows contained a main-queue acknowledgement delayed by at least "
                     "100 ms.",
@@ -239,7 +243,7 @@ CauseAssessment pressureRule(const Incidents& incidents, std::int64_t n) {
             critical = true;
         }
     }
-    return make("pressure", "Linux memory pressure", status(repeated(elevated, n) || critical, readable, n),
+    return make(ID::pressure, "Linux memory pressure", status(repeated(elevated, n) || critical, readable, n),
                 "Warning/critical in " + count(elevated) + "/" + count(n) + " observations.",
                 "This is the OS pressure signal. It still needs correlation with the reported delay.");
 }
@@ -255,7 +259,7 @@ CauseAssessment gpuRule(const Incidents& incidents, std::int64_t n) {
         if (g >= gpuBusyPercent) ++busy;
         if (!peak || g > *peak) peak = g;
     }
-    return make("gpu", "GPU device activity", status(repeated(busy, n), readable, n),
+    return make(ID::gpu, "GPU device activity", status(repeated(busy, n), readable, n),
                 "At least 70% in " + count(busy) + "/" + count(n) + " observations; peak " +
                     (peak ? percent(*peak) : std::string("unavailable")) + ".",
                 "Driver utilization is activity, not proof of rendering latency or which app caused it. "
@@ -281,7 +285,7 @@ CauseAssessment fansRule(const Incidents& incidents, std::int64_t n) {
         if (!largest || *reading > *largest) largest = reading;
     }
     return make(
-        "fans", "Measured fan speed", status(repeated(high, n), readable, n),
+        ID::fans, "Measured fan speed", status(repeated(high, n), readable, n),
         "Highest recorded fraction of each fan's reported maximum: " +
             (largest ? percent(*largest * 100) : std::string("unavailable")) + ".",
         "RPM is measured separately for each fan. A reported maximum and loudness do not establish the "
@@ -310,7 +314,7 @@ CauseAssessment ioRule(const Incidents& incidents, std::int64_t n) {
         if (throughput >= ioHeavyBytesPerSecond) ++heavy;
         if (throughput > peak) peak = throughput;
     }
-    return make("io", "Recorded workload disk I/O", status(repeated(heavy, n), readable, n),
+    return make(ID::io, "Recorded workload disk I/O", status(repeated(heavy, n), readable, n),
                 "Peak retained workload throughput: " + byteRate(peak) + ".",
                 "Throughput is not storage latency. Partial/omitted process reads make this a lower bound.");
 }
@@ -321,7 +325,7 @@ CauseAssessment launchesRule(const Incidents& incidents) {
         arrivals = saturatingAdd(arrivals, i->newlyObservedProcesses);
     // Arrivals are counted from every incident, so this rule is never short of evidence.
     return make(
-        "launches", "Observed process arrivals",
+        ID::launches, "Observed process arrivals",
         arrivals >= launchesObserved ? Status::observed : Status::notObserved,
         count(arrivals) + " newly observed process instances after the initial census.",
         "Polling is not an execution-event log. Arrivals can include previously unreadable processes; "
@@ -442,7 +446,7 @@ std::vector<std::string> legacyLines(const Samples& samples, std::int64_t n) {
 
 // --- Conclusion, coverage and limitations --------------------------------------------------------------
 
-bool isObserved(const std::vector<CauseAssessment>& assessments, std::string_view id) {
+bool isObserved(const std::vector<CauseAssessment>& assessments, ID id) {
     for (const CauseAssessment& a : assessments)
         if (a.id == id) return a.status == Status::observed;
     return false;
@@ -450,40 +454,40 @@ bool isObserved(const std::vector<CauseAssessment>& assessments, std::string_vie
 
 std::pair<std::string, std::string> conclusionAndNextCheck(const std::vector<CauseAssessment>& assessments,
                                                            bool hasContributors) {
-    const auto observed = [&](std::string_view id) { return isObserved(assessments, id); };
-    if (observed("thermal"))
+    const auto observed = [&](ID id) { return isObserved(assessments, id); };
+    if (observed(ID::thermal))
         return {
             "Thermal pressure was observed and may be limiting performance. Its underlying cause is not "
             "established.",
             "Keep airflow clear, allow cooling, then reproduce the same slow task and compare a recording of "
             "equal length. Check whether the task and thermal state both improve."};
-    if (observed("pressure"))
+    if (observed(ID::pressure))
         return {
             "Linux memory pressure was observed. Memory demand is a candidate contributor; the cause of your "
             "delay is not established.",
             "Review the recorded footprint leaders and paging trends. After one reviewed change, repeat the "
             "same task and recording length; task responsiveness still needs verification."};
-    if (observed("gpu"))
+    if (observed(ID::gpu))
         return {
             "Repeated GPU activity was measured alongside the incident. It is a candidate heat or rendering "
             "contributor; app attribution and the cause of the delay are not established.",
             "Repeat the same slow action and compare GPU activity, measured fan RPM and the foreground app. "
             "Import a selected-app stack report if it hangs despite low CPU."};
-    if (observed("memory") && observed("paging"))
+    if (observed(ID::memory) && observed(ID::paging))
         return {
             "Low memory headroom and repeated swap-out activity were both observed in this recording. Memory "
             "demand is a candidate contributor, not a proven root cause.",
             "Review the Memory view for a growing or unneeded app. If you choose to close one, save work "
             "first and repeat the same task and recording length; compare both paging and actual task "
             "delay."};
-    if (observed("cpu") && hasContributors)
+    if (observed(ID::cpu) && hasContributors)
         return {
             "Repeated CPU work was captured. The named contributors explain recorded activity, but this does "
             "not yet prove why your task was slow.",
             "Reproduce the delay while watching the named contributors. After a reviewed pause or completion "
             "of one workload, repeat the same task and equal-length recording to test whether the delay "
             "changes."};
-    if (observed("cpu"))
+    if (observed(ID::cpu))
         return {
             "Repeated CPU work was captured, but no positive readable process rows identify its owner. The "
             "cause of your task delay is not established.",
@@ -493,11 +497,11 @@ std::pair<std::string, std::string> conclusionAndNextCheck(const std::vector<Cau
     std::string conclusion =
         "The root cause is not established by this recording. The assessment below shows "
         "exactly which signals were seen, absent at the rule threshold, or missing.";
-    if (observed("memory"))
+    if (observed(ID::memory))
         return {conclusion,
                 "Open Memory and check pressure and swap-rate trends while reproducing the delay; low "
                 "headroom alone is not enough to justify stopping an app."};
-    if (observed("disk"))
+    if (observed(ID::disk))
         return {conclusion, "Review storage ownership in Cellarwick before any cleanup. Reproduce the slow "
                             "operation to distinguish a capacity concern from an actual I/O delay."};
     return {conclusion,
@@ -602,19 +606,19 @@ RootCauseAnalysis RootCauseAnalysis::analyze(const DiagnosticCapture& capture) {
 }
 
 std::string RootCauseAnalysis::headline() const {
-    const auto observed = [&](std::string_view id) { return isObserved(assessments, id); };
-    if (observed("thermal")) return "Thermal pressure needs investigation.";
-    if (observed("memory") && observed("paging")) return "Memory demand and paging need investigation.";
-    if (observed("pressure")) return "Linux memory pressure needs investigation.";
-    if (observed("app_response")) return "App service response needs investigation.";
-    if (observed("gpu")) return "GPU activity needs investigation.";
-    if (observed("cpu"))
+    const auto observed = [&](ID id) { return isObserved(assessments, id); };
+    if (observed(ID::thermal)) return "Thermal pressure needs investigation.";
+    if (observed(ID::memory) && observed(ID::paging)) return "Memory demand and paging need investigation.";
+    if (observed(ID::pressure)) return "Linux memory pressure needs investigation.";
+    if (observed(ID::appResponse)) return "App service response needs investigation.";
+    if (observed(ID::gpu)) return "GPU activity needs investigation.";
+    if (observed(ID::cpu))
         return hasSelectedPIDScope ? "System-wide CPU activity is the strongest recorded signal; it is not "
                                      "attributed to the selected task process."
                                    : "CPU work is the strongest recorded signal.";
-    if (observed("memory")) return "Low memory headroom needs a closer check.";
-    if (observed("disk")) return "Low disk capacity needs review.";
-    if (observed("paging")) return "Swap-out activity needs a closer check.";
+    if (observed(ID::memory)) return "Low memory headroom needs a closer check.";
+    if (observed(ID::disk)) return "Low disk capacity needs review.";
+    if (observed(ID::paging)) return "Swap-out activity needs a closer check.";
     return "No measured signal explains the delay yet.";
 }
 

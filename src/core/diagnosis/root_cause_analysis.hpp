@@ -18,10 +18,23 @@ namespace pv {
 // One rule's verdict over a capture.
 struct CauseAssessment {
     enum class Status { observed, notObserved, insufficient };
+    // The rule, one per domain; its stable text is rawValue(ID).
+    enum class ID {
+        thermal,
+        memory,
+        paging,
+        cpu,
+        disk,
+        appResponse,
+        monitorResponse,
+        pressure,
+        gpu,
+        fans,
+        io,
+        launches
+    };
 
-    // The rule's identifier: "thermal", "memory", "paging", "cpu", "disk", "app_response",
-    // "monitor_response", "pressure", "gpu", "fans", "io" or "launches".
-    std::string id;
+    ID id = ID::thermal;
     std::string title;
     Status status = Status::insufficient;
     // One sentence built from the counts.
@@ -53,6 +66,31 @@ constexpr std::optional<CauseAssessment::Status> causeAssessmentStatusFromRawVal
     for (const auto& [c, t] : CauseAssessmentStatusTable::entries)
         if (t == text) return c;
     return std::nullopt;
+}
+
+struct CauseAssessmentIDTable {
+    using I = CauseAssessment::ID;
+    static constexpr std::array<std::pair<I, std::string_view>, 12> entries{{
+        {I::thermal, "thermal"},
+        {I::memory, "memory"},
+        {I::paging, "paging"},
+        {I::cpu, "cpu"},
+        {I::disk, "disk"},
+        {I::appResponse, "app_response"},
+        {I::monitorResponse, "monitor_response"},
+        {I::pressure, "pressure"},
+        {I::gpu, "gpu"},
+        {I::fans, "fans"},
+        {I::io, "io"},
+        {I::launches, "launches"},
+    }};
+};
+
+// The rule's stable identifier text, e.g. "app_response".
+constexpr std::string_view rawValue(CauseAssessment::ID id) {
+    for (const auto& [c, text] : CauseAssessmentIDTable::entries)
+        if (c == id) return text;
+    return {};
 }
 
 struct RootCauseAnalysis {

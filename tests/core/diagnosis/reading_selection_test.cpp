@@ -29,7 +29,7 @@ constexpr double mebibytes60 = 62914560; // 60 MiB/s, above the 50 MiB/s I/O thr
 
 const CauseAssessment& find(const RootCauseAnalysis& r, std::string_view id) {
     for (const auto& a : r.assessments)
-        if (a.id == id) return a;
+        if (rawValue(a.id) == id) return a;
     throw std::runtime_error("no assessment " + std::string(id));
 }
 

@@ -18,14 +18,14 @@ using ::testing::ElementsAre;
 
 const CauseAssessment& find(const RootCauseAnalysis& r, std::string_view id) {
     for (const auto& a : r.assessments)
-        if (a.id == id) return a;
+        if (rawValue(a.id) == id) return a;
     throw std::runtime_error("no assessment " + std::string(id));
 }
 
 std::vector<std::string> ids(const RootCauseAnalysis& r) {
     std::vector<std::string> out;
     for (const auto& a : r.assessments)
-        out.push_back(a.id);
+        out.emplace_back(rawValue(a.id));
     return out;
 }
 
@@ -41,7 +41,7 @@ TEST(RootCauseAnalysis, EmptyCaptureHasFiveInsufficientRulesWithZeroCountsAndUna
         const RootCauseAnalysis r = RootCauseAnalysis::analyze(c);
         ASSERT_THAT(ids(r), ElementsAre("thermal", "memory", "paging", "cpu", "disk"));
         for (const auto& a : r.assessments)
-            EXPECT_EQ(a.status, Status::insufficient) << a.id;
+            EXPECT_EQ(a.status, Status::insufficient) << rawValue(a.id);
         EXPECT_EQ(find(r, "thermal").evidence, "Serious or critical state in 0/0 samples; 0 readable.");
         EXPECT_EQ(find(r, "memory").evidence,
                   "0/0 samples below 8% estimated headroom; minimum unavailable.");
@@ -83,8 +83,10 @@ TEST(RootCauseAnalysis, CountsOnlyDistinctInWindowSamples) {
     EXPECT_THAT(find(r, "cpu").evidence,
                 ::testing::StartsWith("Average 0.50 cores; peak 0.50; 9/9 readable"));
     // Samples stamped exactly at the start and the end count.
-    EXPECT_EQ(RootCauseAnalysis::analyze(capture(0, 1, {S(0).cpu(1), S(1).cpu(1)})).assessments.front().id,
-              "cpu");
+    EXPECT_EQ(
+        rawValue(
+            RootCauseAnalysis::analyze(capture(0, 1, {S(0).cpu(1), S(1).cpu(1)})).assessments.front().id),
+        "cpu");
 }
 
 // The shared status rule and each rule's threshold at its edges.
@@ -356,7 +358,7 @@ TEST(RootCauseAnalysis, ConclusionNextCheckAndHeadlineFollowTheirPriorities) {
         const RootCauseAnalysis r = RootCauseAnalysis::analyze(observing(c.observed, c.contributors));
         std::set<std::string> seen;
         for (const auto& a : r.assessments)
-            if (a.status == Status::observed) seen.insert(a.id);
+            if (a.status == Status::observed) seen.emplace(rawValue(a.id));
         ASSERT_EQ(seen, c.observed) << c.headline; // the capture shows exactly the intended signals
         EXPECT_EQ(r.conclusion, c.conclusion) << c.headline;
         EXPECT_THAT(r.nextCheck, ::testing::StartsWith(c.nextCheckStart)) << c.headline;
