@@ -287,8 +287,17 @@ int main(int argc, char** argv) {
     app.live().setSearch("80");
     ok &= save(window, folder.filePath(QStringLiteral("ports-search-80.png")));
     app.live().setSearch({});
+    // The first row inspected beside the table, on Ports and on Agent sessions.
+    const auto inspectFirst = [&](pv::LivePage page, const QString& file) {
+        if (app.live().rows(page).empty()) return;
+        app.live().setSelection({app.live().rows(page).front().id()});
+        ok &= save(window, folder.filePath(file));
+        app.live().setSelection({});
+    };
+    inspectFirst(pv::LivePage::ports, QStringLiteral("ports-inspector.png"));
     window->content()->dashboard()->setDestination(QStringLiteral("Agent sessions"));
     ok &= save(window, folder.filePath(QStringLiteral("agent-sessions-scripted.png")));
+    inspectFirst(pv::LivePage::agents, QStringLiteral("agent-sessions-inspector.png"));
     window->content()->dashboard()->setDestination(QStringLiteral("Processes"));
     if (auto* table = window->findChild<pv::ProcessTableView*>()) {
         table->selectionModel()->select(table->model()->index(1, 0),

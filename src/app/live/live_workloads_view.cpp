@@ -11,6 +11,7 @@
 #include "live/live_page_frame.hpp"
 #include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
+#include "live/process_inspector_view.hpp"
 #include "live/process_stop_history_view.hpp"
 #include "live/process_table_pane.hpp"
 #include "live/stop_review_presenter.hpp"
@@ -181,7 +182,14 @@ int LiveWorkloadsView::doodleTopic(LivePage page) {
 
 QWidget* LiveWorkloadsView::metrics() { return nullptr; }
 QWidget* LiveWorkloadsView::memoryChart() { return nullptr; }
-QWidget* LiveWorkloadsView::inspector() { return nullptr; }
+QWidget* LiveWorkloadsView::inspector() {
+    auto* view = new ProcessInspectorView(live_, page_);
+    connect(this, &LiveWorkloadsView::inspectedChanged, view, [this, view] {
+        if (const LiveProcess* process = inspected()) view->inspect(*process);
+        else view->clear();
+    });
+    return view;
+}
 QWidget* LiveWorkloadsView::footer() { return new LiveFooter(live_, page_, this); }
 QWidget* LiveWorkloadsView::helpPopover() { return new WorkloadHelpView; }
 QWidget* LiveWorkloadsView::stopHistoryPopover() { return new ProcessStopHistoryView(live_); }

@@ -141,6 +141,12 @@ struct ProcessInspectorView::MemberRow : QWidget {
 
 ProcessInspectorView::ProcessInspectorView(LiveViewModel& live, LivePage page, QWidget* parent)
     : QWidget(parent), live_(live), page_(page) {
+    // The pane that holds the inspector fills it with its own background; the page's colours hold here
+    // whatever palette the pane resolves to.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, PulseTheme::fog.toQColor());
+    colours.setColor(QPalette::WindowText, PulseTheme::ink.toQColor());
+    setPalette(colours);
     QVBoxLayout* main = column(this, 20, 0);
     main->setContentsMargins(16, 10, 0, 10);
 

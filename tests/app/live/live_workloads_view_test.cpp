@@ -3,6 +3,7 @@
 // table's selection both ways and empty states.
 
 #include "live/live_workloads_view.hpp"
+#include "live/process_inspector_view.hpp"
 
 #include "live/live_controls_row.hpp"
 #include "live/process_table_model.hpp"
@@ -151,17 +152,23 @@ TEST_F(LivePageTest, TheInspectorShowsWhileAProcessIsInspected) {
     EXPECT_EQ(page.inspected()->id().pid, 12);
     EXPECT_TRUE(page.inspectorPane()->isVisible());
     EXPECT_EQ(page.inspectorPane()->width(), 320);
+    auto* inspector = dynamic_cast<ProcessInspectorView*>(page.inspectorPane()->widget());
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(inspector->inspected());
+    EXPECT_EQ(inspector->inspected()->id().pid, 12);
 
     // The search hides both: the first of the snapshot stays inspected.
     live.setSearch("nginx");
     ASSERT_NE(page.inspected(), nullptr);
     EXPECT_EQ(page.inspected()->id().pid, 10);
+    EXPECT_EQ(inspector->inspected()->id().pid, 10);
 
     // Both exit: the pane goes and the table fills the split.
     live.setSearch({});
     live.publishSnapshot(test::snapshotAt(scripted.now, {{.pid = 11, .name = "nginx", .cpu = 1}}));
     EXPECT_EQ(page.inspected(), nullptr);
     EXPECT_FALSE(page.inspectorPane()->isVisible());
+    EXPECT_FALSE(inspector->inspected());
 }
 
 TEST_F(LivePageTest, SearchTypingFiltersClearingKeepsFocusAndCtrlFFocusesTheField) {
