@@ -11,10 +11,14 @@
 #include "live/live_page_frame.hpp"
 #include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
+#include "live/live_popover.hpp"
+#include "live/memory_chart_view.hpp"
+#include "live/metric_strip.hpp"
 #include "live/process_inspector_view.hpp"
 #include "live/process_stop_history_view.hpp"
 #include "live/process_table_pane.hpp"
 #include "live/stop_review_presenter.hpp"
+#include "live/top_contributors_view.hpp"
 #include "live/workload_help_view.hpp"
 #include "shell/help_overlay.hpp"
 #include "theme/pulse_theme.hpp"
@@ -26,7 +30,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -180,8 +183,8 @@ int LiveWorkloadsView::doodleTopic(LivePage page) {
 
 // --- The places of the views that other parts of the page bring ---
 
-QWidget* LiveWorkloadsView::metrics() { return nullptr; }
-QWidget* LiveWorkloadsView::memoryChart() { return nullptr; }
+QWidget* LiveWorkloadsView::metrics() { return new MetricStrip(live_, this); }
+QWidget* LiveWorkloadsView::memoryChart() { return new MemoryChartView(live_, this); }
 QWidget* LiveWorkloadsView::inspector() {
     auto* view = new ProcessInspectorView(live_, page_);
     connect(this, &LiveWorkloadsView::inspectedChanged, view, [this, view] {
@@ -191,8 +194,8 @@ QWidget* LiveWorkloadsView::inspector() {
     return view;
 }
 QWidget* LiveWorkloadsView::footer() { return new LiveFooter(live_, page_, this); }
-QWidget* LiveWorkloadsView::helpPopover() { return new WorkloadHelpView; }
-QWidget* LiveWorkloadsView::stopHistoryPopover() { return new ProcessStopHistoryView(live_); }
+LivePopover* LiveWorkloadsView::helpPopover() { return new WorkloadHelpView(this); }
+LivePopover* LiveWorkloadsView::stopHistoryPopover() { return new ProcessStopHistoryView(live_, this); }
 
 // --- Building ---
 
@@ -335,22 +338,13 @@ void LiveWorkloadsView::showInspected() {
     emit inspectedChanged();
 }
 
-void LiveWorkloadsView::openPopover(QWidget* popover, QWidget* anchor) {
+void LiveWorkloadsView::openPopover(LivePopover* popover, QWidget* anchor) {
     if (!popover) return;
+    // One popover at a time; it goes when it closes.
     delete popover_.data();
     popover_ = popover;
-    popover->setParent(this, Qt::Popup);
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    pulseTheme(popover);
-    popover->adjustSize();
-    // Below the button, its trailing edge lined up with the button's, kept on the screen.
-    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 6));
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover->width())));
-    }
-    popover->move(at);
-    popover->show();
+    popover->popUp(anchor);
 }
 
 } // namespace pv

@@ -11,6 +11,8 @@
 
 #include "live/live_view_model.hpp"
 
+#include "live/live_popover.hpp"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -81,15 +83,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The views of the page's places, each made once when the page is built; none while its view is not
-    // part of the page.
+    // The views of the page's places, each made once when the page is built.
     QWidget* metrics();
     QWidget* memoryChart();
     QWidget* inspector();
     QWidget* footer();
     // The toolbar's popovers, made each time they open.
-    QWidget* helpPopover();
-    QWidget* stopHistoryPopover();
+    LivePopover* helpPopover();
+    LivePopover* stopHistoryPopover();
 
     QWidget* buildHeading();
     QWidget* buildToolbar();
@@ -99,7 +100,7 @@ private:
     void showPause();
     void showRefresh();
     void showInspected();
-    void openPopover(QWidget* popover, QWidget* anchor);
+    void openPopover(LivePopover* popover, QWidget* anchor);
 
     LiveViewModel& live_;
     const LivePage page_;
@@ -117,7 +118,7 @@ private:
     QSplitter* split_ = nullptr;
     ProcessTablePane* table_ = nullptr;
     QScrollArea* inspectorPane_ = nullptr;
-    QPointer<QWidget> popover_;
+    QPointer<LivePopover> popover_;
     StopReviewPresenter* reviewSheet_ = nullptr;
 };
 
