@@ -5,9 +5,8 @@
 
 #include "metric_screens.hpp"
 
-#include "kit/tw_card.hpp"
 #include "live/live_view_model.hpp"
-#include "live/memory_chart_view.hpp"
+#include "live/live_workloads_view.hpp"
 #include "live/metric_strip.hpp"
 #include "live/metric_tile_button.hpp"
 #include "live/top_contributors_view.hpp"
@@ -83,24 +82,19 @@ bool drawMetricScreens(const QDir& folder) {
     services.now = [start] { return start.adding(300); };
     pv::LiveViewModel live(std::move(services));
 
+    // The Memory page as the main window shows it, at the window's default size.
     QWidget page;
     pv::pulseTheme(&page);
     page.setAutoFillBackground(true);
-    page.resize(960, 680);
+    page.resize(1180 - 220, 800);
     auto* column = new QVBoxLayout(&page);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(12);
-    auto* strip = new pv::MetricStrip(live, &page);
-    column->addWidget(strip);
-    auto* card = new tw::TWCard(16, &page);
-    auto* chart = new pv::MemoryChartView(live, card);
-    card->contentLayout()->addWidget(chart);
-    column->addWidget(card);
-    column->addStretch(1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new pv::LiveWorkloadsView(live, pv::LivePage::memory, &page));
     new pv::HelpOverlay(&page);
     page.move(0, 0);
     page.show();
     settle();
+    auto* strip = page.findChild<pv::MetricStrip*>();
     ok &= save(page.grab().toImage(), folder.filePath(QStringLiteral("metrics-no-snapshot.png")));
 
     // Five minutes of passes, five seconds apart, with the socket scan the Ports page asks for; this

@@ -68,6 +68,10 @@ MetricTileButton* MetricStrip::tile(ToolbarMetric metric) const {
     return nullptr;
 }
 
+TopContributorsView* MetricStrip::popover() const {
+    return popover_;
+}
+
 void MetricStrip::refresh() {
     const auto& snapshot = live_.state().snapshot;
     const auto readings = MetricTiles::tiles(snapshot, live_.physicalMemory());

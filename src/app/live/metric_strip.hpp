@@ -32,7 +32,7 @@ public:
 
     // The metric whose popover is open, or none.
     std::optional<ToolbarMetric> topMetric() const { return topMetric_; }
-    TopContributorsView* popover() const { return popover_; }
+    TopContributorsView* popover() const;
     // Opens the popover for `metric`, closing any other first; nothing while that tile is disabled.
     void showContributors(ToolbarMetric metric);
 
