@@ -136,6 +136,15 @@ bool parseStat(std::string_view text, StatFields& out) {
         !parseNumber(fields[18], out.startTicks) || !parseNumber(fields[20], rss))
         return false;
     out.rssPages = rss > 0 ? static_cast<uint64_t>(rss) : 0;
+    // Only ever compared with an earlier reading: a field that does not parse counts as 0.
+    for (const std::size_t i : {6, 7, 8, 9}) {
+        uint64_t faults = 0;
+        if (parseNumber(fields[i], faults)) out.faults += faults;
+    }
+    for (const std::size_t i : {12, 13}) {
+        int64_t ticks = 0;
+        if (parseNumber(fields[i], ticks) && ticks > 0) out.childTicks += static_cast<uint64_t>(ticks);
+    }
     // Fields 25 to 28: rsslim startcode endcode startstack; optional, and only their values matter.
     std::string_view image[4];
     for (auto& field : image)
@@ -175,10 +184,15 @@ bool parseIo(std::string_view text, IoFields& out) {
     out = IoFields{};
     bool read = false, written = false;
     forEachKeyLine(text, [&](std::string_view key, std::string_view value) {
+        uint64_t count = 0;
         if (key == "read_bytes")
             read = parseNumber(value, out.readBytes);
         else if (key == "write_bytes")
             written = parseNumber(value, out.writeBytes);
+        else if ((key == "rchar" || key == "wchar") && parseNumber(value, count))
+            out.chars += count;
+        else if ((key == "syscr" || key == "syscw") && parseNumber(value, count))
+            out.calls += count;
     });
     return read && written;
 }

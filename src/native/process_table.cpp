@@ -80,6 +80,10 @@ struct ProcessTable::Entry {
     bool ioDenied = false;
     uint32_t ioDeniedUid = 0;
     bool ioReadable = false;
+    // The working folder and what the process had done when it was read (see workingFolderMayHaveMoved).
+    bool cwdRead = false;
+    Activity cwdActivity;
+    std::string cwd;
     bool textsRead = false;
     std::string shortName; // the kernel's name when the texts were read
     StatFields image;      // the program image marks of the stat read before the texts
@@ -124,7 +128,6 @@ private:
 ProcessTable::ProcessTable(Options options) : reader_(&ProcReader::system()), options_(options) {
     realUid_ = getuid();
     statusBuffer_.resize(statusCapacity);
-    cwd_.reserve(pathCapacity);
     defaultBudget();
 }
 
@@ -132,7 +135,6 @@ ProcessTable::ProcessTable(std::string procRoot, bool live, Options options)
     : own_(std::make_unique<ProcReader>(std::move(procRoot), live)), reader_(own_.get()), options_(options) {
     realUid_ = getuid();
     statusBuffer_.resize(statusCapacity);
-    cwd_.reserve(pathCapacity);
     if (live) defaultBudget();
 }
 
@@ -212,6 +214,15 @@ ssize_t ProcessTable::readPart(Entry& entry, int& kept, Folder& folder, const ch
     return n;
 }
 
+// A process can only change its folder while it runs, and running moves its processor ticks, its page
+// faults or its read and write counters, unless it did little more than chdir. The link is read again when
+// any of them moved since the last reading of the link, and in any case every few passes, spread over the
+// passes by process id so that no pass pays for all of them.
+bool ProcessTable::workingFolderMayHaveMoved(const Entry& entry, const Activity& now) const {
+    return !entry.cwdRead || !(now == entry.cwdActivity) ||
+           (pass_ + static_cast<uint64_t>(entry.pid)) % workingFolderRecheckPasses == 0;
+}
+
 void ProcessTable::refreshTexts(int dirfd, Entry& entry, const StatFields& stat) {
     entry.textsRead = true;
     entry.shortName.assign(stat.name);
@@ -237,9 +248,8 @@ void ProcessTable::refreshTexts(int dirfd, Entry& entry, const StatFields& stat)
 }
 
 // The reading proper, through kept descriptors or through the folder. Everything read by process id
-// rather than through a descriptor of the instance comes first, and stat comes last: when that final read
-// still finds the instance, every earlier read was of it too, since an id cannot be reused while its
-// process exists.
+// rather than through a descriptor of the instance is followed by a stat read: when that read still finds
+// the instance, every earlier read was of it too, since an id cannot be reused while its process exists.
 ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, ProcessSample& out, bool afterExec) {
     const bool live = reader_->live();
 
@@ -274,17 +284,8 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
         uid = status.effectiveUid;
     }
 
-    cwd_.clear();
-    if (options_.workingDirectory && uid == realUid_) {
-        char link[pathCapacity];
-        char path[PATH_MAX];
-        if (folder.isOpen())
-            cwd_.assign(readLinkAt(folder.fd(), "cwd", link, sizeof link));
-        else if (pathBelow(reader_->root(), entry.pid, "cwd", path))
-            cwd_.assign(readLinkAt(AT_FDCWD, path, link, sizeof link));
-    }
-
     out = ProcessSample{};
+    Activity activity;
     if (options_.resourceUsage && !(entry.ioDenied && entry.ioDeniedUid == uid)) {
         char ioText[ioCapacity];
         const ssize_t n = readPart(entry, entry.io, folder, "io", ioText, sizeof ioText);
@@ -303,6 +304,8 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
         IoFields io;
         if (n > 0 && static_cast<std::size_t>(n) < sizeof ioText &&
             parseIo({ioText, static_cast<std::size_t>(n)}, io)) {
+            activity.ioChars = io.chars;
+            activity.ioCalls = io.calls;
             // Footprint and disk counters go together, as one resource-usage reading. The footprint is
             // RssAnon + VmSwap; while the machine holds nothing in swap, VmSwap is 0 for every process and
             // the anonymous memory comes from statm, which costs a fraction of status.
@@ -368,6 +371,33 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
         if (const Outcome o = readStat(); o != Outcome::ok) return o;
     }
 
+    if (options_.workingDirectory && uid == realUid_) {
+        activity.ticks = stat.utimeTicks + stat.stimeTicks;
+        activity.childTicks = stat.childTicks;
+        activity.faults = stat.faults;
+        if (!live || workingFolderMayHaveMoved(entry, activity)) {
+            // The counters above were read before the link, so whatever the process does from here on
+            // shows in them at the next reading.
+            entry.cwdRead = true;
+            entry.cwdActivity = activity;
+            char link[pathCapacity];
+            char path[PATH_MAX];
+            if (folder.isOpen()) {
+                // Opened before the stat read that found the instance alive, so it is that instance's.
+                entry.cwd.assign(readLinkAt(folder.fd(), "cwd", link, sizeof link));
+            } else {
+                entry.cwd.clear();
+                if (pathBelow(reader_->root(), entry.pid, "cwd", path))
+                    entry.cwd.assign(readLinkAt(AT_FDCWD, path, link, sizeof link));
+                // Read by process id: only a later stat read proves the id still named this instance.
+                if (const Outcome o = readStat(); o != Outcome::ok) return o;
+            }
+        }
+    } else {
+        entry.cwdRead = false;
+        entry.cwd.clear();
+    }
+
     out.pid = entry.pid;
     out.ppid = stat.ppid;
     out.uid = uid;
@@ -378,7 +408,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     out.isSuspended = isStoppedState(stat.state);
     out.name = entry.name;
     out.path = entry.path;
-    out.cwd = cwd_;
+    out.cwd = entry.cwd;
     return Outcome::ok;
 }
 

@@ -69,6 +69,11 @@ struct StatFields {
     uint64_t stimeTicks = 0;
     uint64_t startTicks = 0; // clock ticks after boot
     uint64_t rssPages = 0;   // resident pages, the same counter as the second field of statm
+    // Counters that only move while the process (one of its threads) runs: page faults, its own and those
+    // of the children it has waited for, and the children's processor time. With the ticks they tell that
+    // the process has run since an earlier reading.
+    uint64_t faults = 0;     // minflt + cminflt + majflt + cmajflt
+    uint64_t childTicks = 0; // cutime + cstime
     // Where the program's code and its first stack lie (fields 26 to 28). An exec maps a new program image,
     // so they change with it; the kernel shows them only to a reader allowed to inspect the process (the
     // same check as for its exe link) and puts 1 1 0 in their place otherwise. Zero when the line ends
@@ -97,10 +102,13 @@ struct StatusFields {
 };
 bool parseStatus(std::string_view text, StatusFields& out); // false without a valid Uid line
 
-// /proc/PID/io: the storage counters read_bytes and write_bytes.
+// /proc/PID/io: the storage counters read_bytes and write_bytes, and the counters of read and write calls
+// (rchar + wchar, syscr + syscw), which move with every such call of the process; 0 when absent.
 struct IoFields {
     uint64_t readBytes = 0;
     uint64_t writeBytes = 0;
+    uint64_t chars = 0;
+    uint64_t calls = 0;
 };
 bool parseIo(std::string_view text, IoFields& out);
 

@@ -7,11 +7,14 @@
 // (stat and, where the pass wants them, io and statm or status; the process folder too while the budget
 // holds one for every listed process) and reads them with pread: a kept descriptor of a process that has
 // ended answers ESRCH, so it can never read a new process that reused the id. What is read by process id
-// instead (the working-directory link of an instance whose folder is not kept) is read before the final
-// stat read through the kept descriptor, which proves the id still named the instance.
+// instead (the working-directory link of an instance whose folder is not kept) is followed by a stat read
+// through the kept descriptor, which proves the id still named the instance.
 //
-// A steady reading of the caller's own process costs four system calls (io, statm, the cwd link, stat);
-// another user's process one (stat). The executable link, the full name and the effective user are read
+// A steady reading of the caller's own process costs three system calls (io, statm, stat); another user's
+// process one (stat). The working-directory link is read again only when the process has run since it was
+// last read (its processor ticks, page faults or read and write counters moved), and otherwise at least
+// every workingFolderRecheckPasses passes: a folder changed by a process that then neither ran on nor read
+// nor wrote anything, or renamed under it, shows within that many passes. The executable link, the full name and the effective user are read
 // once per instance and again only after an exec: a new kernel name or a new program image (the code and
 // stack addresses in stat) says so. Processor time comes from stat's ticks. Nothing is allocated per
 // process on a pass except when an instance is first seen or changes its program.
@@ -112,14 +115,28 @@ public:
     static long descriptorBudget();
     static void setDescriptorBudgetForTesting(long budget);
 
+    // At most this many passes apart, a live table reads the working-directory link of a process again even
+    // when nothing shows that the process has run.
+    static constexpr uint64_t workingFolderRecheckPasses = 16;
+
 private:
     struct Entry;
     enum class Outcome { ok, unreadable, gone };
+    // What a process has done so far, as far as the counters read every pass tell.
+    struct Activity {
+        uint64_t ticks = 0;
+        uint64_t childTicks = 0;
+        uint64_t faults = 0;
+        uint64_t ioChars = 0;
+        uint64_t ioCalls = 0;
+        friend bool operator==(const Activity&, const Activity&) = default;
+    };
 
     class Folder;
 
     Outcome sample(Entry& entry, Folder& folder, ProcessSample& out, bool afterExec = false);
     void refreshTexts(int dirfd, Entry& entry, const StatFields& stat);
+    bool workingFolderMayHaveMoved(const Entry& entry, const Activity& now) const;
     ssize_t readPart(Entry& entry, int& kept, Folder& folder, const char* name, char* buffer,
                      std::size_t capacity);
     bool takeSlot();
@@ -137,7 +154,6 @@ private:
     uid_t realUid_;
     // Reused for every reading.
     std::vector<char> statusBuffer_;
-    std::string cwd_;
 };
 
 } // namespace pv::native

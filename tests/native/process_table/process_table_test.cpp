@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -39,6 +41,99 @@ void waitUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 200 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
+
+// A child that waits in pause() and, on a signal, moves to the next of three folders: on SIGUSR1 it then
+// writes one byte to a pipe the test reads, on SIGUSR2 it does nothing else.
+namespace mover {
+std::array<std::string, 3> folders;
+const char* paths[3];
+volatile sig_atomic_t next = 0;
+int announce = -1;
+
+void move(int signal) {
+    const int saved = errno;
+    if (chdir(paths[next]) == 0) next = (next + 1) % 3;
+    if (signal == SIGUSR1) {
+        const char done = 1;
+        (void)!write(announce, &done, 1);
+    }
+    errno = saved;
+}
+} // namespace mover
+
+class FolderMover {
+public:
+    explicit FolderMover(const std::string& root) {
+        for (std::size_t i = 0; i < mover::folders.size(); ++i) {
+            mover::folders[i] = root + "/folder-" + std::to_string(i);
+            mkdir(mover::folders[i].c_str(), 0700);
+            mover::paths[i] = mover::folders[i].c_str();
+        }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            mover::announce = fds[1];
+            struct sigaction action {};
+            action.sa_handler = mover::move;
+            sigaction(SIGUSR1, &action, nullptr);
+            sigaction(SIGUSR2, &action, nullptr);
+            const char ready = 1;
+            (void)!write(fds[1], &ready, 1);
+            for (;;)
+                pause();
+        }
+        close(fds[1]);
+        done_ = fds[0];
+        char ready = 0;
+        if (read(done_, &ready, 1) != 1) stop();
+    }
+    ~FolderMover() {
+        stop();
+        if (done_ >= 0) close(done_);
+    }
+    FolderMover(const FolderMover&) = delete;
+    FolderMover& operator=(const FolderMover&) = delete;
+
+    int pid() const { return pid_; }
+
+    // Moves the child and returns the folder it is in now, once it has moved.
+    std::string moveAndWrite() {
+        const int before = mover::next;
+        kill(pid_, SIGUSR1);
+        char done = 0;
+        return read(done_, &done, 1) == 1 ? advance(before) : std::string();
+    }
+    std::string moveSilently() {
+        const std::string folder = advance(mover::next);
+        kill(pid_, SIGUSR2);
+        waitUntil([&] { return currentFolder() == folder; });
+        return folder;
+    }
+    std::string currentFolder() const {
+        char link[4096];
+        const std::string path = "/proc/" + std::to_string(pid_) + "/cwd";
+        return std::string(pv::native::readLinkAt(AT_FDCWD, path.c_str(), link, sizeof link));
+    }
+
+private:
+    // The parent follows the child's position in its own copy of the counter.
+    static std::string advance(int at) {
+        mover::next = (at + 1) % 3;
+        return mover::folders[static_cast<std::size_t>(at)];
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int done_ = -1;
+};
 
 } // namespace
 
@@ -243,6 +338,47 @@ TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
             EXPECT_EQ(texts[1][0], "a-rather-long-program-name");
             EXPECT_EQ(texts[1][2], root + "/work");
         }
+    }
+    std::filesystem::remove_all(root);
+}
+
+// The working folder is read again only when the process shows it has run, or every few passes: a process
+// that moves and then writes shows its new folder on the very next pass, one that moves and does nothing
+// else within the recheck interval. Both with the folder descriptor kept and without it (the link is then
+// read by process id).
+TEST(ProcessTableLive, WorkingFolderFollowsAProcessThatMoves) {
+    char pattern[] = "/tmp/pv-moving-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    for (const long budget : {-1L, 3L}) {
+        SCOPED_TRACE(budget < 0 ? "folder kept" : "no folder");
+        BudgetGuard guard(budget);
+        FolderMover child(root);
+        ASSERT_GT(child.pid(), 0);
+        ProcessTable table(everything);
+        std::vector<int32_t> pids;
+        ASSERT_TRUE(table.list(pids)); // with a budget of 3, this machine's processes leave no room for folders
+        ProcessSample sample;
+        ASSERT_TRUE(readOnce(table, child.pid(), sample));
+        EXPECT_EQ(sample.cwd, child.currentFolder());
+        EXPECT_EQ(table.keptDescriptors(), budget < 0 ? 4u : 3u);
+
+        for (int round = 0; round < 4; ++round) {
+            const std::string folder = child.moveAndWrite();
+            ASSERT_FALSE(folder.empty());
+            ASSERT_TRUE(readOnce(table, child.pid(), sample));
+            EXPECT_EQ(sample.cwd, folder) << "round " << round;
+        }
+
+        const std::string folder = child.moveSilently();
+        ASSERT_EQ(child.currentFolder(), folder);
+        uint64_t passes = 0;
+        do {
+            ASSERT_TRUE(readOnce(table, child.pid(), sample));
+            ++passes;
+        } while (sample.cwd != folder && passes < 3 * ProcessTable::workingFolderRecheckPasses);
+        EXPECT_EQ(sample.cwd, folder);
+        EXPECT_LE(passes, ProcessTable::workingFolderRecheckPasses);
     }
     std::filesystem::remove_all(root);
 }
