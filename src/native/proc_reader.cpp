@@ -51,6 +51,26 @@ void copyText(char* destination, std::size_t capacity, std::string_view text) {
     destination[n] = '\0';
 }
 
+int64_t nanosOf(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The boot time as /proc/stat's btime line gives it: that line is the real-time clock less the boot-time
+// clock, cut to whole seconds. The same two clocks, read here (without a system call where the kernel
+// offers them through the vDSO), give that difference to the nanosecond, bracketed by two readings of the
+// real-time clock; only when the bracket straddles a whole second does the caller read /proc/stat, which
+// costs the kernel a walk over every processor's and interrupt's counters.
+bool bootSecondsFromClocks(uint64_t& bootSeconds) {
+    timespec before{}, boot{}, after{};
+    if (clock_gettime(CLOCK_REALTIME, &before) != 0 || clock_gettime(CLOCK_BOOTTIME, &boot) != 0 ||
+        clock_gettime(CLOCK_REALTIME, &after) != 0)
+        return false;
+    const int64_t low = nanosOf(before) - nanosOf(boot), high = nanosOf(after) - nanosOf(boot);
+    if (low <= 0 || low / 1000000000 != high / 1000000000) return false;
+    bootSeconds = static_cast<uint64_t>(low / 1000000000);
+    return true;
+}
+
 } // namespace
 
 std::string_view lastComponent(std::string_view path) {
@@ -285,6 +305,10 @@ ProcReader::ProcReader(std::string root, bool live) : root_(std::move(root)), li
     const long page = sysconf(_SC_PAGESIZE);
     if (page > 0) pageSize_ = static_cast<uint64_t>(page);
 
+    if (live_ && bootSecondsFromClocks(bootSeconds_)) {
+        bootKnown_ = true;
+        return;
+    }
     const int rootFd = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return;
     // Once, here: the boot time that every start time is counted from. /proc/stat is large on machines with
@@ -377,18 +401,7 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
     const bool statusCut = static_cast<std::size_t>(n) == sizeof statusText;
     info.uid = status.effectiveUid;
 
-    // The executable; the kernel marks one that was replaced or removed on disk with a suffix.
-    std::string_view path = readLinkAt(dirfd, "exe", info.path, sizeof info.path);
-    if (path.ends_with(deletedExecutableSuffix)) {
-        path.remove_suffix(deletedExecutableSuffix.size());
-        info.path[path.size()] = '\0';
-    }
-
-    // The kernel's name, or the completed one where the kernel cut it and it fits.
-    copyText(info.name, sizeof info.name, stat.name);
-    char cmdline[cmdlineCapacity]; // outlives `full`, which may point into it
-    const std::string_view full = completedName(dirfd, stat.name, path, cmdline, sizeof cmdline);
-    if (!full.empty() && full.size() < sizeof info.name) copyText(info.name, sizeof info.name, full);
+    readProgram(dirfd, stat.name, info.path, sizeof info.path, info.name, sizeof info.name);
 
     uint64_t cpu = 0;
     if (live_ && processCpuNanos(pid, cpu))
@@ -422,6 +435,63 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
         isGoneState(stat.state))
         return 0;
     info.isSuspended = isStoppedState(stat.state) ? 1 : 0;
+    return 1;
+}
+
+void ProcReader::readProgram(int dirfd, std::string_view shortName, char* path, std::size_t pathSize, char* name,
+                             std::size_t nameSize) {
+    // The executable; the kernel marks one that was replaced or removed on disk with a suffix.
+    std::string_view executable = readLinkAt(dirfd, "exe", path, pathSize);
+    if (executable.ends_with(deletedExecutableSuffix)) {
+        executable.remove_suffix(deletedExecutableSuffix.size());
+        path[executable.size()] = '\0';
+    }
+
+    // The kernel's name, or the completed one where the kernel cut it and it fits.
+    copyText(name, nameSize, shortName);
+    char cmdline[cmdlineCapacity]; // outlives `full`, which may point into it
+    const std::string_view full = completedName(dirfd, shortName, executable, cmdline, sizeof cmdline);
+    if (!full.empty() && full.size() < nameSize) copyText(name, nameSize, full);
+}
+
+int32_t ProcReader::readIdentity(int32_t pid, ProcessIdentity& out) const {
+    out = ProcessIdentity{};
+    if (pid <= 0 || !bootKnown_) return 0;
+    const int dirfd = openProcess(pid);
+    if (dirfd < 0) return 0;
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{dirfd};
+
+    // Everything below is read through the folder descriptor, which belongs to the instance this stat
+    // read finds alive: a process that ends meanwhile leaves the later reads empty, never another's.
+    char statText[statCapacity];
+    ssize_t n = readFileAt(dirfd, "stat", statText, sizeof statText);
+    StatFields stat;
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
+        !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state))
+        return 0;
+    out.pid = pid;
+    out.ppid = stat.ppid;
+    out.startMicros = startMicros(stat.startTicks);
+
+    // The effective user: on procfs the owner of the process folder; a crafted tree says it in status.
+    uint32_t uid = 0;
+    if (live_) {
+        struct stat owner {};
+        if (fstat(dirfd, &owner) != 0) return 0;
+        uid = owner.st_uid;
+    } else {
+        char statusText[statusCapacity];
+        n = readFileAt(dirfd, "status", statusText, sizeof statusText);
+        StatusFields status;
+        if (n <= 0 || !parseStatus({statusText, static_cast<std::size_t>(n)}, status)) return 0;
+        uid = status.effectiveUid;
+    }
+
+    readProgram(dirfd, stat.name, out.path, sizeof out.path, out.name, sizeof out.name);
+    if (uid == getuid()) readLinkAt(dirfd, "cwd", out.cwd, sizeof out.cwd);
     return 1;
 }
 

@@ -7,7 +7,6 @@
 #include "process/agent_identity.hpp"
 
 #include <pv_proc_reader.hpp>
-#include <pv_process.h>
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -330,8 +329,9 @@ AgentHookCommand::System AgentHookCommand::liveSystem() {
     System system;
     system.parentPid = [] { return static_cast<std::int32_t>(::getppid()); };
     system.readProcess = [](std::int32_t pid) -> std::optional<AgentHookProcess> {
-        auto info = std::make_unique<PVProcessInfo>();
-        if (pv_process(pid, info.get()) != 1) return std::nullopt;
+        // Only what the search uses; agents wait for their hooks.
+        auto info = std::make_unique<native::ProcessIdentity>();
+        if (native::ProcReader::system().readIdentity(pid, *info) != 1) return std::nullopt;
         AgentHookProcess process;
         process.pid = info->pid;
         process.ppid = info->ppid;

@@ -96,6 +96,8 @@ std::string_view prefixGraphemes(std::string_view utf8, std::size_t count) {
 }
 
 std::string foldCase(std::string_view utf8) {
+    // The full folding of ASCII is plain lower-casing, and needs none of ICU's case data.
+    if (auto ascii = asciiLowercased(utf8)) return std::move(*ascii);
     icu::UnicodeString s =
         icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     s.foldCase(U_FOLD_CASE_DEFAULT);

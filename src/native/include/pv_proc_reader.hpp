@@ -235,6 +235,17 @@ void normaliseAddress(bool isIpv6, const uint8_t* bytes, SocketTable::Entry& ent
 
 // ---- The reader.
 
+// What finding a process among one's ancestors needs of it, as pv_process gives it: parent, start time,
+// name, executable and, for the caller's own processes, the working folder. Texts are zero-terminated.
+struct ProcessIdentity {
+    int32_t pid = 0;
+    int32_t ppid = 0;
+    uint64_t startMicros = 0;
+    char name[256] = {};
+    char path[4096] = {};
+    char cwd[4096] = {};
+};
+
 class ProcReader {
 public:
     // A reader over a proc tree. `live` says the tree is the kernel's procfs of this process's pid namespace,
@@ -263,6 +274,10 @@ public:
     // The pv_process reading. Uses only stack buffers.
     int32_t readProcess(int32_t pid, PVProcessInfo& info) const;
 
+    // Only the identity part of the pv_process reading, with the same texts: one stat read and the links,
+    // through one folder descriptor, without status, io or the processor clock. 1 read, 0 otherwise.
+    int32_t readIdentity(int32_t pid, ProcessIdentity& out) const;
+
     // The pv_presence answer.
     int32_t presence(int32_t pid, uint64_t startMicros) const;
 
@@ -283,6 +298,11 @@ public:
     }
 
 private:
+    // The executable link and the name (completed where the kernel cut it) into the buffers, as pv_process
+    // gives them.
+    static void readProgram(int dirfd, std::string_view shortName, char* path, std::size_t pathSize, char* name,
+                            std::size_t nameSize);
+
     std::string root_;
     bool live_ = false;
     bool bootKnown_ = false;

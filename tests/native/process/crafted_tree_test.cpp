@@ -200,6 +200,45 @@ TEST(CraftedTree, CompletesCutNamesFromExecutableOrArgv0) {
     EXPECT_STREQ(info.name, ""); // naming an unnamed process is the caller's business
 }
 
+// The identity reading (what the agent hook's ancestor search reads) gives exactly the full reading's
+// parent, start time and texts, for one's own and another user's processes, cut names included.
+TEST(CraftedTree, IdentityReadingAgreesWithTheFullOne) {
+    ProcTree tree;
+    const uint32_t me = getuid();
+    tree.addProcess(100, "editor", me, 7);
+    tree.link("100/exe", "/usr/bin/editor (deleted)");
+    tree.addProcess(200, "daemon", me + 4242);
+    tree.remove("200/exe");
+    const std::string cut = "very-long-progr";
+    tree.addProcess(10, cut, me);
+    tree.link("10/exe", "/opt/tools/very-long-program-name");
+    tree.addProcess(11, cut, me);
+    tree.link("11/exe", "/usr/bin/python3");
+    tree.write("11/cmdline", std::string("/opt/very-long-program-script") + '\0' + "arg" + '\0');
+    tree.addProcess(12, "zombie", me, 1, startTicks, 'Z');
+    ProcReader reader(tree.root(), false);
+
+    for (const int pid : {100, 200, 10, 11, 12, 999}) {
+        SCOPED_TRACE(pid);
+        PVProcessInfo info;
+        ProcessIdentity identity;
+        const int32_t read = reader.readProcess(pid, info);
+        ASSERT_EQ(reader.readIdentity(pid, identity), read);
+        if (read == 0) continue;
+        EXPECT_EQ(identity.pid, info.pid);
+        EXPECT_EQ(identity.ppid, info.ppid);
+        EXPECT_EQ(identity.startMicros, info.startMicros);
+        EXPECT_STREQ(identity.name, info.name);
+        EXPECT_STREQ(identity.path, info.path);
+        EXPECT_STREQ(identity.cwd, info.cwd);
+    }
+    ProcessIdentity identity;
+    ASSERT_EQ(reader.readIdentity(11, identity), 1);
+    EXPECT_STREQ(identity.name, "very-long-program-script");
+    ASSERT_EQ(reader.readIdentity(200, identity), 1);
+    EXPECT_STREQ(identity.cwd, "");
+}
+
 TEST(CraftedTree, RefusesIncompleteOrMalformedProcesses) {
     ProcTree tree;
     const uint32_t me = getuid();

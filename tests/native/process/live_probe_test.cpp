@@ -149,6 +149,43 @@ TEST(LiveProbes, ReadsThisProcess) {
     EXPECT_EQ(pv_process(getpid(), nullptr), 0);
 }
 
+// The kernel's boot time comes from the clocks; it must be /proc/stat's btime to the second, or no start
+// time would match those of other readers.
+TEST(LiveProbes, BootTimeIsTheBtimeOfProcStat) {
+    char text[65536];
+    const ssize_t n = readFileAt(AT_FDCWD, "/proc/stat", text, sizeof text);
+    uint64_t btime = 0;
+    ASSERT_TRUE(n > 0 && parseBootTime({text, static_cast<std::size_t>(n)}, btime));
+    for (int i = 0; i < 100; ++i) {
+        const ProcReader reader("/proc", true);
+        ASSERT_TRUE(reader.hasBootTime());
+        ASSERT_EQ(reader.bootSeconds(), btime);
+    }
+}
+
+// The identity reading of the hook's ancestor search says what pv_process says.
+TEST(LiveProbes, IdentityReadingAgreesWithTheFullOne) {
+    Child child([](int report) { sendReady(report); });
+    ASSERT_TRUE(child.ready());
+    for (const int pid : {static_cast<int>(getpid()), static_cast<int>(getppid()), 1, child.pid()}) {
+        SCOPED_TRACE(pid);
+        PVProcessInfo info;
+        ProcessIdentity identity;
+        ASSERT_EQ(pv_process(pid, &info), 1);
+        ASSERT_EQ(ProcReader::system().readIdentity(pid, identity), 1);
+        EXPECT_EQ(identity.pid, info.pid);
+        EXPECT_EQ(identity.ppid, info.ppid);
+        EXPECT_EQ(identity.startMicros, info.startMicros);
+        EXPECT_STREQ(identity.name, info.name);
+        EXPECT_STREQ(identity.path, info.path);
+        EXPECT_STREQ(identity.cwd, info.cwd);
+    }
+    kill(child.pid(), SIGKILL);
+    child.wait();
+    ProcessIdentity identity;
+    EXPECT_EQ(ProcReader::system().readIdentity(child.pid(), identity), 0);
+}
+
 TEST(LiveProbes, ProcessorTimeCountsEveryThread) {
     PVProcessInfo before;
     ASSERT_EQ(pv_process(getpid(), &before), 1);
