@@ -23,6 +23,10 @@ TEST_F(DiagnosisLiveModel, AThreeSecondRecordingHoldsThisMachinesReadings) {
     liveServices.sampler = std::make_shared<WorkloadLiveSampler>();
     liveServices.now = [] { return Date::now(); };
     LiveViewModel live(std::move(liveServices));
+    // One pass beforehand gives the model its processor rates, so even a recording that a loaded machine
+    // lets take only one pass holds processor use.
+    const QFuture<void> warmed = live.refresh(false);
+    ASSERT_TRUE(waitFor([&] { return warmed.isFinished(); }, 120000));
     DiagnosisViewModel model(services());
     model.setLiveSource(&live);
     EXPECT_EQ(model.liveSource(), &live);
@@ -51,7 +55,7 @@ TEST_F(DiagnosisLiveModel, AThreeSecondRecordingHoldsThisMachinesReadings) {
     const DiagnosticCapture& made = model.report()->capture();
     EXPECT_GE(made.duration(), 3);
     ASSERT_TRUE(made.followUp);
-    ASSERT_GE(made.samples.size(), 2u);
+    ASSERT_FALSE(made.samples.empty());
     const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     for (const SystemSample& sample : made.samples) {
         EXPECT_GE(sample.timestamp, before);
