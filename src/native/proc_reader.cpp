@@ -284,6 +284,14 @@ ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capaci
     return static_cast<ssize_t>(total);
 }
 
+// Reads and parses a process's stat through its folder descriptor; false when it cannot be read whole or the
+// process has exited. `stat.name` views into `text`, which must outlive it.
+bool readAliveStat(int dirfd, char (&text)[statCapacity], StatFields& stat) {
+    const ssize_t n = readFileAt(dirfd, "stat", text, sizeof text);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof text &&
+           parseStat({text, static_cast<std::size_t>(n)}, stat) && !isGoneState(stat.state);
+}
+
 ssize_t preadAll(int fd, char* buffer, std::size_t capacity) {
     std::size_t total = 0;
     while (total < capacity) {
@@ -381,11 +389,8 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
     } closer{dirfd};
 
     char statText[statCapacity];
-    ssize_t n = readFileAt(dirfd, "stat", statText, sizeof statText);
     StatFields stat;
-    if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
-        !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state))
-        return 0;
+    if (!readAliveStat(dirfd, statText, stat)) return 0;
     const uint64_t firstStart = stat.startTicks;
 
     info.pid = pid;
@@ -395,7 +400,7 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
     info.residentBytes = stat.rssPages * pageSize_;
 
     char statusText[statusCapacity];
-    n = readFileAt(dirfd, "status", statusText, sizeof statusText);
+    ssize_t n = readFileAt(dirfd, "status", statusText, sizeof statusText);
     StatusFields status;
     if (n <= 0 || !parseStatus({statusText, static_cast<std::size_t>(n)}, status)) return 0;
     const bool statusCut = static_cast<std::size_t>(n) == sizeof statusText;
@@ -429,11 +434,7 @@ int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
 
     // Second reading: the folder descriptor already pins the instance, and the start time must not have
     // moved.
-    n = readFileAt(dirfd, "stat", statText, sizeof statText);
-    if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
-        !parseStat({statText, static_cast<std::size_t>(n)}, stat) || stat.startTicks != firstStart ||
-        isGoneState(stat.state))
-        return 0;
+    if (!readAliveStat(dirfd, statText, stat) || stat.startTicks != firstStart) return 0;
     info.isSuspended = isStoppedState(stat.state) ? 1 : 0;
     return 1;
 }
@@ -467,11 +468,8 @@ int32_t ProcReader::readIdentity(int32_t pid, ProcessIdentity& out) const {
     // Everything below is read through the folder descriptor, which belongs to the instance this stat
     // read finds alive: a process that ends meanwhile leaves the later reads empty, never another's.
     char statText[statCapacity];
-    ssize_t n = readFileAt(dirfd, "stat", statText, sizeof statText);
     StatFields stat;
-    if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
-        !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state))
-        return 0;
+    if (!readAliveStat(dirfd, statText, stat)) return 0;
     out.pid = pid;
     out.ppid = stat.ppid;
     out.startMicros = startMicros(stat.startTicks);
@@ -484,7 +482,7 @@ int32_t ProcReader::readIdentity(int32_t pid, ProcessIdentity& out) const {
         uid = owner.st_uid;
     } else {
         char statusText[statusCapacity];
-        n = readFileAt(dirfd, "status", statusText, sizeof statusText);
+        const ssize_t n = readFileAt(dirfd, "status", statusText, sizeof statusText);
         StatusFields status;
         if (n <= 0 || !parseStatus({statusText, static_cast<std::size_t>(n)}, status)) return 0;
         uid = status.effectiveUid;
