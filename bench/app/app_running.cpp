@@ -6,11 +6,11 @@
 //   (default 60 s per phase; use private XDG_DATA_HOME and XDG_CONFIG_HOME to keep your own stores out)
 
 #include "application/pulse_vorix_app.hpp"
+#include "kit/tw_style.hpp"
 #include "shell/main_window.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -53,7 +53,7 @@ double measure(int seconds) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new tw::TWStyle);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
 
     pv::PulseVorixApp app(pv::LiveViewModel::systemServices(), {});

@@ -10,6 +10,7 @@
 #include "kit/tw_lede.hpp"
 #include "kit/tw_section_header.hpp"
 #include "kit/tw_status_pill.hpp"
+#include "kit/tw_style.hpp"
 #include "kit/tw_symbols.hpp"
 #include "kit/tw_theme.hpp"
 #include "theme/pulse_theme.hpp"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -173,7 +173,7 @@ QWidget* artworkRow() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setStyle(new tw::TWStyle);
     const QStringList arguments = QApplication::arguments();
     const int shot = arguments.indexOf("--screenshot");
 

@@ -10,6 +10,7 @@
 
 #include "application/pulse_vorix_app.hpp"
 #include "application/quit_review.hpp"
+#include "kit/tw_style.hpp"
 #include "live/live_workloads_view.hpp"
 #include "live/process_inspector_view.hpp"
 #include "live_status_screens.hpp"
@@ -33,7 +34,6 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
 
@@ -133,7 +133,7 @@ QString fileName(QString title) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new tw::TWStyle);
     if (argc != 2) {
         std::fprintf(stderr, "usage: pv_shell_screens <folder>\n");
         return 2;

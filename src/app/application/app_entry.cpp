@@ -6,12 +6,12 @@
 #include "application/startup_check.hpp"
 #include "application/ui_resource_check.hpp"
 #include "application/vorix_resources.hpp"
+#include "kit/tw_style.hpp"
 #include "shell/shell_texts.hpp"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QStyleFactory>
 
 #include <cstdlib>
 
@@ -33,7 +33,7 @@ PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(pv::shell_texts::productName);
     QApplication::setDesktopFileName(QStringLiteral("com.brightfold.pulsevorix"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new tw::TWStyle);
     if (const auto& icon = pv::PulseArtwork::appIcon()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
 
     // One instance per session, decided before anything opens the user's stores; the self-check always

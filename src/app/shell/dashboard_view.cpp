@@ -21,8 +21,6 @@ DashboardView::DashboardView(DiagnosisViewModel& diagnosis, LiveViewModel& live,
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
-    split->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                             .arg(PulseTheme::divider.toQColor().name(QColor::HexArgb)));
     sidebar_ = new Sidebar(diagnosis_, live_, split);
     detail_ = new QWidget(split);
     detail_->setAutoFillBackground(true);
@@ -36,6 +34,13 @@ DashboardView::DashboardView(DiagnosisViewModel& diagnosis, LiveViewModel& live,
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setSizes({Sidebar::maximumWidth, 10000});
+    // The divider is painted through the handle's palette: a style sheet on the splitter would hand
+    // every widget below it to the style-sheet style, which draws combo boxes and check boxes light.
+    QSplitterHandle* handle = split->handle(1);
+    handle->setAutoFillBackground(true);
+    QPalette divider = handle->palette();
+    divider.setColor(QPalette::Window, PulseTheme::divider.toQColor());
+    handle->setPalette(divider);
     layout->addWidget(split);
 
     connect(sidebar_, &Sidebar::destinationPicked, this, &DashboardView::setDestination);
