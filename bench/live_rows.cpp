@@ -57,8 +57,8 @@ std::vector<LiveProcess> machine(int count, int agents) {
 
 struct Fixture {
     explicit Fixture(int count, int agents)
-        : snapshot(now, machine(count, agents), SystemSample{}, "Normal", std::nullopt, 0, LiveSnapshot::distantPast,
-                   0.1, std::nullopt),
+        : snapshot(now, machine(count, agents), SystemSample{}, MemoryPressureLevel::normal, std::nullopt, 0,
+                   LiveSnapshot::distantPast, 0.1, std::nullopt),
           index(snapshot.processes()) {}
 
     PageRowContext context() const {

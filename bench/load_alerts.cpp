@@ -56,8 +56,9 @@ pv::LiveSnapshot snapshotAt(double seconds, const std::vector<pv::LiveProcess>& 
     system.thermal = pv::ThermalCondition::fair;
     pv::HardwareEvidence hardware;
     hardware.fans = std::vector<pv::FanEvidence>{{"Fan 1", 3000, 6000}, {"Fan 2", 3100, 6000}};
-    return pv::LiveSnapshot(pv::Date{800'000'000 + seconds}, processes, system, "Warning", std::nullopt, 0,
-                            pv::LiveSnapshot::distantPast, 0.2, hardware);
+    return pv::LiveSnapshot(pv::Date{800'000'000 + seconds}, processes, system,
+                            pv::MemoryPressureLevel::warning, std::nullopt, 0, pv::LiveSnapshot::distantPast,
+                            0.2, hardware);
 }
 
 void grouping(benchmark::State& state) {

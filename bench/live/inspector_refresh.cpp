@@ -29,8 +29,8 @@ const Date start = Date::fromUnix(1'800'000'000);
 
 struct QuietSampler : LiveSampler {
     LiveSnapshot sample(bool) override {
-        return LiveSnapshot(Date::now(), {}, SystemSample{}, "Normal", std::nullopt, 0, LiveSnapshot::distantPast, 0,
-                            std::nullopt);
+        return LiveSnapshot(Date::now(), {}, SystemSample{}, MemoryPressureLevel::normal, std::nullopt, 0,
+                            LiveSnapshot::distantPast, 0, std::nullopt);
     }
     void resetMeasurementWindow() override {}
 };
@@ -52,8 +52,8 @@ LiveSnapshot pass(int n) {
     for (int i = 1; i <= 43; ++i)
         all.push_back(process(root + i, i <= 10 ? root : root + i % 10 + 1, "worker-" + std::to_string(i), 1, 64ULL << 20));
     for (int i = 0; i < 1956; ++i) all.push_back(process(10000 + i, 1, "other", 0.1, 8ULL << 20));
-    return LiveSnapshot(start.adding(5.0 * n), std::move(all), SystemSample{}, "Normal", std::nullopt, 0, start, 0.04,
-                        std::nullopt);
+    return LiveSnapshot(start.adding(5.0 * n), std::move(all), SystemSample{}, MemoryPressureLevel::normal,
+                        std::nullopt, 0, start, 0.04, std::nullopt);
 }
 
 struct Bench {

@@ -74,7 +74,8 @@ LiveSnapshot snapshotOf(std::vector<LiveProcess> list, Date date) {
     system.memoryHeadroomRatio = 0.4;
     system.swapUsedBytes = 1ULL << 28;
     system.memory = MemoryEvidence{1ULL << 30, 1ULL << 29, 1ULL << 28, 1ULL << 30, 0, 0.0, 0.0, 10.0};
-    return LiveSnapshot(date, std::move(list), system, "Normal", 0, 0, LiveSnapshot::distantPast, 0.2, std::nullopt);
+    return LiveSnapshot(date, std::move(list), system, MemoryPressureLevel::normal, 0, 0,
+                        LiveSnapshot::distantPast, 0.2, std::nullopt);
 }
 
 struct ScriptedSampler : LiveSampler {

@@ -63,7 +63,8 @@ LiveSnapshot bigSnapshot(Date date) {
     SystemSample system;
     system.memoryHeadroomRatio = 0.4;
     system.swapUsedBytes = 1ULL << 30;
-    return LiveSnapshot(date, std::move(processes), system, "Normal", 512ULL << 20, 0, date, 0.05, std::nullopt);
+    return LiveSnapshot(date, std::move(processes), system, MemoryPressureLevel::normal, 512ULL << 20, 0,
+                        date, 0.05, std::nullopt);
 }
 
 // One pass's change to the history: the oldest point out, a new one five seconds after the newest in.

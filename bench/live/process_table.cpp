@@ -65,8 +65,8 @@ std::vector<LiveProcess> processes(int round, std::uint32_t uid) {
 LiveSnapshot snapshotOf(int round, Date date) {
     SystemSample system;
     system.memoryHeadroomRatio = 0.4;
-    return LiveSnapshot(date, processes(round, getuid()), system, "Normal", std::nullopt, 0, LiveSnapshot::distantPast,
-                        0.2, std::nullopt);
+    return LiveSnapshot(date, processes(round, getuid()), system, MemoryPressureLevel::normal, std::nullopt,
+                        0, LiveSnapshot::distantPast, 0.2, std::nullopt);
 }
 
 struct NoDesktop : DesktopSession {

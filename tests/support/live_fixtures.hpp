@@ -30,7 +30,7 @@ inline LiveSnapshot liveSnapshot(std::vector<LiveProcess> processes,
                                  std::optional<double> headroomRatio = std::nullopt, Date date = Date{8e8}) {
     SystemSample system;
     system.memoryHeadroomRatio = headroomRatio;
-    return LiveSnapshot(date, std::move(processes), std::move(system), std::string(LiveSnapshot::pressureNormal),
+    return LiveSnapshot(date, std::move(processes), std::move(system), MemoryPressureLevel::normal,
                         std::nullopt, 0, LiveSnapshot::distantPast, 0.05, std::nullopt);
 }
 
@@ -77,8 +77,8 @@ inline std::vector<LiveProcess> build(const std::vector<Proc>& procs) {
 }
 
 inline LiveSnapshot snapshotAt(Date date, const std::vector<Proc>& procs, double scanSeconds = 0.05) {
-    return LiveSnapshot(date, build(procs), SystemSample{}, "Normal", std::nullopt, 0, LiveSnapshot::distantPast,
-                        scanSeconds, std::nullopt);
+    return LiveSnapshot(date, build(procs), SystemSample{}, MemoryPressureLevel::normal, std::nullopt, 0,
+                        LiveSnapshot::distantPast, scanSeconds, std::nullopt);
 }
 
 } // namespace pv::test

@@ -121,8 +121,8 @@ pv::LiveSnapshot scriptedPass() {
         45);
     pv::SystemSample system;
     system.memoryHeadroomRatio = 0.42;
-    return pv::LiveSnapshot(pv::Date::now(), std::move(processes), system, "Normal", std::nullopt, 0, pv::Date::now(),
-                            0.04, std::nullopt);
+    return pv::LiveSnapshot(pv::Date::now(), std::move(processes), system, pv::MemoryPressureLevel::normal,
+                            std::nullopt, 0, pv::Date::now(), 0.04, std::nullopt);
 }
 
 QString fileName(QString title) {
@@ -271,8 +271,9 @@ int main(int argc, char** argv) {
             process(4121, 4120, "esbuild", "/home/me/projects/shop/node_modules/.bin/esbuild", 3890, {}),
             process(4130, 4100, "zsh", "/usr/bin/zsh", 1200, {}),
         };
-        live.publishSnapshot(pv::LiveSnapshot(now, std::move(scripted), pv::SystemSample{}, "Normal", std::nullopt, 0,
-                                              now, 0.04, std::nullopt));
+        live.publishSnapshot(pv::LiveSnapshot(now, std::move(scripted), pv::SystemSample{},
+                                              pv::MemoryPressureLevel::normal, std::nullopt, 0, now, 0.04,
+                                              std::nullopt));
         const auto& fixture = live.state().snapshot->processes();
         ok &= inspectorShot(live, pv::LivePage::ports, fixture[1], false, folder.filePath(QStringLiteral("inspector-ports-listening.png")));
         ok &= inspectorShot(live, pv::LivePage::agents, fixture[0], true, folder.filePath(QStringLiteral("inspector-agents-session.png")));

@@ -3,6 +3,7 @@
 #include "alerts/load_contributor.hpp"
 #include "common/date.hpp"
 #include "common/json.hpp"
+#include "records/memory_pressure_level.hpp"
 
 #include <optional>
 #include <string>
@@ -19,10 +20,10 @@ public:
     enum class Kind { cpu, memory, processCPU, largeMemory, memoryGrowth, thermal, fans };
 
     LoadAlert(Kind kind, Date since, Date date, std::optional<double> usedCores, int coreCount,
-              std::string pressure, std::optional<LoadContributor> contributor,
+              MemoryPressureLevel pressure, std::optional<LoadContributor> contributor,
               std::optional<std::string> detail = std::nullopt)
         : kind_(kind), since_(since), date_(date), usedCores_(usedCores), coreCount_(coreCount),
-          pressure_(std::move(pressure)), contributor_(std::move(contributor)), detail_(std::move(detail)) {}
+          pressure_(pressure), contributor_(std::move(contributor)), detail_(std::move(detail)) {}
 
     Kind kind() const { return kind_; }
     // Start of the sustained window that led to the alert.
@@ -33,8 +34,8 @@ public:
     const std::optional<double>& usedCores() const { return usedCores_; }
     // The logical core count the caller passed with the snapshot.
     int coreCount() const { return coreCount_; }
-    // The snapshot's memory-pressure text.
-    const std::string& pressure() const { return pressure_; }
+    // The snapshot's memory-pressure level.
+    MemoryPressureLevel pressure() const { return pressure_; }
     // The workload held responsible; empty when no single workload is named.
     const std::optional<LoadContributor>& contributor() const { return contributor_; }
     // An evidence sentence; whole-machine alerts carry none.
@@ -52,7 +53,7 @@ private:
     Date date_;
     std::optional<double> usedCores_;
     int coreCount_ = 0;
-    std::string pressure_;
+    MemoryPressureLevel pressure_;
     std::optional<LoadContributor> contributor_;
     std::optional<std::string> detail_;
 };

@@ -211,7 +211,7 @@ void PulseWatchdog::watchWorkload(const LoadContributor& workload, const LiveSna
         if (kind == Kind::processCPU)
             detail = alert_texts::processCPU(workload.cpuCores(), cpuLimit, workload.owner().name());
         else if (kind == Kind::largeMemory)
-            detail = alert_texts::largeMemory(memoryGB, snapshot.pressure());
+            detail = alert_texts::largeMemory(memoryGB, enumText(snapshot.pressure()));
         else
             detail = alert_texts::memoryGrowth(w.initialBytes, bytes);
         alerts.emplace_back(kind, w.since, date, snapshot.system().usedCPUCores, coreCount, snapshot.pressure(),

@@ -81,8 +81,8 @@ std::vector<LoadAlert> SustainedLoadTracker::observeAll(const LiveSnapshot& snap
     extend(cpuRun_, cpuHigh && !isMuted(ignored, cpuLeader), date, cpuLeader);
 
     // Memory: the kernel's pressure level; the leader's share is of the grouped workloads' resident memory.
-    const bool memoryHigh =
-        snapshot.pressure() == LiveSnapshot::pressureWarning || snapshot.pressure() == LiveSnapshot::pressureCritical;
+    const bool memoryHigh = snapshot.pressure() == MemoryPressureLevel::warning ||
+                            snapshot.pressure() == MemoryPressureLevel::critical;
     const LoadContributor* memoryLeader = largest(contributors, [](const auto& c) { return c.memoryBytes(); });
     double memoryTotal = 0;
     for (const LoadContributor& c : contributors)

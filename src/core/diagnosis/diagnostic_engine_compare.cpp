@@ -6,7 +6,6 @@
 
 #include "common/display_format.hpp"
 #include "diagnosis/reading_checks.hpp"
-#include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -48,12 +47,12 @@ Profile profile(const DiagnosticCapture& capture) {
             p.hasIncident = true;
             if (s.incident->foreground && s.incident->foreground->bundleID)
                 p.lastForegroundApp = s.incident->foreground->bundleID;
-            const std::string& level = s.incident->pressure;
-            if (level == LiveSnapshot::pressureNormal)
+            const auto level = s.incident->pressureLevel();
+            if (level == MemoryPressureLevel::normal)
                 levels.push_back(0);
-            else if (level == LiveSnapshot::pressureWarning)
+            else if (level == MemoryPressureLevel::warning)
                 levels.push_back(1);
-            else if (level == LiveSnapshot::pressureCritical)
+            else if (level == MemoryPressureLevel::critical)
                 levels.push_back(2);
         }
         if (s.power) p.powerModes.insert(s.power->lowPowerMode);

@@ -3,7 +3,6 @@
 #include "common/display_format.hpp"
 #include "diagnosis/capture_window.hpp"
 #include "diagnosis/reading_checks.hpp"
-#include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -89,11 +88,11 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
     // 2. Memory pressure.
     const auto warnings =
         std::count_if(incidents.begin(), incidents.end(), [](const IncidentSampleEvidence* i) {
-            return i->pressure == LiveSnapshot::pressureWarning;
+            return i->pressureLevel() == MemoryPressureLevel::warning;
         });
     const bool critical =
         std::any_of(incidents.begin(), incidents.end(), [](const IncidentSampleEvidence* i) {
-            return i->pressure == LiveSnapshot::pressureCritical;
+            return i->pressureLevel() == MemoryPressureLevel::critical;
         });
     if (critical || warnings >= 2) {
         const bool swapping = std::any_of(samples.begin(), samples.end(), [](const SystemSample* s) {

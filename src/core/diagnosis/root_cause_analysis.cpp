@@ -7,7 +7,6 @@
 #include "diagnosis/capture_window.hpp"
 #include "diagnosis/reading_checks.hpp"
 #include "records/responsiveness_summary.hpp"
-#include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -232,12 +231,13 @@ CauseAssessment pressureRule(const Incidents& incidents, std::int64_t n) {
     std::int64_t readable = 0, elevated = 0;
     bool critical = false;
     for (const IncidentSampleEvidence* i : incidents) {
-        if (i->pressure == LiveSnapshot::pressureNormal) {
+        const auto level = i->pressureLevel();
+        if (level == MemoryPressureLevel::normal) {
             ++readable;
-        } else if (i->pressure == LiveSnapshot::pressureWarning) {
+        } else if (level == MemoryPressureLevel::warning) {
             ++readable;
             ++elevated;
-        } else if (i->pressure == LiveSnapshot::pressureCritical) {
+        } else if (level == MemoryPressureLevel::critical) {
             ++readable;
             ++elevated;
             critical = true;

@@ -267,7 +267,7 @@ SystemSample SnapshotEvidenceBuilder::sample(const LiveSnapshot& snapshot,
     result.workloads = std::move(recorded);
     result.incident = IncidentSampleEvidence{
         .logicalCPUs = host_.activeProcessorCount != nullptr ? host_.activeProcessorCount() : 0,
-        .pressure = snapshot.pressure(),
+        .pressure = std::string(enumText(snapshot.pressure())),
         .foreground = std::move(foreground),
         .workloads = std::move(selected),
         .readableProcesses = static_cast<std::int64_t>(processes.size()),

@@ -101,7 +101,7 @@ std::string SnapshotExport::data(const LiveSnapshot& snapshot, std::uint64_t phy
     document["physicalMemoryBytes"] = physicalMemory;
     putFinite(document, "memoryHeadroomRatio", system.memoryHeadroomRatio);
     putFinite(document, "systemCPUCores", system.usedCPUCores);
-    document["pressure"] = snapshot.pressure();
+    document["pressure"] = enumText(snapshot.pressure());
     putCount(document, "swapBytes", system.swapUsedBytes);
     putCount(document, "compressedBytes", snapshot.compressed());
     if (system.memory) document["memoryEvidence"] = memoryRecord(*system.memory);

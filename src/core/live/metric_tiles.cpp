@@ -23,8 +23,8 @@ std::array<MetricTile, 4> MetricTiles::tiles(const std::optional<LiveSnapshot>& 
     std::string swap = none;
     std::string sockets = none;
     if (snapshot) {
-        pressure = snapshot->pressure();
-        if (pressure == LiveSnapshot::pressureNormal) pressureTint = MetricTint::mintInk;
+        pressure = enumText(snapshot->pressure());
+        if (snapshot->pressure() == MemoryPressureLevel::normal) pressureTint = MetricTint::mintInk;
         if (const auto& used = snapshot->system().swapUsedBytes) swap = bytes(*used);
         // Without a socket scan the count would read 0 while nothing was looked at.
         if (snapshot->portsDate() != LiveSnapshot::distantPast) sockets = std::to_string(portCount(snapshot));

@@ -19,7 +19,7 @@ ResourceEvidence::Section memorySection(const LiveSnapshot& snapshot, std::strin
         return (*memory).*member;
     };
     return {"Memory",
-            {{"Pressure", snapshot.pressure()},
+            {{"Pressure", std::string(enumText(snapshot.pressure()))},
              {"Wired · cannot be paged out", ResourceEvidence::bytes(field(&MemoryEvidence::wiredBytes), locale)},
              {"Compressed · physical storage",
               ResourceEvidence::bytes(field(&MemoryEvidence::compressedBytes), locale)},

@@ -7,6 +7,7 @@
 #include "common/date.hpp"
 #include "common/json.hpp"
 #include "records/machine_evidence.hpp"
+#include "records/memory_pressure_level.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -90,7 +91,7 @@ struct IncidentSampleEvidence {
     static constexpr std::size_t maximumWorkloads = 32;
 
     std::int64_t logicalCPUs = 0;
-    // The snapshot's memory-pressure text.
+    // The snapshot's memory-pressure text as stored; this program writes the text of a MemoryPressureLevel.
     std::string pressure{};
     std::optional<ForegroundEvidence> foreground{};
     // At most 32, in selection order.
@@ -101,6 +102,11 @@ struct IncidentSampleEvidence {
     std::optional<HardwareEvidence> hardware{};
     std::int64_t newlyObservedProcesses = 0;
     std::int64_t noLongerObservedProcesses = 0;
+
+    // The level the pressure text names; none for a text outside the level table.
+    std::optional<MemoryPressureLevel> pressureLevel() const {
+        return enumFromText<MemoryPressureLevel>(pressure);
+    }
 
     bool operator==(const IncidentSampleEvidence&) const = default;
     Json toJson() const;

@@ -8,6 +8,7 @@
 #include "common/date.hpp"
 #include "process/live_process.hpp"
 #include "records/machine_evidence.hpp"
+#include "records/memory_pressure_level.hpp"
 #include "records/system_sample.hpp"
 
 #include <cstdint>
@@ -25,19 +26,12 @@ public:
     // The date of "no scan held": 0001-01-01 00:00:00 UTC, far before any real reading.
     static constexpr Date distantPast{-63114076800.0};
 
-    // The memory-pressure texts.
-    static constexpr std::string_view pressureNormal = "Normal";
-    static constexpr std::string_view pressureWarning = "Warning";
-    static constexpr std::string_view pressureCritical = "Critical";
-    static constexpr std::string_view pressureUnknown = "Unknown";
-    static constexpr std::string_view pressureUnavailable = "Unavailable";
-
-    LiveSnapshot(Date date, std::vector<LiveProcess> processes, SystemSample system, std::string pressure,
-                 std::optional<uint64_t> compressed, int64_t unavailableProcesses, Date portsDate,
-                 double scanSeconds, std::optional<HardwareEvidence> hardware)
+    LiveSnapshot(Date date, std::vector<LiveProcess> processes, SystemSample system,
+                 MemoryPressureLevel pressure, std::optional<uint64_t> compressed,
+                 int64_t unavailableProcesses, Date portsDate, double scanSeconds,
+                 std::optional<HardwareEvidence> hardware)
         : date_(date), processes_(std::make_shared<const std::vector<LiveProcess>>(std::move(processes))),
-          system_(std::move(system)),
-          pressure_(std::move(pressure)), compressed_(compressed),
+          system_(std::move(system)), pressure_(pressure), compressed_(compressed),
           unavailableProcesses_(unavailableProcesses), portsDate_(portsDate), scanSeconds_(scanSeconds),
           hardware_(std::move(hardware)) {}
 
@@ -51,8 +45,8 @@ public:
     }
     // The machine sample taken at the start of the pass, without per-process attribution.
     const SystemSample& system() const { return system_; }
-    // "Normal", "Warning", "Critical", "Unknown" or "Unavailable".
-    const std::string& pressure() const { return pressure_; }
+    // The kernel's memory-pressure level at the pass; its text is enumText(pressure()).
+    MemoryPressureLevel pressure() const { return pressure_; }
     // Bytes the kernel spends holding compressed pages; empty when the sample holds no memory evidence.
     const std::optional<uint64_t>& compressed() const { return compressed_; }
     // How many listed processes could not be read (1 for a listing that failed or may be cut).
@@ -82,7 +76,7 @@ private:
     Date date_;
     std::shared_ptr<const std::vector<LiveProcess>> processes_; // null only once moved from
     SystemSample system_;
-    std::string pressure_;
+    MemoryPressureLevel pressure_ = MemoryPressureLevel::unavailable;
     std::optional<uint64_t> compressed_;
     int64_t unavailableProcesses_ = 0;
     Date portsDate_;

@@ -1,7 +1,6 @@
 #include "sampling/memory_pressure_reader.hpp"
 
 #include "sampling/kernel_text.hpp"
-#include "sampling/live_snapshot.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -39,21 +38,21 @@ std::optional<double> average10(std::string_view text, std::string_view kind) {
 
 } // namespace
 
-std::string_view MemoryPressureReader::level(std::string_view text) {
+MemoryPressureLevel MemoryPressureReader::level(std::string_view text) {
     const auto some = average10(text, "some");
-    if (!some) return LiveSnapshot::pressureUnknown;
+    if (!some) return MemoryPressureLevel::unknown;
     // Kernels before 5.x wrote no "full" line for every resource; memory has always had one, but a file
     // without it is still judged by what it says.
     const auto full = average10(text, "full");
     if ((full && *full >= criticalFullAvg10) || *some >= criticalSomeAvg10)
-        return LiveSnapshot::pressureCritical;
-    if (*some >= warningSomeAvg10) return LiveSnapshot::pressureWarning;
-    return LiveSnapshot::pressureNormal;
+        return MemoryPressureLevel::critical;
+    if (*some >= warningSomeAvg10) return MemoryPressureLevel::warning;
+    return MemoryPressureLevel::normal;
 }
 
-std::string_view MemoryPressureReader::read(const std::string& procRoot) {
+MemoryPressureLevel MemoryPressureReader::read(const std::string& procRoot) {
     const auto text = KernelText::read(procRoot + "/pressure/memory", pressureCap);
-    if (!text) return LiveSnapshot::pressureUnavailable;
+    if (!text) return MemoryPressureLevel::unavailable;
     return level(*text);
 }
 

@@ -13,6 +13,8 @@
 //   Unavailable  the file cannot be read (a kernel without PSI, or PSI switched off)
 //   Unknown      the file reads but does not hold the lines and numbers above
 
+#include "records/memory_pressure_level.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -23,12 +25,11 @@ struct MemoryPressureReader {
     static constexpr double criticalSomeAvg10 = 40;
     static constexpr double warningSomeAvg10 = 10;
 
-    // The level text of procRoot/pressure/memory: "Normal", "Warning", "Critical", "Unknown" or
-    // "Unavailable".
-    static std::string_view read(const std::string& procRoot = "/proc");
+    // The level of procRoot/pressure/memory.
+    static MemoryPressureLevel read(const std::string& procRoot = "/proc");
 
-    // The level of the file's text (never "Unavailable").
-    static std::string_view level(std::string_view text);
+    // The level of the file's text (never unavailable).
+    static MemoryPressureLevel level(std::string_view text);
 };
 
 } // namespace pv

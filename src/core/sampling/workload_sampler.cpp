@@ -171,13 +171,13 @@ LiveSnapshot WorkloadSampler::sampleSelected(std::span<const int32_t> selectedSa
 
 LiveSnapshot WorkloadSampler::finish(Date date, double startUptime, std::vector<LiveProcess> rows,
                                      SystemSample machine, int64_t unavailable) {
-    std::string pressure(MemoryPressureReader::read(sources_.procRoot));
+    const MemoryPressureLevel pressure = MemoryPressureReader::read(sources_.procRoot);
     HardwareEvidence hardware = hardwareReader_.read();
     const std::optional<uint64_t> compressed =
         machine.memory ? std::optional(machine.memory->compressedBytes) : std::nullopt;
     const double scanSeconds = sources_.clock.uptime() - startUptime;
-    return LiveSnapshot(date, std::move(rows), std::move(machine), std::move(pressure), compressed,
-                        unavailable, portsDate_, scanSeconds, std::move(hardware));
+    return LiveSnapshot(date, std::move(rows), std::move(machine), pressure, compressed, unavailable,
+                        portsDate_, scanSeconds, std::move(hardware));
 }
 
 } // namespace pv

@@ -16,8 +16,8 @@ struct CountingSampler : LiveSampler {
     std::atomic<int> resets{0};
     LiveSnapshot sample(bool) override {
         ++passes;
-        return LiveSnapshot(Date::now(), {}, SystemSample{}, std::string(LiveSnapshot::pressureNormal),
-                            std::nullopt, 0, LiveSnapshot::distantPast, 0, std::nullopt);
+        return LiveSnapshot(Date::now(), {}, SystemSample{}, MemoryPressureLevel::normal, std::nullopt, 0,
+                            LiveSnapshot::distantPast, 0, std::nullopt);
     }
     void resetMeasurementWindow() override { ++resets; }
 };

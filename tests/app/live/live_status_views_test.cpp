@@ -40,8 +40,8 @@ protected:
     LiveStatusTest() { scripted.now = Date::fromUnix(1'800'000'000); }
 
     LiveSnapshot snapshot(std::int64_t unavailable, std::vector<test::Proc> procs, Date ports = LiveSnapshot::distantPast) {
-        return LiveSnapshot(scripted.now, test::build(procs), SystemSample{}, "Normal", std::nullopt, unavailable, ports,
-                            0.05, std::nullopt);
+        return LiveSnapshot(scripted.now, test::build(procs), SystemSample{}, MemoryPressureLevel::normal,
+                            std::nullopt, unavailable, ports, 0.05, std::nullopt);
     }
 
     test::ScriptedServices scripted;
@@ -151,8 +151,8 @@ TEST_F(LiveStatusTest, MemoryAndThermalsOpensFromTheFooterAndFollowsTheModel) {
 
     SystemSample system;
     system.thermal = ThermalCondition::serious;
-    live.publishSnapshot(LiveSnapshot(scripted.now, {}, system, "Warning", std::nullopt, 0, LiveSnapshot::distantPast,
-                                      0.05, std::nullopt));
+    live.publishSnapshot(LiveSnapshot(scripted.now, {}, system, MemoryPressureLevel::warning, std::nullopt, 0,
+                                      LiveSnapshot::distantPast, 0.05, std::nullopt));
     EXPECT_TRUE(popover->statusText().startsWith(QStringLiteral("Sampled · ")));
     EXPECT_EQ(popover->value(QStringLiteral("Pressure")), QStringLiteral("Warning"));
     EXPECT_EQ(popover->value(QStringLiteral("Thermal state")), QStringLiteral("Serious"));

@@ -45,8 +45,8 @@ struct PassSampler : LiveSampler {
         const ScriptedPass pass = passes.at(next++);
         SystemSample system;
         system.memoryHeadroomRatio = pass.headroom;
-        return LiveSnapshot(pass.date, {}, system, "Normal", std::nullopt, 0, LiveSnapshot::distantPast, 0.01,
-                            std::nullopt);
+        return LiveSnapshot(pass.date, {}, system, MemoryPressureLevel::normal, std::nullopt, 0,
+                            LiveSnapshot::distantPast, 0.01, std::nullopt);
     }
     void resetMeasurementWindow() override {}
 };
@@ -55,7 +55,7 @@ class MetricViews : public test::OffscreenApplicationTest {
 protected:
     MetricViews() { scripted.now = t0; }
 
-    void publish(const std::string& pressure, std::optional<std::uint64_t> swap, bool scanned,
+    void publish(MemoryPressureLevel pressure, std::optional<std::uint64_t> swap, bool scanned,
                  const std::vector<Proc>& processes = {}) {
         SystemSample system;
         system.memoryHeadroomRatio = 0.75;
@@ -101,7 +101,7 @@ TEST_F(MetricViews, BeforeTheFirstSnapshotTilesAreDashesAndDisabled) {
 
 TEST_F(MetricViews, TilesFollowEachSnapshot) {
     MetricStrip strip(live);
-    publish("Normal", std::nullopt, false);
+    publish(MemoryPressureLevel::normal, std::nullopt, false);
     // No swap reading and no socket scan: dashes beside real values.
     EXPECT_EQ(values(strip), (QStringList{"4 GB", "Normal", dash, dash}));
     for (const MetricTileButton* tile : strip.tiles()) EXPECT_TRUE(tile->isEnabled());
@@ -109,7 +109,7 @@ TEST_F(MetricViews, TilesFollowEachSnapshot) {
     EXPECT_EQ(strip.tile(ToolbarMetric::swap)->label()->valueColor(), PulseTheme::blue);
     EXPECT_EQ(strip.tile(ToolbarMetric::sockets)->label()->valueColor(), PulseTheme::cyan);
 
-    publish("Warning", 0, true);
+    publish(MemoryPressureLevel::warning, 0, true);
     EXPECT_EQ(values(strip), (QStringList{"4 GB", "Warning", "Zero KB", "0"}));
     EXPECT_EQ(strip.tile(ToolbarMetric::pressure)->label()->valueColor(), PulseTheme::amber);
 
@@ -123,7 +123,8 @@ TEST_F(MetricViews, TilesFollowEachSnapshot) {
 }
 
 TEST_F(MetricViews, OnePopoverAtATimeAndEveryWayOfClosingEmptiesTheMetric) {
-    publish("Normal", 0, true, {{.pid = 5, .name = "nginx", .memory = 1 << 20, .ports = {test::tcp(80)}}});
+    publish(MemoryPressureLevel::normal, 0, true,
+            {{.pid = 5, .name = "nginx", .memory = 1 << 20, .ports = {test::tcp(80)}}});
     MetricStrip strip(live);
     strip.resize(900, 98);
     strip.show();
@@ -165,7 +166,7 @@ TEST_F(MetricViews, ContributorsPerMetricWithTiesByPidAndAtMostEight) {
                          .ports = {test::tcp(3000), test::tcp(3001)}});
     processes.push_back({.pid = 41, .name = "nginx", .directory = "/srv/site", .memory = 2ULL << 30,
                          .ports = {test::tcp(80), test::tcp(443)}});
-    publish("Normal", 0, true, processes);
+    publish(MemoryPressureLevel::normal, 0, true, processes);
 
     TopContributorsView memory(ToolbarMetric::pressure, live);
     ASSERT_EQ(memory.rows().size(), 8U);
@@ -187,16 +188,17 @@ TEST_F(MetricViews, ContributorsPerMetricWithTiesByPidAndAtMostEight) {
     EXPECT_EQ(sockets.rows()[1]->name(), QStringLiteral("nginx"));
 
     // The open popover follows the next snapshot: no listener left.
-    publish("Normal", 0, true, {{.pid = 7, .name = "bash", .memory = 1 << 20}});
+    publish(MemoryPressureLevel::normal, 0, true, {{.pid = 7, .name = "bash", .memory = 1 << 20}});
     EXPECT_TRUE(sockets.rows().empty());
     EXPECT_EQ(sockets.emptyText(), QStringLiteral("No TCP listeners or bound UDP ports observed in the latest scan."));
     EXPECT_EQ(memory.rows().size(), 1U);
 }
 
 TEST_F(MetricViews, ARowClickSelectsExactlyThatProcessAndCloses) {
-    publish("Normal", 0, true, {{.pid = 10, .name = "bash", .memory = 1 << 20},
-                                {.pid = 11, .name = "cc1plus", .memory = 900 << 20},
-                                {.pid = 12, .name = "zsh", .memory = 2 << 20}});
+    publish(MemoryPressureLevel::normal, 0, true,
+            {{.pid = 10, .name = "bash", .memory = 1 << 20},
+             {.pid = 11, .name = "cc1plus", .memory = 900 << 20},
+             {.pid = 12, .name = "zsh", .memory = 2 << 20}});
     const ProcessIdentity bash = Proc{.pid = 10}.id();
     const ProcessIdentity zsh = Proc{.pid = 12}.id();
     live.setSelection({bash, zsh});

@@ -28,9 +28,8 @@ namespace {
 using test::SignalChild;
 
 LiveSnapshot snapshotOf(std::vector<LiveProcess> processes) {
-    return LiveSnapshot(Date::now(), std::move(processes), SystemSample{},
-                        std::string(LiveSnapshot::pressureNormal), std::nullopt, 0, LiveSnapshot::distantPast,
-                        0.05, std::nullopt);
+    return LiveSnapshot(Date::now(), std::move(processes), SystemSample{}, MemoryPressureLevel::normal,
+                        std::nullopt, 0, LiveSnapshot::distantPast, 0.05, std::nullopt);
 }
 
 // A sampled record of a real child, placed under `parent` in the process tree.

@@ -51,7 +51,7 @@ struct Snap {
     double seconds = 0;
     std::vector<Proc> processes{};
     std::optional<double> usedCores = 1.0;
-    std::string pressure = "Normal";
+    MemoryPressureLevel pressure = MemoryPressureLevel::normal;
     ThermalCondition thermal = ThermalCondition::nominal;
     std::optional<HardwareEvidence> hardware{};
 

@@ -45,7 +45,8 @@ TEST(LoadAlertKind, RawTextsAreExactAndOrdered) {
 
 TEST(LoadAlert, DurationAndDetail) {
     const auto contributors = LoadContributors::group(test::build({Proc{.pid = 10}}));
-    LoadAlert alert(LoadAlert::Kind::cpu, Date{100}, Date{190.5}, 6.5, 8, "Normal", contributors.front());
+    LoadAlert alert(LoadAlert::Kind::cpu, Date{100}, Date{190.5}, 6.5, 8, MemoryPressureLevel::normal,
+                    contributors.front());
     EXPECT_DOUBLE_EQ(alert.duration(), 90.5);
     EXPECT_FALSE(alert.detail());
     alert.setDetail("evidence");

@@ -55,8 +55,8 @@ TEST(PulseWatchdogBounds, ADayOfChurnStaysWithinTheCaps) {
         SystemSample system;
         system.usedCPUCores = 1;
         const Date date{800'000'000.0 + pass * 10.0};
-        const LiveSnapshot snapshot(date, std::move(processes), system, "Normal", std::nullopt, 0,
-                                    LiveSnapshot::distantPast, 0.1, std::nullopt);
+        const LiveSnapshot snapshot(date, std::move(processes), system, MemoryPressureLevel::normal,
+                                    std::nullopt, 0, LiveSnapshot::distantPast, 0.1, std::nullopt);
         alerts += watchdog.observe(snapshot, 8, {}).size();
 
         ASSERT_LE(watchdog.openWindowCount(), windowCap) << "pass " << pass;

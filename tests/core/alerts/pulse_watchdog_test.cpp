@@ -262,7 +262,7 @@ TEST(PulseWatchdog, DetailTexts) {
     const LoadAlert& alert = alerts[0];
     EXPECT_EQ(alert.usedCores(), 1.0);
     EXPECT_EQ(alert.coreCount(), 8);
-    EXPECT_EQ(alert.pressure(), "Normal");
+    EXPECT_EQ(alert.pressure(), MemoryPressureLevel::normal);
     EXPECT_EQ(alert.contributor()->targets().size(), 1u);
 }
 

@@ -25,8 +25,9 @@ Proc other(double cores, uint64_t memory = 0) {
 Snap busy(double t, double used = 6.4, std::vector<Proc> processes = {}) {
     return Snap{.seconds = t, .processes = std::move(processes), .usedCores = used};
 }
-Snap pressed(double t, std::string pressure = "Warning", std::vector<Proc> processes = {}) {
-    return Snap{.seconds = t, .processes = std::move(processes), .usedCores = 1, .pressure = std::move(pressure)};
+Snap pressed(double t, MemoryPressureLevel pressure = MemoryPressureLevel::warning,
+             std::vector<Proc> processes = {}) {
+    return Snap{.seconds = t, .processes = std::move(processes), .usedCores = 1, .pressure = pressure};
 }
 std::vector<Snap> join(std::initializer_list<std::vector<Snap>> parts) {
     std::vector<Snap> out;
@@ -110,19 +111,23 @@ TEST(SustainedLoadTracker, ProcessorRuns) {
 TEST(SustainedLoadTracker, MemoryRuns) {
     const Timeline timelines[] = {
         {"Warning and Critical count; 60 s of them alerts",
-         {pressed(0), pressed(30, "Critical"), pressed(60)},
+         {pressed(0), pressed(30, MemoryPressureLevel::critical), pressed(60)},
          {{60, "memory since 0"}}},
-        {"the same word in other letter case, Normal and Unknown do not",
-         {pressed(0), pressed(30, "warning"), pressed(60), pressed(90, "Unknown"), pressed(120),
-          pressed(150, "Normal"), pressed(180), pressed(210), pressed(240)},
+        {"Unavailable, Unknown and Normal do not",
+         {pressed(0), pressed(30, MemoryPressureLevel::unavailable), pressed(60),
+          pressed(90, MemoryPressureLevel::unknown), pressed(120), pressed(150, MemoryPressureLevel::normal),
+          pressed(180), pressed(210), pressed(240)},
          {{240, "memory since 180"}}},
         {"the leader's share is of the workloads' resident memory",
-         every(0, 60, 30, [](double t) { return pressed(t, "Warning", {hog(0, 700), other(0, 300)}); }),
+         every(0, 60, 30,
+               [](double t) {
+                   return pressed(t, MemoryPressureLevel::warning, {hog(0, 700), other(0, 300)});
+               }),
          {{60, "memory since 0 by hog"}}},
         {"processor and memory alerts in one pass come processor first",
-         {busy(0), Snap{.seconds = 30, .usedCores = 7, .pressure = "Warning"},
-          Snap{.seconds = 60, .usedCores = 7, .pressure = "Warning"},
-          Snap{.seconds = 90, .usedCores = 7, .pressure = "Warning"}},
+         {busy(0), Snap{.seconds = 30, .usedCores = 7, .pressure = MemoryPressureLevel::warning},
+          Snap{.seconds = 60, .usedCores = 7, .pressure = MemoryPressureLevel::warning},
+          Snap{.seconds = 90, .usedCores = 7, .pressure = MemoryPressureLevel::warning}},
          {{90, "cpu since 0; memory since 30"}}},
     };
     for (const Timeline& timeline : timelines)
@@ -142,8 +147,11 @@ TEST(SustainedLoadTracker, CooldownsOutliveResetsAndClockSteps) {
          {},
          {510}},
         {"memory cools down on its own",
-         join({every(0, 90, 30, steady),
-               every(120, 180, 30, [](double t) { return Snap{.seconds = t, .pressure = "Critical"}; })}),
+         join({every(0, 90, 30, steady), every(120, 180, 30,
+                                               [](double t) {
+                                                   return Snap{.seconds = t,
+                                                               .pressure = MemoryPressureLevel::critical};
+                                               })}),
          {{90, "cpu since 0 by hog"}, {180, "memory since 120"}}},
         {"a clock that went back restarts the run and does not hold the kind back",
          join({every(0, 90, 30, steady), every(-1000, -910, 30, steady)}),
@@ -187,12 +195,14 @@ TEST(SustainedLoadTracker, AsksForACloserLookWhileARunIsOpenAndFree) {
     const std::vector<LoadContributor> none;
     std::optional<LoadAlert> last;
     for (const double t : {0, 30, 60, 90})
-        last = both.observe(Snap{.seconds = t, .usedCores = 7, .pressure = "Warning"}.build(), 8, {}, none);
+        last =
+            both.observe(Snap{.seconds = t, .usedCores = 7, .pressure = MemoryPressureLevel::warning}.build(),
+                         8, {}, none);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->kind(), LoadAlert::Kind::cpu);
     EXPECT_EQ(last->usedCores(), 7.0);
     EXPECT_EQ(last->coreCount(), 8);
-    EXPECT_EQ(last->pressure(), "Warning");
+    EXPECT_EQ(last->pressure(), MemoryPressureLevel::warning);
     EXPECT_FALSE(last->detail());
 }
 

@@ -36,8 +36,9 @@ inline LiveSnapshot snapshotOf(const std::vector<Proc>& procs, SystemSample syst
     std::vector<LiveProcess> processes;
     for (const auto& p : procs)
         processes.push_back(p.build());
-    return LiveSnapshot(system.timestamp, std::move(processes), std::move(system), "Normal", std::nullopt, 0,
-                        LiveSnapshot::distantPast, 0.25, std::move(hardware));
+    return LiveSnapshot(system.timestamp, std::move(processes), std::move(system),
+                        MemoryPressureLevel::normal, std::nullopt, 0, LiveSnapshot::distantPast, 0.25,
+                        std::move(hardware));
 }
 
 } // namespace pv::test

@@ -37,8 +37,8 @@ LiveSnapshot scripted() {
                                    .compressedBytes = 5, .swapInBytesPerSecond = 6.5,
                                    .swapOutBytesPerSecond = std::nullopt, .rateIntervalSeconds = 1};
     system.power = PowerEvidence{.lowPowerMode = true, .cpuSpeedLimitPercent = 80, .schedulerLimitPercent = {}};
-    return LiveSnapshot(Date{8e8 + 0.75}, std::move(processes), system, "Warning", 77, 2, LiveSnapshot::distantPast,
-                        0.125, std::nullopt);
+    return LiveSnapshot(Date{8e8 + 0.75}, std::move(processes), system, MemoryPressureLevel::warning, 77, 2,
+                        LiveSnapshot::distantPast, 0.125, std::nullopt);
 }
 
 std::string fixture(const std::string& name) {
@@ -79,8 +79,10 @@ TEST(SnapshotExport, AliasesFollowThePidOrderAndParentsMustNotBeYounger) {
 
 TEST(SnapshotExport, RepeatedPidsShareTheFirstAlias) {
     std::vector<LiveProcess> processes{process(9, 0, 5, "a", 1.0), process(9, 0, 6, "b", 2.0), process(3, 9, 7, "c", 3.0)};
-    const Json document = json::parse(SnapshotExport::data(
-        LiveSnapshot(Date{0}, processes, SystemSample{}, "Normal", std::nullopt, 0, Date{0}, 0, std::nullopt), 1));
+    const Json document = json::parse(
+        SnapshotExport::data(LiveSnapshot(Date{0}, processes, SystemSample{}, MemoryPressureLevel::normal,
+                                          std::nullopt, 0, Date{0}, 0, std::nullopt),
+                             1));
     const Json& records = document.at("processes");
     EXPECT_EQ(records[0].at("alias"), "process-1");
     EXPECT_EQ(records[1].at("alias"), "process-2");
@@ -90,8 +92,10 @@ TEST(SnapshotExport, RepeatedPidsShareTheFirstAlias) {
 }
 
 TEST(SnapshotExport, AnEmptySnapshotHasAnEmptyProcessList) {
-    const std::string text = SnapshotExport::data(
-        LiveSnapshot(Date{0}, {}, SystemSample{}, "Unavailable", std::nullopt, 1, Date{0}, std::nan(""), std::nullopt), 0);
+    const std::string text =
+        SnapshotExport::data(LiveSnapshot(Date{0}, {}, SystemSample{}, MemoryPressureLevel::unavailable,
+                                          std::nullopt, 1, Date{0}, std::nan(""), std::nullopt),
+                             0);
     const Json document = json::parse(text);
     EXPECT_TRUE(document.at("processes").is_array());
     EXPECT_TRUE(document.at("processes").empty());

@@ -16,8 +16,8 @@ using test::Proc;
 const Date t0 = Date::fromUnix(1'800'000'000);
 
 LiveSnapshot snapshot(std::int64_t unavailable, std::vector<Proc> procs, Date portsDate = LiveSnapshot::distantPast) {
-    return LiveSnapshot(t0, test::build(procs), SystemSample{}, "Normal", std::nullopt, unavailable, portsDate, 0.05,
-                        std::nullopt);
+    return LiveSnapshot(t0, test::build(procs), SystemSample{}, MemoryPressureLevel::normal, std::nullopt,
+                        unavailable, portsDate, 0.05, std::nullopt);
 }
 
 TEST(FooterStatus, BeforeTheFirstSnapshotAndWhilePaused) {

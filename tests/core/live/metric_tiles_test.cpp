@@ -22,7 +22,7 @@ const Date t0 = Date::fromUnix(1'800'000'000);
 const std::string dash = "\u2014";
 
 struct Reading {
-    std::string pressure = "Normal";
+    MemoryPressureLevel pressure = MemoryPressureLevel::normal;
     std::optional<double> headroom = 0.75;
     std::optional<std::uint64_t> swap{};
     std::optional<std::uint64_t> compressed{};
@@ -68,15 +68,18 @@ TEST_F(MetricTilesTest, WithoutASnapshotEveryValueIsADashAndTheRamDetailStays) {
     EXPECT_EQ(MetricTiles::tiles(std::nullopt, 0)[0].detail, "of " + dash);
 }
 
-TEST_F(MetricTilesTest, PressureColourChangesOnTheTextAlone) {
+TEST_F(MetricTilesTest, PressureColourChangesOnTheLevelAlone) {
+    using L = MemoryPressureLevel;
     struct Case {
+        L level;
         std::string text;
         MetricTint tint;
     };
-    for (const Case& c : {Case{"Normal", MetricTint::mintInk}, Case{"Warning", MetricTint::amber},
-                          Case{"Critical", MetricTint::amber}, Case{"Unknown", MetricTint::amber},
-                          Case{"Unavailable", MetricTint::amber}, Case{"normal", MetricTint::amber}}) {
-        const auto tiles = MetricTiles::tiles(snapshot({.pressure = c.text}), sixteenGiB);
+    for (const Case& c :
+         {Case{L::normal, "Normal", MetricTint::mintInk}, Case{L::warning, "Warning", MetricTint::amber},
+          Case{L::critical, "Critical", MetricTint::amber}, Case{L::unknown, "Unknown", MetricTint::amber},
+          Case{L::unavailable, "Unavailable", MetricTint::amber}}) {
+        const auto tiles = MetricTiles::tiles(snapshot({.pressure = c.level}), sixteenGiB);
         EXPECT_EQ(tiles[1].value, c.text);
         EXPECT_EQ(tiles[1].tint, c.tint) << c.text;
         EXPECT_EQ(tiles[0].tint, MetricTint::mintInk);
@@ -91,8 +94,11 @@ TEST_F(MetricTilesTest, ValuesOfASnapshot) {
     // A real scan that found nothing reads 0.
     EXPECT_EQ(values(MetricTiles::tiles(snapshot({.swap = 0, .scanned = true}), sixteenGiB)),
               (Values{"4 GB", "Normal", "Zero KB", "0"}));
-    const auto busy = snapshot({.pressure = "Warning", .headroom = std::nullopt, .swap = 3ULL << 29,
-                                .compressed = 512ULL << 20, .scanned = true,
+    const auto busy = snapshot({.pressure = MemoryPressureLevel::warning,
+                                .headroom = std::nullopt,
+                                .swap = 3ULL << 29,
+                                .compressed = 512ULL << 20,
+                                .scanned = true,
                                 .processes = {{.pid = 1, .ports = {test::tcp(80), test::tcp(443)}},
                                               {.pid = 2, .ports = {test::tcp(8080)}}}});
     EXPECT_EQ(values(MetricTiles::tiles(busy, sixteenGiB)), (Values{dash, "Warning", "1.5 GB", "3"}));

@@ -21,9 +21,9 @@ namespace {
 const Date t0 = Date::fromUnix(1'800'000'000);
 
 LiveSnapshot snapshotWith(SystemSample system, std::optional<HardwareEvidence> hardware = std::nullopt,
-                          std::string pressure = "Normal") {
-    return LiveSnapshot(t0, {}, std::move(system), std::move(pressure), std::nullopt, 0, LiveSnapshot::distantPast,
-                        0.05, std::move(hardware));
+                          MemoryPressureLevel pressure = MemoryPressureLevel::normal) {
+    return LiveSnapshot(t0, {}, std::move(system), pressure, std::nullopt, 0, LiveSnapshot::distantPast, 0.05,
+                        std::move(hardware));
 }
 
 // label -> value over every section.
@@ -117,7 +117,7 @@ TEST(ResourceEvidence, EdgeCases) {
          "Average over 2.0 seconds. Rates represent VM pages moved through swap"},
     };
     for (const Case& c : cases) {
-        const LiveSnapshot s = snapshotWith(c.system, std::nullopt, "Warning");
+        const LiveSnapshot s = snapshotWith(c.system, std::nullopt, MemoryPressureLevel::warning);
         const ResourceEvidence evidence = ResourceEvidence::of(&s, c.paused, "en_US", "en_US");
         const auto shown = values(evidence);
         for (const auto& [label, value] : c.expected)

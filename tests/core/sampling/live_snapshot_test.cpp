@@ -6,8 +6,8 @@ namespace pv {
 namespace {
 
 LiveSnapshot snapshot(std::vector<LiveProcess> processes) {
-    return LiveSnapshot(Date{100}, std::move(processes), SystemSample{}, "Normal", std::nullopt, 0,
-                        LiveSnapshot::distantPast, 0.1, std::nullopt);
+    return LiveSnapshot(Date{100}, std::move(processes), SystemSample{}, MemoryPressureLevel::normal,
+                        std::nullopt, 0, LiveSnapshot::distantPast, 0.1, std::nullopt);
 }
 
 LiveProcess process(int32_t pid) {

@@ -38,21 +38,21 @@ TEST(MemoryPressureReader, LevelsAtTheirThresholds) {
         {"full avg10=9.00 avg60=0.00 avg300=0.00 total=1\n", "Unknown"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MemoryPressureReader::level(c.text), c.level) << c.text;
+        EXPECT_EQ(enumText(MemoryPressureReader::level(c.text)), c.level) << c.text;
 }
 
 TEST(MemoryPressureReader, ReadsTheFileOrSaysUnavailable) {
     test::CraftedTree tree;
-    EXPECT_EQ(MemoryPressureReader::read(tree.root()), "Unavailable");
+    EXPECT_EQ(MemoryPressureReader::read(tree.root()), MemoryPressureLevel::unavailable);
     tree.write("pressure/memory", psi("11.00", "0.00"));
-    EXPECT_EQ(MemoryPressureReader::read(tree.root()), "Warning");
+    EXPECT_EQ(MemoryPressureReader::read(tree.root()), MemoryPressureLevel::warning);
     tree.remove("pressure/memory");
     tree.unreadable("pressure/memory");
-    EXPECT_EQ(MemoryPressureReader::read(tree.root()), "Unavailable");
+    EXPECT_EQ(MemoryPressureReader::read(tree.root()), MemoryPressureLevel::unavailable);
 }
 
 TEST(MemoryPressureReader, ThisMachineGivesOneOfTheTexts) {
-    const std::string_view level = MemoryPressureReader::read();
+    const std::string_view level = enumText(MemoryPressureReader::read());
     EXPECT_TRUE(level == "Normal" || level == "Warning" || level == "Critical" || level == "Unavailable")
         << level;
 }

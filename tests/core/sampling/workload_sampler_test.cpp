@@ -121,7 +121,7 @@ TEST_F(WorkloadCrafted, RowsAndTheSnapshot) {
     EXPECT_FALSE(foreign.diskWrittenBytes());
 
     EXPECT_EQ(s.portsDate(), LiveSnapshot::distantPast);
-    EXPECT_EQ(s.pressure(), "Warning");
+    EXPECT_EQ(s.pressure(), MemoryPressureLevel::warning);
     EXPECT_TRUE(s.hardware());
     EXPECT_EQ(s.scanSeconds(), 0); // the injected uptime did not move
     EXPECT_FALSE(s.system().workloads);
@@ -178,7 +178,7 @@ TEST_F(WorkloadCrafted, AFailedListingCountsOnce) {
     const LiveSnapshot s = sampler.sample(false);
     EXPECT_TRUE(s.processes().empty());
     EXPECT_EQ(s.unavailableProcesses(), 1);
-    EXPECT_EQ(s.pressure(), "Unavailable");
+    EXPECT_EQ(s.pressure(), MemoryPressureLevel::unavailable);
     EXPECT_FALSE(s.compressed());
 
     WorkloadSampler empty(sources()); // a tree that lists no process at all
