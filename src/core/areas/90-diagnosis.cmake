@@ -1,1 +1,1 @@
-pv_core_area(diagnosis DEPS common records investigations sampling)
+pv_core_area(diagnosis DEPS common records investigations)

@@ -7,7 +7,7 @@
 
 #include "common/date.hpp"
 #include "records/diagnostic_capture.hpp"
-#include "sampling/live_system_sampler.hpp"
+#include "records/system_sampling.hpp"
 
 #include <condition_variable>
 #include <functional>

@@ -13,6 +13,7 @@
 //   thermal              the processor thermal zones against their trip points (ThermalConditionReader)
 
 #include "records/system_sample.hpp"
+#include "records/system_sampling.hpp"
 #include "sampling/attribution_sampler.hpp"
 #include "sampling/memory_evidence_reader.hpp"
 #include "sampling/sampling_clock.hpp"
@@ -26,16 +27,6 @@
 #include <vector>
 
 namespace pv {
-
-// What the timed diagnosis recorder needs of a machine sampler.
-class SystemSampling {
-public:
-    virtual ~SystemSampling() = default;
-    // One sample with per-process attribution.
-    virtual SystemSample sample() = 0;
-    // Drops every baseline, so the next sample starts new intervals.
-    virtual void resetMeasurementWindow() = 0;
-};
 
 // The last free-space query, reused for up to a minute.
 struct DiskCapacityCache {

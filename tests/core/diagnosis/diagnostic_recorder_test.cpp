@@ -1,4 +1,5 @@
 #include "diagnosis/diagnostic_recorder.hpp"
+#include "sampling/live_system_sampler.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
