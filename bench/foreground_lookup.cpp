@@ -5,6 +5,7 @@
 
 #include "platform/frontmost_application.hpp"
 #include "platform/x11_desktop.hpp"
+#include "temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 
 struct Desktop {
     Desktop() {
-        root = fs::temp_directory_path() / ("pv-bench-apps-" + std::to_string(::getpid()));
         fs::create_directories(root / "applications");
         for (int i = 0; i < 300; ++i)
             std::ofstream(root / "applications" / ("org.example.App" + std::to_string(i) + ".desktop"))
@@ -51,9 +51,9 @@ struct Desktop {
     }
     ~Desktop() {
         if (display) XCloseDisplay(display);
-        fs::remove_all(root);
     }
-    fs::path root;
+    const pv::test::TempFolder temp{"pv-bench-apps"};
+    const fs::path root = temp.path();
     Display* display = nullptr;
 };
 

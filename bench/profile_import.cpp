@@ -5,6 +5,7 @@
 // frames open while it emits a stack per line.
 
 #include "exchange/profile_importer.hpp"
+#include "temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <malloc.h>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -62,24 +61,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 }
 
 namespace {
-
-// A temporary file holding `bytes`, removed at the end.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& bytes) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pv-profile-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        path_ = pattern;
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TemporaryFile() { std::filesystem::remove(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A sampled speedscope document just under 8 MiB: 4,000 frames with symbol-like names, 8 threads and
 // 200,000 samples 6 to 12 frames deep whose callers repeat as a real profile's do.
@@ -164,13 +145,14 @@ std::string deepLeaves() {
 }
 
 void importFile(benchmark::State& state, const std::string& bytes, bool refused = false) {
-    const TemporaryFile file(bytes);
+    const pv::test::TempFolder folder("pv-profile");
+    const std::filesystem::path file = folder.write("profile", bytes);
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t before = heapNow.load();
         heapPeak.store(before);
         try {
-            benchmark::DoNotOptimize(pv::ProfileImporter::read(file.path()));
+            benchmark::DoNotOptimize(pv::ProfileImporter::read(file));
             if (refused) state.SkipWithError("the file was read");
         } catch (const pv::ProfileImportError& e) {
             if (!refused) state.SkipWithError(e.what());

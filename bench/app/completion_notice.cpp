@@ -7,10 +7,10 @@
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "platform/freedesktop_notifier.hpp"
 #include "stores/user_defaults.hpp"
+#include "temp_folder.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
         std::make_shared<pv::FreedesktopNotifier>(QStringLiteral("PulseVorix")),
         [] { return false; },
     };
-    QTemporaryDir folder;
-    pv::UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")).toStdString());
+    const pv::test::TempFolder folder("pv-bench-notices");
+    pv::UserDefaults defaults(folder / "defaults.json");
     defaults.set(pv::VorixCompletionNotices::defaultsKey, true);
 
     // Wall time and this thread's processor time per call: on a loaded machine the wall time also holds the

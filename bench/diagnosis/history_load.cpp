@@ -6,10 +6,10 @@
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
 #include "stores/diagnostic_history_store.hpp"
+#include "temp_folder.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -21,13 +21,11 @@
 namespace {
 
 struct StoredHistory {
-    QTemporaryDir folder;
-    std::filesystem::path history;
-    std::filesystem::path baseline;
+    const pv::test::TempFolder folder{"pv-bench-history"};
+    const std::filesystem::path history = folder / "diagnostic-history-v1.json";
+    const std::filesystem::path baseline = folder / "known-good-baseline-v1.json";
 
     StoredHistory() {
-        history = std::filesystem::path(folder.path().toStdString()) / "diagnostic-history-v1.json";
-        baseline = std::filesystem::path(folder.path().toStdString()) / "known-good-baseline-v1.json";
         std::vector<pv::DiagnosticCapture> captures;
         // One sample a second over 120 s, newest first.
         for (int i = 0; i < 10; ++i) captures.push_back(pv::bench::busyCapture(121, 800000000 - 1000.0 * i));

@@ -10,6 +10,7 @@
 
 #include "live/process_inspector_view.hpp"
 #include "scripted_desktop.hpp"
+#include "temp_folder.hpp"
 
 #include <QApplication>
 #include <QLayout>
@@ -58,7 +59,6 @@ LiveSnapshot pass(int n) {
 
 struct Bench {
     Bench() {
-        folder = std::filesystem::temp_directory_path() / ("pv-bench-inspector-" + std::to_string(getpid()));
         LiveViewModel::Services services{
             .lifecycleStore = std::make_shared<LifecycleHistoryStore>(folder / "process-lifecycle-v1.json"),
             .defaults = std::make_shared<UserDefaults>(folder / "defaults.json"),
@@ -83,11 +83,7 @@ struct Bench {
         pane.show();
         QCoreApplication::processEvents();
     }
-    ~Bench() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
+    const test::TempFolder folder{"pv-bench-inspector"};
     std::unique_ptr<LiveViewModel> live;
     QScrollArea pane;
     ProcessInspectorView* inspector = nullptr;

@@ -15,6 +15,7 @@
 #include "live/metric_strip.hpp"
 #include "live/top_contributors_view.hpp"
 #include "stores/user_defaults.hpp"
+#include "temp_folder.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -37,8 +38,9 @@ public:
     LiveModelState& editableState() { return state_; }
 };
 
-std::filesystem::path scratch() {
-    return std::filesystem::temp_directory_path() / ("pv-bench-metric-views-" + std::to_string(::getpid()));
+const test::TempFolder& scratch() {
+    static const test::TempFolder folder("pv-bench-metric-views");
+    return folder;
 }
 
 std::unique_ptr<BenchModel> model() {
@@ -168,7 +170,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch(), ignored);
     return 0;
 }

@@ -6,13 +6,15 @@
 #include "sampling/kernel_text.hpp"
 #include "sampling/live_system_sampler.hpp"
 #include "sampling/memory_pressure_reader.hpp"
+#include "temp_folder.hpp"
 
 #include <cstdint>
 
 using namespace pv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fuzz::ScratchFolder scratch;
+    // A private folder that lives as long as the harness process.
+    static const test::TempFolder scratch("pv-fuzz");
     const auto text = fuzz::pieces(data, size, 2);
     const std::string_view whole(reinterpret_cast<const char*>(data), size);
 
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The socket tables are read from files.
     scratch.write("net/tcp", text[0]);
     scratch.write("net/udp6", text[1]);
-    const auto table = native::SocketTable::fromTextTables((scratch.root() / "net").string(), {});
+    const auto table = native::SocketTable::fromTextTables((scratch.path() / "net").string(), {});
     for (std::uint64_t inode = 0; inode < 4; ++inode)
         if (const auto* entry = table.find(inode)) {
             PVPort port{};

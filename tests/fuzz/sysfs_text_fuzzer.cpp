@@ -5,6 +5,7 @@
 #include "pv_hardware.h"
 #include "sampling/power_evidence_reader.hpp"
 #include "sampling/thermal_condition_reader.hpp"
+#include "temp_folder.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -12,7 +13,8 @@
 using namespace pv;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const fuzz::ScratchFolder scratch;
+    // A private folder that lives as long as the harness process.
+    static const test::TempFolder scratch("pv-fuzz");
     const auto text = fuzz::pieces(data, size, 6);
     const std::string_view whole(reinterpret_cast<const char*>(data), size);
 
@@ -29,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.write("devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", text[1]);
     scratch.write("firmware/acpi/platform_profile", text[5]);
     ThermalConditionReader::isProcessorZone(text[0]);
-    ThermalConditionReader::read(scratch.root().string());
-    const PowerEvidence power = PowerEvidenceReader::read(scratch.root().string());
+    ThermalConditionReader::read(scratch.path().string());
+    const PowerEvidence power = PowerEvidenceReader::read(scratch.path().string());
     if (power.cpuSpeedLimitPercent && (*power.cpuSpeedLimitPercent < 0 || *power.cpuSpeedLimitPercent > 100))
         __builtin_trap();
     return 0;

@@ -3,6 +3,8 @@
 // A private dbus-daemon for tests that need a bus of their own, such as a stand-in system bus on which the
 // test itself may own logind's name.
 
+#include "temp_folder.hpp"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,9 +19,6 @@ namespace pv::test {
 class PrivateBus {
 public:
     PrivateBus() {
-        folder_ = std::filesystem::temp_directory_path() / ("pv-bus-" + std::to_string(::getpid()) + "-" +
-                                                           std::to_string(counter()++));
-        std::filesystem::create_directories(folder_);
         const auto config = folder_ / "bus.conf";
         std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -54,8 +53,6 @@ public:
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -64,13 +61,8 @@ public:
     const std::string& address() const { return address_; }
 
 private:
-    static int& counter() {
-        static int value = 0;
-        return value;
-    }
-
+    TempFolder folder_{"pv-bus"};
     pid_t pid_ = -1;
-    std::filesystem::path folder_;
     std::string address_;
 };
 

@@ -2,10 +2,10 @@
 #include "build_fonts.hpp"
 #include "kit/tw_fonts.hpp"
 #include "offscreen_application.hpp"
+#include "temp_folder.hpp"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <functional>
 
 namespace pv {
@@ -15,16 +15,17 @@ namespace {
 class UIResources : public test::OffscreenApplicationTest {
 protected:
     // A copy of the build's bundle that `damage` may spoil.
-    static QString copyBundle(const QString& root, const std::function<void(const QDir& fonts)>& damage) {
-        const QDir fonts(QDir(root).filePath("TidewellUI_TidewellUI.bundle/Fonts"));
+    static QString copyBundle(const test::TempFolder& root, const std::function<void(const QDir& fonts)>& damage) {
+        const QDir bundle(QString::fromStdString((root / "TidewellUI_TidewellUI.bundle").string()));
+        const QDir fonts(bundle.filePath("Fonts"));
         QDir().mkpath(fonts.path());
         const QDir source(QDir(test::buildFontBundle()).filePath("Fonts"));
         for (const auto& file : tw::TWFonts::allInstanceFiles())
             QFile::copy(source.filePath(file), fonts.filePath(file));
         if (damage) damage(fonts);
-        return QDir(root).filePath("TidewellUI_TidewellUI.bundle");
+        return bundle.path();
     }
-    QTemporaryDir folder;
+    const test::TempFolder folder{"pv-ui-resources"};
 };
 
 TEST_F(UIResources, ACompleteBundleRegistersEveryFileOnce) {
@@ -41,7 +42,7 @@ TEST_F(UIResources, FontsTheKitRegisteredCountAsRegistered) {
 }
 
 TEST_F(UIResources, AMissingFileRegistersNothing) {
-    const QString bundle = copyBundle(folder.path(), [](const QDir& fonts) {
+    const QString bundle = copyBundle(folder, [](const QDir& fonts) {
         QFile::remove(fonts.filePath("Fraunces_800ExtraBold_Italic.ttf"));
     });
     EXPECT_FALSE(PulseUIResources::registerFonts(bundle));
@@ -49,15 +50,15 @@ TEST_F(UIResources, AMissingFileRegistersNothing) {
 }
 
 TEST_F(UIResources, ATruncatedOrForeignFileRegistersNothing) {
-    const QString truncated = copyBundle(folder.path(), [](const QDir& fonts) {
+    const QString truncated = copyBundle(folder, [](const QDir& fonts) {
         QFile file(fonts.filePath("Geist_500Medium.ttf"));
         ASSERT_TRUE(file.resize(1024));
     });
     EXPECT_FALSE(PulseUIResources::registerFonts(truncated));
     EXPECT_EQ(tw::TWFonts::registeredFileCount(), 0);
 
-    QTemporaryDir other;
-    const QString foreign = copyBundle(other.path(), [](const QDir& fonts) {
+    const test::TempFolder other("pv-ui-resources");
+    const QString foreign = copyBundle(other, [](const QDir& fonts) {
         QFile file(fonts.filePath("Figtree_300Light.ttf"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("not a font at all");
@@ -68,7 +69,7 @@ TEST_F(UIResources, ATruncatedOrForeignFileRegistersNothing) {
 
 TEST_F(UIResources, NoBundleIsNotLoaded) {
     EXPECT_FALSE(PulseUIResources::registerFonts(std::nullopt));
-    EXPECT_FALSE(PulseUIResources::registerFonts(QDir(folder.path()).filePath("nowhere.bundle")));
+    EXPECT_FALSE(PulseUIResources::registerFonts(QString::fromStdString((folder / "nowhere.bundle").string())));
     // A test program lies outside the build's program folder, where no bundle is.
     EXPECT_EQ(PulseUIResources::fontBundle(), std::nullopt);
     EXPECT_FALSE(PulseUIResources::loaded());

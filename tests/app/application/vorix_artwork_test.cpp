@@ -1,11 +1,11 @@
 #include "application/vorix_resources.hpp"
 #include "offscreen_application.hpp"
+#include "temp_folder.hpp"
 #include "theme/vorix_artwork.hpp"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 
 namespace pv {
 namespace {
@@ -64,8 +64,8 @@ TEST_F(Artwork, EachTopicShowsItsCellAndOthersNothing) {
 }
 
 TEST_F(Artwork, DecodingIsCappedAndNeverEnlarges) {
-    QTemporaryDir folder;
-    const QString big = QDir(folder.path()).filePath("big.png");
+    const test::TempFolder folder("pv-artwork");
+    const QString big = QString::fromStdString((folder / "big.png").string());
     QImage(2000, 1000, QImage::Format_RGB32).save(big);
     const auto capped = DecodedArtwork::image(big, 432);
     ASSERT_TRUE(capped);
@@ -73,7 +73,7 @@ TEST_F(Artwork, DecodingIsCappedAndNeverEnlarges) {
     EXPECT_EQ(DecodedArtwork::image(big, 4000)->size(), QSize(2000, 1000));
     EXPECT_FALSE(DecodedArtwork::image(big, 0));
     EXPECT_FALSE(DecodedArtwork::image(std::nullopt, 128));
-    const QString broken = QDir(folder.path()).filePath("broken.png");
+    const QString broken = QString::fromStdString((folder / "broken.png").string());
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\x89PNG not really");

@@ -6,12 +6,13 @@
 #include "diagnosis/diagnosis_live_source.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "offscreen_application.hpp"
+#include "temp_folder.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QPromise>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <condition_variable>
 #include <deque>
@@ -132,10 +133,8 @@ public:
 
 class DiagnosisFixture : public OffscreenApplicationTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
-
-    std::filesystem::path historyPath() const { return std::filesystem::path(folder.path().toStdString()) / "diagnostic-history-v1.json"; }
-    std::filesystem::path baselinePath() const { return std::filesystem::path(folder.path().toStdString()) / "known-good-baseline-v1.json"; }
+    std::filesystem::path historyPath() const { return temp / "diagnostic-history-v1.json"; }
+    std::filesystem::path baselinePath() const { return temp / "known-good-baseline-v1.json"; }
 
     DiagnosisViewModel::Services services(bool preview = false) {
         DiagnosisViewModel::Services s;
@@ -167,7 +166,8 @@ protected:
         return waitFor([&] { return !model.isRecording(); });
     }
 
-    QTemporaryDir folder;
+    const TempFolder temp{"pv-diagnosis"};
+    const QDir folder{QString::fromStdString(temp.path().string())};
     std::shared_ptr<HeldClock> clock = std::make_shared<HeldClock>();
     std::vector<QString> notices;
 };

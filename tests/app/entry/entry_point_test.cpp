@@ -3,6 +3,7 @@
 
 #include "command_run.hpp"
 #include "private_bus.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,7 @@ protected:
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("XDG_RUNTIME_DIR");
         ::unsetenv("QT_QPA_PLATFORM");
-        folder =
-            fs::temp_directory_path() / ("pv-entry-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // The executable, its library and its resources copied to a folder of their own.
     fs::path copyProgram() {
@@ -54,7 +49,8 @@ protected:
         return folder / "pulsevorix";
     }
 
-    fs::path folder;
+    const test::TempFolder temp{"pv-entry"};
+    const fs::path folder = temp.path();
 };
 
 TEST_F(EntryPoint, TheResourceCheckFromTheBuildFolder) {

@@ -5,10 +5,10 @@
 #include "platform/freedesktop_notifier.hpp"
 #include "private_bus.hpp"
 #include "stores/user_defaults.hpp"
+#include "temp_folder.hpp"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -68,8 +68,8 @@ protected:
     QDBusConnection client{QString()};
     QDBusConnection serverBus{QString()};
     std::unique_ptr<FakeNotificationServer> server;
-    QTemporaryDir folder;
-    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.json")).toStdString()};
+    const test::TempFolder folder{"pv-notices"};
+    UserDefaults defaults{folder / "defaults.json"};
     VorixCompletionNotices::Environment saved;
     bool installed = true;
     bool windowVisible = false;

@@ -2,11 +2,11 @@
 #include "lifecycle/vorix_launch_at_login.hpp"
 #include "offscreen_application.hpp"
 #include "platform/xdg_autostart.hpp"
+#include "temp_folder.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -70,7 +70,6 @@ TEST_F(LaunchAtLogin, ShowsWhatTheSystemReportsAfterEachChange) {
 class Autostart : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(root.isValid());
         QDir(root.path()).mkpath(QStringLiteral("prefix/bin"));
         QDir(root.path()).mkpath(QStringLiteral("prefix/share/applications"));
         QFile program(executable);
@@ -94,7 +93,8 @@ protected:
         file.write(content);
     }
 
-    QTemporaryDir root;
+    const test::TempFolder temp{"pv-autostart"};
+    const QDir root{QString::fromStdString(temp.path().string())};
     QString executable = root.filePath(QStringLiteral("prefix/bin/pulsevorix"));
 };
 

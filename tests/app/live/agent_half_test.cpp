@@ -13,6 +13,7 @@
 #include "platform/agent_signal_listener.hpp"
 #include "private_bus.hpp"
 #include "sampling/workload_sampler.hpp"
+#include "temp_folder.hpp"
 
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -177,8 +178,8 @@ TEST_F(AgentHalf, HookOfAnUnsampledAgentIsStoredThroughTheEarlyPassAndItsExitIsS
     model.startAgentMonitoring();
     ASSERT_TRUE(model.hearingAgentSignals());
 
-    const fs::path folder = fs::temp_directory_path() / ("pv-agent-half-" + std::to_string(::getpid()));
-    RunningAgent agent(folder, bus.address());
+    const test::TempFolder folder("pv-agent-half");
+    RunningAgent agent(folder.path(), bus.address());
     ASSERT_GT(agent.pid, 0);
     auto stored = [&] {
         for (const auto& [id, signal] : model.state().agents.agentSignals)
@@ -214,7 +215,6 @@ TEST_F(AgentHalf, HookOfAnUnsampledAgentIsStoredThroughTheEarlyPassAndItsExitIsS
     EXPECT_GE(seen, 0) << "the exited agent never joined the absent set";
     EXPECT_EQ(passes, passesBefore);
     std::cout << "[          ] exit to absent: " << seen << " ms\n";
-    fs::remove_all(folder);
 }
 
 TEST_F(AgentHalf, WorkTurnsUnavailableAtTheFirstCheckAfter300SecondsWithoutAnyPass) {

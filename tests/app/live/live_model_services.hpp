@@ -5,6 +5,7 @@
 
 #include "live/live_view_model.hpp"
 #include "scripted_desktop.hpp"
+#include "temp_folder.hpp"
 
 #include <atomic>
 #include <filesystem>
@@ -30,16 +31,6 @@ public:
 };
 
 struct ScriptedServices {
-    ScriptedServices() {
-        folder = std::filesystem::temp_directory_path() /
-                 ("pv-live-model-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::remove_all(folder);
-    }
-    ~ScriptedServices() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
     std::filesystem::path defaultsFile() const { return folder / "config/PulseVorix/defaults.json"; }
 
     LiveViewModel::Services services() {
@@ -58,12 +49,8 @@ struct ScriptedServices {
         };
     }
 
-    static int& counter() {
-        static int value = 0;
-        return value;
-    }
-
-    std::filesystem::path folder;
+    TempFolder temp{"pv-live-model"};
+    std::filesystem::path folder = temp.path();
     std::shared_ptr<CountingSampler> sampler = std::make_shared<CountingSampler>();
     std::shared_ptr<ScriptedDesktop> desktop = std::make_shared<ScriptedDesktop>();
     Date now{8e8};

@@ -10,6 +10,7 @@
 #include "process/process_control.hpp"
 #include "scripted_desktop.hpp"
 #include "signal_children.hpp"
+#include "temp_folder.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -289,8 +290,8 @@ TEST_F(ProcessActionsTest, AStopAndAQuitNeverOverlap) {
 }
 
 TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundle) {
-    const auto bundle =
-        std::filesystem::temp_directory_path() / ("pv-actions-" + std::to_string(getpid())) / "Editor.app";
+    const test::TempFolder folder("pv-actions");
+    const auto bundle = folder / "Editor.app";
     std::filesystem::create_directories(bundle);
     SignalChild editor;
     ASSERT_TRUE(editor.valid());
@@ -333,7 +334,6 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     endPass();
     EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 processes).");
     EXPECT_EQ(editor.reap(), SIGTERM);
-    std::filesystem::remove_all(bundle.parent_path());
 }
 
 TEST_F(ProcessActionsTest, SignallingAHundredChildrenLeavesTheGuiThreadFree) {

@@ -3,6 +3,7 @@
 #include "actions/load_alert_quit.hpp"
 
 #include "scripted_desktop.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ TEST(LoadAlertQuit, StopTexts) {
 
 TEST(LoadAlertQuit, OnlyTheRegisteredApplicationOfTheSameBundleIsAsked) {
     // A real bundle folder, and a link to it, so both paths are compared with their links resolved.
-    const auto root = std::filesystem::temp_directory_path() / ("pv-quit-" + std::to_string(getpid()));
-    std::filesystem::remove_all(root);
+    const test::TempFolder folder("pv-quit");
+    const auto& root = folder.path();
     std::filesystem::create_directories(root / "Editor.app/Contents/MacOS");
     std::filesystem::create_directories(root / "Other.app");
     std::filesystem::create_directory_symlink(root / "Editor.app", root / "Linked.app");
@@ -105,7 +106,6 @@ TEST(LoadAlertQuit, OnlyTheRegisteredApplicationOfTheSameBundleIsAsked) {
                                                 alive)); // registered without a bundle
     EXPECT_FALSE(LoadAlertQuit::asksApplication(true, proc(4300, editor + "/Contents/MacOS/Editor"), registry,
                                                 alive)); // not a registered application
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

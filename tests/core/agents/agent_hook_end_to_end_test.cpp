@@ -6,6 +6,7 @@
 #include "agents/agent_session_key.hpp"
 #include "agents/agent_wall_signal.hpp"
 #include "private_session_bus.hpp"
+#include "temp_folder.hpp"
 
 #include <pv_process.h>
 
@@ -59,9 +60,6 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(bus_->running()) << "dbus-daemon could not be started";
-        dir_ = fs::temp_directory_path() / ("pv-agent-hook-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "proj");
         for (const char* agent : {"codex", "claude"}) {
             fs::copy_file("/bin/dash", dir_ / agent);
@@ -71,10 +69,7 @@ protected:
         ASSERT_TRUE(listener_->ready());
     }
 
-    void TearDown() override {
-        listener_.reset();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { listener_.reset(); }
 
     // Runs the hook as the child of a shell started by the agent executable `agent` (working in "proj"),
     // with `arguments` after the program path and `input` on standard input.
@@ -153,7 +148,8 @@ protected:
     }
 
     static test::PrivateSessionBus* bus_;
-    fs::path dir_;
+    const test::TempFolder temp_{"pv-agent-hook"};
+    const fs::path dir_ = temp_.path();
     std::unique_ptr<test::AgentSignalListener> listener_;
 };
 

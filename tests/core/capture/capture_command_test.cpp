@@ -5,6 +5,7 @@
 #include "diagnosis/root_cause_analysis.hpp"
 #include "records/diagnostic_capture.hpp"
 #include "records/incident_evidence.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,6 @@ const std::string executable = PV_PULSEVORIX_EXECUTABLE;
 
 class CaptureCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder =
-            fs::temp_directory_path() / ("pv-capture-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     static std::string read(const fs::path& file) {
         std::ifstream in(file);
         std::stringstream s;
@@ -49,7 +41,8 @@ protected:
         return out;
     }
 
-    fs::path folder;
+    const test::TempFolder temp{"pv-capture"};
+    const fs::path folder = temp.path();
 };
 
 TEST_F(CaptureCommand, ArgumentStageStreamsAndStatuses) {

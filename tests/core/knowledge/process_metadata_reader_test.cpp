@@ -1,7 +1,7 @@
 #include "common/user_folders.hpp"
 #include "knowledge/process_metadata_reader.hpp"
 
-#include "temp_tree.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +31,14 @@ std::string paddedPlist(const std::string& program, std::size_t size) {
 
 // The fixture folders copied into a temporary tree, plus the entries git cannot hold well: links, a FIFO,
 // files at and over the size limit, and a folder named like a property list.
-struct LaunchdTree : test::TempTree {
-    fs::path home = root / "home";
-    fs::path system = root / "root";
+struct LaunchdTree : test::TempFolder {
+    fs::path home = path() / "home";
+    fs::path system = path() / "root";
     fs::path agents = home / "Library/LaunchAgents";
-    std::string bundledWorker = (root / "Applications/Worker.app/Contents/MacOS/Worker").string();
+    std::string bundledWorker = (path() / "Applications/Worker.app/Contents/MacOS/Worker").string();
 
     LaunchdTree() {
-        fs::copy(fs::path(PV_FIXTURES_DIR) / "knowledge/launchd", root, fs::copy_options::recursive);
+        fs::copy(fs::path(PV_FIXTURES_DIR) / "knowledge/launchd", path(), fs::copy_options::recursive);
         fs::create_symlink("com.example.worker.plist", agents / "link.plist");
         if (mkfifo((agents / "fifo.plist").c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
         write("home/Library/LaunchAgents/oversized.plist", paddedPlist(worker, 131073));
@@ -99,7 +99,7 @@ TEST(ProcessMetadataReader, ReadsOnlyTheValidPropertyListsThatNameTheExecutable)
 TEST(ProcessMetadataReader, LooksInTheApplicationBundleFirst) {
     LaunchdTree tree;
     const auto result = tree.reader().inspect(tree.bundledWorker);
-    const auto bundle = tree.root / "Applications/Worker.app/Contents/Library";
+    const auto bundle = tree.path() / "Applications/Worker.app/Contents/Library";
     const std::vector<P> expected = {
         {(bundle / "LaunchAgents/com.example.bundled.plist").string(), "App-bundled agent",
          std::string(P::launchRunAtLoad), std::string(P::keepAliveConditional)},
@@ -137,13 +137,13 @@ TEST(ProcessMetadataReader, ScansTheBundleFoldersOnlyForAnExecutableInABundle) {
 
 TEST(ProcessMetadataReader, StopsAtTheFileAndEntryLimits) {
     {
-        test::TempTree tree;
+        test::TempFolder tree;
         for (int i = 0; i < 600; ++i)
             tree.write("home/Library/LaunchAgents/item" + std::to_string(i) + ".plist",
                        "<plist version=\"1.0\"><dict/></plist>");
         tree.write("root/Library/LaunchDaemons/w.plist", paddedPlist(worker, 300));
         const auto result =
-            ProcessMetadataReader({(tree.root / "home").string(), (tree.root / "root").string()})
+            ProcessMetadataReader({(tree.path() / "home").string(), (tree.path() / "root").string()})
                 .inspect(worker);
         EXPECT_EQ(result.checked, 512);
         EXPECT_TRUE(result.limited);
@@ -151,22 +151,22 @@ TEST(ProcessMetadataReader, StopsAtTheFileAndEntryLimits) {
         EXPECT_EQ(result.skipped, 0);
     }
     {
-        test::TempTree tree;
+        test::TempFolder tree;
         for (int i = 0; i < 2100; ++i)
             tree.write("home/Library/LaunchAgents/entry" + std::to_string(i), "x");
         const auto result =
-            ProcessMetadataReader({(tree.root / "home").string(), (tree.root / "root").string()})
+            ProcessMetadataReader({(tree.path() / "home").string(), (tree.path() / "root").string()})
                 .inspect(worker);
         EXPECT_EQ(result.checked, 0);
         EXPECT_TRUE(result.limited);
     }
     {
         // 2048 entries are allowed; the limit bites only at the next one.
-        test::TempTree tree;
+        test::TempFolder tree;
         for (int i = 0; i < 2048; ++i)
             tree.write("home/Library/LaunchAgents/entry" + std::to_string(i), "x");
         const auto result =
-            ProcessMetadataReader({(tree.root / "home").string(), (tree.root / "root").string()})
+            ProcessMetadataReader({(tree.path() / "home").string(), (tree.path() / "root").string()})
                 .inspect(worker);
         EXPECT_FALSE(result.limited);
         EXPECT_EQ(result.skipped, 4) << "the four system folders are missing";
@@ -184,11 +184,11 @@ TEST(ProcessMetadataReader, AStopRequestEndsTheScanAtTheNextEntry) {
 }
 
 TEST(ProcessMetadataReader, AFolderThatCannotBeListedCountsOnceAndTheScanGoesOn) {
-    test::TempTree tree;
+    test::TempFolder tree;
     tree.write("root/Library/LaunchAgents", "not a folder");
     tree.write("root/Library/LaunchDaemons/w.plist", paddedPlist(worker, 300));
     const auto result =
-        ProcessMetadataReader({(tree.root / "home").string(), (tree.root / "root").string()}).inspect(worker);
+        ProcessMetadataReader({(tree.path() / "home").string(), (tree.path() / "root").string()}).inspect(worker);
     // Missing home folder, the file in place of a folder, and the two missing macOS folders.
     EXPECT_EQ(result.skipped, 4);
     EXPECT_EQ(result.checked, 1);
@@ -212,7 +212,7 @@ TEST(ProcessMetadataReader, FindsNothingInTheStandardFoldersOfThisSystem) {
 TEST(ProcessMetadataReader, ReadsARegularFileOnlyThroughAPathWithoutLinks) {
     LaunchdTree tree;
     tree.write("one-byte", "x");
-    fs::create_directory_symlink(tree.home, tree.root / "home-link");
+    fs::create_directory_symlink(tree.home, tree.path() / "home-link");
     const auto a = tree.agents.string();
 
     struct Case {
@@ -220,13 +220,13 @@ TEST(ProcessMetadataReader, ReadsARegularFileOnlyThroughAPathWithoutLinks) {
         std::optional<std::size_t> size;
     };
     const std::vector<Case> cases = {
-        {(tree.root / "one-byte").string(), 1},
+        {(tree.path() / "one-byte").string(), 1},
         {a + "/exact.plist", 131072},
         {"//" + a + "//com.example.worker.plist", fs::file_size(tree.agents / "com.example.worker.plist")},
         {a + "/oversized.plist", std::nullopt},
         {a + "/empty.plist", std::nullopt},
         {a + "/link.plist", std::nullopt},
-        {(tree.root / "home-link/Library/LaunchAgents/com.example.worker.plist").string(), std::nullopt},
+        {(tree.path() / "home-link/Library/LaunchAgents/com.example.worker.plist").string(), std::nullopt},
         {a + "/fifo.plist", std::nullopt},
         {a + "/folder.plist", std::nullopt},
         {a + "/missing.plist", std::nullopt},
@@ -246,7 +246,7 @@ TEST(ProcessMetadataReader, ReadsARegularFileOnlyThroughAPathWithoutLinks) {
             EXPECT_EQ(bytes->size(), *c.size) << c.path;
         }
     }
-    const auto content = ProcessMetadataReader::readRegularFile((tree.root / "one-byte").string());
+    const auto content = ProcessMetadataReader::readRegularFile((tree.path() / "one-byte").string());
     ASSERT_TRUE(content);
     EXPECT_EQ((*content)[0], 'x');
 }

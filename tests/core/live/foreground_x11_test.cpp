@@ -5,6 +5,7 @@
 #include "platform/x11_desktop.hpp"
 
 #include "live_fixtures.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,6 @@ protected:
     }
     void SetUp() override {
         if (server->display().empty()) GTEST_SKIP() << "Xvfb is not available";
-        folder = fs::temp_directory_path() / ("pv-x11-apps-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
         std::ofstream(folder / "org.example.PvTest.desktop")
             << "[Desktop Entry]\nName=Pv Test\nStartupWMClass=PvTestApp\n";
         own = XOpenDisplay(server->display().c_str());
@@ -37,11 +36,11 @@ protected:
     }
     void TearDown() override {
         if (own) XCloseDisplay(own);
-        fs::remove_all(folder);
     }
 
     static test::XvfbServer* server;
-    fs::path folder;
+    const test::TempFolder temp{"pv-x11-apps"};
+    const fs::path folder = temp.path();
     Display* own = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include "live_fixtures.hpp"
 #include "scoped_locale.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,11 @@ TEST(LiveModelState, ProcessWithoutReadingSortsAfterEveryReading) {
 }
 
 TEST(LiveModelState, PhysicalMemoryIsMemTotal) {
-    const auto root = std::filesystem::temp_directory_path() / ("pv-meminfo-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    std::ofstream(root / "meminfo") << "MemTotal:       16384000 kB\nMemFree:  1 kB\n";
-    EXPECT_EQ(physicalMemoryBytes(root.string()), 16384000ULL * 1024);
+    const test::TempFolder root("pv-meminfo");
+    root.write("meminfo", "MemTotal:       16384000 kB\nMemFree:  1 kB\n");
+    EXPECT_EQ(physicalMemoryBytes(root.path().string()), 16384000ULL * 1024);
     std::filesystem::remove(root / "meminfo");
-    EXPECT_EQ(physicalMemoryBytes(root.string()), 0U);
-    std::filesystem::remove_all(root);
+    EXPECT_EQ(physicalMemoryBytes(root.path().string()), 0U);
     EXPECT_GT(physicalMemoryBytes(), 0U);
 }
 

@@ -1,6 +1,8 @@
 #include "platform/frontmost_application.hpp"
 #include "platform/desktop_entry_cache.hpp"
 
+#include "temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,13 +16,12 @@ namespace fs = std::filesystem;
 class DesktopEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("pv-desktop-" + std::to_string(::getpid()));
         fs::create_directories(root / "a");
         fs::create_directories(root / "b");
     }
-    void TearDown() override { fs::remove_all(root); }
     void write(const fs::path& file, const std::string& body) { std::ofstream(file) << body; }
-    fs::path root;
+    const test::TempFolder temp{"pv-desktop"};
+    const fs::path root = temp.path();
 };
 
 TEST_F(DesktopEntries, MatchesByIdOrStartupClassInFolderOrder) {

@@ -1,29 +1,18 @@
 #pragma once
 
-#include <cstdlib>
+#include "temp_folder.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 
 namespace pv::test {
 
 // A throw-away data home for one test; the product folder inside it does not exist until a store writes.
 struct StoreFolder {
-    std::filesystem::path root;
-
-    StoreFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pv-stores-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-    }
-    ~StoreFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    StoreFolder(const StoreFolder&) = delete;
-    StoreFolder& operator=(const StoreFolder&) = delete;
+    TempFolder temp{"pv-stores"};
+    std::filesystem::path root = temp.path();
 
     std::filesystem::path folder() const { return root / "PulseVorix"; }
     std::filesystem::path file(const std::string& name) const { return folder() / name; }

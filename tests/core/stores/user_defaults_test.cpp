@@ -1,5 +1,7 @@
 #include "stores/user_defaults.hpp"
 
+#include "temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,12 +19,6 @@ namespace fs = std::filesystem;
 
 class UserDefaultsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("pv-defaults-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        file = root / "PulseVorix" / "defaults.json";
-    }
-    void TearDown() override { fs::remove_all(root); }
     std::string contents(const fs::path& path) {
         std::ifstream in(path);
         std::stringstream out;
@@ -34,7 +30,9 @@ protected:
         ::stat(path.c_str(), &st);
         return st.st_mode & 0777;
     }
-    fs::path root, file;
+    const test::TempFolder temp{"pv-defaults"};
+    const fs::path root = temp.path();
+    const fs::path file = root / "PulseVorix" / "defaults.json";
 };
 
 TEST_F(UserDefaultsTest, TypedValuesSurviveARelaunch) {
@@ -79,7 +77,7 @@ TEST_F(UserDefaultsTest, KeysOfOtherVersionsAreKept) {
 TEST_F(UserDefaultsTest, UnreadableFileIsSetAsideNotLost) {
     for (const std::string broken : {std::string("{not json"), std::string("[1,2]"), std::string()}) {
         SCOPED_TRACE(broken);
-        fs::remove_all(root);
+        fs::remove_all(file.parent_path());
         fs::create_directories(file.parent_path());
         std::ofstream(file) << broken;
         UserDefaults defaults(file);
@@ -97,7 +95,6 @@ TEST_F(UserDefaultsTest, RefusedWritesChangeNothingOnDisk) {
     EXPECT_FALSE(fs::exists(file));
 
     // A folder that cannot be created: the value holds for this run, the call says it was not stored.
-    fs::create_directories(root);
     std::ofstream(root / "blocker") << "x";
     UserDefaults blocked(root / "blocker" / "PulseVorix" / "defaults.json");
     EXPECT_FALSE(blocked.set("appResponseProbeEnabled", true));

@@ -2,13 +2,12 @@
 
 // A crafted proc tree in a temporary folder, for reading processes whose files say exactly what a test needs.
 
+#include "temp_folder.hpp"
+
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 
 namespace pv::test {
 
@@ -17,27 +16,14 @@ public:
     static constexpr uint64_t bootSeconds = 1700000000;
 
     ProcTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pv-proc-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
         write("stat", "cpu  1 2 3 4 5 6 7 0 0 0\nintr 1 2\nctxt 99\nbtime " + std::to_string(bootSeconds) +
                           "\nprocesses 5\n");
     }
-    ~ProcTree() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    ProcTree(const ProcTree&) = delete;
-    ProcTree& operator=(const ProcTree&) = delete;
 
     const std::string& root() const { return root_; }
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
 
-    void write(const std::string& relative, const std::string& text) const {
-        const std::filesystem::path p = path(relative);
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-    }
+    void write(const std::string& relative, const std::string& text) const { folder_.write(relative, text); }
     void link(const std::string& relative, const std::string& target) const {
         const std::filesystem::path p = path(relative);
         std::filesystem::create_directories(p.parent_path());
@@ -92,7 +78,8 @@ public:
     }
 
 private:
-    std::string root_;
+    TempFolder folder_{"pv-proc"};
+    std::string root_ = folder_.path().string();
 };
 
 } // namespace pv::test

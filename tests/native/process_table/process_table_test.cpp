@@ -1,5 +1,6 @@
 #include "pv_process_table.hpp"
 #include "sampling_fixtures.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using pv::native::ProcessSample;
 using pv::native::ProcessTable;
 using pv::test::CraftedProcess;
 using pv::test::CraftedTree;
+using pv::test::TempFolder;
 using pv::test::TestChild;
 
 namespace {
@@ -235,9 +237,8 @@ TEST(ProcessTableLive, ExecRereadsExecutableAndName) {
 // A wrapper that execs a program of its own file name from another folder keeps the kernel's name; the
 // executable still follows.
 TEST(ProcessTableLive, ExecIntoASameNamedProgramElsewhereRereadsTheExecutable) {
-    char pattern[] = "/tmp/pv-shim-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const TempFolder temp("pv-shim");
+    const std::string root = temp.path().string();
     for (const char* folder : {"/wrapper", "/real"}) {
         ASSERT_EQ(mkdir((root + folder).c_str(), 0700), 0);
         const std::string copy = "cp /bin/sh " + root + folder + "/worker";
@@ -259,16 +260,14 @@ TEST(ProcessTableLive, ExecIntoASameNamedProgramElsewhereRereadsTheExecutable) {
         EXPECT_EQ(sample.path, real);
         EXPECT_EQ(sample.name, "worker");
     }
-    std::filesystem::remove_all(root);
 }
 
 // A steady reading (descriptors kept, texts and user remembered, processor time from ticks) says exactly
 // what a cold one of a new table says, with the folder kept, without it (a crowded machine) and with nothing
 // kept. The children are stopped, so nothing of theirs moves between the readings.
 TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
-    char pattern[] = "/tmp/pv-steady-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const TempFolder temp("pv-steady");
+    const std::string root = temp.path().string();
     const std::string program = root + "/a-rather-long-program-name"; // cut by the kernel, completed
     ASSERT_EQ(std::system(("cp /bin/sleep " + program + " && mkdir " + root + "/work").c_str()), 0);
     {
@@ -339,7 +338,6 @@ TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
             EXPECT_EQ(texts[1][2], root + "/work");
         }
     }
-    std::filesystem::remove_all(root);
 }
 
 // The working folder is read again only when the process shows it has run, or every few passes: a process
@@ -347,9 +345,8 @@ TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
 // else within the recheck interval. Both with the folder descriptor kept and without it (the link is then
 // read by process id).
 TEST(ProcessTableLive, WorkingFolderFollowsAProcessThatMoves) {
-    char pattern[] = "/tmp/pv-moving-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    const TempFolder temp("pv-moving");
+    const std::string root = temp.path().string();
     for (const long budget : {-1L, 3L}) {
         SCOPED_TRACE(budget < 0 ? "folder kept" : "no folder");
         BudgetGuard guard(budget);
@@ -380,7 +377,6 @@ TEST(ProcessTableLive, WorkingFolderFollowsAProcessThatMoves) {
         EXPECT_EQ(sample.cwd, folder);
         EXPECT_LE(passes, ProcessTable::workingFolderRecheckPasses);
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST(ProcessTableLive, PortsOfAListeningChild) {

@@ -1,5 +1,6 @@
 #include "pv_process_table.hpp"
 #include "pv_shell.h"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pv-shell-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = fs::canonical(made);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // Owns a started shell; the probe's own close runs at the end of the test at the latest.
 struct Shell {
@@ -133,12 +120,12 @@ bool exists(pid_t pid) {
 const std::vector<std::string> plainEnv = {"PATH=/usr/bin:/bin", "LANG=C"};
 
 TEST(ShellProbe, StartsInteractiveZshOnAPseudoTerminalAndReadsItsOutput) {
-    TempDir home;
-    std::ofstream(home.path / ".zshrc") << "print -r -- rc-loaded\n";
+    const pv::test::TempFolder home("pv-shell");
+    home.write(".zshrc", "print -r -- rc-loaded\n");
     Shell shell(
         {"zsh", "-i", "-c", "[[ -t 0 && -t 1 ]] && print -r -- \"tty:$(stty size):$PWD:$PV_MARK\"; exit 3"},
-        {"PATH=/usr/bin:/bin", "HOME=" + home.path.string(), "ZDOTDIR=" + home.path.string(), "PV_MARK=here"},
-        home.path.string());
+        {"PATH=/usr/bin:/bin", "HOME=" + home.path().string(), "ZDOTDIR=" + home.path().string(), "PV_MARK=here"},
+        home.path().string());
     ASSERT_NE(shell.handle, nullptr);
     EXPECT_GT(shell.handle->pid, 1);
 
@@ -148,7 +135,7 @@ TEST(ShellProbe, StartsInteractiveZshOnAPseudoTerminalAndReadsItsOutput) {
 
     EXPECT_EQ(shell.waitExit(10s), 3);
     EXPECT_NE(shell.output.find("rc-loaded"), std::string::npos) << shell.output;
-    EXPECT_NE(shell.output.find("tty:24 100:" + home.path.string() + ":here"), std::string::npos)
+    EXPECT_NE(shell.output.find("tty:24 100:" + home.path().string() + ":here"), std::string::npos)
         << shell.output;
 
     // Once reaped, the status is final and answers without asking the system again.
