@@ -1,11 +1,14 @@
 // The process table at 5,000 rows, on an offscreen Qt application: the GUI thread's processor time for
-//   pass     one sampling pass reaching the table: the snapshot published (rows filtered and sorted again,
-//            the item model's in-place update) and the view's relayout and repaint; flat and grouped by kind;
-//            every pass reorders the rows and replaces 10 processes
+//   pass     one sampling pass through the live model's real road (sampling, evidence and workload index on
+//            workers, as in the application) reaching the table: the page's rows read again and the item model's
+//            in-place update (the snapshot's announcement), then the view's relayout and repaint; flat and
+//            grouped by kind; every pass reorders the rows and replaces 10 processes. The live model's own
+//            publishing work on the GUI thread is reported beside it.
 //   click    a header click (sort by RAM, then reversed) to the repainted table
 //   search   one search keystroke (the text grows by a letter, then is cleared) to the repainted table
 //   first    the first paint of a Processes table over 5,000 rows, from construction to painted
 //   rss      the resident size the 5,000-row page adds
+// Every paint is the one the event loop makes, as in the application: nothing is painted twice.
 // Usage: pv_bench_process_table [passes, default 40]
 
 #include "live/live_view_model.hpp"
@@ -14,7 +17,10 @@
 #include "live/process_table_view.hpp"
 #include "stores/user_defaults.hpp"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,42 +82,86 @@ struct NoDesktop : DesktopSession {
     bool terminate(std::int32_t) override { return false; }
 };
 
+// Hands out the prepared snapshots in turn, on the pass's worker.
+struct ScriptedSampler : LiveSampler {
+    std::mutex mutex;
+    std::vector<LiveSnapshot> snapshots;
+    std::size_t next = 0;
+    LiveSnapshot sample(bool) override {
+        std::lock_guard lock(mutex);
+        return snapshots[next++ % snapshots.size()];
+    }
+    void resetMeasurementWindow() override {}
+};
+
 struct Stats {
     std::vector<double> ms;
     void add(double value) { ms.push_back(value); }
     void print(const char* what) {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-44s median %7.2f ms   p90 %7.2f ms   max %7.2f ms   (%zu runs)\n", what, ms[ms.size() / 2],
+        std::printf("%-52s median %7.2f ms   p90 %7.2f ms   max %7.2f ms   (%zu runs)\n", what, ms[ms.size() / 2],
                     ms[ms.size() * 9 / 10], ms.back(), ms.size());
     }
 };
 
-// The GUI thread's processor time for `work`, in milliseconds: on a shared, loaded machine the wall clock
-// mostly measures the other processes.
-double timed(const std::function<void()>& work) {
-    const auto cpu = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-    };
-    const double begin = cpu();
-    work();
-    return cpu() - begin;
+// The GUI thread's processor time in milliseconds: on a shared, loaded machine the wall clock mostly
+// measures the other processes.
+double threadCPUms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
+
+double timed(const std::function<void()>& work) {
+    const double begin = threadCPUms();
+    work();
+    return threadCPUms() - begin;
+}
+
+// Charges the events delivered to the table (its relayout timer, its update requests, its paints) to the
+// table, so a pass's relayout and repaint are measured wherever the event loop runs them.
+class MeteredApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    QAbstractScrollArea* table = nullptr;
+    // Set while the table's own update runs inside a signal: that time is measured there.
+    bool updating = false;
+    double spent = 0;
+    int paints = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!table || !receiver->isWidgetType()) return QApplication::notify(receiver, event);
+        auto* widget = static_cast<QWidget*>(receiver);
+        if (widget != table && !table->isAncestorOf(widget)) return QApplication::notify(receiver, event);
+        if (event->type() == QEvent::Paint && widget == table->viewport()) ++paints;
+        if (updating || depth_ > 0) return QApplication::notify(receiver, event);
+        ++depth_;
+        const double begin = threadCPUms();
+        const bool result = QApplication::notify(receiver, event);
+        spent += threadCPUms() - begin;
+        --depth_;
+        return result;
+    }
+
+private:
+    int depth_ = 0;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    MeteredApplication app(argc, argv);
     const int passes = argc > 1 ? std::max(4, std::atoi(argv[1])) : 40;
 
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pv-bench-table-" + std::to_string(getpid()));
     Date now = Date::fromUnix(1'800'000'000);
+    auto sampler = std::make_shared<ScriptedSampler>();
     LiveViewModel::Services services{
         .lifecycleStore = std::make_shared<LifecycleHistoryStore>(folder / "process-lifecycle-v1.json"),
         .defaults = std::make_shared<UserDefaults>(folder / "defaults.json"),
-        .sampler = nullptr,
+        .sampler = sampler,
         .appResponseReader = std::make_shared<AppResponseReader>(),
         .desktop = std::make_shared<NoDesktop>(),
         .systemBus = {},
@@ -119,67 +170,95 @@ int main(int argc, char** argv) {
         .ownPID = getpid(),
         .physicalMemory = 32ULL << 30,
     };
+    services.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::gone); };
     const double baseRSS = residentMiB();
     auto live = std::make_unique<LiveViewModel>(std::move(services));
 
     // The snapshots are built before timing: the sampler makes them off the GUI thread.
-    std::vector<LiveSnapshot> snapshots;
-    for (int i = 0; i <= passes; ++i) snapshots.push_back(snapshotOf(i, now.adding(5.0 * i)));
+    for (int i = 0; i <= passes; ++i) sampler->snapshots.push_back(snapshotOf(i, now.adding(5.0 * i)));
     const double snapshotsRSS = residentMiB();
-    live->publishSnapshot(snapshots[0]);
 
-    // The live model's own share, without any table: publishing a pass (the workload index is built here on
-    // the GUI thread; a real pass builds it on its worker) and reading the page's rows again.
+    // One pass to its end, the GUI thread's processor time over it. The loop sleeps while the workers run.
+    const auto pass = [&] {
+        now = now.adding(5);
+        return timed([&] {
+            QFuture<void> future = live->refresh(false);
+            QEventLoop loop;
+            QFutureWatcher<void> watcher;
+            QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+            watcher.setFuture(future);
+            if (!future.isFinished()) loop.exec();
+        });
+    };
+    pass();
+
+    // The live model's own share, without any table: a pass's publishing work on the GUI thread, and the
+    // page's rows read again after it.
     {
         Stats publish, rows;
         for (int i = 1; i <= passes; ++i) {
-            LiveSnapshot next = snapshots[static_cast<std::size_t>(i)];
-            now = next.date();
-            publish.add(timed([&] { live->publishSnapshot(std::move(next)); }));
+            publish.add(pass());
             rows.add(timed([&] { live->rows(LivePage::workloads); }));
         }
         std::printf("live model alone, 5000 processes\n");
-        publish.print("  publish (index, memo dropped)");
+        publish.print("  pass on the GUI thread (no table)");
         rows.print("  page rows filtered and sorted");
-        live->publishSnapshot(snapshots[0]);
     }
 
+    // The table's update is what the snapshot's announcement runs after the live model's own listeners.
+    double updateBegin = 0, update = 0;
+    QObject::connect(live.get(), &LiveViewModel::snapshotChanged, [&] {
+        app.updating = true;
+        updateBegin = threadCPUms();
+    });
+
+    // Whatever the event loop has pending for the table: the delayed relayout and the repaint. A table that
+    // asked for no paint is painted once, so every figure includes exactly one paint.
+    const auto relayoutAndPaint = [&] {
+        const int before = app.paints;
+        QApplication::processEvents();
+        if (app.paints == before) app.table->viewport()->repaint();
+    };
+
+    const double modelRSS = residentMiB();
     Stats first;
     ProcessTableView* view = nullptr;
     for (int i = 0; i < 5; ++i) {
         delete view;
+        app.table = nullptr;
         first.add(timed([&] {
             view = new ProcessTableView(*live, LivePage::workloads);
+            app.table = view;
             view->resize(900, 700);
             view->show();
-            QApplication::processEvents();
-            view->viewport()->repaint();
+            relayoutAndPaint();
         }));
     }
     const double pageRSS = residentMiB();
+    QObject::connect(live.get(), &LiveViewModel::snapshotChanged, [&] {
+        update = threadCPUms() - updateBegin;
+        app.updating = false;
+    });
 
-    const auto relayoutAndPaint = [&] {
-        QApplication::processEvents();
-        view->viewport()->repaint();
-    };
     for (const bool grouped : {false, true}) {
         live->setGrouping(grouped ? ProcessGrouping::kind : ProcessGrouping::none);
         relayoutAndPaint();
-        Stats model, paint, total;
+        Stats model, paint, table, own;
         for (int i = 1; i <= passes; ++i) {
-            // Moved in, as the pass hands over its snapshot.
-            LiveSnapshot next = snapshots[static_cast<std::size_t>(i)];
-            now = next.date();
-            const double a = timed([&] { live->publishSnapshot(std::move(next)); });
-            const double b = timed(relayoutAndPaint);
-            model.add(a);
-            paint.add(b);
-            total.add(a + b);
+            app.spent = 0;
+            update = 0;
+            double all = pass();
+            all += timed(relayoutAndPaint);
+            model.add(update);
+            paint.add(app.spent);
+            table.add(update + app.spent);
+            own.add(all - update - app.spent);
         }
         std::printf("%s, %zu rows\n", grouped ? "grouped by kind" : "flat", live->rows(LivePage::workloads).size());
-        model.print("  pass: publish, rows, item model update");
+        model.print("  pass: rows read again, item model update");
         paint.print("  pass: view relayout and repaint");
-        total.print("  pass: total");
+        table.print("  pass: table total");
+        own.print("  pass: the live model's own publishing (not the table)");
     }
     live->setGrouping(ProcessGrouping::none);
     relayoutAndPaint();
@@ -204,8 +283,9 @@ int main(int argc, char** argv) {
     search.print("search keystroke");
     first.print("first paint of a 5,000-row table");
     std::printf("resident size: %.1f MiB before the model; +%.1f MiB for %d scripted snapshots; "
-                "+%.1f MiB for the model and the shown 5,000-row table\n",
-                baseRSS, snapshotsRSS - baseRSS, passes + 1, pageRSS - snapshotsRSS);
+                "+%.1f MiB for the live model after %d passes; +%.1f MiB for the shown 5,000-row table\n",
+                baseRSS, snapshotsRSS - baseRSS, passes + 1, modelRSS - snapshotsRSS, passes + 1, pageRSS - modelRSS);
+    app.table = nullptr;
     delete view;
     live.reset();
     std::filesystem::remove_all(folder);
