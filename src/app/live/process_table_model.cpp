@@ -10,22 +10,9 @@
 
 namespace pv {
 
-namespace {
-
-using IdentityPositions = std::unordered_map<ProcessIdentity, int>;
-
-IdentityPositions positions(const std::vector<LiveProcess>& rows) {
-    IdentityPositions out;
-    out.reserve(rows.size());
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) out.emplace(rows[i].id(), i);
-    return out;
-}
-
-} // namespace
-
 ProcessTableModel::ProcessTableModel(LiveViewModel& live, LivePage page, QObject* parent)
     : QAbstractItemModel(parent), live_(live), page_(page), columns_(columnsFor(page)) {
-    sections_.push_back(Section{0, {}, {}});
+    sections_.push_back(Section{});
     for (auto changed : {&LiveViewModel::snapshotChanged, &LiveViewModel::searchChanged,
                          &LiveViewModel::sortOrderChanged, &LiveViewModel::includeSystemChanged,
                          &LiveViewModel::groupingChanged})
@@ -120,11 +107,18 @@ void ProcessTableModel::clickHeader(int column) {
 
 std::vector<ProcessTableModel::Target> ProcessTableModel::readTargets() {
     std::vector<Target> out;
+    const auto pointers = [](const std::vector<LiveProcess>& list) {
+        std::vector<const LiveProcess*> rows;
+        rows.reserve(list.size());
+        for (const LiveProcess& p : list) rows.push_back(&p);
+        return rows;
+    };
     if (groupsRows()) {
-        for (ProcessGroup& group : live_.groupedRows(page_))
-            out.push_back(Target{std::move(group.title), std::move(group.rows)});
+        const auto groups = std::make_shared<const std::vector<ProcessGroup>>(live_.groupedRows(page_));
+        for (const ProcessGroup& group : *groups) out.push_back(Target{group.title, groups, pointers(group.rows)});
     } else {
-        out.push_back(Target{{}, live_.rows(page_)});
+        const auto list = std::make_shared<const std::vector<LiveProcess>>(live_.rows(page_));
+        out.push_back(Target{{}, list, pointers(*list)});
     }
     return out;
 }
@@ -134,23 +128,34 @@ void ProcessTableModel::rebuild(std::vector<Target> targets, bool grouped) {
     grouped_ = grouped;
     sections_.clear();
     for (Target& target : targets)
-        sections_.push_back(Section{grouped ? nextId_++ : 0, std::move(target.title), std::move(target.rows)});
+        sections_.push_back(
+            Section{grouped ? nextId_++ : 0, std::move(target.title), std::move(target.keep), std::move(target.rows)});
     endResetModel();
 }
 
-void ProcessTableModel::removeGone(const QModelIndex& parent, std::vector<LiveProcess>& rows,
-                                   const std::vector<LiveProcess>& keep) {
-    std::unordered_set<ProcessIdentity> kept;
-    kept.reserve(keep.size());
-    for (const LiveProcess& p : keep) kept.insert(p.id());
+void ProcessTableModel::removeGone(int at, int target) {
+    std::vector<const LiveProcess*>& rows = sections_[static_cast<std::size_t>(at)].rows;
+    const QModelIndex parent = grouped_ ? index(at, 0) : QModelIndex();
+    // A row stays when its process is in the same target section and no earlier row already stands for it.
+    std::vector<bool> kept(rows.size());
+    std::vector<bool> taken;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const ProcessRowPositions::Position* found = targetAt_.find(rows[r]->id());
+        if (!found || found->section != target) continue;
+        const auto row = static_cast<std::size_t>(found->row);
+        if (taken.size() <= row) taken.resize(row + 1);
+        if (taken[row]) continue;
+        taken[row] = true;
+        kept[r] = true;
+    }
     int end = static_cast<int>(rows.size());
     while (end > 0) {
-        if (kept.contains(rows[end - 1].id())) {
+        if (kept[static_cast<std::size_t>(end - 1)]) {
             --end;
             continue;
         }
         int first = end - 1;
-        while (first > 0 && !kept.contains(rows[first - 1].id())) --first;
+        while (first > 0 && !kept[static_cast<std::size_t>(first - 1)]) --first;
         beginRemoveRows(parent, first, end - 1);
         rows.erase(rows.begin() + first, rows.begin() + end);
         endRemoveRows();
@@ -158,18 +163,19 @@ void ProcessTableModel::removeGone(const QModelIndex& parent, std::vector<LivePr
     }
 }
 
-void ProcessTableModel::appendNew(const QModelIndex& parent, std::vector<LiveProcess>& rows,
-                                  const std::vector<LiveProcess>& target) {
+void ProcessTableModel::appendNew(int at, const Target& target, std::vector<bool>& claimed) {
+    std::vector<const LiveProcess*>& rows = sections_[static_cast<std::size_t>(at)].rows;
     // What is left after the removals lies in the target: equal counts mean nothing came.
-    if (rows.size() == target.size()) return;
-    const IdentityPositions present = positions(rows);
-    std::vector<LiveProcess> added;
-    for (const LiveProcess& p : target)
-        if (!present.contains(p.id())) added.push_back(p);
+    if (rows.size() == target.rows.size()) return;
+    claimed.assign(target.rows.size(), false);
+    for (const LiveProcess* p : rows) claimed[static_cast<std::size_t>(targetAt_.find(p->id())->row)] = true;
+    std::vector<const LiveProcess*> added;
+    for (std::size_t r = 0; r < target.rows.size(); ++r)
+        if (!claimed[r]) added.push_back(target.rows[r]);
     if (added.empty()) return;
     const int first = static_cast<int>(rows.size());
-    beginInsertRows(parent, first, first + static_cast<int>(added.size()) - 1);
-    rows.insert(rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    beginInsertRows(grouped_ ? index(at, 0) : QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    rows.insert(rows.end(), added.begin(), added.end());
     endInsertRows();
 }
 
@@ -182,8 +188,18 @@ void ProcessTableModel::refresh() {
         rebuild(std::move(targets), grouped);
         return;
     }
+    std::size_t total = 0;
+    for (const Target& target : targets) total += target.rows.size();
+    targetAt_.clear(total);
+    for (int t = 0; t < static_cast<int>(targets.size()); ++t) {
+        const auto& rows = targets[static_cast<std::size_t>(t)].rows;
+        // Backwards, so a process listed twice stands at its first place.
+        for (int r = static_cast<int>(rows.size()) - 1; r >= 0; --r)
+            targetAt_.set(rows[static_cast<std::size_t>(r)]->id(), {t, r});
+    }
 
     // 1. What went, 2. what came: each announced as such, so the view keeps everything else.
+    std::vector<bool> claimed;
     if (grouped) {
         std::unordered_map<std::string, int> wanted;
         for (int i = 0; i < static_cast<int>(targets.size()); ++i) wanted.emplace(targets[i].title, i);
@@ -195,14 +211,14 @@ void ProcessTableModel::refresh() {
         }
         std::unordered_set<std::string> present;
         for (int i = 0; i < static_cast<int>(sections_.size()); ++i) {
-            const std::vector<LiveProcess>& target = targets[wanted.at(sections_[i].title)].rows;
-            removeGone(index(i, 0), sections_[i].rows, target);
-            appendNew(index(i, 0), sections_[i].rows, target);
+            const int target = wanted.at(sections_[i].title);
+            removeGone(i, target);
+            appendNew(i, targets[static_cast<std::size_t>(target)], claimed);
             present.insert(sections_[i].title);
         }
         std::vector<Section> added;
         for (const Target& target : targets)
-            if (!present.contains(target.title)) added.push_back(Section{nextId_++, target.title, target.rows});
+            if (!present.contains(target.title)) added.push_back(Section{nextId_++, target.title, target.keep, target.rows});
         if (!added.empty()) {
             const int first = static_cast<int>(sections_.size());
             beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
@@ -210,34 +226,32 @@ void ProcessTableModel::refresh() {
             endInsertRows();
         }
     } else {
-        removeGone({}, sections_[0].rows, targets[0].rows);
-        appendNew({}, sections_[0].rows, targets[0].rows);
+        removeGone(0, 0);
+        appendNew(0, targets[0], claimed);
     }
 
     // 3. The order: one layout change that carries every persistent index (selection, current row, scroll
-    // anchor) to where its process or group now stands.
+    // anchor) to where its process or group now stands. Only the indexes that exist are looked up.
     std::vector<Section> next;
     next.reserve(targets.size());
+    std::unordered_map<quintptr, int> sectionAt;
     {
         std::unordered_map<std::string, quintptr> ids;
         for (const Section& s : sections_) ids.emplace(s.title, s.id);
-        for (Target& target : targets)
-            next.push_back(Section{grouped ? ids.at(target.title) : 0, std::move(target.title), std::move(target.rows)});
+        for (Target& target : targets) {
+            const quintptr id = grouped ? ids.at(target.title) : 0;
+            sectionAt.emplace(id, static_cast<int>(next.size()));
+            next.push_back(Section{id, std::move(target.title), std::move(target.keep), std::move(target.rows)});
+        }
     }
     bool reordered = next.size() != sections_.size();
     for (std::size_t s = 0; !reordered && s < next.size(); ++s) {
         reordered = next[s].id != sections_[s].id || next[s].rows.size() != sections_[s].rows.size();
         for (std::size_t r = 0; !reordered && r < next[s].rows.size(); ++r)
-            reordered = next[s].rows[r].id() != sections_[s].rows[r].id();
+            reordered = next[s].rows[r]->id() != sections_[s].rows[r]->id();
     }
     if (reordered) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::unordered_map<quintptr, int> sectionAt;
-        std::unordered_map<quintptr, IdentityPositions> rowAt;
-        for (int s = 0; s < static_cast<int>(next.size()); ++s) {
-            sectionAt.emplace(next[s].id, s);
-            rowAt.emplace(next[s].id, positions(next[s].rows));
-        }
         const QModelIndexList before = persistentIndexList();
         QModelIndexList after;
         after.reserve(before.size());
@@ -249,10 +263,9 @@ void ProcessTableModel::refresh() {
             } else {
                 const quintptr id = grouped ? old.internalId() : 0;
                 const Section* section = sectionById(id);
-                const auto& at = rowAt.at(id);
                 if (section && old.row() < static_cast<int>(section->rows.size())) {
-                    const auto found = at.find(section->rows[old.row()].id());
-                    if (found != at.end()) moved = createIndex(found->second, old.column(), id);
+                    if (const auto* found = targetAt_.find(section->rows[old.row()]->id()))
+                        moved = createIndex(found->row, old.column(), id);
                 }
             }
             after.push_back(moved);
@@ -299,14 +312,14 @@ const LiveProcess* ProcessTableModel::process(const QModelIndex& index) const {
     if (grouped_ && !index.parent().isValid()) return nullptr;
     const Section* section = sectionById(grouped_ ? index.internalId() : 0);
     if (!section || index.row() >= static_cast<int>(section->rows.size())) return nullptr;
-    return &section->rows[index.row()];
+    return section->rows[index.row()];
 }
 
 QModelIndex ProcessTableModel::indexOf(const ProcessIdentity& id, int column) const {
     for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
         const auto& rows = sections_[s].rows;
         for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-            if (rows[r].id() == id) return grouped_ ? createIndex(r, column, sections_[s].id) : createIndex(r, column, quintptr(0));
+            if (rows[r]->id() == id) return grouped_ ? createIndex(r, column, sections_[s].id) : createIndex(r, column, quintptr(0));
     }
     return {};
 }
@@ -314,7 +327,7 @@ QModelIndex ProcessTableModel::indexOf(const ProcessIdentity& id, int column) co
 std::vector<const LiveProcess*> ProcessTableModel::displayedRows() const {
     std::vector<const LiveProcess*> out;
     for (const Section& s : sections_)
-        for (const LiveProcess& p : s.rows) out.push_back(&p);
+        out.insert(out.end(), s.rows.begin(), s.rows.end());
     return out;
 }
 

@@ -7,6 +7,7 @@
 // as children; a group keeps its item for as long as its title shows.
 
 #include "live/live_view_model.hpp"
+#include "live/process_row_positions.hpp"
 
 #include <QAbstractItemModel>
 
@@ -17,6 +18,7 @@
 #endif
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -96,23 +98,27 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // A section's rows point into the list that `keep` holds, so a pass hands its rows over without copying
+    // a process and the rows of the previous pass stay readable until the new ones have replaced them.
     struct Section {
         // Stable for the section's life: the children's indexes carry it, not the section's position.
         quintptr id = 0;
         std::string title;
-        std::vector<LiveProcess> rows;
+        std::shared_ptr<const void> keep;
+        std::vector<const LiveProcess*> rows;
     };
     struct Target {
         std::string title;
-        std::vector<LiveProcess> rows;
+        std::shared_ptr<const void> keep;
+        std::vector<const LiveProcess*> rows;
     };
 
     std::vector<Target> readTargets();
     void rebuild(std::vector<Target> targets, bool grouped);
-    // Removes the rows of `rows` (under `parent`) that `keep` lacks, in runs from the end.
-    void removeGone(const QModelIndex& parent, std::vector<LiveProcess>& rows, const std::vector<LiveProcess>& keep);
-    // Appends the rows of `target` that `rows` lacks.
-    void appendNew(const QModelIndex& parent, std::vector<LiveProcess>& rows, const std::vector<LiveProcess>& target);
+    // Removes the rows of section `at` that are not in target `target`, in runs from the end, then appends
+    // the target's rows that the section lacks, in the target's order.
+    void removeGone(int at, int target);
+    void appendNew(int at, const Target& target, std::vector<bool>& claimed);
     const Section* sectionById(quintptr id) const;
     int sectionRow(quintptr id) const;
     QVariant rawValue(const LiveProcess& process, Column column) const;
@@ -139,6 +145,8 @@ private:
     // Flat: one section with id 0 whose rows are the top-level items.
     std::vector<Section> sections_;
     quintptr nextId_ = 1;
+    // Where each process of the pass being applied stands among the targets.
+    ProcessRowPositions targetAt_;
     mutable std::unordered_map<ProcessIdentity, RowTexts> texts_;
     // Byte texts by count: most processes keep their size from pass to pass, and each text costs a number
     // formatter.

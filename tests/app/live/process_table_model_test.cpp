@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
+#include <random>
+
 namespace pv {
 namespace {
 
@@ -102,6 +104,79 @@ TEST_F(ProcessTable, GroupsAreSectionsWithCountsAndRowsMoveBetweenThem) {
     // The agents page ignores the grouping.
     ProcessTableModel agents(live, LivePage::agents);
     EXPECT_FALSE(agents.groupsRows());
+}
+
+// Many passes with churn, reordering and processes changing section: after each one the table shows exactly
+// the live model's rows with this pass's readings, and every held index still points at its own process.
+TEST_F(ProcessTable, EveryPassShowsTheNewRowsAndKeepsHeldIndexesOnTheirProcesses) {
+    for (const ProcessGrouping grouping : {ProcessGrouping::none, ProcessGrouping::kind}) {
+        SCOPED_TRACE(grouping == ProcessGrouping::none ? "flat" : "grouped");
+        std::mt19937 random(7);
+        std::vector<std::int32_t> alive;
+        for (std::int32_t pid = 100; pid < 400; ++pid) alive.push_back(pid);
+        std::int32_t nextPid = 1000;
+        int round = 0;
+        // The readings change every pass; some processes turn into an agent and back, changing section.
+        const auto agentAt = [](std::int32_t pid, int round) { return pid % 3 == 0 && (pid + round) % 5 == 0; };
+        const auto procsOf = [&] {
+            std::vector<Proc> out;
+            for (const std::int32_t pid : alive) {
+                const bool agent = agentAt(pid, round);
+                out.push_back({.pid = pid,
+                               .name = agent ? "claude" : (pid % 2 ? "bash" : "zsh"),
+                               .executable = agent ? "/usr/local/bin/claude" : "/usr/bin/tool",
+                               .cpu = static_cast<double>((pid * 31 + round * 17) % 500) / 10,
+                               .memory = static_cast<std::uint64_t>(pid) * 4096 + static_cast<std::uint64_t>(round),
+                               .terminal = agent});
+            }
+            return out;
+        };
+        live.setGrouping(grouping);
+        pass(procsOf());
+        ProcessTableModel table(live, LivePage::workloads);
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+
+        struct Held {
+            std::int32_t pid;
+            QPersistentModelIndex index;
+            // Gone, or moved to another section (a removal there and an insertion elsewhere).
+            bool lost = false;
+        };
+        std::vector<Held> held;
+        for (const std::int32_t pid : {100, 150, 233, 299, 399})
+            held.push_back({pid, QPersistentModelIndex(table.indexOf({pid, 1'700'000'000'000'000}, 4))});
+        for (round = 1; round <= 25; ++round) {
+            // Some go, some come.
+            std::shuffle(alive.begin(), alive.end(), random);
+            alive.resize(alive.size() - 7);
+            for (int i = 0; i < 7; ++i) alive.push_back(nextPid++);
+            const std::vector<Proc> procs = procsOf();
+            pass(procs);
+
+            std::vector<int> expected;
+            if (grouping == ProcessGrouping::none) {
+                for (const LiveProcess& p : live.rows(LivePage::workloads)) expected.push_back(p.id().pid);
+            } else {
+                for (const ProcessGroup& group : live.groupedRows(LivePage::workloads))
+                    for (const LiveProcess& p : group.rows) expected.push_back(p.id().pid);
+            }
+            ASSERT_EQ(pids(table), expected) << "round " << round;
+            for (Held& h : held) {
+                const std::int32_t pid = h.pid;
+                const QPersistentModelIndex& index = h.index;
+                h.lost = h.lost || std::find(alive.begin(), alive.end(), pid) == alive.end() ||
+                         (grouping != ProcessGrouping::none && agentAt(pid, round) != agentAt(pid, round - 1));
+                ASSERT_EQ(index.isValid(), !h.lost) << pid << " round " << round;
+                if (h.lost) continue;
+                ASSERT_EQ(table.process(index)->id().pid, pid);
+                EXPECT_EQ(index.column(), 4);
+                EXPECT_EQ(table.data(index, ProcessTableModel::rawValueRole).toULongLong(),
+                          static_cast<std::uint64_t>(pid) * 4096 + static_cast<std::uint64_t>(round));
+            }
+        }
+        EXPECT_EQ(resets.count(), 0);
+    }
 }
 
 TEST_F(ProcessTable, HeaderClicksAndColumnsPerPage) {
