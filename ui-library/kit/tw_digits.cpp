@@ -4,39 +4,85 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 
 namespace tw {
 
 namespace {
 
-double digitSlot(const QFontMetricsF& metrics) {
-    double widest = 0;
-    for (char16_t d = u'0'; d <= u'9'; ++d) widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
-    return widest;
+// The advances of a font's digits and its widest one. A table asks for them for every reading it draws, in
+// one or two fonts, so the last font's are kept.
+struct DigitAdvances {
+    QFont font;
+    std::array<double, 10> advance{};
+    double slot = 0;
+};
+
+const DigitAdvances& digitAdvances(const QFont& font) {
+    thread_local DigitAdvances last;
+    thread_local bool filled = false;
+    if (filled && last.font == font) return last;
+    const QFontMetricsF metrics(font);
+    last.font = font;
+    last.slot = 0;
+    for (int d = 0; d < 10; ++d) {
+        last.advance[static_cast<std::size_t>(d)] = metrics.horizontalAdvance(QChar(u'0' + d));
+        last.slot = std::max(last.slot, last.advance[static_cast<std::size_t>(d)]);
+    }
+    filled = true;
+    return last;
+}
+
+// The advance of `c` alone, as a digit's own glyph or from the metrics for other digits (there are digits
+// outside 0-9).
+double digitAdvance(const DigitAdvances& digits, const QFontMetricsF& metrics, QChar c) {
+    const char16_t code = c.unicode();
+    if (code >= u'0' && code <= u'9') return digits.advance[static_cast<std::size_t>(code - u'0')];
+    return metrics.horizontalAdvance(c);
+}
+
+// `text` cut into runs of non-digits (drawn whole, keeping their kerning) and single digits.
+struct Piece {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool digit = false;
+    double advance = 0;
+};
+
+std::vector<Piece> piecesOf(const QFontMetricsF& metrics, const QString& text) {
+    std::vector<Piece> out;
+    qsizetype run = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > run) out.push_back(Piece{run, end - run, false, metrics.horizontalAdvance(text.mid(run, end - run))});
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isDigit()) continue;
+        flush(i);
+        out.push_back(Piece{i, 1, true, 0});
+        run = i + 1;
+    }
+    flush(text.size());
+    return out;
 }
 
 } // namespace
 
 double TWDigits::width(const QFont& font, const QString& text) {
     const QFontMetricsF metrics(font);
-    const double slot = digitSlot(metrics);
+    const double slot = digitAdvances(font).slot;
     double total = 0;
-    QString run;
-    for (const QChar c : text) {
-        if (!c.isDigit()) {
-            run += c;
-            continue;
-        }
-        total += metrics.horizontalAdvance(run) + slot;
-        run.clear();
-    }
-    return total + metrics.horizontalAdvance(run);
+    for (const Piece& piece : piecesOf(metrics, text)) total += piece.digit ? slot : piece.advance;
+    return total;
 }
 
 void TWDigits::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) {
-    const QFontMetricsF metrics(painter.font());
-    const double slot = digitSlot(metrics);
-    const double total = width(painter.font(), text);
+    const QFont font = painter.font();
+    const QFontMetricsF metrics(font);
+    const DigitAdvances& digits = digitAdvances(font);
+    const double slot = digits.slot;
+    const std::vector<Piece> pieces = piecesOf(metrics, text);
+    double total = 0;
+    for (const Piece& piece : pieces) total += piece.digit ? slot : piece.advance;
     double x = box.left();
     if (alignment & Qt::AlignRight) x = box.right() - total;
     else if (alignment & Qt::AlignHCenter) x = box.center().x() - total / 2;
@@ -45,24 +91,17 @@ void TWDigits::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignmen
     else if (alignment & Qt::AlignVCenter) baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
-    // Runs of non-digits are drawn whole (keeping their kerning); each digit centred in its slot.
-    QString run;
-    const auto flush = [&] {
-        if (run.isEmpty()) return;
-        painter.drawText(QPointF(x, baseline), run);
-        x += metrics.horizontalAdvance(run);
-        run.clear();
-    };
-    for (const QChar c : text) {
-        if (!c.isDigit()) {
-            run += c;
-            continue;
+    // Each digit is centred in its slot.
+    for (const Piece& piece : pieces) {
+        if (piece.digit) {
+            const QChar c = text[piece.start];
+            painter.drawText(QPointF(x + (slot - digitAdvance(digits, metrics, c)) / 2, baseline), QString(c));
+            x += slot;
+        } else {
+            painter.drawText(QPointF(x, baseline), text.mid(piece.start, piece.length));
+            x += piece.advance;
         }
-        flush();
-        painter.drawText(QPointF(x + (slot - metrics.horizontalAdvance(c)) / 2, baseline), QString(c));
-        x += slot;
     }
-    flush();
     painter.restore();
 }
 

@@ -9,7 +9,6 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
-#include <QTextLayout>
 #include <QTreeView>
 
 #include <algorithm>
@@ -53,31 +52,6 @@ QFont prominentFont() {
     return font;
 }
 
-// `text` broken into the lines it takes at `width`; with `maxLines` > 0 the last line allowed ends in an
-// ellipsis when more would follow.
-QStringList wrapped(const QFont& font, const QString& text, double width, int maxLines) {
-    QStringList out;
-    if (text.isEmpty() || width <= 0) return out;
-    const QFontMetricsF metrics(font);
-    // Most texts fit on one line; measuring them is far cheaper than laying them out.
-    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) return {text};
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (maxLines > 0 && out.size() == maxLines - 1) {
-            out << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
-}
-
 double heightOf(const std::vector<Block>& blocks, double gap) {
     double total = 0;
     int shown = 0;
@@ -109,7 +83,7 @@ void paintBlocks(QPainter& painter, const QRect& cell, const std::vector<Block>&
 }
 
 // The blocks of the cells that say more than one line.
-std::vector<Block> blocksOf(const QModelIndex& index, Column column, const QFont& base, double width) {
+std::vector<Block> blocksOf(WrappedLines& lines, const QModelIndex& index, Column column, const QFont& base, int width) {
     const auto text = [&](int role) { return index.data(role).toString(); };
     const QColor secondary = PulseTheme::secondaryInk.toQColor();
     switch (column) {
@@ -117,24 +91,24 @@ std::vector<Block> blocksOf(const QModelIndex& index, Column column, const QFont
         QFont name(base);
         name.setWeight(QFont::Medium);
         return {
-            {name, PulseTheme::ink.toQColor(), wrapped(name, text(Qt::DisplayRole), width, 2)},
-            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::subtitleRole), width, 2)},
-            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::contextRole), width, 2)},
-            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::startRole), width, 0)},
+            {name, PulseTheme::ink.toQColor(), lines.of(name, text(Qt::DisplayRole), width, 2)},
+            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::subtitleRole), width, 2)},
+            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::contextRole), width, 2)},
+            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::startRole), width, 0)},
         };
     }
     case Column::leadingPorts:
         return {
-            {prominentFont(), PulseTheme::cyan.toQColor(), wrapped(prominentFont(), text(Qt::DisplayRole), width, 0)},
-            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::morePortsRole), width, 0)},
-            {caption(base), secondary, wrapped(caption(base), text(ProcessTableModel::bindScopeRole), width, 0)},
+            {prominentFont(), PulseTheme::cyan.toQColor(), lines.of(prominentFont(), text(Qt::DisplayRole), width, 0)},
+            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::morePortsRole), width, 0)},
+            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::bindScopeRole), width, 0)},
             {caption(base), PulseTheme::amber.toQColor(),
-             wrapped(caption(base), text(ProcessTableModel::partialPortsRole), width, 0)},
+             lines.of(caption(base), text(ProcessTableModel::partialPortsRole), width, 0)},
         };
     case Column::ports: {
         const bool listing = index.data(ProcessTableModel::listingPortsRole).toBool();
         return {{base, (listing ? PulseTheme::cyan : PulseTheme::secondaryInk).toQColor(),
-                 wrapped(base, text(Qt::DisplayRole), width, 2)}};
+                 lines.of(base, text(Qt::DisplayRole), width, 2)}};
     }
     default: return {};
     }
@@ -217,7 +191,7 @@ void ProcessRowDelegate::paintCell(QPainter& painter, const QRect& cell, const Q
     case Column::process:
     case Column::leadingPorts:
     case Column::ports:
-        paintBlocks(painter, cell, blocksOf(index, column, base, cell.width()), gapOf(column), Qt::AlignLeft);
+        paintBlocks(painter, cell, blocksOf(lines_, index, column, base, cell.width()), gapOf(column), Qt::AlignLeft);
         return;
     }
 }
@@ -235,7 +209,7 @@ int ProcessRowDelegate::contentHeight(const QModelIndex& index, const QFont& bas
     case Column::ports: {
         const QRect section(0, 0, view_.header()->sectionSize(index.column()), 1000);
         const int width = cellRect(section, index.column(), model_.columnCount()).width();
-        return static_cast<int>(std::ceil(heightOf(blocksOf(index, column, base, width), gapOf(column))));
+        return static_cast<int>(std::ceil(heightOf(blocksOf(lines_, index, column, base, width), gapOf(column))));
     }
     }
     return 0;

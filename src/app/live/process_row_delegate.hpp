@@ -6,6 +6,8 @@
 // class only lays it out. Rows are as tall as their longest cell, so the Ports and Agent sessions pages,
 // which say more about each process, get taller rows.
 
+#include "live/wrapped_lines.hpp"
+
 #include <QStyledItemDelegate>
 
 class QTreeView;
@@ -42,6 +44,8 @@ private:
 
     QTreeView& view_;
     const ProcessTableModel& model_;
+    // A row is measured and drawn again after every pass, mostly with the texts it had before.
+    mutable WrappedLines lines_;
 };
 
 } // namespace pv

@@ -7,6 +7,7 @@
 #include "shell/help_overlay.hpp"
 #include "theme/pulse_theme.hpp"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -93,6 +94,7 @@ ProcessTableHeader::ProcessTableHeader(ProcessTableModel& model, QWidget* parent
     }
     connect(&model, &QAbstractItemModel::headerDataChanged, this, &ProcessTableHeader::showSortOrder);
     connect(this, &QHeaderView::sectionResized, this, &ProcessTableHeader::placeButtons);
+    connect(this, &QHeaderView::sectionCountChanged, this, [this] { hint_.reset(); });
     showSortOrder();
 }
 
@@ -101,9 +103,18 @@ SortHeaderButton* ProcessTableHeader::sortButton(int section) const {
 }
 
 QSize ProcessTableHeader::sizeHint() const {
-    QSize size = QHeaderView::sizeHint();
-    size.setHeight(SortHeaderButton::minimumHeight + 1);
-    return size;
+    // The base class measures every section's title again whenever its own cache is dropped, which every
+    // pass's layout change does.
+    if (!hint_) {
+        hint_ = QHeaderView::sizeHint();
+        hint_->setHeight(SortHeaderButton::minimumHeight + 1);
+    }
+    return *hint_;
+}
+
+void ProcessTableHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) hint_.reset();
+    QHeaderView::changeEvent(event);
 }
 
 void ProcessTableHeader::paintSection(QPainter*, const QRect&, int) const {

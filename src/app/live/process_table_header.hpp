@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 
+#include <optional>
 #include <vector>
 
 namespace pv {
@@ -54,6 +55,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void paintEvent(QPaintEvent* event) override;
     void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeButtons();
@@ -61,6 +63,8 @@ private:
 
     ProcessTableModel& model_;
     std::vector<SortHeaderButton*> buttons_;
+    // The size hint as the titles give it: they never change, and the tree asks at every relayout.
+    mutable std::optional<QSize> hint_;
 };
 
 } // namespace pv
