@@ -1,7 +1,10 @@
 #include "kit/tw_digits.hpp"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -10,20 +13,28 @@ namespace tw {
 
 namespace {
 
-// The advances of a font's digits and its widest one. A table asks for them for every reading it draws, in
-// one or two fonts, so the last font's are kept.
-struct DigitAdvances {
+// What a font needs to draw readings fast, kept for the last font used: its digits' advances and widest
+// one, and the glyphs of the pieces drawn (each digit, and the runs between them such as "." or " MB"). A
+// table draws a few dozen readings per repaint in one or two fonts, from a small set of pieces; shaping each
+// piece again for every reading cost most of the drawing.
+struct FontPieces {
     QFont font;
     std::array<double, 10> advance{};
     double slot = 0;
+    // The glyphs of a piece, positioned from its start on the baseline.
+    QHash<QString, QList<QGlyphRun>> glyphs;
 };
 
-const DigitAdvances& digitAdvances(const QFont& font) {
-    thread_local DigitAdvances last;
+// Enough for the digits and the units and separators of every reading.
+constexpr qsizetype maximumPieces = 256;
+
+FontPieces& piecesFor(const QFont& font) {
+    thread_local FontPieces last;
     thread_local bool filled = false;
     if (filled && last.font == font) return last;
     const QFontMetricsF metrics(font);
     last.font = font;
+    last.glyphs.clear();
     last.slot = 0;
     for (int d = 0; d < 10; ++d) {
         last.advance[static_cast<std::size_t>(d)] = metrics.horizontalAdvance(QChar(u'0' + d));
@@ -33,11 +44,36 @@ const DigitAdvances& digitAdvances(const QFont& font) {
     return last;
 }
 
+// Shapes `text` once as drawing it at a point would, keeping the glyphs relative to that point.
+const QList<QGlyphRun>& glyphsOf(FontPieces& pieces, const QString& text) {
+    if (const auto found = pieces.glyphs.constFind(text); found != pieces.glyphs.constEnd()) return *found;
+    if (pieces.glyphs.size() >= maximumPieces) pieces.glyphs.clear();
+    QTextLayout layout(text, pieces.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const double ascent = line.isValid() ? line.ascent() : 0;
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions) position.ry() -= ascent;
+        run.setPositions(positions);
+    }
+    return *pieces.glyphs.insert(text, runs);
+}
+
+void drawPiece(QPainter& painter, FontPieces& pieces, const QPointF& baselineStart, const QString& text) {
+    for (const QGlyphRun& run : glyphsOf(pieces, text)) painter.drawGlyphRun(baselineStart, run);
+}
+
 // The advance of `c` alone, as a digit's own glyph or from the metrics for other digits (there are digits
 // outside 0-9).
-double digitAdvance(const DigitAdvances& digits, const QFontMetricsF& metrics, QChar c) {
+double digitAdvance(const FontPieces& pieces, const QFontMetricsF& metrics, QChar c) {
     const char16_t code = c.unicode();
-    if (code >= u'0' && code <= u'9') return digits.advance[static_cast<std::size_t>(code - u'0')];
+    if (code >= u'0' && code <= u'9') return pieces.advance[static_cast<std::size_t>(code - u'0')];
     return metrics.horizontalAdvance(c);
 }
 
@@ -69,7 +105,7 @@ std::vector<Piece> piecesOf(const QFontMetricsF& metrics, const QString& text) {
 
 double TWDigits::width(const QFont& font, const QString& text) {
     const QFontMetricsF metrics(font);
-    const double slot = digitAdvances(font).slot;
+    const double slot = piecesFor(font).slot;
     double total = 0;
     for (const Piece& piece : piecesOf(metrics, text)) total += piece.digit ? slot : piece.advance;
     return total;
@@ -78,8 +114,8 @@ double TWDigits::width(const QFont& font, const QString& text) {
 void TWDigits::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) {
     const QFont font = painter.font();
     const QFontMetricsF metrics(font);
-    const DigitAdvances& digits = digitAdvances(font);
-    const double slot = digits.slot;
+    FontPieces& cache = piecesFor(font);
+    const double slot = cache.slot;
     const std::vector<Piece> pieces = piecesOf(metrics, text);
     double total = 0;
     for (const Piece& piece : pieces) total += piece.digit ? slot : piece.advance;
@@ -93,12 +129,12 @@ void TWDigits::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignmen
     painter.setClipRect(box, Qt::IntersectClip);
     // Each digit is centred in its slot.
     for (const Piece& piece : pieces) {
+        const QString part = text.mid(piece.start, piece.length);
         if (piece.digit) {
-            const QChar c = text[piece.start];
-            painter.drawText(QPointF(x + (slot - digitAdvance(digits, metrics, c)) / 2, baseline), QString(c));
+            drawPiece(painter, cache, QPointF(x + (slot - digitAdvance(cache, metrics, part[0])) / 2, baseline), part);
             x += slot;
         } else {
-            painter.drawText(QPointF(x, baseline), text.mid(piece.start, piece.length));
+            drawPiece(painter, cache, QPointF(x, baseline), part);
             x += piece.advance;
         }
     }

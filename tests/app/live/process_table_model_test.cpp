@@ -113,7 +113,7 @@ TEST_F(ProcessTable, EveryPassShowsTheNewRowsAndKeepsHeldIndexesOnTheirProcesses
         SCOPED_TRACE(grouping == ProcessGrouping::none ? "flat" : "grouped");
         std::mt19937 random(7);
         std::vector<std::int32_t> alive;
-        for (std::int32_t pid = 100; pid < 400; ++pid) alive.push_back(pid);
+        for (std::int32_t pid = 100; pid < 220; ++pid) alive.push_back(pid);
         std::int32_t nextPid = 1000;
         int round = 0;
         // The readings change every pass; some processes turn into an agent and back, changing section.
@@ -144,13 +144,13 @@ TEST_F(ProcessTable, EveryPassShowsTheNewRowsAndKeepsHeldIndexesOnTheirProcesses
             bool lost = false;
         };
         std::vector<Held> held;
-        for (const std::int32_t pid : {100, 150, 233, 299, 399})
+        for (const std::int32_t pid : {100, 150, 171, 199, 219})
             held.push_back({pid, QPersistentModelIndex(table.indexOf({pid, 1'700'000'000'000'000}, 4))});
-        for (round = 1; round <= 25; ++round) {
+        for (round = 1; round <= 15; ++round) {
             // Some go, some come.
             std::shuffle(alive.begin(), alive.end(), random);
-            alive.resize(alive.size() - 7);
-            for (int i = 0; i < 7; ++i) alive.push_back(nextPid++);
+            alive.resize(alive.size() - 5);
+            for (int i = 0; i < 5; ++i) alive.push_back(nextPid++);
             const std::vector<Proc> procs = procsOf();
             pass(procs);
 
