@@ -23,7 +23,7 @@ inline void PrintTo(const EvidenceItem& item, std::ostream* out) {
 
 } // namespace pv
 
-namespace pv::testing {
+namespace pv::test {
 
 inline constexpr double base = 800000000; // seconds after 2001-01-01
 
@@ -189,4 +189,4 @@ inline WorkloadEvidence workload(std::string id, std::string name, std::optional
     return w;
 }
 
-} // namespace pv::testing
+} // namespace pv::test

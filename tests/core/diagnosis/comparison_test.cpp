@@ -11,8 +11,8 @@
 namespace pv {
 namespace {
 
-using testing::capture;
-using testing::S;
+using test::capture;
+using test::S;
 
 const DiagnosticEngine engine;
 

@@ -12,8 +12,8 @@
 namespace pv {
 namespace {
 
-using testing::at;
-using testing::S;
+using test::at;
+using test::S;
 
 DiagnosticCapture captureOf(double start, double end, std::vector<SystemSample> samples = {}) {
     DiagnosticCapture capture;

@@ -11,10 +11,10 @@
 namespace pv {
 namespace {
 
-using testing::capture;
+using test::capture;
 using ::testing::ElementsAre;
-using testing::S;
-using testing::workload;
+using test::S;
+using test::workload;
 
 const DiagnosticEngine engine;
 
@@ -318,7 +318,7 @@ TEST(DiagnosticEngine, IncidentPathWordsTheRootCauseAnalysis) {
     // The latest hardware reading wins; an empty fan list leaves the fans part empty, a missing one is
     // unavailable.
     c.samples[1] = S(1).cpu(0.7).pressure("Normal").gpu(50);
-    c.marker = IncidentMarker(testing::at(1), "Typing lag", std::nullopt);
+    c.marker = IncidentMarker(test::at(1), "Typing lag", std::nullopt);
     const DiagnosticFinding g = engine.analyze(c).finding();
     EXPECT_EQ(g.nowTitle, "Evidence around your slow moment");
     EXPECT_EQ(g.nowDetail, "Latest CPU sensor maximum: unavailable. GPU: 50%. Fans: .");

@@ -8,7 +8,7 @@
 namespace pv {
 namespace {
 
-using testing::S;
+using test::S;
 
 std::vector<EvidenceItem> items(std::vector<SystemSample> samples) {
     return DiagnosticEngine::evidenceItems(samples);

@@ -8,8 +8,8 @@
 namespace pv {
 namespace {
 
-using testing::capture;
-using testing::S;
+using test::capture;
+using test::S;
 using Probe = AppResponseProbe::Status;
 
 const std::string needsMatching = "Responsiveness comparison needs matching evidence.";

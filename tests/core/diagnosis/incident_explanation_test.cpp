@@ -8,10 +8,10 @@
 namespace pv {
 namespace {
 
-using testing::at;
-using testing::capture;
-using testing::S;
-using testing::workload;
+using test::at;
+using test::capture;
+using test::S;
+using test::workload;
 using Probe = AppResponseProbe::Status;
 
 constexpr std::string_view noWorkload = "No responsible workload is established by these observations.";

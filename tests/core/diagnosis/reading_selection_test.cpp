@@ -16,10 +16,10 @@
 namespace pv {
 namespace {
 
-using testing::at;
-using testing::capture;
-using testing::S;
-using testing::workload;
+using test::at;
+using test::capture;
+using test::S;
+using test::workload;
 using Status = CauseAssessment::Status;
 using ::testing::StartsWith;
 

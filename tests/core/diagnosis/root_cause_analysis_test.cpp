@@ -10,9 +10,9 @@
 namespace pv {
 namespace {
 
-using testing::capture;
-using testing::S;
-using testing::workload;
+using test::capture;
+using test::S;
+using test::workload;
 using Status = CauseAssessment::Status;
 using ::testing::ElementsAre;
 

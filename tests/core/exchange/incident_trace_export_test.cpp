@@ -56,7 +56,7 @@ SystemSample fullSample(double offset) {
 
 OrderedJson exported(const DiagnosticCapture& capture) {
     const std::string text = IncidentTraceExport::data(capture);
-    EXPECT_EQ(testing::traceEventRuleViolations(text), std::vector<std::string>{});
+    EXPECT_EQ(test::traceEventRuleViolations(text), std::vector<std::string>{});
     return OrderedJson::parse(text);
 }
 

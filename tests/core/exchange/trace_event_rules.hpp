@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pv::testing {
+namespace pv::test {
 
 inline std::vector<std::string> traceEventRuleViolations(const std::string& text) {
     std::vector<std::string> out;
@@ -73,4 +73,4 @@ inline std::vector<std::string> traceEventRuleViolations(const std::string& text
     return out;
 }
 
-} // namespace pv::testing
+} // namespace pv::test

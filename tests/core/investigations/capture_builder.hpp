@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace pv::testing {
+namespace pv::test {
 
 inline Date at(double seconds) {
     return Date{seconds};
@@ -73,4 +73,4 @@ inline SystemSample withHardware(SystemSample s, std::optional<std::vector<FanEv
     return s;
 }
 
-} // namespace pv::testing
+} // namespace pv::test

@@ -9,7 +9,7 @@
 namespace pv {
 namespace {
 
-using namespace pv::testing;
+using namespace pv::test;
 
 constexpr const char* workloadRefusal =
     "Workload comparison needs equally long, continuous recordings with app attribution.";

@@ -13,7 +13,7 @@
 namespace pv {
 namespace {
 
-using namespace pv::testing;
+using namespace pv::test;
 using CPUTrend = FanInvestigation::CPUTrend;
 
 constexpr const char* loadSentence =

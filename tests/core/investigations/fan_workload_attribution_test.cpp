@@ -11,7 +11,7 @@
 namespace pv {
 namespace {
 
-using namespace pv::testing;
+using namespace pv::test;
 
 constexpr std::string_view individualAssociation = RecordedWorkload::individualProcessAssociation;
 

@@ -12,7 +12,7 @@
 namespace pv {
 namespace {
 
-using namespace pv::testing;
+using namespace pv::test;
 using Status = AppResponseProbe::Status;
 
 constexpr const char* noMonitorText =

@@ -12,8 +12,8 @@
 namespace pv {
 namespace {
 
-using testing::bareSample;
-using testing::fullSample;
+using test::bareSample;
+using test::fullSample;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

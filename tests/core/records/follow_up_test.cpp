@@ -7,7 +7,7 @@
 namespace pv {
 namespace {
 
-using testing::bareSample;
+using test::bareSample;
 
 // A capture starting at 1000 with one bare sample per given offset (seconds after the start).
 DiagnosticCapture captureWithOffsets(const std::vector<double>& offsets, double length) {
@@ -159,7 +159,7 @@ TEST(FollowUpEvidence, CleansTextsAndReportingChangesOnlyTheOutcome) {
 
 TEST(FollowUpEvidence, RoundTripsAndRefusesAnUnknownChangeText) {
     auto capture = captureWithOffsets({0, 1}, 2);
-    capture.samples[1] = testing::fullSample(capture.samples[1].timestamp);
+    capture.samples[1] = test::fullSample(capture.samples[1].timestamp);
     const FollowUpEvidence e(FollowUpBaseline(capture), "Compile", ReportedChange::none, "détail/x", false,
                              ReportedOutcome::notReproduced);
     const auto text = json::write(e.toJson());

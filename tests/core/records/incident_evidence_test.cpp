@@ -108,7 +108,7 @@ TEST(IncidentSampleEvidence, WritesWorkloadsAlwaysAndOmitsAbsentParts) {
         R"("readableProcesses":0,"scanSeconds":0.25,"unavailableProcesses":0,"workloads":[]})");
     EXPECT_EQ(json::decode<IncidentSampleEvidence>(json::parse(json::write(bare.toJson()))), bare);
 
-    const auto full = testing::fullIncident(Date::fromReference(800000000.25));
+    const auto full = test::fullIncident(Date::fromReference(800000000.25));
     EXPECT_EQ(json::decode<IncidentSampleEvidence>(json::parse(json::write(full.toJson()))), full);
 }
 

@@ -57,7 +57,7 @@ TEST(HardwareEvidence, UnreadableFanCountAndNoFansStayDistinct) {
     EXPECT_EQ(roundTrip(fanless), fanless);
     EXPECT_NE(unreadable, fanless);
 
-    const auto full = testing::fullHardware();
+    const auto full = test::fullHardware();
     EXPECT_EQ(roundTrip(full), full);
     EXPECT_EQ(full.source, HardwareEvidence::sourceNote);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace pv::testing {
+namespace pv::test {
 
 inline HardwareEvidence fullHardware() {
     return HardwareEvidence{
@@ -85,4 +85,4 @@ inline SystemSample bareSample(Date at) {
     return SystemSample{.timestamp = at, .thermal = ThermalCondition::nominal, .processes = {}};
 }
 
-} // namespace pv::testing
+} // namespace pv::test

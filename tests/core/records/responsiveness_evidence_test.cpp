@@ -57,7 +57,7 @@ TEST(ResponsivenessEvidence, EmptyOptionalsWriteTheFourRequiredKeysAndReadBack) 
               R"({"heartbeatCount":3,"localEventCount":0,"windowEndedAt":102.5,"windowStartedAt":100.0})");
     EXPECT_EQ(json::decode<ResponsivenessEvidence>(json::parse(json::write(e.toJson()))), e);
 
-    const auto full = testing::fullResponsiveness(Date::fromReference(700000000));
+    const auto full = test::fullResponsiveness(Date::fromReference(700000000));
     EXPECT_EQ(json::decode<ResponsivenessEvidence>(json::parse(json::write(full.toJson()))), full);
 }
 
