@@ -1,5 +1,6 @@
 // Recent runs and the known-good baseline on disk, outcomes, and the exchange actions.
 
+#include "capture_builder.hpp"
 #include "diagnosis_fixture.hpp"
 
 #include "diagnosis/diagnostic_engine.hpp"
@@ -21,16 +22,7 @@ namespace {
 using DiagnosisHistory = DiagnosisFixture;
 
 DiagnosticCapture run(double start, double seconds = 15) {
-    DiagnosticCapture capture;
-    capture.startedAt = Date{700000000 + start};
-    capture.endedAt = capture.startedAt.adding(seconds);
-    for (int i = 0; i < 3; ++i) {
-        SystemSample s;
-        s.timestamp = capture.startedAt.adding(seconds * i / 2);
-        s.usedCPUCores = 0.4;
-        capture.samples.push_back(s);
-    }
-    return capture;
+    return evenCapture(SampleBuilder().cpu(0.4), Date{700000000 + start}, seconds, 3);
 }
 
 DiagnosticReport analysed(const DiagnosticCapture& capture) { return DiagnosticEngine().analyze(capture); }

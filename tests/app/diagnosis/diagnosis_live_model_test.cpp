@@ -1,5 +1,6 @@
 // A recording through the real live model over this machine.
 
+#include "capture_builder.hpp"
 #include "diagnosis_fixture.hpp"
 
 #include "../live/live_model_services.hpp"
@@ -32,15 +33,7 @@ TEST_F(DiagnosisLiveModel, AThreeSecondRecordingHoldsThisMachinesReadings) {
     EXPECT_EQ(model.liveSource(), &live);
 
     // A follow-up of a 3 s incident is the shortest recording there is.
-    DiagnosticCapture incident;
-    incident.startedAt = Date::now().adding(-60);
-    incident.endedAt = incident.startedAt.adding(3);
-    for (double t : {0.0, 3.0}) {
-        SystemSample s;
-        s.timestamp = incident.startedAt.adding(t);
-        s.usedCPUCores = 1;
-        incident.samples.push_back(s);
-    }
+    const DiagnosticCapture incident = evenCapture(SampleBuilder().cpu(1), Date::now().adding(-60), 3, 2);
     model.review(DiagnosticEngine().analyze(incident));
     const Date before = Date::now();
     model.recordFollowUp("open the editor", ReportedChange::none, "", true);

@@ -1,6 +1,7 @@
 // The life of a recording: the starters' guards, references and lengths, success, cancellation and a
 // recording that replaces a running one, on the fallback recorder and on the live model.
 
+#include "capture_builder.hpp"
 #include "diagnosis_fixture.hpp"
 
 #include "diagnosis/diagnostic_engine.hpp"
@@ -15,19 +16,7 @@ namespace {
 using DiagnosisRecording = DiagnosisFixture;
 
 DiagnosticCapture captureLasting(double seconds, int samples, double start = 0) {
-    DiagnosticCapture capture;
-    capture.startedAt = Date{700000000 + start};
-    capture.endedAt = capture.startedAt.adding(seconds);
-    for (int i = 0; i < samples; ++i) {
-        SystemSample s;
-        s.timestamp = capture.startedAt.adding(samples > 1 ? seconds * i / (samples - 1) : 0);
-        s.usedCPUCores = 1;
-        s.memoryHeadroomRatio = 0.5;
-        s.swapUsedBytes = 0;
-        s.thermal = ThermalCondition::nominal;
-        capture.samples.push_back(s);
-    }
-    return capture;
+    return evenCapture(SampleBuilder().complete(1), Date{700000000 + start}, seconds, samples);
 }
 
 DiagnosticReport analysed(const DiagnosticCapture& capture) { return DiagnosticEngine().analyze(capture); }

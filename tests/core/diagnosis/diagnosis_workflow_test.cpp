@@ -1,6 +1,6 @@
 #include "diagnosis/diagnosis_workflow.hpp"
 
-#include "capture_builder.hpp"
+#include "diagnosis_samples.hpp"
 #include "common/date_text.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
 

@@ -1,7 +1,7 @@
 #include "diagnosis/diagnostic_engine.hpp"
 #include "diagnosis/diagnostic_fixtures.hpp"
 
-#include "capture_builder.hpp"
+#include "diagnosis_samples.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "diagnosis/follow_up_comparison.hpp"
 
-#include "capture_builder.hpp"
+#include "diagnosis_samples.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

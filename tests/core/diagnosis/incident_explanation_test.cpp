@@ -1,6 +1,6 @@
 #include "diagnosis/incident_explanation.hpp"
 
-#include "capture_builder.hpp"
+#include "diagnosis_samples.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

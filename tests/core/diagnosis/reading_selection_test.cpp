@@ -5,7 +5,7 @@
 #include "diagnosis/incident_explanation.hpp"
 #include "diagnosis/root_cause_analysis.hpp"
 
-#include "capture_builder.hpp"
+#include "diagnosis_samples.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "investigations/fan_investigation.hpp"
 
-#include "capture_builder.hpp"
+#include "investigation_samples.hpp"
 #include "common/json.hpp"
 
 #include <gtest/gtest.h>

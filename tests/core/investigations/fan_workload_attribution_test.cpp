@@ -1,6 +1,6 @@
 #include "investigations/fan_workload_attribution.hpp"
 
-#include "capture_builder.hpp"
+#include "investigation_samples.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "records/responsiveness_summary.hpp"
 
-#include "capture_builder.hpp"
+#include "investigation_samples.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Small captures built in code: each test states only the readings its rule looks at.
+// The investigation tests' samples and captures: times are plain seconds after the reference date, and each
+// test states only the readings its rule looks at.
 
-#include "records/diagnostic_capture.hpp"
+#include "capture_builder.hpp"
 
 #include <optional>
 #include <string>
@@ -17,19 +18,13 @@ inline Date at(double seconds) {
 
 inline SystemSample sample(double t, std::optional<double> cpu,
                            ThermalCondition thermal = ThermalCondition::unavailable) {
-    SystemSample s;
-    s.timestamp = at(t);
-    s.usedCPUCores = cpu;
-    s.thermal = thermal;
-    return s;
+    SampleBuilder s(at(t));
+    if (cpu) s.cpu(*cpu);
+    return s.thermal(thermal);
 }
 
 inline DiagnosticCapture capture(double start, double end, std::vector<SystemSample> samples) {
-    DiagnosticCapture c;
-    c.startedAt = at(start);
-    c.endedAt = at(end);
-    c.samples = std::move(samples);
-    return c;
+    return capture(at(start), at(end), std::move(samples));
 }
 
 // Samples every `step` seconds from `start`, one per reading, all with the same thermal state.
