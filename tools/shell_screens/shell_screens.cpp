@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     // The stop review over the processes page, with one target and with three targets and force stop on.
     // Only shown: the sheet is closed again without confirming anything.
     {
-        const std::vector<pv::LiveProcess> rows = app.live().rows(pv::LivePage::workloads);
+        const std::vector<pv::LiveProcess> rows = app.live().rows(pv::LivePage::workloads).values();
         std::vector<pv::LiveProcess> stoppable;
         for (const pv::LiveProcess& row : rows)
             if (!row.stopRestriction() && stoppable.size() < 3) stoppable.push_back(row);

@@ -193,16 +193,16 @@ void LiveControlsRow::fillStopMenu() {
     QAction* picked = menu->addAction(live_texts::stopSelected(selected));
     picked->setEnabled(selected > 0);
     connect(picked, &QAction::triggered, this, [this] { live_.prepareSelected(); });
-    const std::vector<LiveProcess>& rows = live_.rows(page_);
+    const ProcessRows& rows = live_.rows(page_);
     qsizetype stoppable = 0;
     for (const LiveProcess& p : rows) stoppable += !p.stopRestriction().has_value();
     QAction* all = menu->addAction(live_texts::stopAllMatching(page_ == LivePage::ports, stoppable));
-    connect(all, &QAction::triggered, this, [this] { live_.prepare(live_.rows(page_)); });
+    connect(all, &QAction::triggered, this, [this] { live_.prepare(live_.rows(page_).values()); });
     if (page_ == LivePage::agents) {
         menu->addSeparator();
         QAction* families = menu->addAction(live_texts::stopFamilies);
         families->setEnabled(!rows.empty());
-        connect(families, &QAction::triggered, this, [this] { live_.prepareFamilies(live_.rows(page_)); });
+        connect(families, &QAction::triggered, this, [this] { live_.prepareFamilies(live_.rows(page_).values()); });
     }
 }
 

@@ -199,7 +199,7 @@ public:
 
     // --- Page rows ---
     // A page's rows: listed, searched and sorted; memoised until something that changes them.
-    const std::vector<LiveProcess>& rows(LivePage page);
+    const ProcessRows& rows(LivePage page);
     // The page's rows in titled sections under the current grouping.
     std::vector<ProcessGroup> groupedRows(LivePage page);
     const std::string& search() const { return state_.search; }

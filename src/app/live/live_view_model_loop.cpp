@@ -200,7 +200,7 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
             for (const ProcessIdentity& id : unconfirmed)
                 if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
             pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, SamplingClock::systemUptime());
-            pass->index.emplace(pass->snapshot->processes());
+            pass->index.emplace(pass->snapshot->sharedProcesses());
         });
     whenFinished(this, working, [this, pass](QFuture<void> result) {
         try {

@@ -21,7 +21,7 @@ PageRowContext LiveViewModel::rowContext() const {
 
 AgentStateChange LiveViewModel::writeSnapshot(LiveSnapshot snapshot, std::optional<WorkloadIndex> index) {
     state_.snapshot = std::move(snapshot);
-    state_.index = index ? std::move(*index) : WorkloadIndex(state_.snapshot->processes());
+    state_.index = index ? std::move(*index) : WorkloadIndex(state_.snapshot->sharedProcesses());
     state_.rowMemo.resetForSnapshot();
     return state_.agents.reconcile(&*state_.snapshot, services_.now());
 }
@@ -32,7 +32,7 @@ void LiveViewModel::publishSnapshot(LiveSnapshot snapshot) {
     applyAgentChange(change);
 }
 
-const std::vector<LiveProcess>& LiveViewModel::rows(LivePage page) {
+const ProcessRows& LiveViewModel::rows(LivePage page) {
     return state_.rowMemo.rows(page, rowContext());
 }
 

@@ -106,19 +106,14 @@ void ProcessTableModel::clickHeader(int column) {
 }
 
 std::vector<ProcessTableModel::Target> ProcessTableModel::readTargets() {
+    // The live model's rows already point into the pass's list and hold it: the table shares them.
     std::vector<Target> out;
-    const auto pointers = [](const std::vector<LiveProcess>& list) {
-        std::vector<const LiveProcess*> rows;
-        rows.reserve(list.size());
-        for (const LiveProcess& p : list) rows.push_back(&p);
-        return rows;
-    };
     if (groupsRows()) {
-        const auto groups = std::make_shared<const std::vector<ProcessGroup>>(live_.groupedRows(page_));
-        for (const ProcessGroup& group : *groups) out.push_back(Target{group.title, groups, pointers(group.rows)});
+        for (ProcessGroup& group : live_.groupedRows(page_))
+            out.push_back(Target{std::move(group.title), group.rows.list(), group.rows.pointers()});
     } else {
-        const auto list = std::make_shared<const std::vector<LiveProcess>>(live_.rows(page_));
-        out.push_back(Target{{}, list, pointers(*list)});
+        const ProcessRows& rows = live_.rows(page_);
+        out.push_back(Target{{}, rows.list(), rows.pointers()});
     }
     return out;
 }

@@ -52,8 +52,7 @@ template <class F> void forEachBoundary(std::string_view utf8, F onBoundary) {
 
 // The lower-cased text when it is all ASCII (where every case mapping is the plain one), else nothing.
 std::optional<std::string> asciiLowercased(std::string_view utf8) {
-    for (const char c : utf8)
-        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    if (!isAscii(utf8)) return std::nullopt;
     std::string out(utf8);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -104,6 +103,12 @@ std::string foldCase(std::string_view utf8) {
     std::string out;
     s.toUTF8String(out);
     return out;
+}
+
+bool isAscii(std::string_view utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 std::string composed(std::string_view utf8) {

@@ -24,6 +24,8 @@ std::string foldCase(std::string_view utf8);
 // The canonically composed form (NFC); text that is already composed comes back unchanged. Comparing two
 // composed texts byte by byte orders them by Unicode scalar values.
 std::string composed(std::string_view utf8);
+// Every byte is below 0x80: the text is composed, and its case mappings are the plain ASCII ones.
+bool isAscii(std::string_view utf8);
 
 // The form in which a search needle and a searched text are compared: composed, fully case-folded, and
 // composed again (folding can leave a sequence that composes). Case is ignored; accents stay distinct, since

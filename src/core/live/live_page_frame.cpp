@@ -10,12 +10,8 @@ int LivePageFrame::tableMinimumWidth(int pageWidth) {
     return std::min(std::max(pageWidth - inspectorIdealWidth, 300), 440);
 }
 
-const LiveProcess* LivePageFrame::inspectedProcess(const std::vector<LiveProcess>& rows,
-                                                   const std::unordered_set<ProcessIdentity>& selection,
-                                                   const LiveSnapshot* snapshot) {
-    if (selection.empty()) return nullptr;
-    for (const LiveProcess& row : rows)
-        if (selection.contains(row.id())) return &row;
+const LiveProcess* LivePageFrame::firstSelected(const LiveSnapshot* snapshot,
+                                                const std::unordered_set<ProcessIdentity>& selection) {
     return ProcessTexts::selected(snapshot, selection);
 }
 

@@ -25,15 +25,25 @@ struct LivePageFrame {
 
     // The process the inspector shows: the first selected row in the table's order; else the first
     // selected process of the snapshot, so a selected process the search hides stays inspected; else none.
-    static const LiveProcess* inspectedProcess(const std::vector<LiveProcess>& rows,
-                                               const std::unordered_set<ProcessIdentity>& selection,
-                                               const LiveSnapshot* snapshot);
+    // `Rows` is any range of processes: a page's ProcessRows, or a plain list.
+    template <class Rows = std::vector<LiveProcess>>
+    static const LiveProcess* inspectedProcess(const Rows& rows, const std::unordered_set<ProcessIdentity>& selection,
+                                               const LiveSnapshot* snapshot) {
+        if (selection.empty()) return nullptr;
+        for (const LiveProcess& row : rows)
+            if (selection.contains(row.id())) return &row;
+        return firstSelected(snapshot, selection);
+    }
 
     // The order a page sorts by right after the user turns to it: lowest port first on Ports, largest
     // resident memory on Memory, busiest processor use on the others.
     static ProcessSortOrder pageSortOrder(LivePage page);
 
     LivePageFrame() = delete;
+
+private:
+    static const LiveProcess* firstSelected(const LiveSnapshot* snapshot,
+                                            const std::unordered_set<ProcessIdentity>& selection);
 };
 
 } // namespace pv

@@ -63,25 +63,29 @@ const std::vector<LiveProcess>& PageRowMemo::agentRows(const PageRowContext& con
     return *agentRows_;
 }
 
-const std::vector<LiveProcess>& PageRowMemo::rows(LivePage page, const PageRowContext& context) {
+const ProcessRows& PageRowMemo::rows(LivePage page, const PageRowContext& context) {
     if (const auto found = cache_.find(page); found != cache_.end()) return found->second;
 
-    std::vector<LiveProcess> rows;
-    if (context.snapshot != nullptr) rows.reserve(context.snapshot->processes().size());
     const ProcessSearch search(context.search);
-    auto consider = [&](const LiveProcess& p) {
-        if (PageRows::isListed(p, page, context.includeSystem) && search.matches(p, context.index))
-            rows.push_back(p);
+    const auto listed = [&](const LiveProcess& p) {
+        return PageRows::isListed(p, page, context.includeSystem) && search.matches(p, context.index);
     };
     if (page == LivePage::agents) {
+        // A few sessions: the rows are copies of the folded ones, which go with the snapshot.
+        std::vector<LiveProcess> rows;
         for (const LiveProcess& row : agentRows(context))
-            if (AgentSessions::isObservedAgentSession(row, context.agents, context.index)) consider(row);
-    } else if (context.snapshot != nullptr) {
-        for (const LiveProcess& p : context.snapshot->processes())
-            consider(p);
+            if (AgentSessions::isObservedAgentSession(row, context.agents, context.index) && listed(row))
+                rows.push_back(row);
+        ProcessSortKeys::sort(rows, context.sortOrder, context.now);
+        return cache_.emplace(page, ProcessRows(std::move(rows))).first->second;
     }
+    if (context.snapshot == nullptr) return cache_.emplace(page, ProcessRows()).first->second;
+    std::vector<const LiveProcess*> rows;
+    rows.reserve(context.snapshot->processes().size());
+    for (const LiveProcess& p : context.snapshot->processes())
+        if (listed(p)) rows.push_back(&p);
     ProcessSortKeys::sort(rows, context.sortOrder, context.now);
-    return cache_.emplace(page, std::move(rows)).first->second;
+    return cache_.emplace(page, ProcessRows(context.snapshot->sharedProcesses(), std::move(rows))).first->second;
 }
 
 void PageRowMemo::resetForSnapshot() {

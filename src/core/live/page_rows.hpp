@@ -6,6 +6,7 @@
 #include "agents/agent_session_state.hpp"
 #include "common/date.hpp"
 #include "live/live_page.hpp"
+#include "live/process_rows.hpp"
 #include "live/process_sort.hpp"
 #include "process/live_process.hpp"
 #include "process/workload_index.hpp"
@@ -46,8 +47,9 @@ struct PageRows {
 // dropped; the agent sessions' folded rows and the index's agent roots once per snapshot.
 class PageRowMemo {
 public:
-    // The page's rows: listed, searched and sorted; memoised also when empty.
-    const std::vector<LiveProcess>& rows(LivePage page, const PageRowContext& context);
+    // The page's rows: listed, searched and sorted; memoised also when empty. They point into the snapshot's
+    // process list (the agent sessions page: into its own folded rows) and keep it alive.
+    const ProcessRows& rows(LivePage page, const PageRowContext& context);
 
     // The folded agent rows of the current snapshot, before the session test; built when absent.
     const std::vector<LiveProcess>& agentRows(const PageRowContext& context);
@@ -67,7 +69,7 @@ public:
     void drop(LivePage page) { cache_.erase(page); }
 
 private:
-    std::map<LivePage, std::vector<LiveProcess>> cache_;
+    std::map<LivePage, ProcessRows> cache_;
     std::optional<std::vector<LiveProcess>> agentRows_;
     std::optional<std::vector<LiveProcess>> cachedRoots_;
 };

@@ -41,18 +41,26 @@ std::string ProcessGroups::title(const LiveProcess& p, ProcessGrouping grouping,
     return {};
 }
 
-std::vector<ProcessGroup> ProcessGroups::group(const std::vector<LiveProcess>& rows, ProcessGrouping grouping,
+std::vector<ProcessGroup> ProcessGroups::group(const ProcessRows& rows, ProcessGrouping grouping,
                                                const WorkloadIndex& index) {
     if (grouping == ProcessGrouping::none) return {ProcessGroup{"", rows}};
 
-    std::vector<ProcessGroup> groups;
+    std::vector<std::string> titles;
+    std::vector<std::vector<const LiveProcess*>> members;
     std::unordered_map<std::string, std::size_t> position;
-    for (const LiveProcess& row : rows) {
-        std::string t = title(row, grouping, index);
-        auto [it, inserted] = position.emplace(t, groups.size());
-        if (inserted) groups.push_back(ProcessGroup{std::move(t), {}});
-        groups[it->second].rows.push_back(row);
+    for (const LiveProcess* row : rows.pointers()) {
+        std::string t = title(*row, grouping, index);
+        auto [it, inserted] = position.try_emplace(t, titles.size());
+        if (inserted) {
+            titles.push_back(std::move(t));
+            members.emplace_back();
+        }
+        members[it->second].push_back(row);
     }
+    std::vector<ProcessGroup> groups;
+    groups.reserve(titles.size());
+    for (std::size_t g = 0; g < titles.size(); ++g)
+        groups.push_back(ProcessGroup{std::move(titles[g]), ProcessRows(rows.list(), std::move(members[g]))});
     if (grouping == ProcessGrouping::kind) {
         // Kinds come in their fixed order, whatever order the rows are in.
         auto rank = [](const ProcessGroup& g) {

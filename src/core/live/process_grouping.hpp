@@ -3,6 +3,7 @@
 // The sections of a live table: one group per kind, application or category, in a stable order.
 
 #include "live/live_page.hpp"
+#include "live/process_rows.hpp"
 #include "process/live_process.hpp"
 #include "process/workload_index.hpp"
 
@@ -15,7 +16,7 @@ namespace pv {
 
 struct ProcessGroup {
     std::string title; // empty when not grouped
-    std::vector<LiveProcess> rows;
+    ProcessRows rows;  // sharing the grouped rows' list
 
     const std::string& id() const { return title; }
     friend bool operator==(const ProcessGroup&, const ProcessGroup&) = default;
@@ -34,7 +35,7 @@ struct ProcessGroups {
     static constexpr std::string_view categoryOther = "Other processes";
 
     // Splits a page's rows (in their order) into groups; rows keep their relative order in each group.
-    static std::vector<ProcessGroup> group(const std::vector<LiveProcess>& rows, ProcessGrouping grouping,
+    static std::vector<ProcessGroup> group(const ProcessRows& rows, ProcessGrouping grouping,
                                            const WorkloadIndex& index);
 
     // The group title of one process under a grouping other than none.

@@ -5,47 +5,78 @@
 #include "live/live_model_state.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <numeric>
-#include <variant>
+#include <string_view>
 
 namespace pv {
 namespace {
 
-using Key = std::variant<double, std::string, std::int64_t, std::uint64_t>;
+// An unsigned number that orders like the double: the sign bit flipped for positives, every bit for
+// negatives. Negative zero counts as zero, as the comparison operators have it.
+std::uint64_t orderedBits(double value) {
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    const auto bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
+    return (bits & sign) != 0 ? ~bits : bits | sign;
+}
 
-// Each key is computed once per row and sort, never per comparison: composing a text and asking for a
-// running time cost far more than comparing.
-Key keyOf(const LiveProcess& p, ProcessSortKey key, Date now) {
+// One comparator's key for every row, computed once per sort, never per comparison: composing a text and
+// asking for a running time cost far more than comparing. Numbers are stored so that a smaller one sorts
+// first (descending keys inverted); texts keep their direction in `descending`.
+struct KeyColumn {
+    bool isText = false;
+    bool descending = false;
+    std::vector<std::uint64_t> numbers;
+    std::vector<std::string_view> texts;
+    // The composed forms of the texts that are not ASCII (ASCII is composed already); reserved up front so
+    // the views into them stay put.
+    std::vector<std::string> composedTexts;
+};
+
+std::uint64_t numberOf(const LiveProcess& p, ProcessSortKey key, Date now) {
     switch (key) {
     case ProcessSortKey::cpu:
-        return sortCPU(p);
-    case ProcessSortKey::name:
-        return text::composed(ProcessSortKeys::sortName(p));
+        return orderedBits(sortCPU(p));
     case ProcessSortKey::running:
-        return ProcessSortKeys::sortRunning(p, now);
+        return orderedBits(ProcessSortKeys::sortRunning(p, now));
     case ProcessSortKey::port:
-        return static_cast<std::int64_t>(ProcessSortKeys::sortPort(p));
+        return static_cast<std::uint64_t>(ProcessSortKeys::sortPort(p)); // 0 ... noPort
     case ProcessSortKey::memory:
         return p.memory();
     case ProcessSortKey::started:
         return p.id().started;
+    case ProcessSortKey::name:
+        break;
     }
-    return 0.0;
+    return 0;
 }
 
-// -1, 0 or 1 in the key's natural order.
-int compareKeys(const Key& a, const Key& b) {
-    return std::visit(
-        [&](const auto& x) -> int {
-            const auto& y = std::get<std::decay_t<decltype(x)>>(b);
-            if (x < y) return -1;
-            if (y < x) return 1;
-            return 0;
-        },
-        a);
+KeyColumn columnOf(const std::vector<const LiveProcess*>& rows, const ProcessSortComparator& comparator, Date now) {
+    KeyColumn column;
+    if (comparator.key == ProcessSortKey::name) {
+        column.isText = true;
+        column.descending = !comparator.ascending;
+        column.texts.reserve(rows.size());
+        column.composedTexts.reserve(rows.size());
+        for (const LiveProcess* p : rows) {
+            const std::string& name = ProcessSortKeys::sortName(*p);
+            if (text::isAscii(name)) {
+                column.texts.emplace_back(name);
+            } else {
+                column.composedTexts.push_back(text::composed(name));
+                column.texts.emplace_back(column.composedTexts.back());
+            }
+        }
+        return column;
+    }
+    column.numbers.reserve(rows.size());
+    const std::uint64_t flip = comparator.ascending ? 0 : ~std::uint64_t{0};
+    for (const LiveProcess* p : rows)
+        column.numbers.push_back(numberOf(*p, comparator.key, now) ^ flip);
+    return column;
 }
 
 } // namespace
@@ -81,29 +112,50 @@ std::string ProcessSortKeys::portLabel(const LiveProcess& process) {
     return out;
 }
 
-void ProcessSortKeys::sort(std::vector<LiveProcess>& rows, const ProcessSortOrder& order, Date now) {
+void ProcessSortKeys::sort(std::vector<const LiveProcess*>& rows, const ProcessSortOrder& order, Date now) {
     const std::size_t n = rows.size();
     if (n < 2) return;
-    std::vector<std::vector<Key>> keys(order.size());
-    for (std::size_t c = 0; c < order.size(); ++c) {
-        keys[c].reserve(n);
-        for (const LiveProcess& p : rows)
-            keys[c].push_back(keyOf(p, order[c].key, now));
-    }
-    std::vector<std::size_t> positions(n);
-    std::iota(positions.begin(), positions.end(), std::size_t{0});
-    std::sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-        for (std::size_t c = 0; c < order.size(); ++c) {
-            const int r = compareKeys(keys[c][a], keys[c][b]);
-            if (r != 0) return order[c].ascending ? r < 0 : r > 0;
+    std::vector<KeyColumn> columns;
+    columns.reserve(order.size());
+    for (const ProcessSortComparator& comparator : order)
+        columns.push_back(columnOf(rows, comparator, now));
+    std::vector<std::int32_t> pids;
+    pids.reserve(n);
+    for (const LiveProcess* p : rows)
+        pids.push_back(p->id().pid);
+
+    std::vector<std::uint32_t> positions(n);
+    std::iota(positions.begin(), positions.end(), std::uint32_t{0});
+    std::sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
+        for (const KeyColumn& column : columns) {
+            if (column.isText) {
+                const int r = column.texts[a].compare(column.texts[b]);
+                if (r != 0) return column.descending ? r > 0 : r < 0;
+            } else if (column.numbers[a] != column.numbers[b]) {
+                return column.numbers[a] < column.numbers[b];
+            }
         }
-        if (rows[a].id().pid != rows[b].id().pid) return rows[a].id().pid < rows[b].id().pid;
+        if (pids[a] != pids[b]) return pids[a] < pids[b];
         return a < b; // equal pids exist only in crafted lists; keep their list order
     });
-    std::vector<LiveProcess> sorted;
+    std::vector<const LiveProcess*> sorted;
     sorted.reserve(n);
-    for (const std::size_t i : positions)
-        sorted.push_back(std::move(rows[i]));
+    for (const std::uint32_t i : positions)
+        sorted.push_back(rows[i]);
+    rows = std::move(sorted);
+}
+
+void ProcessSortKeys::sort(std::vector<LiveProcess>& rows, const ProcessSortOrder& order, Date now) {
+    if (rows.size() < 2) return;
+    std::vector<const LiveProcess*> at;
+    at.reserve(rows.size());
+    for (const LiveProcess& p : rows)
+        at.push_back(&p);
+    sort(at, order, now);
+    std::vector<LiveProcess> sorted;
+    sorted.reserve(rows.size());
+    for (const LiveProcess* p : at)
+        sorted.push_back(std::move(rows[static_cast<std::size_t>(p - rows.data())]));
     rows = std::move(sorted);
 }
 

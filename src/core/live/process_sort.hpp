@@ -40,8 +40,9 @@ struct ProcessSortKeys {
     // The distinct port numbers ascending, joined by ", "; empty without ports.
     static std::string portLabel(const LiveProcess& process);
 
-    // Sorts by the comparators in turn, then by process id ascending. Texts compare by the scalar values of
-    // their composed (NFC) forms: case-sensitive, capitals first, no locale.
+    // Sorts by the comparators in turn, then by process id ascending, then by list position. Texts compare
+    // by the scalar values of their composed (NFC) forms: case-sensitive, capitals first, no locale.
+    static void sort(std::vector<const LiveProcess*>& rows, const ProcessSortOrder& order, Date now);
     static void sort(std::vector<LiveProcess>& rows, const ProcessSortOrder& order, Date now);
 };
 
