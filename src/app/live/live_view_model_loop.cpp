@@ -251,11 +251,13 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         const LiveSnapshot& snapshot = *state_.snapshot;
 
         announce.agents |= state_.agents.retain(snapshot);
-        std::unordered_set<ProcessIdentity> live;
-        live.reserve(snapshot.processes().size());
-        for (const LiveProcess& process : snapshot.processes())
-            live.insert(process.id());
-        announce.selection = std::erase_if(state_.selection, [&](const auto& id) { return !live.contains(id); }) > 0;
+        if (!state_.selection.empty()) {
+            std::unordered_set<ProcessIdentity> live;
+            live.reserve(snapshot.processes().size());
+            for (const LiveProcess& process : snapshot.processes())
+                live.insert(process.id());
+            announce.selection = std::erase_if(state_.selection, [&](const auto& id) { return !live.contains(id); }) > 0;
+        }
 
         if (const auto used = usedFraction(snapshot)) {
             state_.memoryHistory.push_back(MemoryPoint{nextMemoryPointID_++, snapshot.date(), *used});

@@ -128,6 +128,8 @@ AgentStateChange AgentSessionState::accept(const AgentWallSignal& signal, const 
 }
 
 AgentStateChange AgentSessionState::reconcile(const LiveSnapshot* snapshot, Date now) {
+    // Nothing parked: nothing to hand over, and no need to list the pass's thousands of identities.
+    if (pendingAgentSignals.empty()) return {};
     const auto live = liveIdentities(snapshot);
     std::vector<AgentWallSignal> ready;
     for (auto it = pendingAgentSignals.begin(); it != pendingAgentSignals.end();) {

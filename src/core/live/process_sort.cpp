@@ -124,6 +124,29 @@ void ProcessSortKeys::sort(std::vector<const LiveProcess*>& rows, const ProcessS
     for (const LiveProcess* p : rows)
         pids.push_back(p->id().pid);
 
+    std::vector<const LiveProcess*> sorted;
+    sorted.reserve(n);
+    if (columns.size() == 1 && !columns.front().isText) {
+        // The usual order, one number per row: the keys sort as one flat array, without indirection.
+        struct Keyed {
+            std::uint64_t key;
+            std::int32_t pid;
+            std::uint32_t position;
+        };
+        std::vector<Keyed> keyed(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            keyed[i] = Keyed{columns.front().numbers[i], pids[i], i};
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.key != b.key) return a.key < b.key;
+            if (a.pid != b.pid) return a.pid < b.pid;
+            return a.position < b.position;
+        });
+        for (const Keyed& k : keyed)
+            sorted.push_back(rows[k.position]);
+        rows = std::move(sorted);
+        return;
+    }
+
     std::vector<std::uint32_t> positions(n);
     std::iota(positions.begin(), positions.end(), std::uint32_t{0});
     std::sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -138,8 +161,6 @@ void ProcessSortKeys::sort(std::vector<const LiveProcess*>& rows, const ProcessS
         if (pids[a] != pids[b]) return pids[a] < pids[b];
         return a < b; // equal pids exist only in crafted lists; keep their list order
     });
-    std::vector<const LiveProcess*> sorted;
-    sorted.reserve(n);
     for (const std::uint32_t i : positions)
         sorted.push_back(rows[i]);
     rows = std::move(sorted);
