@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <spawn.h>
 #include <stdexcept>
@@ -254,13 +255,22 @@ void report(benchmark::State& state, const Totals& t) {
     }
 }
 
-// A sampler whose wall clock moves 31 s on every pass, so a pass that asks for ports always rescans.
-pv::WorkloadSampler::Sources rescanningEveryPass(double& wallClock) {
+// A wall clock that moves 31 s on every reading, so a pass that asks for ports always rescans; the uptime
+// is the system's, so processor readings stay real.
+class RescanningClock final : public pv::Clock {
+public:
+    pv::Date now() const override { return pv::Date::fromReference(wallClock_ += 31); }
+    double uptime() const override { return pv::Clock::system()->uptime(); }
+    double sinceBoot() const override { return pv::Clock::system()->sinceBoot(); }
+
+private:
+    mutable double wallClock_ = 800000000;
+};
+
+// A sampler whose wall clock moves 31 s on every pass.
+pv::WorkloadSampler::Sources rescanningEveryPass() {
     pv::WorkloadSampler::Sources sources;
-    sources.clock.now = [&wallClock] {
-        wallClock += 31;
-        return pv::Date::fromReference(wallClock);
-    };
+    sources.clock = std::make_shared<RescanningClock>();
     return sources;
 }
 
@@ -270,8 +280,7 @@ void fullPass(benchmark::State& state, long total, bool ports, bool keepDescript
     std::optional<PsRunner> ps;
     if (withPs) ps.emplace();
     if (!keepDescriptors) pv::native::ProcessTable::setDescriptorBudgetForTesting(0);
-    double wallClock = 800000000;
-    pv::WorkloadSampler sampler(rescanningEveryPass(wallClock));
+    pv::WorkloadSampler sampler(rescanningEveryPass());
     sampler.sample(ports); // the steady state: descriptors kept, texts read
     Totals totals;
     for (auto _ : state) {

@@ -162,7 +162,7 @@ void DiagnosisViewModel::markSlowMoment() {
     if (isRecording_) return;
     std::optional<ForegroundEvidence> foreground;
     if (liveSource_ && liveSource_->available()) foreground = liveSource_->lastExternalApp();
-    IncidentMarker marker(services_.now(), enumText(selectedSymptom_), std::move(foreground));
+    IncidentMarker marker(services_.clock->now(), enumText(selectedSymptom_), std::move(foreground));
     beginRecording(std::nullopt, false, std::move(marker), std::nullopt);
 }
 

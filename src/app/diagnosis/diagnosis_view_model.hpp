@@ -9,6 +9,7 @@
 
 // moc of Qt 6.4 cannot parse the C++20 concepts of the core headers; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "common/clock.hpp"
 #include "diagnosis/diagnosis_workflow.hpp"
 #include "diagnosis/diagnostic_comparison.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
@@ -53,7 +54,8 @@ public:
         std::shared_ptr<KnownGoodBaselineStore> baselineStore;
         // Shows the completion notice when no window is visible (the shell decides); none shows nothing.
         std::function<void(const QString& title, const QString& body)> completionNotice;
-        std::function<Date()> now = &Date::now;
+        // Dates the incident marker.
+        std::shared_ptr<const Clock> clock = Clock::system();
         // Start from the two built-in captures instead of the stores ("--preview-fixture").
         bool previewFixture = false;
     };

@@ -1,12 +1,12 @@
 // The sampling loop and the refresh pass: the one place that samples the process table for the whole
 // program and turns each snapshot into what the pages, the evidence and the load alerts read.
 
+#include "common/clock.hpp"
 #include "live/future_steps.hpp"
 #include "live/journal_mark.hpp"
 #include "live/live_view_model.hpp"
 #include "live/refresh_cadence.hpp"
 #include "platform/local_input_monitor.hpp"
-#include "sampling/sampling_clock.hpp"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -199,7 +199,7 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
          foreground = state_.foreground.lastExternalApp()] {
             for (const ProcessIdentity& id : unconfirmed)
                 if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
-            pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, SamplingClock::systemUptime());
+            pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, Clock::system()->uptime());
             pass->index.emplace(pass->snapshot->sharedProcesses());
         });
     whenFinished(this, working, [this, pass](QFuture<void> result) {

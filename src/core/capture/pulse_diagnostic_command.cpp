@@ -7,7 +7,6 @@
 #include "evidence/snapshot_evidence_builder.hpp"
 #include "platform/frontmost_application.hpp"
 #include "records/incident_evidence.hpp"
-#include "sampling/sampling_clock.hpp"
 #include "sampling/workload_sampler.hpp"
 
 #include <fmt/format.h>
@@ -61,18 +60,19 @@ void PulseDiagnosticCommand::sleepUntilUptime(double uptime) {
 
 DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions& options,
                                                   const std::optional<ForegroundEvidence>& foreground) {
-    return capture(options, foreground, Clock{});
+    return capture(options, foreground, Clock::system(), sleepUntilUptime);
 }
 
 DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions& options,
                                                   const std::optional<ForegroundEvidence>& foreground,
-                                                  const Clock& clock) {
+                                                  std::shared_ptr<const Clock> clock,
+                                                  const SleepUntil& sleepUntil) {
     WorkloadSampler::Sources sources;
-    sources.clock = SamplingClock{.now = clock.now, .uptime = clock.uptime};
+    sources.clock = clock;
     WorkloadSampler sampler(std::move(sources));
     SnapshotEvidenceBuilder builder;
-    const Date startedAt = clock.now();
-    const double deadline = clock.uptime() + options.duration;
+    const Date startedAt = clock->now();
+    const double deadline = clock->uptime() + options.duration;
 
     std::vector<SystemSample> samples;
     std::int64_t readable = 0, unavailable = 0;
@@ -82,13 +82,13 @@ DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions
                                           : sampler.sample(false);
         readable += static_cast<std::int64_t>(snapshot.processes().size());
         unavailable += snapshot.unavailableProcesses();
-        samples.push_back(builder.sample(snapshot, foreground, std::nullopt, clock.uptime()));
+        samples.push_back(builder.sample(snapshot, foreground, std::nullopt, clock->uptime()));
 
         // A slow pass leaves fewer passes in the same time, never a shorter capture.
-        const double now = clock.uptime();
+        const double now = clock->uptime();
         if (now >= deadline) break;
         // The next pass starts 2 s after this one was recorded.
-        clock.sleepUntil(now + 2);
+        sleepUntil(now + 2);
     }
 
     DiagnosticProcessScope scope;
@@ -103,7 +103,7 @@ DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions
     scope.readableProcessSamples = readable;
     scope.unavailableProcessSamples = unavailable;
     return DiagnosticCapture{.startedAt = startedAt,
-                             .endedAt = clock.now(),
+                             .endedAt = clock->now(),
                              .samples = std::move(samples),
                              .isFixture = false,
                              .marker = std::nullopt,

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "capture/diagnostic_capture_options.hpp"
+#include "common/clock.hpp"
 #include "records/diagnostic_capture.hpp"
-#include "sampling/sampling_clock.hpp"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -22,14 +23,9 @@ struct ForegroundEvidence;
 // writes it as JSON to a new file readable by its owner only and prints a short summary.
 class PulseDiagnosticCommand {
 public:
-    // The capture's clocks: the wall-clock dates and the monotonic time its passes are spaced on.
-    struct Clock {
-        std::function<Date()> now = Date::now;
-        // Seconds on CLOCK_MONOTONIC.
-        std::function<double()> uptime = SamplingClock::systemUptime;
-        // Waits until uptime() reaches the given time; throws Failure when the wait fails.
-        std::function<void(double)> sleepUntil = sleepUntilUptime;
-    };
+    // Waits until the capture clock's uptime reaches the given time; throws Failure when the wait fails.
+    using SleepUntil = std::function<void(double uptime)>;
+    // The system's wait, on CLOCK_MONOTONIC.
     static void sleepUntilUptime(double uptime);
 
     static constexpr std::string_view failurePrefix = "Capture failed: ";
@@ -43,11 +39,13 @@ public:
     static int run(std::span<const std::string_view> arguments);
 
     // The recording itself: one pass at once, then one pass 2 s after the previous one was recorded, until
-    // a pass is recorded at or after the deadline.
+    // a pass is recorded at or after the deadline. The clock dates the capture, and its passes are spaced
+    // on its uptime.
     static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
                                      const std::optional<ForegroundEvidence>& foreground);
     static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
-                                     const std::optional<ForegroundEvidence>& foreground, const Clock& clock);
+                                     const std::optional<ForegroundEvidence>& foreground,
+                                     std::shared_ptr<const Clock> clock, const SleepUntil& sleepUntil);
 
     // The capture's JSON, written to a file that must not exist yet (never replacing one, never following a
     // link), mode 0600. The file appears whole under its name or not at all.

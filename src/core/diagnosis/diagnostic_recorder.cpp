@@ -1,7 +1,6 @@
 #include "diagnosis/diagnostic_recorder.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace pv {
@@ -9,23 +8,6 @@ namespace {
 
 constexpr double shortestDuration = 3, longestDuration = 600, defaultDuration = 15;
 constexpr double shortestInterval = 0.5, longestInterval = 5, defaultInterval = 1;
-
-class SystemClock final : public DiagnosticRecorder::Clock {
-public:
-    Date now() override { return Date::now(); }
-
-    bool sleep(double seconds, std::stop_token stop) override {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(seconds));
-        // Nothing ever notifies this condition: it only lets a stop request end the wait early.
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock lock(mutex);
-        wake.wait_until(lock, stop, deadline, [] { return false; });
-        return !stop.stop_requested();
-    }
-};
 
 // Marks the recorder busy for one recording and frees it however the recording ends.
 class Turn {
@@ -54,11 +36,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<DiagnosticRecorder::Clock> DiagnosticRecorder::systemClock() {
-    return std::make_shared<SystemClock>();
-}
-
-DiagnosticRecorder::DiagnosticRecorder(std::shared_ptr<SystemSampling> sampler, std::shared_ptr<Clock> clock)
+DiagnosticRecorder::DiagnosticRecorder(std::shared_ptr<SystemSampling> sampler, std::shared_ptr<WaitingClock> clock)
     : sampler_(std::move(sampler)), clock_(std::move(clock)) {}
 
 DiagnosticCapture DiagnosticRecorder::record(double duration, double interval,

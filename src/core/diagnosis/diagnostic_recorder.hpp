@@ -5,7 +5,7 @@
 // it only when no live monitoring model takes the samples for it; it never samples on its own otherwise:
 // nothing runs between calls to record().
 
-#include "common/date.hpp"
+#include "common/clock.hpp"
 #include "records/diagnostic_capture.hpp"
 #include "records/system_sampling.hpp"
 
@@ -26,22 +26,11 @@ public:
 
 class DiagnosticRecorder {
 public:
-    // The wall clock that dates the capture and the monotonic pause between samples.
-    class Clock {
-    public:
-        virtual ~Clock() = default;
-        virtual Date now() = 0;
-        // Waits `seconds` on the monotonic clock; returns false as soon as `stop` is requested.
-        virtual bool sleep(double seconds, std::stop_token stop) = 0;
-    };
-
-    // The system's clocks.
-    static std::shared_ptr<Clock> systemClock();
-
     // The application hands it a LiveSystemSampler of its own, separate from the live model's, so a recording
     // never disturbs the live passes' baselines. Sampler calls come from the recording thread, one at a time.
+    // The clock's wall date dates the capture; its wait is the pause between samples.
     explicit DiagnosticRecorder(std::shared_ptr<SystemSampling> sampler,
-                                std::shared_ptr<Clock> clock = systemClock());
+                                std::shared_ptr<WaitingClock> clock = Clock::system());
 
     DiagnosticRecorder(const DiagnosticRecorder&) = delete;
     DiagnosticRecorder& operator=(const DiagnosticRecorder&) = delete;
@@ -59,7 +48,7 @@ public:
 
 private:
     const std::shared_ptr<SystemSampling> sampler_;
-    const std::shared_ptr<Clock> clock_;
+    const std::shared_ptr<WaitingClock> clock_;
 
     std::mutex mutex_;
     std::condition_variable_any idle_;

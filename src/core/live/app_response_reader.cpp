@@ -1,7 +1,5 @@
 #include "live/app_response_reader.hpp"
 
-#include "sampling/sampling_clock.hpp"
-
 namespace pv {
 
 using Status = AppResponseProbe::Status;
@@ -9,8 +7,7 @@ using Status = AppResponseProbe::Status;
 AppResponseReader::Sources AppResponseReader::systemSources() {
     return Sources{.accessibility = std::make_shared<LinuxAccessibility>(),
                    .presence = &ProcessPresence::inspect,
-                   .uptime = SamplingClock::systemUptime,
-                   .now = Date::now};
+                   .clock = Clock::system()};
 }
 
 AppResponseReader::AppResponseReader(Sources sources) : sources_(std::move(sources)) {}
@@ -26,9 +23,9 @@ Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<doub
     const auto pid = target.identity.pid;
     if (accessibility.setMessagingTimeout(pid, timeoutMilliseconds / 1000) != AccessibilityProbe::success)
         return Status::unsupported;
-    const double t0 = sources_.uptime();
+    const double t0 = sources_.clock->uptime();
     const int result = accessibility.copyRole(pid);
-    const double t1 = sources_.uptime();
+    const double t1 = sources_.clock->uptime();
     // The answer may have come from another process that took over the pid meanwhile.
     if (sources_.presence(target.identity) != ProcessPresence::observed) return Status::targetChanged;
     switch (result) {
@@ -47,7 +44,7 @@ Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<doub
 std::optional<AppResponseProbe> AppResponseReader::sample(const std::optional<AppProbeTarget>& target,
                                                           bool enabled) {
     std::lock_guard guard(mutex_);
-    if (!cadence_.take(sources_.uptime())) return std::nullopt;
+    if (!cadence_.take(sources_.clock->uptime())) return std::nullopt;
 
     std::optional<double> milliseconds;
     Status status;
@@ -61,7 +58,7 @@ std::optional<AppResponseProbe> AppResponseReader::sample(const std::optional<Ap
         status = probe(*target, milliseconds);
 
     const std::string_view app = target ? std::string_view(target->name) : lastUsedApp;
-    return AppResponseProbe(sources_.now(), app, target ? target->bundleID : std::nullopt,
+    return AppResponseProbe(sources_.clock->now(), app, target ? target->bundleID : std::nullopt,
                             target ? target->version : std::nullopt, status, milliseconds,
                             timeoutMilliseconds);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/clock.hpp"
 #include "common/date.hpp"
 #include "knowledge/process_presence.hpp"
 #include "process/process_identity.hpp"
@@ -64,8 +65,8 @@ public:
     struct Sources {
         std::shared_ptr<AccessibilityProbe> accessibility;
         std::function<ProcessPresence(const ProcessIdentity&)> presence;
-        std::function<double()> uptime;
-        std::function<Date()> now;
+        // The cadence and the answer time on its uptime; the record dated on its wall date.
+        std::shared_ptr<const Clock> clock;
     };
     // The Linux service, the live process table and the system clocks.
     static Sources systemSources();

@@ -1,7 +1,5 @@
 #include "live/main_queue_heartbeat.hpp"
 
-#include "sampling/sampling_clock.hpp"
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,10 +10,10 @@
 namespace pv {
 
 struct MainQueueHeartbeat::Core {
-    Core(Poster poster, Clock clock) : poster(std::move(poster)), clock(std::move(clock)) {}
+    Core(Poster poster, std::shared_ptr<const Clock> clock) : poster(std::move(poster)), clock(std::move(clock)) {}
 
     const Poster poster;
-    const Clock clock;
+    const std::shared_ptr<const Clock> clock;
 
     std::mutex lock;
     std::unique_ptr<TimerThread> timer;
@@ -54,12 +52,12 @@ struct MainQueueHeartbeat::Core {
             core->pending = true;
             beatGeneration = core->generation;
         }
-        const double sent = core->clock.uptime();
+        const double sent = core->clock->uptime();
         std::weak_ptr<Core> weak = core;
         core->poster([weak, beatGeneration, sent] {
             const auto alive = weak.lock();
             if (!alive) return;
-            const double delay = (alive->clock.uptime() - sent) * 1000;
+            const double delay = (alive->clock->uptime() - sent) * 1000;
             std::lock_guard guard(alive->lock);
             alive->complete(beatGeneration, delay);
         });
@@ -100,13 +98,9 @@ private:
     std::jthread thread_; // last: it starts running as soon as it is built
 };
 
-MainQueueHeartbeat::Clock MainQueueHeartbeat::systemClock() {
-    return Clock{.uptime = SamplingClock::systemUptime, .now = Date::now};
-}
-
-MainQueueHeartbeat::MainQueueHeartbeat(Poster poster, Clock clock, Ticking ticking)
+MainQueueHeartbeat::MainQueueHeartbeat(Poster poster, std::shared_ptr<const Clock> clock, Ticking ticking)
     : core_(std::make_shared<Core>(std::move(poster), std::move(clock))), ticking_(ticking) {
-    core_->startedAt = core_->clock.now();
+    core_->startedAt = core_->clock->now();
 }
 
 MainQueueHeartbeat::~MainQueueHeartbeat() {
@@ -130,7 +124,7 @@ void MainQueueHeartbeat::stop() {
         core_->manualTimer = false;
         ++core_->generation;
         core_->pending = false;
-        core_->openWindow(core_->clock.now());
+        core_->openWindow(core_->clock->now());
     }
     // Joining happens outside the lock: the timer thread may be waiting for it to send a beat.
     taken.reset();
@@ -147,7 +141,7 @@ void MainQueueHeartbeat::requestHeartbeat() {
 
 void MainQueueHeartbeat::recordLocalEvent(double timestamp) {
     if (!std::isfinite(timestamp) || timestamp <= 0) return;
-    const double delay = (core_->clock.uptime() - timestamp) * 1000;
+    const double delay = (core_->clock->uptime() - timestamp) * 1000;
     if (!acceptedMilliseconds(delay)) return;
     std::lock_guard guard(core_->lock);
     ++core_->eventCount;
@@ -156,7 +150,7 @@ void MainQueueHeartbeat::recordLocalEvent(double timestamp) {
 
 ResponsivenessEvidence MainQueueHeartbeat::drain(std::optional<AppResponseProbe> appProbe) {
     std::lock_guard guard(core_->lock);
-    const Date now = core_->clock.now();
+    const Date now = core_->clock->now();
     ResponsivenessEvidence evidence(core_->startedAt, now, core_->count, core_->peak, core_->eventCount,
                                     core_->eventPeak, std::move(appProbe));
     core_->openWindow(now);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/date.hpp"
+#include "common/clock.hpp"
 #include "records/responsiveness_evidence.hpp"
 
 #include <cstdint>
@@ -24,19 +24,14 @@ public:
 
     using Poster = std::function<void(std::function<void()>)>;
 
-    struct Clock {
-        // Seconds the system has been awake (CLOCK_MONOTONIC): the clock of beats and input-event timestamps.
-        std::function<double()> uptime;
-        std::function<Date()> now;
-    };
-    static Clock systemClock();
-
     enum class Ticking {
         timerThread, // a thread sends a beat every second while started
         manual,      // nothing ticks by itself; the owner calls requestHeartbeat() (tests)
     };
 
-    explicit MainQueueHeartbeat(Poster poster, Clock clock = systemClock(),
+    // Beats and input-event timestamps are measured on the clock's uptime; windows are dated on its wall
+    // date.
+    explicit MainQueueHeartbeat(Poster poster, std::shared_ptr<const Clock> clock = Clock::system(),
                                 Ticking ticking = Ticking::timerThread);
     // Stops the timer thread. Beats already posted find the heartbeat gone and do nothing.
     ~MainQueueHeartbeat();

@@ -8,14 +8,14 @@
 
 namespace pv {
 
-AttributionSampler::AttributionSampler(std::function<double()> uptime)
-    : uptime_(std::move(uptime)), table_(native::ProcessTable::Options{}) {}
+AttributionSampler::AttributionSampler(std::shared_ptr<const Clock> clock)
+    : clock_(std::move(clock)), table_(native::ProcessTable::Options{}) {}
 
-AttributionSampler::AttributionSampler(std::string procRoot, bool live, std::function<double()> uptime)
-    : uptime_(std::move(uptime)), table_(std::move(procRoot), live, native::ProcessTable::Options{}) {}
+AttributionSampler::AttributionSampler(std::string procRoot, bool live, std::shared_ptr<const Clock> clock)
+    : clock_(std::move(clock)), table_(std::move(procRoot), live, native::ProcessTable::Options{}) {}
 
 AttributionSampler::Reading AttributionSampler::read() {
-    const double uptime = uptime_();
+    const double uptime = clock_->uptime();
     if (!table_.list(pids_)) pids_.clear();
     if (pids_.size() > maximumProcessIDs) pids_.resize(maximumProcessIDs);
 

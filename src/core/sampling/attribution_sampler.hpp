@@ -4,13 +4,14 @@
 // of a machine sample with processes (the timed diagnosis recorder's road, about one reading a second). It
 // reads every visible process once per reading, so the live pass never uses it.
 
+#include "common/clock.hpp"
 #include "pv_process_table.hpp"
 #include "records/recorded_workload.hpp"
 #include "records/system_sample.hpp"
 #include "sampling/process_time_counters.hpp"
-#include "sampling/sampling_clock.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,10 @@ public:
         std::optional<double> samplerCPUCores;     // this program's own processor use, cores
     };
 
-    // Over the real /proc, or over another proc tree (`live` says it is the kernel's procfs).
-    explicit AttributionSampler(std::function<double()> uptime = SamplingClock::systemUptime);
-    AttributionSampler(std::string procRoot, bool live, std::function<double()> uptime);
+    // Over the real /proc, or over another proc tree (`live` says it is the kernel's procfs). Rates are
+    // measured on the clock's uptime.
+    explicit AttributionSampler(std::shared_ptr<const Clock> clock = Clock::system());
+    AttributionSampler(std::string procRoot, bool live, std::shared_ptr<const Clock> clock);
 
     // One pass over every process. Never fails.
     Reading read();
@@ -46,7 +48,7 @@ public:
     void resetCounters() { counters_.clear(); }
 
 private:
-    std::function<double()> uptime_;
+    std::shared_ptr<const Clock> clock_;
     native::ProcessTable table_;
     ProcessTimeCounters counters_;
     std::vector<int32_t> pids_;

@@ -42,8 +42,8 @@ LiveSystemSampler::LiveSystemSampler() : LiveSystemSampler(Sources{}) {}
 
 LiveSystemSampler::LiveSystemSampler(Sources sources)
     : sources_(std::move(sources)),
-      attributionSampler_(sources_.procRoot, sources_.live, sources_.clock.uptime),
-      memoryReader_(sources_.procRoot, sources_.sysRoot, sources_.memoryClock) {
+      attributionSampler_(sources_.procRoot, sources_.live, sources_.clock),
+      memoryReader_(sources_.procRoot, sources_.sysRoot, sources_.clock) {
     if (sources_.homeFolder.empty()) sources_.homeFolder = UserFolders::home();
 }
 
@@ -127,7 +127,7 @@ std::optional<int64_t> LiveSystemSampler::readDiskFree() {
 SystemSample LiveSystemSampler::sample(bool includeProcesses) {
     std::lock_guard lock(mutex_);
     SystemSample out;
-    out.timestamp = sources_.clock.now();
+    out.timestamp = sources_.clock->now();
     out.usedCPUCores = readUsedCPUCores();
 
     std::optional<AttributionSampler::Reading> attribution;
@@ -160,7 +160,7 @@ SystemSample LiveSystemSampler::sample(bool includeProcesses) {
 
 void LiveSystemSampler::resetMeasurementWindow() {
     std::lock_guard lock(mutex_);
-    memoryReader_ = MemoryEvidenceReader(sources_.procRoot, sources_.sysRoot, sources_.memoryClock);
+    memoryReader_ = MemoryEvidenceReader(sources_.procRoot, sources_.sysRoot, sources_.clock);
     diskCapacity_.previous.reset();
     previousCPUTicks_.reset();
     attributionSampler_.resetCounters();

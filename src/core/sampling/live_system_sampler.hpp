@@ -12,14 +12,15 @@
 //   diskFreeBytes        statvfs of the user's home folder: blocks available to unprivileged users
 //   thermal              the processor thermal zones against their trip points (ThermalConditionReader)
 
+#include "common/clock.hpp"
 #include "records/system_sample.hpp"
 #include "records/system_sampling.hpp"
 #include "sampling/attribution_sampler.hpp"
 #include "sampling/memory_evidence_reader.hpp"
-#include "sampling/sampling_clock.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,10 +53,10 @@ public:
         std::string homeFolder;
         // The proc tree is the kernel's procfs (false for a crafted tree in tests).
         bool live = true;
-        SamplingClock clock;
+        // Dates the sample; processor rates on its uptime, swap rates on its time since boot.
+        std::shared_ptr<const Clock> clock = Clock::system();
         // Free bytes of the volume of a folder; absent when it cannot be asked.
         std::function<std::optional<int64_t>(const std::string&)> freeSpace = availableBytes;
-        MemoryEvidenceReader::Clock memoryClock = MemoryEvidenceReader::continuousSeconds;
     };
 
     // Per-processor ticks summed over the processors: busy = user + nice + system + irq + softirq, total =

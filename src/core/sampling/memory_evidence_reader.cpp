@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <dirent.h>
 #include <limits>
 #include <string_view>
@@ -108,15 +107,10 @@ std::uint64_t zramBytes(const std::string& sysRoot) {
 
 } // namespace
 
-double MemoryEvidenceReader::continuousSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_BOOTTIME, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-MemoryEvidenceReader::MemoryEvidenceReader(std::string procRoot, std::string sysRoot, Clock clock)
+MemoryEvidenceReader::MemoryEvidenceReader(std::string procRoot, std::string sysRoot,
+                                           std::shared_ptr<const Clock> clock)
     : procRoot_(std::move(procRoot)), sysRoot_(std::move(sysRoot)), clock_(std::move(clock)),
-      origin_(clock_()) {}
+      origin_(clock_->sinceBoot()) {}
 
 std::optional<MemoryEvidence> MemoryEvidenceReader::read() {
     const auto meminfoText = KernelText::read(procRoot_ + "/meminfo", meminfoCap);
@@ -132,7 +126,7 @@ std::optional<MemoryEvidence> MemoryEvidenceReader::read() {
         const auto incoming = KernelText::keyedValue(*vmstat, "pswpin");
         const auto outgoing = KernelText::keyedValue(*vmstat, "pswpout");
         if (incoming && outgoing)
-            counter = SwapRateTracker::Counter{.time = clock_() - origin_,
+            counter = SwapRateTracker::Counter{.time = clock_->sinceBoot() - origin_,
                                                .pageSize = static_cast<std::uint64_t>(pageSize),
                                                .incoming = *incoming,
                                                .outgoing = *outgoing};

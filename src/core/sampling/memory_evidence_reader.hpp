@@ -12,10 +12,11 @@
 //                    device: the memory the kernel spends holding compressed pages; 0 when neither exists
 //   swap rates       pswpin and pswpout of /proc/vmstat, pages of the system page size
 
+#include "common/clock.hpp"
 #include "records/machine_evidence.hpp"
 #include "sampling/swap_rate_tracker.hpp"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,16 +24,11 @@ namespace pv {
 
 class MemoryEvidenceReader {
 public:
-    // Seconds on a clock that keeps running while the machine sleeps.
-    using Clock = std::function<double()>;
-
-    // CLOCK_BOOTTIME in seconds.
-    static double continuousSeconds();
-
     // A reader with a fresh window: its origin is now and it has no previous counter, so its first read
     // gives no rates. The roots and the clock are parameters so tests can feed crafted trees and times.
+    // Rates are measured on the clock's time since boot, which keeps running while the machine sleeps.
     explicit MemoryEvidenceReader(std::string procRoot = "/proc", std::string sysRoot = "/sys",
-                                  Clock clock = continuousSeconds);
+                                  std::shared_ptr<const Clock> clock = Clock::system());
 
     // One read; absent when the memory statistics or the page size are unavailable, which also drops the
     // rate baseline so that the next successful read starts afresh. Without readable swap counters the
@@ -44,7 +40,7 @@ public:
 private:
     std::string procRoot_;
     std::string sysRoot_;
-    Clock clock_;
+    std::shared_ptr<const Clock> clock_;
     SwapRateTracker rates_;
     double origin_;
 };

@@ -59,8 +59,8 @@ LiveProcess WorkloadSampler::row(const native::ProcessSample& s, std::optional<d
 }
 
 LiveSnapshot WorkloadSampler::sample(bool includePorts) {
-    const double startUptime = sources_.clock.uptime();
-    const Date date = sources_.clock.now();
+    const double startUptime = sources_.clock->uptime();
+    const Date date = sources_.clock->now();
     SystemSample machine = systemSampler_.sample(false);
 
     std::lock_guard lock(mutex_);
@@ -125,8 +125,8 @@ LiveSnapshot WorkloadSampler::sample(bool includePorts) {
 }
 
 LiveSnapshot WorkloadSampler::sampleSelected(std::span<const int32_t> selectedSameUserPIDs) {
-    const double startUptime = sources_.clock.uptime();
-    const Date date = sources_.clock.now();
+    const double startUptime = sources_.clock->uptime();
+    const Date date = sources_.clock->now();
     SystemSample machine = systemSampler_.sample(false);
 
     std::lock_guard lock(mutex_);
@@ -175,7 +175,7 @@ LiveSnapshot WorkloadSampler::finish(Date date, double startUptime, std::vector<
     HardwareEvidence hardware = hardwareReader_.read();
     const std::optional<uint64_t> compressed =
         machine.memory ? std::optional(machine.memory->compressedBytes) : std::nullopt;
-    const double scanSeconds = sources_.clock.uptime() - startUptime;
+    const double scanSeconds = sources_.clock->uptime() - startUptime;
     return LiveSnapshot(date, std::move(rows), std::move(machine), pressure, compressed, unavailable,
                         portsDate_, scanSeconds, std::move(hardware));
 }

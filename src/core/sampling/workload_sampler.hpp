@@ -13,6 +13,7 @@
 // one stretch under the lock, so a pass or a reset called meanwhile runs either wholly before or wholly
 // after that stretch.
 
+#include "common/clock.hpp"
 #include "process/listening_port.hpp"
 #include "process/process_identity.hpp"
 #include "pv_process_table.hpp"
@@ -21,9 +22,9 @@
 #include "sampling/live_system_sampler.hpp"
 #include "sampling/process_text_cache.hpp"
 #include "sampling/process_time_counters.hpp"
-#include "sampling/sampling_clock.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -45,7 +46,8 @@ public:
         std::string sysRoot = "/sys";
         // The proc tree is the kernel's procfs (false for a crafted tree in tests).
         bool live = true;
-        SamplingClock clock;
+        // Dates each pass; processor rates and scan times on its uptime.
+        std::shared_ptr<const Clock> clock = Clock::system();
         // For the machine sampler; its roots, liveness and clock are taken from the fields above.
         LiveSystemSampler::Sources system;
     };

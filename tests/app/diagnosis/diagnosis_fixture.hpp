@@ -26,21 +26,18 @@ namespace pv::test {
 
 // Simulated time: a pause advances it at once, unless the clock is held, when the pause waits for release
 // (or for the recording's stop).
-class HeldClock final : public DiagnosticRecorder::Clock {
+class HeldClock final : public ManualClock {
 public:
-    Date now() override {
-        std::lock_guard lock(mutex_);
-        return Date{800000000 + seconds_};
-    }
+    HeldClock() : ManualClock(Date{800000000}) {}
     bool sleep(double seconds, std::stop_token stop) override {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(lock, stop, [&] { return !held_; });
-        --waiting_;
-        if (stop.stop_requested()) return false;
-        seconds_ += seconds;
-        return true;
+        {
+            std::unique_lock lock(mutex_);
+            ++waiting_;
+            changed_.notify_all();
+            changed_.wait(lock, stop, [&] { return !held_; });
+            --waiting_;
+        }
+        return ManualClock::sleep(seconds, stop);
     }
     void hold(bool held) {
         std::lock_guard lock(mutex_);
@@ -56,7 +53,6 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    double seconds_ = 0;
     bool held_ = false;
     int waiting_ = 0;
 };
@@ -142,7 +138,7 @@ protected:
         s.historyStore = std::make_shared<DiagnosticHistoryStore>(historyPath());
         s.baselineStore = std::make_shared<KnownGoodBaselineStore>(baselinePath());
         s.completionNotice = [this](const QString& title, const QString& body) { notices.push_back(title + "|" + body); };
-        s.now = [] { return Date{800000000}; };
+        s.clock = std::make_shared<ManualClock>(Date{800000000});
         s.previewFixture = preview;
         return s;
     }

@@ -143,20 +143,16 @@ TEST_F(CaptureCommand, RecordsToAPrivateFileAndSummarises) {
 // busy to wake the capture on time. Each wait also lets a little real time pass, so the kernel's processor
 // counters move between passes.
 struct VirtualCaptureClock {
-    double uptime = 500;
     double lateness = 0;
     std::vector<double> passesAt;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::fromReference(700'000'500), 500, 500);
 
-    PulseDiagnosticCommand::Clock clock() {
-        PulseDiagnosticCommand::Clock c;
-        c.now = [this] { return Date::fromReference(700'000'000 + uptime); };
-        c.uptime = [this] { return uptime; };
-        c.sleepUntil = [this](double until) {
-            EXPECT_GT(until, uptime);
+    PulseDiagnosticCommand::SleepUntil sleepUntil() {
+        return [this](double until) {
+            EXPECT_GT(until, clock->uptime());
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            uptime = until + lateness;
+            clock->advance(until + lateness - clock->uptime());
         };
-        return c;
     }
 };
 
@@ -179,7 +175,7 @@ TEST(CaptureLoop, PassesEveryTwoSecondsUntilOneIsRecordedAtTheDeadline) {
             "--capture-diagnostic", std::to_string(static_cast<int>(c.duration)), "out.json"});
         ASSERT_TRUE(options);
         const DiagnosticCapture capture =
-            PulseDiagnosticCommand::capture(*options, std::nullopt, virtualClock.clock());
+            PulseDiagnosticCommand::capture(*options, std::nullopt, virtualClock.clock, virtualClock.sleepUntil());
         EXPECT_EQ(capture.samples.size(), c.passes);
         EXPECT_DOUBLE_EQ(capture.duration(), c.length);
         EXPECT_EQ(capture.startedAt, Date::fromReference(700'000'500));

@@ -19,25 +19,17 @@ using namespace std::chrono_literals;
 
 // Virtual time: sleeping advances it at once, so recordings of minutes finish instantly. A real pause, when
 // given, lets the kernel's counters move between the samples of a real sampler.
-class FakeClock final : public DiagnosticRecorder::Clock {
+class FakeClock final : public ManualClock {
 public:
-    explicit FakeClock(std::chrono::milliseconds realPause = 0ms) : realPause_(realPause) {}
-    Date now() override {
-        std::lock_guard lock(mutex_);
-        return Date{1000 + seconds_};
-    }
+    explicit FakeClock(std::chrono::milliseconds realPause = 0ms) : ManualClock(Date{1000}), realPause_(realPause) {}
     bool sleep(double seconds, std::stop_token stop) override {
         std::this_thread::sleep_for(realPause_);
-        std::lock_guard lock(mutex_);
-        ++sleeps_;
-        if (stopAtSleep_ && sleeps_ == *stopAtSleep_) source_->request_stop();
-        if (stop.stop_requested()) return false;
-        seconds_ += seconds;
-        return true;
-    }
-    void advance(double seconds) {
-        std::lock_guard lock(mutex_);
-        seconds_ += seconds;
+        {
+            std::lock_guard lock(mutex_);
+            ++sleeps_;
+            if (stopAtSleep_ && sleeps_ == *stopAtSleep_) source_->request_stop();
+        }
+        return ManualClock::sleep(seconds, stop);
     }
     // Requests a stop through `source` during the given sleep (counted from 1).
     void stopDuringSleep(int sleep, std::stop_source& source) {
@@ -48,7 +40,6 @@ public:
 private:
     const std::chrono::milliseconds realPause_;
     std::mutex mutex_;
-    double seconds_ = 0;
     int sleeps_ = 0;
     std::optional<int> stopAtSleep_;
     std::stop_source* source_ = nullptr;
@@ -57,7 +48,7 @@ private:
 // Counts its calls, can take time on the fake clock, and can be held inside a sample until released.
 class FakeSampler final : public SystemSampling {
 public:
-    explicit FakeSampler(std::shared_ptr<DiagnosticRecorder::Clock> clock, double sampleSeconds = 0)
+    explicit FakeSampler(std::shared_ptr<WaitingClock> clock, double sampleSeconds = 0)
         : clock_(std::move(clock)), sampleSeconds_(sampleSeconds) {}
 
     SystemSample sample() override {
@@ -113,7 +104,7 @@ public:
     }
 
 private:
-    std::shared_ptr<DiagnosticRecorder::Clock> clock_;
+    std::shared_ptr<WaitingClock> clock_;
     double sampleSeconds_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -216,7 +207,7 @@ TEST(DiagnosticRecorder, StopEndsTheRecordingWithoutACapture) {
 }
 
 TEST(DiagnosticRecorder, StopWhileASampleIsBeingTakenOnTheSystemClock) {
-    auto clock = DiagnosticRecorder::systemClock();
+    auto clock = Clock::system();
     auto sampler = std::make_shared<FakeSampler>(clock);
     DiagnosticRecorder recorder(sampler, clock);
     sampler->hold();
@@ -273,7 +264,7 @@ TEST(DiagnosticRecorder, RecordingsOnOneRecorderRunOneAfterAnother) {
 TEST(DiagnosticRecorder, RecordsThisMachineForThreeSecondsAtOneSecondIntervals) {
     auto clock = std::make_shared<FakeClock>(30ms);
     LiveSystemSampler::Sources sources;
-    sources.clock.now = [clock] { return clock->now(); };
+    sources.clock = clock;
     DiagnosticRecorder recorder(std::make_shared<LiveSystemSampler>(sources), clock);
     const DiagnosticCapture c = recorder.record(3, 1, {});
     ASSERT_EQ(c.samples.size(), 4u);

@@ -1,5 +1,7 @@
 #include "live/app_response_reader.hpp"
 
+#include "variable_clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,13 +43,13 @@ protected:
                                       if (!presence.empty()) presence.erase(presence.begin());
                                       return answer;
                                   },
-                                  .uptime = [this] { return uptime; },
-                                  .now = [] { return Date{7e8}; }});
+                                  .clock = std::make_shared<test::VariableClock>(&date, &uptime)});
     }
 
     std::shared_ptr<FakeAccessibility> accessibility = std::make_shared<FakeAccessibility>();
     std::vector<ProcessPresence> presence; // answers in order, then observed
     double uptime = 100;
+    const Date date{7e8};
     const AppProbeTarget target{ProcessIdentity{4242, 99}, "Editor", "org.example.Editor", "2.1"};
 };
 
@@ -126,7 +128,7 @@ TEST_F(Reader, StatusTable) {
 TEST(AppResponseReaderOnLinux, EnabledReportsMissingPermissionDisabledReportsDisabled) {
     double uptime = 50;
     auto sources = AppResponseReader::systemSources();
-    sources.uptime = [&] { return uptime; };
+    sources.clock = std::make_shared<test::VariableClock>(nullptr, &uptime);
     AppResponseReader reader(sources);
     EXPECT_FALSE(reader.trusted());
     const AppProbeTarget self{ProcessIdentity{::getpid(), 1}, "Self", std::nullopt, std::nullopt};

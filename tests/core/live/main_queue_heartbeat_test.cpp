@@ -1,5 +1,7 @@
 #include "live/main_queue_heartbeat.hpp"
 
+#include "variable_clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,20 +42,18 @@ struct PostedWork {
 
 class Heartbeat : public ::testing::Test {
 protected:
-    MainQueueHeartbeat::Clock clock() {
-        return {.uptime = [this] { return uptime; }, .now = [this] { return Date{date}; }};
-    }
+    std::shared_ptr<const Clock> clock() { return std::make_shared<test::VariableClock>(&date, &uptime); }
     MainQueueHeartbeat manual() { return MainQueueHeartbeat(posted.poster(), clock(), MainQueueHeartbeat::Ticking::manual); }
 
     PostedWork posted;
     double uptime = 1000;
-    double date = 5e8;
+    Date date{5e8};
 };
 
 TEST_F(Heartbeat, DrainRightAfterStartIsAnEmptyWindowFromTheStart) {
     auto heartbeat = manual();
     heartbeat.start();
-    date += 2;
+    date = date.adding(2);
     const auto evidence = heartbeat.drain(std::nullopt);
     EXPECT_EQ(evidence.windowStartedAt, Date{5e8});
     EXPECT_EQ(evidence.windowEndedAt, Date{5e8 + 2});

@@ -187,13 +187,11 @@ protected:
         sources.sysRoot = sys.root();
         sources.live = false;
         sources.homeFolder = "/";
-        sources.clock.now = [this] { return date; };
-        sources.clock.uptime = [this] { return date.secondsSinceReference; };
-        sources.memoryClock = [this] { return date.secondsSinceReference; };
+        sources.clock = clock;
         sources.freeSpace = [](const std::string&) { return std::optional<int64_t>(); };
         LiveSystemSampler sampler(sources);
         (void)sampler.sample(false);
-        date = date.adding(2);
+        clock->advance(2);
         proc.write("vmstat", "pswpin 101\npswpout 200\n");
         const SystemSample system = sampler.sample(false);
         HardwareEvidenceReader hardware(sys.root());
@@ -203,7 +201,8 @@ protected:
 
     test::CraftedTree proc;
     test::CraftedTree sys;
-    Date date = t0;
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(t0, t0.secondsSinceReference, t0.secondsSinceReference);
 };
 
 TEST_F(CraftedMachine, WithSensorsTheKernelsReadingsShow) {

@@ -23,7 +23,7 @@ class AttributionCrafted : public ::testing::Test {
 protected:
     void SetUp() override { test::writeBootStat(tree); }
     AttributionSampler sampler() {
-        return AttributionSampler(tree.root(), false, [this] { return now; });
+        return AttributionSampler(tree.root(), false, clock);
     }
     void put(int pid, uint64_t ticks, const std::string& name = "worker") {
         CraftedProcess{
@@ -31,7 +31,7 @@ protected:
             .writeTo(tree);
     }
     test::CraftedTree tree;
-    double now = 100;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date{}, 100);
 };
 
 } // namespace
@@ -44,7 +44,7 @@ TEST_F(AttributionCrafted, RatesNeedTwoReadsBetweenATenthAndSixSeconds) {
     EXPECT_TRUE(first.workloads.empty());
     EXPECT_FALSE(first.samplerCPUCores);
 
-    now += 1;
+    clock->advance(1);
     put(5, 100 + ticksFor(25, 1));
     auto second = s.read();
     ASSERT_EQ(second.processes.size(), 1u);
@@ -54,18 +54,18 @@ TEST_F(AttributionCrafted, RatesNeedTwoReadsBetweenATenthAndSixSeconds) {
     ASSERT_EQ(second.workloads.size(), 1u);
     EXPECT_NEAR(second.workloads[0].cpuCores, 0.25, 1e-9);
 
-    now += 8; // too far apart
+    clock->advance(8); // too far apart
     put(5, 200);
     EXPECT_TRUE(s.read().workloads.empty());
-    now += 0.05; // too close
+    clock->advance(0.05); // too close
     put(5, 300);
     EXPECT_TRUE(s.read().workloads.empty());
-    now += 1;
+    clock->advance(1);
     put(5, 250); // processor time went back
     EXPECT_TRUE(s.read().workloads.empty());
 
     s.resetCounters();
-    now += 1;
+    clock->advance(1);
     EXPECT_TRUE(s.read().workloads.empty());
 }
 
@@ -74,7 +74,7 @@ TEST_F(AttributionCrafted, TopProcessesAreTheBusiestSixteenInListingOrderOnTies)
         put(pid, 0, "p" + std::to_string(pid));
     auto s = sampler();
     s.read();
-    now += 1;
+    clock->advance(1);
     for (int pid = 1; pid <= 20; ++pid)
         put(pid, ticksFor(pid <= 4 ? 50 : 10 + pid, 1), "p" + std::to_string(pid));
     put(21, 0, "p21"); // idle: no top entry
@@ -92,7 +92,7 @@ TEST_F(AttributionCrafted, AProcessBelowHalfAPercentStillCountsInItsWorkload) {
     put(8, 0);
     auto s = sampler();
     s.read();
-    now += 5;
+    clock->advance(5);
     put(8, ticksFor(0.4, 5)); // 2 ticks at 100 a second
     const auto r = s.read();
     EXPECT_TRUE(r.processes.empty());

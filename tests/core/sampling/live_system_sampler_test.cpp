@@ -47,9 +47,7 @@ protected:
         s.sysRoot = sys.root();
         s.live = false;
         s.homeFolder = "/home/someone";
-        s.clock.now = [this] { return date; };
-        s.clock.uptime = [this] { return date.secondsSinceReference; };
-        s.memoryClock = [this] { return date.secondsSinceReference; };
+        s.clock = clock;
         s.freeSpace = [this](const std::string& folder) {
             ++queries;
             EXPECT_EQ(folder, "/home/someone");
@@ -59,7 +57,7 @@ protected:
     }
     test::CraftedTree proc;
     test::CraftedTree sys;
-    Date date = Date::fromReference(1000);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::fromReference(1000), 1000, 1000);
     int queries = 0;
     std::optional<int64_t> freeAnswer = 123456789;
 };
@@ -113,7 +111,7 @@ TEST(DiskCapacityCache, ReusesAValueOrItsAbsenceForAMinute) {
 TEST_F(SystemCrafted, ASampleFromTheFiles) {
     LiveSystemSampler sampler(sources());
     const SystemSample first = sampler.sample(false);
-    EXPECT_EQ(first.timestamp, date);
+    EXPECT_EQ(first.timestamp, clock->now());
     EXPECT_FALSE(first.usedCPUCores); // no previous ticks yet
     ASSERT_TRUE(first.memory);
     EXPECT_FALSE(first.memory->swapInBytesPerSecond);
@@ -132,7 +130,7 @@ TEST_F(SystemCrafted, ASampleFromTheFiles) {
     // Two processors: the first busy for 50 of 100 ticks, the second for 100 of 100.
     test::writeBootStat(proc, cpuLines(150, 950, 200, 900));
     proc.write("vmstat", "pswpin 12\npswpout 20\n");
-    date = date.adding(2);
+    clock->advance(2);
     const SystemSample second = sampler.sample(false);
     ASSERT_TRUE(second.usedCPUCores);
     EXPECT_DOUBLE_EQ(*second.usedCPUCores, 150.0 / 200.0 * 2);
@@ -170,12 +168,12 @@ TEST_F(SystemCrafted, ResetStartsANewWindow) {
     LiveSystemSampler sampler(sources());
     sampler.sample(false);
     test::writeBootStat(proc, cpuLines(150, 950, 200, 900));
-    date = date.adding(2);
+    clock->advance(2);
     ASSERT_TRUE(sampler.sample(false).usedCPUCores);
     EXPECT_EQ(queries, 1);
 
     sampler.resetMeasurementWindow();
-    date = date.adding(2);
+    clock->advance(2);
     const SystemSample after = sampler.sample(false);
     EXPECT_FALSE(after.usedCPUCores);
     ASSERT_TRUE(after.memory);
@@ -189,7 +187,7 @@ TEST_F(SystemCrafted, WithProcessesTheAttributionIsIncluded) {
     const SystemSample first = sampler.sample();
     ASSERT_TRUE(first.workloads);
     EXPECT_TRUE(first.workloads->empty());
-    date = date.adding(1);
+    clock->advance(1);
     test::CraftedProcess{.pid = 77, .utime = 100, .stime = 0, .uid = getuid()}.writeTo(proc);
     const SystemSample second = sampler.sample(true);
     ASSERT_EQ(second.processes.size(), 1u);

@@ -114,13 +114,6 @@ std::string vmstat(std::uint64_t in, std::uint64_t out) {
            "\nzswpin 999\nswap_ra 0\n";
 }
 
-struct FakeClock {
-    double now = 100;
-    MemoryEvidenceReader::Clock clock() {
-        return [this] { return now; };
-    }
-};
-
 const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 
 } // namespace
@@ -137,8 +130,8 @@ TEST(MemoryEvidenceReader, ConvertsTheCategoriesAndMeasuresSwapOverTheWindow) {
     sys.write("block/zram2/disksize", "0\n");
     sys.write("block/zramx/mm_stat", "0 0 1000000 0\n");
     sys.write("block/vda/size", "100\n");
-    FakeClock clock;
-    MemoryEvidenceReader reader(proc.root(), sys.root(), clock.clock());
+    const auto clock = std::make_shared<ManualClock>(Date{}, 0, 100);
+    MemoryEvidenceReader reader(proc.root(), sys.root(), clock);
 
     const auto first = reader.read();
     ASSERT_TRUE(first);
@@ -149,7 +142,7 @@ TEST(MemoryEvidenceReader, ConvertsTheCategoriesAndMeasuresSwapOverTheWindow) {
     EXPECT_EQ(first->compressedBytes, 8ull * 1024 + 2101248 + 4096);
     EXPECT_FALSE(first->swapInBytesPerSecond || first->swapOutBytesPerSecond || first->rateIntervalSeconds);
 
-    clock.now += 2;
+    clock->advance(2);
     proc.write("vmstat", vmstat(110, 43));
     const auto second = reader.read();
     ASSERT_TRUE(second);
@@ -158,10 +151,10 @@ TEST(MemoryEvidenceReader, ConvertsTheCategoriesAndMeasuresSwapOverTheWindow) {
     EXPECT_EQ(second->rateIntervalSeconds, 2.0);
 
     // A sleep longer than the longest interval: no rates, and the next read measures from this one.
-    clock.now += 31;
+    clock->advance(31);
     proc.write("vmstat", vmstat(120, 43));
     EXPECT_FALSE(reader.read()->rateIntervalSeconds);
-    clock.now += 1;
+    clock->advance(1);
     EXPECT_EQ(reader.read()->swapInBytesPerSecond, 0.0);
 }
 
@@ -202,8 +195,8 @@ TEST(MemoryEvidenceReader, UnusableStatisticsGiveNoEvidenceAndDropTheBaseline) {
         test::CraftedTree proc, sys;
         proc.write("meminfo", full);
         proc.write("vmstat", vmstat(1, 1));
-        FakeClock clock;
-        MemoryEvidenceReader reader(proc.root(), sys.root(), clock.clock());
+        const auto clock = std::make_shared<ManualClock>(Date{}, 0, 100);
+        MemoryEvidenceReader reader(proc.root(), sys.root(), clock);
         ASSERT_TRUE(reader.read());
         ASSERT_TRUE(reader.rates().previous);
 
@@ -212,14 +205,14 @@ TEST(MemoryEvidenceReader, UnusableStatisticsGiveNoEvidenceAndDropTheBaseline) {
             proc.unreadable("meminfo");
         else
             proc.write("meminfo", c.text);
-        clock.now += 1;
+        clock->advance(1);
         EXPECT_FALSE(reader.read());
         EXPECT_FALSE(reader.rates().previous);
 
         // Recovery starts a fresh baseline: no rates on the first good read.
         proc.remove("meminfo");
         proc.write("meminfo", full);
-        clock.now += 1;
+        clock->advance(1);
         const auto again = reader.read();
         ASSERT_TRUE(again);
         EXPECT_FALSE(again->rateIntervalSeconds);
@@ -234,14 +227,14 @@ TEST(MemoryEvidenceReader, UnusableSwapCountersKeepTheCategoriesButGiveNoRates) 
         test::CraftedTree proc, sys;
         proc.write("meminfo", meminfo());
         proc.write("vmstat", vmstat(1, 1));
-        FakeClock clock;
-        MemoryEvidenceReader reader(proc.root(), sys.root(), clock.clock());
+        const auto clock = std::make_shared<ManualClock>(Date{}, 0, 100);
+        MemoryEvidenceReader reader(proc.root(), sys.root(), clock);
         reader.read();
         if (bad.empty())
             proc.remove("vmstat");
         else
             proc.write("vmstat", bad);
-        clock.now += 1;
+        clock->advance(1);
         const auto e = reader.read();
         ASSERT_TRUE(e);
         EXPECT_EQ(e->freeBytes, 20000000ull * 1024);

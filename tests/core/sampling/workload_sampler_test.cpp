@@ -4,6 +4,7 @@
 
 #include "sampling/memory_pressure_reader.hpp"
 #include "sampling_fixtures.hpp"
+#include "variable_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,7 @@ protected:
         s.procRoot = proc.root();
         s.sysRoot = sys.root();
         s.live = false;
-        s.clock.now = [this] { return Date::fromReference(uptime); };
-        s.clock.uptime = [this] { return uptime; };
+        s.clock = clock;
         s.system.homeFolder = "/";
         return s;
     }
@@ -45,7 +45,7 @@ protected:
     }
     test::CraftedTree proc;
     test::CraftedTree sys;
-    double uptime = 500;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::fromReference(500), 500, 500);
 };
 
 } // namespace
@@ -59,7 +59,7 @@ TEST_F(WorkloadCrafted, RatesFromTheSecondPassOn) {
     for (const auto& p : first.processes())
         EXPECT_FALSE(p.cpu());
 
-    uptime += 2;
+    clock->advance(2);
     mine(10, 100 + sysconf(_SC_CLK_TCK)).writeTo(proc); // one second of processor time in two
     CraftedProcess reused = mine(11, 100);
     reused.startTicks = 9999; // the id now names another process
@@ -72,11 +72,11 @@ TEST_F(WorkloadCrafted, RatesFromTheSecondPassOn) {
     // No time passed, or processor time went back: no reading, never a negative or infinite one.
     const LiveSnapshot sameUptime = sampler.sample(false);
     EXPECT_FALSE(find(sameUptime, 10)->cpu());
-    uptime += 1;
+    clock->advance(1);
     mine(10, 50).writeTo(proc);
     EXPECT_FALSE(find(sampler.sample(false), 10)->cpu());
 
-    uptime += 1;
+    clock->advance(1);
     mine(10, 150).writeTo(proc);
     sampler.resetMeasurementWindow();
     EXPECT_FALSE(find(sampler.sample(false), 10)->cpu());
@@ -208,7 +208,7 @@ TEST_F(WorkloadCrafted, ScopedPassReadsOnlyTheGivenIdsInTheirOrder) {
     EXPECT_EQ(first.portsDate(), LiveSnapshot::distantPast);
 
     // 23 becomes this user's and 99 appears: both stay unavailable. 20 is reused by a new process.
-    uptime += 1;
+    clock->advance(1);
     foreign.uid = getuid();
     foreign.writeTo(proc);
     mine(99, 0).writeTo(proc);
@@ -222,7 +222,7 @@ TEST_F(WorkloadCrafted, ScopedPassReadsOnlyTheGivenIdsInTheirOrder) {
     ASSERT_TRUE(second.processes()[0].cpu());
     EXPECT_NEAR(*second.processes()[0].cpu(), 25, 1e-9);
 
-    uptime += 1;
+    clock->advance(1);
     EXPECT_EQ(sampler.sampleSelected(ids).unavailableProcesses(), 3);
 
     sampler.resetMeasurementWindow();
@@ -308,7 +308,7 @@ TEST(WorkloadLive, ScopedPassRefusesForeignGoneAndReusedIds) {
 TEST(WorkloadLive, SocketRescansAtMostEvery30SecondsAndOnlyWhenAsked) {
     Date date = Date::fromReference(800000000);
     WorkloadSampler::Sources sources;
-    sources.clock.now = [&] { return date; };
+    sources.clock = std::make_shared<test::VariableClock>(&date); // the uptime stays real: processor readings
     WorkloadSampler sampler(sources);
 
     TestChild first = TestChild::listening();
