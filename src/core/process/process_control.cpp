@@ -21,11 +21,11 @@ std::string errorDescription(int error) {
 }
 
 StopResult outcome(const LiveProcess& process, bool force, ProcessControl::Signaller signal,
-                   ProcessControl::Clock clock) {
+                   const Clock& clock) {
     if (const auto restriction = process.stopRestriction())
         return {process, std::string(ProcessControl::skippedPrefix) + std::string(*restriction), false, {}};
 
-    const Date date = clock();
+    const Date date = clock.now();
     const std::int32_t answer = signal(process.id().pid, process.id().started, process.uid(), force ? 1 : 0);
     switch (answer) {
     case 0:
@@ -47,11 +47,11 @@ StopResult outcome(const LiveProcess& process, bool force, ProcessControl::Signa
 } // namespace
 
 std::vector<StopResult> ProcessControl::stop(const std::vector<LiveProcess>& processes, bool force) {
-    return stop(processes, force, &pv_signal, &Date::now);
+    return stop(processes, force, &pv_signal, *Clock::system());
 }
 
 std::vector<StopResult> ProcessControl::stop(const std::vector<LiveProcess>& processes, bool force,
-                                             Signaller signal, Clock clock) {
+                                             Signaller signal, const Clock& clock) {
     std::vector<StopResult> results;
     results.reserve(processes.size());
     for (const auto& process : processes)

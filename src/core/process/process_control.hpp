@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/date.hpp"
+#include "common/clock.hpp"
 #include "process/live_process.hpp"
 #include "process/stop_result.hpp"
 
@@ -18,17 +18,15 @@ struct ProcessControl {
     // The guarded signal probe: 0 sent, 1 refused, 3 not found, 70 identity changed, else an errno.
     using Signaller = std::int32_t (*)(std::int32_t pid, std::uint64_t startMicros, std::uint32_t uid,
                                        std::int32_t force);
-    // The date stamped on a signal, taken just before the probe is called.
-    using Clock = Date (*)();
-
     // One result per process, in the given order; SIGKILL instead of SIGTERM when `force`. Synchronous,
     // keeps no state and never throws for an outcome: one process's failure never stops the others. Any
     // thread; the system calls may block briefly, so callers keep it off the GUI thread.
     static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force);
 
-    // The same with the probe and the clock replaced, for tests of every probe answer.
+    // The same with the probe and the clock replaced, for tests of every probe answer. The clock's wall
+    // date, taken just before the probe is called, is stamped on a signal.
     static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force,
-                                        Signaller signal, Clock clock);
+                                        Signaller signal, const Clock& clock);
 
     static constexpr std::string_view skippedPrefix = "Skipped: ";
     static constexpr std::string_view stopRequested = "Stop requested; checking exit";

@@ -79,7 +79,7 @@ TEST(StopReview, AFamilyIsSignalledDescendantsFirst) {
     const std::vector<LiveProcess> review = {root.record(), child.record(), grandchild.record()};
 
     const auto results =
-        ProcessControl::stop(StopReview::signalOrder(review), false, signalAndAwaitEnd, &Date::now);
+        ProcessControl::stop(StopReview::signalOrder(review), false, signalAndAwaitEnd, *Clock::system());
     const std::vector<int32_t> expected = {grandchild.pid(), child.pid(), root.pid()};
     EXPECT_EQ(ended, expected);
     ASSERT_EQ(results.size(), 3u);

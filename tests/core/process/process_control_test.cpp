@@ -103,7 +103,7 @@ TEST(ProcessControl, RestrictedRecordsAreSkippedWithoutAskingTheProbe) {
         {recordOf(4242, getuid(), "/usr/lib/systemd/systemd-journald"), protectedText},
     };
     for (const auto& c : cases) {
-        const auto results = ProcessControl::stop({c.record}, true, countingProbe, &Date::now);
+        const auto results = ProcessControl::stop({c.record}, true, countingProbe, *Clock::system());
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0].message, "Skipped: " + c.restriction) << c.record.executable();
         EXPECT_FALSE(results[0].signalSent);
@@ -129,7 +129,7 @@ TEST(ProcessControl, OneRestrictedProcessDoesNotStopTheOthers) {
 TEST(ProcessControl, EveryProbeAnswerHasItsText) {
     static int32_t answer = 0;
     const auto probe = [](int32_t, uint64_t, uint32_t, int32_t) { return answer; };
-    const auto fixedClock = [] { return Date::fromReference(800'000'000); };
+    const ManualClock fixedClock(Date::fromReference(800'000'000));
     const LiveProcess record = recordOf(4242, getuid(), "/usr/bin/tool");
     const struct {
         int32_t answer;
@@ -151,7 +151,7 @@ TEST(ProcessControl, EveryProbeAnswerHasItsText) {
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0].message, c.message) << c.answer;
         EXPECT_EQ(results[0].signalSent, c.sent);
-        EXPECT_EQ(results[0].signalDate, c.sent ? std::optional(fixedClock()) : std::nullopt);
+        EXPECT_EQ(results[0].signalDate, c.sent ? std::optional(fixedClock.now()) : std::nullopt);
     }
 }
 
