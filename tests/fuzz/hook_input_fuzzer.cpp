@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     system.readArguments = [&](std::int32_t) {
         return std::vector<std::string>{"node", "--max-old-space-size=64", std::string(text[1])};
     };
-    system.unixNow = [] { return 1'750'000'000.0; };
+    system.clock = std::make_shared<ManualClock>(Date::fromUnix(1'750'000'000.0));
     system.post = [](const AgentSignalUserInfo& info) {
         if (!AgentWallSignal::fromUserInfo(&info, 1'750'000'000.0)) __builtin_trap();
     };

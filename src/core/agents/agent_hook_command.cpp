@@ -354,9 +354,7 @@ AgentHookCommand::System AgentHookCommand::liveSystem() {
         }
         return arguments;
     };
-    system.unixNow = [] {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    };
+    system.clock = Clock::system();
     system.post = [](const AgentSignalUserInfo& userInfo) { AgentWallSignal::post(userInfo); };
     return system;
 }
@@ -396,7 +394,7 @@ void AgentHookCommand::run(std::span<const std::string_view> arguments, int inpu
             info.set(agent_signal_key::started, agent->startMicros);
             info.set(agent_signal_key::provider, std::string(*provider));
             info.set(agent_signal_key::event, *event);
-            info.set(agent_signal_key::timestamp, system.unixNow());
+            info.set(agent_signal_key::timestamp, system.clock->now().unixSeconds());
             if (const std::string* session = stringField(payload, payload_key::sessionId))
                 if (auto key = AgentSessionKey::make(*session))
                     info.set(agent_signal_key::sessionKey, std::move(*key));

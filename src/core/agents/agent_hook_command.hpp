@@ -7,12 +7,14 @@
 // with status 0, so an agent never sees its hook fail.
 
 #include "agents/agent_wall_signal.hpp"
+#include "common/clock.hpp"
 #include "common/json.hpp"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,7 +54,8 @@ struct AgentHookCommand {
         std::function<std::optional<AgentHookProcess>(std::int32_t)> readProcess;
         // A process's argument list, argv[0] first; empty when unreadable. Read only for interpreters.
         std::function<std::vector<std::string>(std::int32_t)> readArguments;
-        std::function<double()> unixNow;
+        // Its wall date stamps the signal.
+        std::shared_ptr<const Clock> clock;
         std::function<void(const AgentSignalUserInfo&)> post;
     };
     // The real one: getppid, the native process probe, /proc/PID/cmdline, the system clock and the session

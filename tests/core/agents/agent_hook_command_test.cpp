@@ -184,7 +184,7 @@ struct FakeSystem {
     std::map<std::int32_t, AgentHookProcess> processes;
     std::map<std::int32_t, std::vector<std::string>> arguments;
     std::vector<AgentSignalUserInfo> posts;
-    double clock = 1'750'000'000.5;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::fromUnix(1'750'000'000.5));
 
     // A chain of `depth` processes above the hook, pids 1000, 1001, ..., the last one running `top`.
     void chain(int depth, const std::string& top, const std::string& topCwd = "/home/u/proj") {
@@ -216,7 +216,7 @@ struct FakeSystem {
             const auto it = arguments.find(pid);
             return it == arguments.end() ? std::vector<std::string>{} : it->second;
         };
-        s.unixNow = [this] { return clock; };
+        s.clock = clock;
         s.post = [this](const AgentSignalUserInfo& info) { posts.push_back(info); };
         return s;
     }
@@ -376,14 +376,14 @@ TEST(AgentHookRun, PostsOneMessageNamingTheAgent) {
     EXPECT_EQ(std::get<std::uint64_t>(*info.find("started")), 5'000'002u);
     EXPECT_EQ(textValue(info, "provider"), "Claude");
     EXPECT_EQ(textValue(info, "event"), "UserPromptSubmit");
-    EXPECT_EQ(std::get<double>(*info.find("timestamp")), fake.clock);
+    EXPECT_EQ(std::get<double>(*info.find("timestamp")), fake.clock->now().unixSeconds());
     EXPECT_EQ(textValue(info, "sessionKey"), *AgentSessionKey::make("s-1"));
     EXPECT_EQ(textValue(info, "workspace"), "proj");
     EXPECT_EQ(textValue(info, "taskLabel"), "Refactor the parser");
     EXPECT_EQ(r.output, "");
 
     // What the hook sends, the application accepts whole.
-    const auto signal = AgentWallSignal::fromUserInfo(&info, fake.clock + 1);
+    const auto signal = AgentWallSignal::fromUserInfo(&info, fake.clock->now().unixSeconds() + 1);
     ASSERT_TRUE(signal);
     EXPECT_EQ(signal->process(), (ProcessIdentity{1002, 5'000'002}));
     EXPECT_EQ(signal->taskLabel, "Refactor the parser");
