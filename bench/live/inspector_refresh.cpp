@@ -67,7 +67,7 @@ struct Bench {
             .desktop = std::make_shared<test::ScriptedDesktop>(),
             .systemBus = {},
             .display = "",
-            .now = [] { return start; },
+            .clock = std::make_shared<ManualClock>(start),
             .ownPID = 1,
             .physicalMemory = 16ULL << 30,
         };

@@ -102,8 +102,8 @@ struct BenchModel : LiveViewModel {
 struct Bench {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pv-bench-live-" + std::to_string(getpid()));
     std::shared_ptr<ScriptedSampler> sampler = std::make_shared<ScriptedSampler>();
-    Date now = Date::now();
-    double monotonic = 1000;
+    // The wall date and the uptime move together, by whole passes.
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::now(), 1000);
     std::unique_ptr<BenchModel> model;
 
     Bench() {
@@ -115,12 +115,11 @@ struct Bench {
             .desktop = nullptr,
             .systemBus = {},
             .display = "",
-            .now = [this] { return now; },
+            .clock = clock,
             .ownPID = getpid(),
             .physicalMemory = 32ULL << 30,
         };
         services.desktop = std::shared_ptr<DesktopSession>(new NoDesktop);
-        services.monotonic = [this] { return monotonic; };
         services.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::gone); };
         model = std::make_unique<BenchModel>(std::move(services));
     }
@@ -149,12 +148,11 @@ struct Bench {
 
 void passBench(int passes) {
     Bench bench;
-    const LiveSnapshot prepared = snapshotOf(processes(5000, 1000, 1'700'000'000'000'000ULL), bench.now);
+    const LiveSnapshot prepared = snapshotOf(processes(5000, 1000, 1'700'000'000'000'000ULL), bench.clock->now());
     bench.sampler->next = [&] { return prepared; };
     std::vector<double> gui, worker;
     for (int i = 0; i < passes; ++i) {
-        bench.now = bench.now.adding(5);
-        bench.monotonic += 5;
+        bench.clock->advance(5);
         gui.push_back(bench.pass(false));
         worker.push_back(bench.sampler->lastWorkerMs);
     }
@@ -174,13 +172,12 @@ void dayBench() {
     std::int32_t nextPID = 100000;
     std::uint64_t nextStart = 1'700'000'000'000'000ULL;
     std::vector<LiveProcess> current = processes(live, 1000, nextStart);
-    bench.sampler->next = [&] { return snapshotOf(current, bench.now); };
+    bench.sampler->next = [&] { return snapshotOf(current, bench.clock->now()); };
     bench.pass(true);
     const double startRSS = residentMiB();
-    const double startMonotonic = bench.monotonic;
+    const double startMonotonic = bench.clock->uptime();
     for (int i = 1; i <= passesPerDay; ++i) {
-        bench.now = bench.now.adding(10);
-        bench.monotonic += 10;
+        bench.clock->advance(10);
         // The oldest children go, new ones come.
         std::vector<LiveProcess> fresh = processes(churnPerPass, nextPID, nextStart += 1'000'000);
         nextPID += churnPerPass;
@@ -190,16 +187,16 @@ void dayBench() {
         if (i % 360 == 0) {
             // Once an hour the user stops a process, which then exits.
             std::vector<StopResult> outcomes;
-            outcomes.push_back(StopResult{current[200], "Stop requested; checking exit", true, bench.now});
+            outcomes.push_back(StopResult{current[200], "Stop requested; checking exit", true, bench.clock->now()});
             bench.model->editableState().outcomes = outcomes;
-            bench.model->editableLifecycle().record(current[200], bench.now, false, true, current);
+            bench.model->editableLifecycle().record(current[200], bench.clock->now(), false, true, current);
             current.erase(current.begin() + 200);
         }
     }
     bench.model->waitForLifecycleSaves(std::chrono::seconds(10));
     const LiveModelState& state = bench.model->state();
     std::printf("24 h simulated (%d passes, %d processes, %d replaced per pass, %.0f s of monotonic time):\n",
-                passesPerDay, live, churnPerPass, bench.monotonic - startMonotonic);
+                passesPerDay, live, churnPerPass, bench.clock->uptime() - startMonotonic);
     std::printf("  memory history points %zu, incident buffer %zu, confirmed exits %zu, per-process memory series %zu, "
                 "journal events %zu\n",
                 state.memoryHistory.size(), bench.model->incidentBuffer().samples().size(), state.confirmedExits.size(),

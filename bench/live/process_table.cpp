@@ -16,6 +16,7 @@
 #include "live/process_table_model.hpp"
 #include "live/process_table_view.hpp"
 #include "stores/user_defaults.hpp"
+#include "variable_clock.hpp"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
         .desktop = std::make_shared<NoDesktop>(),
         .systemBus = {},
         .display = "",
-        .now = [&now] { return now; },
+        .clock = std::make_shared<test::VariableClock>(&now), // the uptime stays the system's
         .ownPID = getpid(),
         .physicalMemory = 32ULL << 30,
     };

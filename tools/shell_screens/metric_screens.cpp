@@ -27,6 +27,19 @@
 
 namespace {
 
+// The screens' wall date is held where the scripted passes end; the uptime stays the system's, as the memory
+// history reads it.
+class ScreenClock final : public pv::Clock {
+public:
+    explicit ScreenClock(pv::Date date) : date_(date) {}
+    pv::Date now() const override { return date_; }
+    double uptime() const override { return pv::Clock::system()->uptime(); }
+    double sinceBoot() const override { return pv::Clock::system()->sinceBoot(); }
+
+private:
+    pv::Date date_;
+};
+
 class ScriptedClockSampler : public pv::LiveSampler {
 public:
     ScriptedClockSampler(pv::Date start, double step) : date_(start), step_(step) {}
@@ -79,7 +92,7 @@ bool drawMetricScreens(const QDir& folder) {
     services.defaults = std::make_shared<pv::UserDefaults>(scratch.toStdString() + "/defaults.json");
     const pv::Date start = pv::Date::now().adding(-300);
     services.sampler = std::make_shared<ScriptedClockSampler>(start, 5);
-    services.now = [start] { return start.adding(300); };
+    services.clock = std::make_shared<ScreenClock>(start.adding(300));
     pv::LiveViewModel live(std::move(services));
 
     // The Memory page as the main window shows it, at the window's default size.

@@ -25,7 +25,7 @@ LiveViewModel::Services LiveViewModel::systemServices() {
         .desktop = std::make_shared<X11Desktop>(),
         .systemBus = [] { return QDBusConnection::systemBus(); },
         .display = X11Connection::displayFromEnvironment(),
-        .now = Date::now,
+        .clock = Clock::system(),
         .ownPID = static_cast<std::int32_t>(::getpid()),
         .physicalMemory = physicalMemoryBytes(),
     };
@@ -34,7 +34,7 @@ LiveViewModel::Services LiveViewModel::systemServices() {
 LiveViewModel::LiveViewModel(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)), sampler_(services_.sampler),
       appResponseReader_(services_.appResponseReader), desktop_(services_.desktop),
-      lifecycleStore_(services_.lifecycleStore), lifecycle_({}, services_.now()) {
+      lifecycleStore_(services_.lifecycleStore), lifecycle_({}, services_.clock->now()) {
     state_.appResponseEnabled = services_.defaults->boolean(appResponseProbeKey).value_or(false);
     state_.appResponsePermissionAvailable = appResponseReader_->trusted();
     // Beats are posted from the heartbeat's timer thread; the destructor stops that thread before this
@@ -139,11 +139,11 @@ bool LiveViewModel::observingForeground() const {
 }
 
 void LiveViewModel::refreshForegroundContext() {
-    state_.foreground.accept(desktop_->frontmostApplication(), services_.ownPID, services_.now());
+    state_.foreground.accept(desktop_->frontmostApplication(), services_.ownPID, services_.clock->now());
 }
 
 std::optional<AppProbeTarget> LiveViewModel::probeTarget(const LiveSnapshot& snapshot) const {
-    return state_.foreground.probeTarget(snapshot, services_.now(), *desktop_);
+    return state_.foreground.probeTarget(snapshot, services_.clock->now(), *desktop_);
 }
 
 QString LiveViewModel::usedMemory() const {

@@ -9,6 +9,7 @@
 // moc of Qt 6.4 cannot parse the C++20 concepts of the core headers; it needs none of them.
 #ifndef Q_MOC_RUN
 #include "agents/agent_sessions.hpp"
+#include "common/clock.hpp"
 #include "evidence/incident_buffer.hpp"
 #include "evidence/snapshot_evidence_builder.hpp"
 #include "knowledge/process_lifecycle_journal.hpp"
@@ -77,7 +78,8 @@ public:
         std::function<QDBusConnection()> systemBus;
         // The display whose focus changes are observed ("" for none).
         std::string display;
-        std::function<Date()> now;
+        // Dates the passes' bookkeeping; its uptime is the memory history's axis and a capture's deadline.
+        std::shared_ptr<const Clock> clock = Clock::system();
         std::int32_t ownPID = 0;
         // The machine's physical memory in bytes (MemTotal).
         std::uint64_t physicalMemory = 0;
@@ -90,10 +92,6 @@ public:
         std::function<std::vector<StopResult>(const std::vector<LiveProcess>&, bool force)> stopProcesses{};
         // The pause between two agent presence checks.
         std::chrono::milliseconds agentPresencePeriod{2000};
-        // Seconds on the monotonic clock: the memory history's axis and a capture's deadline.
-        std::function<double()> monotonic = [] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        };
     };
     // This machine: the real sampler, the user's defaults and journal, the X11 desktop and the system bus.
     static Services systemServices();
@@ -182,7 +180,7 @@ public:
     // The user's settings this model reads and writes; the application's other switches live there too.
     const std::shared_ptr<UserDefaults>& defaults() const { return services_.defaults; }
     // The model's clock: the running-time column's reference.
-    Date now() const { return services_.now(); }
+    Date now() const { return services_.clock->now(); }
 
     // The sampling loop runs (start() was called).
     bool started() const { return loop_ != nullptr; }
@@ -365,7 +363,7 @@ private:
     ProcessMemoryHistory processHistory_;
     ProcessLifecycleJournal lifecycle_;
     // Zero point of the memory history's time axis.
-    const double historyOrigin_ = services_.monotonic ? services_.monotonic() : 0;
+    const double historyOrigin_ = services_.clock->uptime();
 
     // The sampling loop; present once started.
     QTimer* loop_ = nullptr;

@@ -58,7 +58,7 @@ void LiveViewModel::recordAgentSignal(const AgentWallSignal& signal) {
 }
 
 void LiveViewModel::checkAgentPresence(std::function<void()> done) {
-    const auto parked = state_.agents.parkedProcessesToProbe(services_.now());
+    const auto parked = state_.agents.parkedProcessesToProbe(services_.clock->now());
     if (parked.empty() || paused() || state_.review || state_.performingAction || !refreshPass) {
         findGoneAgents(std::move(done));
         return;
@@ -112,7 +112,7 @@ void LiveViewModel::findGoneAgents(std::function<void()> done) {
 std::vector<AgentWallTile> LiveViewModel::agentWallTiles() {
     rows(LivePage::agents);
     return AgentSessions::wallTiles(*state_.rowMemo.builtAgentRows(), state_.snapshot ? &*state_.snapshot : nullptr,
-                                    state_.index, state_.agents, services_.now());
+                                    state_.index, state_.agents, services_.clock->now());
 }
 
 int LiveViewModel::agentCount() {

@@ -43,9 +43,9 @@ QFuture<DiagnosticCapture> LiveViewModel::capture(double duration, std::optional
     state_.capturingIncident = true;
     updateHeartbeat();
 
-    const Date startedAt = services_.now();
+    const Date startedAt = services_.clock->now();
     auto run = std::make_shared<CaptureRun>(IncidentCapture(startedAt, std::move(marker), incidentBuffer_),
-                                            services_.monotonic() + duration, duration, std::move(progress));
+                                            services_.clock->uptime() + duration, duration, std::move(progress));
     run->promise.start();
     QFuture<DiagnosticCapture> future = run->promise.future();
     // Cancelling the future ends the capture at once, also in the middle of a spacing sleep.
@@ -69,14 +69,14 @@ void LiveViewModel::captureNextPass(std::shared_ptr<CaptureRun> run) {
 void LiveViewModel::captureAfterPass(std::shared_ptr<CaptureRun> run) {
     if (run->ended) return;
     run->collected.offer(state_.latestEvidence);
-    const double remaining = run->deadline - services_.monotonic();
+    const double remaining = run->deadline - services_.clock->uptime();
     const double fraction = RefreshCadence::captureProgress(remaining, run->duration);
     // Delivered from a turn of its own, after the capture has moved on.
     if (run->progress)
         QMetaObject::invokeMethod(this, [progress = run->progress, fraction] { progress(fraction); },
                                   Qt::QueuedConnection);
     if (remaining <= 0) {
-        DiagnosticCapture capture = std::move(run->collected).finish(services_.now());
+        DiagnosticCapture capture = std::move(run->collected).finish(services_.clock->now());
         run->ended = true;
         state_.capturingIncident = false;
         updateHeartbeat();

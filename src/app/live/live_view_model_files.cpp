@@ -73,7 +73,7 @@ void LiveViewModel::restoreLifecycle(std::function<void()> done) {
         return;
     }
     state_.lifecycleLoaded = true;
-    auto loading = QtConcurrent::run(&lifecycleQueue_, [store = lifecycleStore_, at = services_.now()] {
+    auto loading = QtConcurrent::run(&lifecycleQueue_, [store = lifecycleStore_, at = services_.clock->now()] {
         return store->load(at);
     });
     whenFinished(this, loading, [this, done = std::move(done)](
@@ -84,7 +84,7 @@ void LiveViewModel::restoreLifecycle(std::function<void()> done) {
         } catch (...) {
             // An unreadable store gives an empty journal; the model works on with it.
         }
-        lifecycle_ = ProcessLifecycleJournal(std::move(events), services_.now());
+        lifecycle_ = ProcessLifecycleJournal(std::move(events), services_.clock->now());
         emit lifecycleChanged();
         if (done) done();
     });
@@ -93,9 +93,9 @@ void LiveViewModel::restoreLifecycle(std::function<void()> done) {
 void LiveViewModel::persistLifecycle() {
     // One thread takes the saves in the order asked, each with the journal as it was when asked; a failed
     // save is dropped and the next change saves again.
-    static_cast<void>(QtConcurrent::run(&lifecycleQueue_, [store = lifecycleStore_, events = lifecycle_.events(), now = services_.now] {
+    static_cast<void>(QtConcurrent::run(&lifecycleQueue_, [store = lifecycleStore_, events = lifecycle_.events(), clock = services_.clock] {
         try {
-            store->save(events, now());
+            store->save(events, clock->now());
         } catch (...) {
         }
     }));

@@ -91,7 +91,7 @@ void LiveViewModel::runLoopCycle() {
 
 void LiveViewModel::expireLifecycle() {
     const JournalMark before = JournalMark::of(lifecycle_);
-    lifecycle_.expire(services_.now());
+    lifecycle_.expire(services_.clock->now());
     if (JournalMark::of(lifecycle_) == before) return;
     emit lifecycleChanged();
     persistLifecycle();
@@ -223,7 +223,7 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
     } announce;
     bool published = false;
     try {
-        const Date confirmedAt = services_.now();
+        const Date confirmedAt = services_.clock->now();
         for (const ProcessIdentity& id : pass->gone) {
             lifecycle_.confirmExit(id, ProcessPresence(ProcessPresence::gone), confirmedAt);
             state_.confirmedExits.insert(id);
@@ -235,7 +235,7 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
             relevant.insert(id);
         std::erase_if(state_.confirmedExits, [&](const ProcessIdentity& id) { return !relevant.contains(id); });
 
-        const double sinceOrigin = services_.monotonic() - historyOrigin_;
+        const double sinceOrigin = services_.clock->uptime() - historyOrigin_;
         processHistory_.observe(pass->snapshot->processes(), sinceOrigin,
                                 pass->background ? backgroundMemoryGap : foregroundMemoryGap);
 

@@ -16,14 +16,14 @@ PageRowContext LiveViewModel::rowContext() const {
                           state_.sortOrder,
                           state_.includeSystem,
                           state_.agents,
-                          services_.now()};
+                          services_.clock->now()};
 }
 
 AgentStateChange LiveViewModel::writeSnapshot(LiveSnapshot snapshot, std::optional<WorkloadIndex> index) {
     state_.snapshot = std::move(snapshot);
     state_.index = index ? std::move(*index) : WorkloadIndex(state_.snapshot->sharedProcesses());
     state_.rowMemo.resetForSnapshot();
-    return state_.agents.reconcile(&*state_.snapshot, services_.now());
+    return state_.agents.reconcile(&*state_.snapshot, services_.clock->now());
 }
 
 void LiveViewModel::publishSnapshot(LiveSnapshot snapshot) {
@@ -85,7 +85,7 @@ QString LiveViewModel::processSubtitle(const LiveProcess& process) const {
 }
 
 QString LiveViewModel::reviewStartLine(const LiveProcess& process) const {
-    const Date reference = state_.snapshot ? state_.snapshot->date() : services_.now();
+    const Date reference = state_.snapshot ? state_.snapshot->date() : services_.clock->now();
     return QString::fromStdString(
         ProcessTimeTexts::startLine(process.id(), reference, date_text::currentTimeLocale()));
 }

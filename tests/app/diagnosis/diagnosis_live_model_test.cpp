@@ -22,7 +22,7 @@ TEST_F(DiagnosisLiveModel, AThreeSecondRecordingHoldsThisMachinesReadings) {
     ScriptedServices scripted;
     auto liveServices = scripted.services();
     liveServices.sampler = std::make_shared<WorkloadLiveSampler>();
-    liveServices.now = [] { return Date::now(); };
+    liveServices.clock = Clock::system();
     LiveViewModel live(std::move(liveServices));
     // One pass beforehand gives the model its processor rates, so even a recording that a loaded machine
     // lets take only one pass holds processor use.

@@ -61,7 +61,7 @@ protected:
 
     LiveViewModel::Services services() {
         auto s = scripted.services();
-        s.now = Date::now;
+        s.clock = Clock::system();
         s.sessionBus = [this] { return QDBusConnection::connectToBus(address, "pv-test-session"); };
         return s;
     }
@@ -220,7 +220,7 @@ TEST_F(AgentHalf, HookOfAnUnsampledAgentIsStoredThroughTheEarlyPassAndItsExitIsS
 TEST_F(AgentHalf, WorkTurnsUnavailableAtTheFirstCheckAfter300SecondsWithoutAnyPass) {
     auto s = scripted.services();
     Date now = Date::fromUnix(1'800'000'000);
-    s.now = [&] { return now; };
+    s.clock = std::make_shared<test::VariableClock>(&now);
     s.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); };
     test::TestLiveModel model(s);
     const test::Proc claude{.pid = 20, .name = "claude", .executable = "/usr/local/bin/claude", .terminal = true};

@@ -6,6 +6,7 @@
 #include "live/live_view_model.hpp"
 #include "scripted_desktop.hpp"
 #include "temp_folder.hpp"
+#include "variable_clock.hpp"
 
 #include <atomic>
 #include <filesystem>
@@ -43,7 +44,7 @@ struct ScriptedServices {
             .desktop = desktop,
             .systemBus = {},
             .display = "",
-            .now = [this] { return now; },
+            .clock = std::make_shared<VariableClock>(&now),
             .ownPID = 777,
             .physicalMemory = 16ULL << 30,
         };

@@ -66,7 +66,7 @@ protected:
     SamplingLoop() {
         auto services = scripted.services();
         services.sampler = sampler;
-        services.monotonic = [this] { return monotonic.load(); };
+        services.clock = std::make_shared<test::VariableClock>(&scripted.now, &monotonic);
         services.inspectPresence = [this](const ProcessIdentity& id) {
             std::lock_guard lock(presenceMutex);
             const auto it = presence.find(id);
@@ -98,7 +98,7 @@ protected:
 
     test::ScriptedServices scripted;
     std::shared_ptr<ScriptedSampler> sampler = std::make_shared<ScriptedSampler>();
-    std::atomic<double> monotonic{1000};
+    double monotonic = 1000;
     std::mutex presenceMutex;
     std::unordered_map<ProcessIdentity, ProcessPresence> presence;
     std::unique_ptr<TestModel> model;
