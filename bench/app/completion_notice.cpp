@@ -3,9 +3,9 @@
 //
 //   dbus-run-session -- pv_bench_completion_notice [posts]
 
+#include "desktop/freedesktop_notifier.hpp"
 #include "fake_notification_server.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
-#include "platform/freedesktop_notifier.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
 

@@ -1,9 +1,9 @@
 #include "lifecycle/vorix_completion_notices.hpp"
 
+#include "desktop/freedesktop_notifier.hpp"
+#include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/toggle_row.hpp"
-#include "platform/freedesktop_notifier.hpp"
-#include "platform/xdg_autostart.hpp"
 #include "stores/user_defaults.hpp"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "lifecycle/vorix_launch_at_login.hpp"
 
+#include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/toggle_row.hpp"
-#include "platform/xdg_autostart.hpp"
 
 #include <QSignalBlocker>
 

@@ -2,9 +2,9 @@
 
 #include "live/process_actions.hpp"
 
-#include "platform/logind_sleep_watcher.hpp"
+#include "desktop/logind_sleep_watcher.hpp"
+#include "desktop/x11_foreground_observer.hpp"
 #include "platform/x11_desktop.hpp"
-#include "platform/x11_foreground_observer.hpp"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 
 #include "live/live_view_model.hpp"
 
-#include "platform/agent_signal_listener.hpp"
+#include "desktop/agent_signal_listener.hpp"
 
 #include <QFutureWatcher>
 #include <QTimer>

@@ -2,11 +2,11 @@
 // program and turns each snapshot into what the pages, the evidence and the load alerts read.
 
 #include "common/clock.hpp"
+#include "desktop/local_input_monitor.hpp"
 #include "live/future_steps.hpp"
 #include "live/journal_mark.hpp"
 #include "live/live_view_model.hpp"
 #include "live/refresh_cadence.hpp"
-#include "platform/local_input_monitor.hpp"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>

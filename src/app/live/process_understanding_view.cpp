@@ -1,8 +1,8 @@
 #include "live/process_understanding_view.hpp"
 
+#include "desktop/xdg_autostart.hpp"
 #include "live/disclosure_group.hpp"
 #include "live/text_line.hpp"
-#include "platform/xdg_autostart.hpp"
 #include "shell/help_overlay.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"

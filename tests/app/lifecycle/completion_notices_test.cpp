@@ -2,7 +2,7 @@
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "fake_notification_server.hpp"
 #include "offscreen_application.hpp"
-#include "platform/freedesktop_notifier.hpp"
+#include "desktop/freedesktop_notifier.hpp"
 #include "private_bus.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"

@@ -1,7 +1,7 @@
+#include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/vorix_launch_at_login.hpp"
 #include "offscreen_application.hpp"
-#include "platform/xdg_autostart.hpp"
 #include "temp_folder.hpp"
 
 #include <QDir>

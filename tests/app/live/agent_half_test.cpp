@@ -7,10 +7,10 @@
 #include "live/live_view_model.hpp"
 
 #include "agent_signal_fixture.hpp"
+#include "desktop/agent_signal_listener.hpp"
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
-#include "platform/agent_signal_listener.hpp"
 #include "private_bus.hpp"
 #include "sampling/workload_sampler.hpp"
 #include "temp_folder.hpp"

@@ -1,8 +1,8 @@
 // The model's observers against real services: logind's signal on a private stand-in system bus, and focus
 // changes on a private X server.
 
+#include "desktop/logind_sleep_watcher.hpp"
 #include "live/live_view_model.hpp"
-#include "platform/logind_sleep_watcher.hpp"
 #include "platform/x11_desktop.hpp"
 
 #include "live_model_services.hpp"

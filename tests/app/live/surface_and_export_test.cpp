@@ -132,7 +132,7 @@ TEST_F(SurfaceAndExport, JournalSavesAreWrittenInTheOrderAsked) {
 } // namespace
 } // namespace pv
 
-#include "platform/local_input_monitor.hpp"
+#include "desktop/local_input_monitor.hpp"
 
 namespace pv {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/agent_signal_listener.hpp"
+#include "desktop/agent_signal_listener.hpp"
 
 #include <QDBusArgument>
 #include <QDBusVariant>

@@ -1,4 +1,4 @@
-#include "platform/local_input_monitor.hpp"
+#include "desktop/local_input_monitor.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

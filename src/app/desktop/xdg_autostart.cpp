@@ -1,4 +1,4 @@
-#include "platform/xdg_autostart.hpp"
+#include "desktop/xdg_autostart.hpp"
 
 #include "common/user_folders.hpp"
 

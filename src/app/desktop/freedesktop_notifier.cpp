@@ -1,4 +1,4 @@
-#include "platform/freedesktop_notifier.hpp"
+#include "desktop/freedesktop_notifier.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

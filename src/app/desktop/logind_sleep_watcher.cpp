@@ -1,4 +1,4 @@
-#include "platform/logind_sleep_watcher.hpp"
+#include "desktop/logind_sleep_watcher.hpp"
 
 namespace pv {
 

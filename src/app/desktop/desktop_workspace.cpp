@@ -1,4 +1,4 @@
-#include "platform/desktop_workspace.hpp"
+#include "desktop/desktop_workspace.hpp"
 
 #include <QClipboard>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "platform/x11_foreground_observer.hpp"
+#include "desktop/x11_foreground_observer.hpp"
 
 #include "platform/active_window_watch.hpp"
 
