@@ -10,6 +10,7 @@
 #include "exchange/snapshot_export.hpp"
 #include "live/live_view_model.hpp"
 #include "stores/user_defaults.hpp"
+#include "temp_folder.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <numeric>
@@ -100,7 +100,8 @@ struct BenchModel : LiveViewModel {
 };
 
 struct Bench {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pv-bench-live-" + std::to_string(getpid()));
+    // Declared before the model, so the model (and its stores) go before the folder is removed.
+    test::TempFolder folder{"pv-bench-live"};
     std::shared_ptr<ScriptedSampler> sampler = std::make_shared<ScriptedSampler>();
     // The wall date and the uptime move together, by whole passes.
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::now(), 1000);
@@ -122,10 +123,6 @@ struct Bench {
         services.desktop = std::shared_ptr<DesktopSession>(new NoDesktop);
         services.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::gone); };
         model = std::make_unique<BenchModel>(std::move(services));
-    }
-    ~Bench() {
-        model.reset();
-        std::filesystem::remove_all(folder);
     }
     struct NoDesktop : DesktopSession {
         std::optional<FrontmostApplication> frontmostApplication() override { return std::nullopt; }

@@ -16,6 +16,7 @@
 #include "live/process_table_model.hpp"
 #include "live/process_table_view.hpp"
 #include "stores/user_defaults.hpp"
+#include "temp_folder.hpp"
 #include "variable_clock.hpp"
 
 #include <QAbstractScrollArea>
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     MeteredApplication app(argc, argv);
     const int passes = argc > 1 ? std::max(4, std::atoi(argv[1])) : 40;
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pv-bench-table-" + std::to_string(getpid()));
+    const test::TempFolder folder("pv-bench-table");
     Date now = Date::fromUnix(1'800'000'000);
     auto sampler = std::make_shared<ScriptedSampler>();
     LiveViewModel::Services services{
@@ -289,6 +289,5 @@ int main(int argc, char** argv) {
     app.table = nullptr;
     delete view;
     live.reset();
-    std::filesystem::remove_all(folder);
     return 0;
 }
