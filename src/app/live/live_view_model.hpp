@@ -78,7 +78,8 @@ public:
         std::function<QDBusConnection()> systemBus;
         // The display whose focus changes are observed ("" for none).
         std::string display;
-        // Dates the passes' bookkeeping; its uptime is the memory history's axis and a capture's deadline.
+        // Dates the passes' bookkeeping; its uptime is the memory history's axis, the time between the disk
+        // readings the evidence's rates divide by, and a capture's deadline. Read on the passes' workers too.
         std::shared_ptr<const Clock> clock = Clock::system();
         std::int32_t ownPID = 0;
         // The machine's physical memory in bytes (MemTotal).

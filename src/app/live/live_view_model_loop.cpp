@@ -196,10 +196,10 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
     auto working = QtConcurrent::run(
         QThreadPool::globalInstance(),
         [pass, inspect = services_.inspectPresence, unconfirmed = std::move(unconfirmed), builder = evidenceBuilder_,
-         foreground = state_.foreground.lastExternalApp()] {
+         foreground = state_.foreground.lastExternalApp(), clock = services_.clock] {
             for (const ProcessIdentity& id : unconfirmed)
                 if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
-            pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, Clock::system()->uptime());
+            pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, clock->uptime());
             pass->index.emplace(pass->snapshot->sharedProcesses());
         });
     whenFinished(this, working, [this, pass](QFuture<void> result) {

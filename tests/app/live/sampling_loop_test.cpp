@@ -172,6 +172,25 @@ TEST_F(SamplingLoop, APassPublishesWhole) {
     EXPECT_EQ(observed, 1);
 }
 
+TEST_F(SamplingLoop, TheEvidenceDiskRatesDivideByTheModelsClock) {
+    // One process that reads 5,000 bytes while the model's clock moves 10 s between two passes; the
+    // passes themselves follow each other at once, so any other clock would give no rate or a wrong one.
+    std::uint64_t read = 1'000;
+    sampler->make = [&] {
+        LiveProcess tool(ProcessIdentity{10, 1'700'000'000'000'010ULL}, 1, getuid(), "tool", "/usr/bin/tool",
+                         "/home/user", 0.5, 1 << 20, false, false, {}, false, std::nullopt, read, std::nullopt);
+        return test::liveSnapshot({std::move(tool)}, 0.5, scripted.now);
+    };
+    settle(model->refresh(false));
+    read += 5'000;
+    monotonic += 10;
+    settle(model->refresh(false));
+    const auto& evidence = model->state().latestEvidence;
+    ASSERT_TRUE(evidence && evidence->incident);
+    ASSERT_EQ(evidence->incident->workloads.size(), 1U);
+    EXPECT_EQ(evidence->incident->workloads[0].readBytesPerSecond, 500.0);
+}
+
 TEST_F(SamplingLoop, TrimsSelectionAndOldMemoryPointsAndAsksForPortsOnlyInTheForeground) {
     Date date = Date::now();
     std::vector<LiveProcess> processes{test::liveProcess(10), test::liveProcess(11)};
