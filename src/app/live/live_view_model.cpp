@@ -54,7 +54,7 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
         .persistLifecycle = [this] { persistLifecycle(); },
         .refresh = [this](bool background) { return refresh(background); },
     };
-    auto actionServices = ProcessActions::Services::system(desktop_);
+    auto actionServices = ProcessActions::Services::system(desktop_, services_.clock);
     if (services_.stopProcesses) actionServices.stop = services_.stopProcesses;
     actions_ = std::make_unique<ProcessActions>(state_, lifecycle_, std::move(hooks), std::move(actionServices));
     connect(actions_.get(), &ProcessActions::reviewChanged, this, &LiveViewModel::reviewChanged);

@@ -36,12 +36,14 @@ QFuture<void> finished() {
 
 } // namespace
 
-ProcessActions::Services ProcessActions::Services::system(std::shared_ptr<DesktopSession> desktop) {
+ProcessActions::Services ProcessActions::Services::system(std::shared_ptr<DesktopSession> desktop,
+                                                          std::shared_ptr<const Clock> clock) {
     Services services;
-    services.stop = [](const std::vector<LiveProcess>& processes, bool force) {
-        return ProcessControl::stop(processes, force);
+    services.stop = [clock](const std::vector<LiveProcess>& processes, bool force) {
+        return ProcessControl::stop(processes, force, *clock);
     };
     services.desktop = std::move(desktop);
+    services.clock = std::move(clock);
     return services;
 }
 
@@ -128,7 +130,7 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
     // Without a desktop session (no display) there is nobody to ask.
     if (services_.desktop &&
         LoadAlertQuit::asksApplication(applicationWorkload, owner, *services_.desktop, services_.inspect)) {
-        const Date date = Date::now();
+        const Date date = services_.clock->now();
         const bool accepted = services_.desktop->terminate(owner.id().pid);
         lifecycle_.record(owner, date, false, accepted, observed, LoadAlertQuit::journalRequest);
         close(LoadAlertQuit::requestText(name, accepted));

@@ -3,6 +3,7 @@
 // moc of Qt 6.4 cannot parse every construct of the core headers, and needs none of them.
 #ifndef Q_MOC_RUN
 #include "alerts/load_contributor.hpp"
+#include "common/clock.hpp"
 #include "knowledge/process_lifecycle_journal.hpp"
 #include "knowledge/process_presence.hpp"
 #include "live/live_model_state.hpp"
@@ -47,9 +48,12 @@ public:
         ProcessPresence (*inspect)(const ProcessIdentity&) = &ProcessPresence::inspect;
         // The pause between the signals and the refresh pass, so processes have a moment to exit.
         std::chrono::milliseconds settle{1000};
+        // Dates a quit request in the journal, as the stop road dates its signals.
+        std::shared_ptr<const Clock> clock = Clock::system();
 
-        // The real signal road and this desktop.
-        static Services system(std::shared_ptr<DesktopSession> desktop);
+        // The real signal road and this desktop, dated by `clock`.
+        static Services system(std::shared_ptr<DesktopSession> desktop,
+                               std::shared_ptr<const Clock> clock = Clock::system());
     };
 
     ProcessActions(LiveModelState& state, ProcessLifecycleJournal& lifecycle, Hooks hooks, Services services,

@@ -47,7 +47,12 @@ StopResult outcome(const LiveProcess& process, bool force, ProcessControl::Signa
 } // namespace
 
 std::vector<StopResult> ProcessControl::stop(const std::vector<LiveProcess>& processes, bool force) {
-    return stop(processes, force, &pv_signal, *Clock::system());
+    return stop(processes, force, *Clock::system());
+}
+
+std::vector<StopResult> ProcessControl::stop(const std::vector<LiveProcess>& processes, bool force,
+                                             const Clock& clock) {
+    return stop(processes, force, &pv_signal, clock);
 }
 
 std::vector<StopResult> ProcessControl::stop(const std::vector<LiveProcess>& processes, bool force,

@@ -22,6 +22,8 @@ struct ProcessControl {
     // keeps no state and never throws for an outcome: one process's failure never stops the others. Any
     // thread; the system calls may block briefly, so callers keep it off the GUI thread.
     static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force);
+    // The same, with the signals dated by `clock`.
+    static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force, const Clock& clock);
 
     // The same with the probe and the clock replaced, for tests of every probe answer. The clock's wall
     // date, taken just before the probe is called, is stamped on a signal.

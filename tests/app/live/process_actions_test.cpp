@@ -305,6 +305,8 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     desktop->running[editor.pid()].bundlePath = bundle.string();
     auto s = services();
     s.desktop = desktop;
+    const Date asked = Date::fromUnix(1'700'000'123);
+    s.clock = std::make_shared<ManualClock>(asked);
     auto actions = make(s);
 
     for (const bool accept : {true, false}) {
@@ -321,6 +323,7 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     EXPECT_EQ(desktop->quitRequests, (std::vector<int32_t>{editor.pid(), editor.pid()}));
     EXPECT_EQ(journal.events()[0].text, "Quit request from a load alert sent to PID " +
                                             std::to_string(editor.pid()) + "; exit not yet confirmed.");
+    EXPECT_EQ(journal.events()[0].date, asked); // dated by the model's clock
     EXPECT_TRUE(signalledOrder.empty()); // no signal on this path
     EXPECT_TRUE(state.outcomes.empty());
     EXPECT_TRUE(editor.running());
