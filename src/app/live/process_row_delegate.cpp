@@ -26,6 +26,8 @@ constexpr int groupPixels = 10;
 constexpr int groupRowHeight = 30;
 constexpr double nameLineGap = 3;
 constexpr double portsLineGap = 5;
+// Enough for every row a few screens show, at two widths.
+constexpr qsizetype maximumHeights = 4096;
 
 // One run of lines in one font and colour.
 struct Block {
@@ -41,16 +43,7 @@ QFont withSize(const QFont& base, int pixels, QFont::Weight weight) {
     return font;
 }
 
-QFont caption(const QFont& base) {
-    return withSize(base, captionPixels, QFont::Normal);
-}
-
-QFont prominentFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(prominentPixels);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
+using Fonts = ProcessRowDelegate::Fonts;
 
 double heightOf(const std::vector<Block>& blocks, double gap) {
     double total = 0;
@@ -82,36 +75,51 @@ void paintBlocks(QPainter& painter, const QRect& cell, const std::vector<Block>&
     }
 }
 
-// The blocks of the cells that say more than one line.
-std::vector<Block> blocksOf(WrappedLines& lines, const QModelIndex& index, Column column, const QFont& base, int width) {
+// The texts of a cell that says more than one line, one per block, in order.
+QStringList textsOf(const QModelIndex& index, Column column) {
     const auto text = [&](int role) { return index.data(role).toString(); };
+    switch (column) {
+    case Column::process:
+        return {text(Qt::DisplayRole), text(ProcessTableModel::subtitleRole), text(ProcessTableModel::contextRole),
+                text(ProcessTableModel::startRole)};
+    case Column::leadingPorts:
+        return {text(Qt::DisplayRole), text(ProcessTableModel::morePortsRole), text(ProcessTableModel::bindScopeRole),
+                text(ProcessTableModel::partialPortsRole)};
+    case Column::ports: return {text(Qt::DisplayRole)};
+    default: return {};
+    }
+}
+
+// The blocks of the cells that say more than one line, from their texts.
+std::vector<Block> blocksOf(WrappedLines& lines, const QModelIndex& index, Column column, const QStringList& texts,
+                            const Fonts& fonts, int width) {
     const QColor secondary = PulseTheme::secondaryInk.toQColor();
     switch (column) {
-    case Column::process: {
-        QFont name(base);
-        name.setWeight(QFont::Medium);
+    case Column::process:
         return {
-            {name, PulseTheme::ink.toQColor(), lines.of(name, text(Qt::DisplayRole), width, 2)},
-            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::subtitleRole), width, 2)},
-            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::contextRole), width, 2)},
-            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::startRole), width, 0)},
+            {fonts.name, PulseTheme::ink.toQColor(), lines.of(fonts.name, texts[0], width, 2)},
+            {fonts.caption, secondary, lines.of(fonts.caption, texts[1], width, 2)},
+            {fonts.caption, secondary, lines.of(fonts.caption, texts[2], width, 2)},
+            {fonts.caption, secondary, lines.of(fonts.caption, texts[3], width, 0)},
         };
-    }
     case Column::leadingPorts:
         return {
-            {prominentFont(), PulseTheme::cyan.toQColor(), lines.of(prominentFont(), text(Qt::DisplayRole), width, 0)},
-            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::morePortsRole), width, 0)},
-            {caption(base), secondary, lines.of(caption(base), text(ProcessTableModel::bindScopeRole), width, 0)},
-            {caption(base), PulseTheme::amber.toQColor(),
-             lines.of(caption(base), text(ProcessTableModel::partialPortsRole), width, 0)},
+            {fonts.prominent, PulseTheme::cyan.toQColor(), lines.of(fonts.prominent, texts[0], width, 0)},
+            {fonts.caption, secondary, lines.of(fonts.caption, texts[1], width, 0)},
+            {fonts.caption, secondary, lines.of(fonts.caption, texts[2], width, 0)},
+            {fonts.caption, PulseTheme::amber.toQColor(), lines.of(fonts.caption, texts[3], width, 0)},
         };
     case Column::ports: {
         const bool listing = index.data(ProcessTableModel::listingPortsRole).toBool();
-        return {{base, (listing ? PulseTheme::cyan : PulseTheme::secondaryInk).toQColor(),
-                 lines.of(base, text(Qt::DisplayRole), width, 2)}};
+        return {{fonts.base, (listing ? PulseTheme::cyan : PulseTheme::secondaryInk).toQColor(),
+                 lines.of(fonts.base, texts[0], width, 2)}};
     }
     default: return {};
     }
+}
+
+bool wraps(Column column) {
+    return column == Column::process || column == Column::leadingPorts || column == Column::ports;
 }
 
 double gapOf(Column column) {
@@ -122,6 +130,19 @@ double gapOf(Column column) {
 
 ProcessRowDelegate::ProcessRowDelegate(QTreeView& view, const ProcessTableModel& model)
     : QStyledItemDelegate(&view), view_(view), model_(model) {}
+
+const ProcessRowDelegate::Fonts& ProcessRowDelegate::fontsFor(const QFont& base) const {
+    if (fonts_ && fonts_->base == base) return *fonts_;
+    heights_.clear();
+    Fonts fonts{base, base, withSize(base, captionPixels, QFont::Normal), QFontDatabase::systemFont(QFontDatabase::FixedFont),
+                withSize(base, groupPixels, QFont::DemiBold)};
+    fonts.name.setWeight(QFont::Medium);
+    fonts.prominent.setPixelSize(prominentPixels);
+    fonts.prominent.setWeight(QFont::DemiBold);
+    fonts.group.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    fonts_ = std::move(fonts);
+    return *fonts_;
+}
 
 int ProcessRowDelegate::sectionWidth(int cellWidth, bool first, bool last) {
     return cellWidth + cellGap + (first ? rowInset : 0) + (last ? rowInset : 0);
@@ -140,30 +161,36 @@ QRect ProcessRowDelegate::stopButtonRect(const QRect& section, int column, int c
 
 void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
-    painter->fillRect(option.rect, Qt::black);
+    const bool selected = option.state & QStyle::State_Selected;
+    // The viewport is already black under every row; only a selected row's highlight, which the style drew,
+    // is covered again before the row's own tint. Filling every cell black cost a fifth of a repaint.
+    if (selected) painter->fillRect(option.rect, Qt::black);
     if (index.data(ProcessTableModel::groupRole).toBool()) {
         paintGroup(*painter, option.rect, index);
         painter->restore();
         return;
     }
-    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, PulseTheme::mintInk.opacity(0.1).toQColor());
-    paintCell(*painter, cellRect(option.rect, index.column(), model_.columnCount()), index, option.font);
+    if (selected) painter->fillRect(option.rect, PulseTheme::mintInk.opacity(0.1).toQColor());
+    paintCell(*painter, cellRect(option.rect, index.column(), model_.columnCount()), index, fontsFor(option.font));
     painter->restore();
 }
 
 void ProcessRowDelegate::paintGroup(QPainter& painter, const QRect& row, const QModelIndex& index) const {
-    QFont font = withSize(view_.font(), groupPixels, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    painter.setFont(font);
+    painter.setFont(fontsFor(view_.font()).group);
     painter.setPen(PulseTheme::secondaryInk.toQColor());
     painter.drawText(row.adjusted(rowInset + cellGap / 2, 0, -rowInset, -rowPadding), Qt::AlignLeft | Qt::AlignBottom,
                      index.data(Qt::DisplayRole).toString());
 }
 
-void ProcessRowDelegate::paintCell(QPainter& painter, const QRect& cell, const QModelIndex& index, const QFont& base) const {
+void ProcessRowDelegate::paintCell(QPainter& painter, const QRect& cell, const QModelIndex& index, const Fonts& fonts) const {
     const Column column = model_.columns()[static_cast<std::size_t>(index.column())];
+    if (wraps(column)) {
+        paintBlocks(painter, cell, blocksOf(lines_, index, column, textsOf(index, column), fonts, cell.width()),
+                    gapOf(column), Qt::AlignLeft);
+        return;
+    }
     const auto text = index.data(Qt::DisplayRole).toString();
-    painter.setFont(base);
+    painter.setFont(fonts.base);
     switch (column) {
     case Column::icon:
         if (const LiveProcess* p = model_.process(index)) {
@@ -190,26 +217,30 @@ void ProcessRowDelegate::paintCell(QPainter& painter, const QRect& cell, const Q
     }
     case Column::process:
     case Column::leadingPorts:
-    case Column::ports:
-        paintBlocks(painter, cell, blocksOf(lines_, index, column, base, cell.width()), gapOf(column), Qt::AlignLeft);
-        return;
+    case Column::ports: return;
     }
 }
 
-int ProcessRowDelegate::contentHeight(const QModelIndex& index, const QFont& base) const {
+int ProcessRowDelegate::contentHeight(const QModelIndex& index, const Fonts& fonts) const {
     const Column column = model_.columns()[static_cast<std::size_t>(index.column())];
     switch (column) {
     case Column::icon: return ProcessIcon::side;
     case Column::stop: return stopButtonHeight;
     case Column::running:
     case Column::cpu:
-    case Column::memory: return static_cast<int>(std::ceil(QFontMetricsF(base).height()));
+    case Column::memory: return static_cast<int>(std::ceil(QFontMetricsF(fonts.base).height()));
     case Column::process:
     case Column::leadingPorts:
     case Column::ports: {
         const QRect section(0, 0, view_.header()->sectionSize(index.column()), 1000);
         const int width = cellRect(section, index.column(), model_.columnCount()).width();
-        return static_cast<int>(std::ceil(heightOf(blocksOf(lines_, index, column, base, width), gapOf(column))));
+        const QStringList texts = textsOf(index, column);
+        HeightKey key{static_cast<int>(column), width, texts.join(QChar(u'\x1f'))};
+        if (const auto found = heights_.constFind(key); found != heights_.constEnd()) return *found;
+        if (heights_.size() >= maximumHeights) heights_.clear();
+        const int height = static_cast<int>(std::ceil(heightOf(blocksOf(lines_, index, column, texts, fonts, width), gapOf(column))));
+        heights_.insert(std::move(key), height);
+        return height;
     }
     }
     return 0;
@@ -219,7 +250,7 @@ QSize ProcessRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     if (index.data(ProcessTableModel::groupRole).toBool())
         return {0, index.column() == 0 ? groupRowHeight : 0};
     const int padding = 2 * (rowInset + rowPadding);
-    return {view_.header()->sectionSize(index.column()), contentHeight(index, option.font) + padding};
+    return {view_.header()->sectionSize(index.column()), contentHeight(index, fontsFor(option.font)) + padding};
 }
 
 } // namespace pv

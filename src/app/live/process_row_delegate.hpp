@@ -8,7 +8,10 @@
 
 #include "live/wrapped_lines.hpp"
 
+#include <QHash>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 class QTreeView;
 
@@ -37,15 +40,37 @@ public:
     // The stop button inside a stop cell.
     static QRect stopButtonRect(const QRect& section, int column, int columnCount);
 
+    // The fonts of a row's texts, derived from the table's font.
+    struct Fonts {
+        QFont base;
+        QFont name;
+        QFont caption;
+        QFont prominent;
+        QFont group;
+    };
+
 private:
-    void paintCell(QPainter& painter, const QRect& cell, const QModelIndex& index, const QFont& base) const;
+    // The fonts for `base`, made again only when the table's font changes, which also forgets the heights.
+    const Fonts& fontsFor(const QFont& base) const;
+    void paintCell(QPainter& painter, const QRect& cell, const QModelIndex& index, const Fonts& fonts) const;
     void paintGroup(QPainter& painter, const QRect& row, const QModelIndex& index) const;
-    int contentHeight(const QModelIndex& index, const QFont& base) const;
+    int contentHeight(const QModelIndex& index, const Fonts& fonts) const;
 
     QTreeView& view_;
     const ProcessTableModel& model_;
     // A row is measured and drawn again after every pass, mostly with the texts it had before.
     mutable WrappedLines lines_;
+    mutable std::optional<Fonts> fonts_;
+    // The height of a wrapping cell by its column, width and texts: the tree measures every row it shows
+    // again after each pass, and the texts that set a row's height rarely change.
+    struct HeightKey {
+        int column = 0;
+        int width = 0;
+        QString texts;
+        friend bool operator==(const HeightKey&, const HeightKey&) = default;
+        friend size_t qHash(const HeightKey& key, size_t seed) { return qHashMulti(seed, key.column, key.width, key.texts); }
+    };
+    mutable QHash<HeightKey, int> heights_;
 };
 
 } // namespace pv

@@ -138,6 +138,58 @@ TEST_F(TableView, PortsPageLeadsWithProminentPortsAndEndsWithStop) {
               view.visualRect(cell(view, 301, Column::process)).height());
 }
 
+// Row heights are remembered by their texts, font and widths; each check compares with a table that never
+// measured anything, after the width, the font or a process's texts change.
+TEST_F(TableView, RowHeightsFollowWidthFontAndTexts) {
+    const auto heights = [&](ProcessTableView& view) {
+        std::vector<int> out;
+        for (const LiveProcess* p : view.tableModel()->displayedRows())
+            out.push_back(view.visualRect(cell(view, p->id().pid, Column::process)).height());
+        return out;
+    };
+    const auto measuredAfresh = [&](const ProcessTableView& like) {
+        ProcessTableView fresh(live, LivePage::ports);
+        fresh.setFont(like.font());
+        fresh.resize(like.size());
+        fresh.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        return heights(fresh);
+    };
+    ProcessTableView view(live, LivePage::ports);
+    showView(view);
+    const std::vector<int> wide = heights(view);
+    EXPECT_EQ(wide, measuredAfresh(view));
+
+    // Narrower: the start lines wrap. (Qt measures rows again at its next relayout, as after a pass.)
+    view.resize(440, 700);
+    view.doItemsLayout();
+    const std::vector<int> narrow = heights(view);
+    EXPECT_NE(narrow, wide);
+    EXPECT_EQ(narrow, measuredAfresh(view));
+
+    QFont large = view.font();
+    large.setPixelSize(20);
+    view.setFont(large);
+    view.doItemsLayout();
+    const std::vector<int> larger = heights(view);
+    EXPECT_NE(larger, narrow);
+    EXPECT_EQ(larger, measuredAfresh(view));
+
+    // The same processes, one of them with a name that now takes two lines.
+    std::vector<Proc> procs;
+    for (const LiveProcess& p : live.state().snapshot->processes())
+        procs.push_back({.pid = p.id().pid, .parent = p.parent(), .started = p.id().started, .uid = p.uid(),
+                         .name = p.id().pid == 301 ? "esbuild-with-a-name-long-enough-to-take-two-lines" : p.name(),
+                         .executable = p.executable(), .directory = p.directory(), .cpu = p.cpu(),
+                         .memory = p.memory(), .terminal = p.hasControllingTerminal(), .ports = p.ports(),
+                         .portsIncomplete = p.portsIncomplete()});
+    live.publishSnapshot(test::snapshotAt(Date::fromUnix(1'800'000'005), procs));
+    view.doItemsLayout();
+    const std::vector<int> renamed = heights(view);
+    EXPECT_NE(renamed, larger);
+    EXPECT_EQ(renamed, measuredAfresh(view));
+}
+
 TEST_F(TableView, StopButtonOpensTheReviewOnlyWhenAllowed) {
     ProcessTableView view(live, LivePage::agents);
     showView(view);
