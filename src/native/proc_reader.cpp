@@ -1,5 +1,7 @@
 #include "pv_proc_reader.hpp"
 
+#include "owned_descriptor.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -381,12 +383,9 @@ int ProcReader::openProcess(int32_t pid) const {
 int32_t ProcReader::readProcess(int32_t pid, PVProcessInfo& info) const {
     std::memset(&info, 0, sizeof info);
     if (pid <= 0 || !bootKnown_) return 0;
-    const int dirfd = openProcess(pid);
+    const OwnedDescriptor folder(openProcess(pid));
+    const int dirfd = folder.get();
     if (dirfd < 0) return 0;
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{dirfd};
 
     char statText[statCapacity];
     StatFields stat;
@@ -458,12 +457,9 @@ void ProcReader::readProgram(int dirfd, std::string_view shortName, char* path, 
 int32_t ProcReader::readIdentity(int32_t pid, ProcessIdentity& out) const {
     out = ProcessIdentity{};
     if (pid <= 0 || !bootKnown_) return 0;
-    const int dirfd = openProcess(pid);
+    const OwnedDescriptor folder(openProcess(pid));
+    const int dirfd = folder.get();
     if (dirfd < 0) return 0;
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{dirfd};
 
     // Everything below is read through the folder descriptor, which belongs to the instance this stat
     // read finds alive: a process that ends meanwhile leaves the later reads empty, never another's.

@@ -1,5 +1,7 @@
 #include "pv_process_table.hpp"
 
+#include "owned_descriptor.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -437,26 +439,14 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
         if (found != entries_.end()) entries_.erase(found);
         return false;
     }
-    bool closeFolder = true;
-    struct Closer {
-        const int fd;
-        const bool& active;
-        ~Closer() {
-            if (active) close(fd);
-        }
-    } closer{dirfd, closeFolder};
+    OwnedDescriptor ownedFolder(dirfd);
 
     // Who the id names now: the start time tells a new instance from the one remembered. The descriptor
     // this is read through becomes the instance's kept one when the budget allows.
     char statText[statCapacity];
     const int statFd = openBelow(dirfd, "stat");
     const ssize_t n = statFd >= 0 ? preadAll(statFd, statText, sizeof statText) : -1;
-    struct StatCloser {
-        int fd;
-        ~StatCloser() {
-            if (fd >= 0) close(fd);
-        }
-    } statCloser{statFd};
+    OwnedDescriptor ownedStat(statFd);
     StatFields stat;
     if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
         !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state)) {
@@ -476,12 +466,8 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
     if (!entry.textsRead || entry.shortName != stat.name || !stat.sameImage(entry.image))
         refreshTexts(dirfd, entry, stat);
     if (reader_->live() && takeSlot()) {
-        entry.stat = statCloser.fd;
-        statCloser.fd = -1;
-        if (foldersFit_ && takeSlot()) {
-            entry.dir = dirfd;
-            closeFolder = false;
-        }
+        entry.stat = ownedStat.release();
+        if (foldersFit_ && takeSlot()) entry.dir = ownedFolder.release();
     }
 
     Folder folder(*reader_, pid, dirfd);

@@ -1,5 +1,7 @@
 #include "pv_proc_reader.hpp"
 
+#include "owned_descriptor.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -291,17 +293,12 @@ int32_t ProcReader::ports(int32_t pid, const SocketTable& sockets, PVPort* out, 
     if (out == nullptr || capacity < 0) capacity = 0;
     if (!sockets.complete) *incomplete = 1;
 
-    const int dirfd = openProcess(pid);
+    const OwnedDescriptor folder(openProcess(pid));
+    const int dirfd = folder.get();
     if (dirfd < 0) {
         *incomplete = 1;
         return 0;
     }
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0) close(fd);
-        }
-    } closeDir{dirfd};
 
     // The table holds the sockets of one network namespace; a process in another one would look socketless.
     const SocketTable::Namespace processNs = namespaceOf(dirfd, "ns/net");
@@ -312,12 +309,12 @@ int32_t ProcReader::ports(int32_t pid, const SocketTable& sockets, PVPort* out, 
         return 0;
     }
 
-    const int fdDir = openat(dirfd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const OwnedDescriptor descriptors(openat(dirfd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fdDir = descriptors.get();
     if (fdDir < 0) {
         *incomplete = 1;
         return 0;
     }
-    Closer closeFds{fdDir};
 
     int32_t written = 0;
     std::vector<uint64_t> seen; // a socket reached through several descriptors is listed once
