@@ -41,6 +41,14 @@ TEST_F(Digits, EveryDigitTakesTheWidestDigitsSlot) {
     EXPECT_GE(TWDigits::width(font, QStringLiteral("11")), metrics.horizontalAdvance(QStringLiteral("11")));
     EXPECT_DOUBLE_EQ(TWDigits::width(font, QStringLiteral("MB")), metrics.horizontalAdvance(QStringLiteral("MB")));
 
+    // The runs between digits are measured in the font asked for, also when the same reading comes back in
+    // another font.
+    QFont large(font);
+    large.setPixelSize(20);
+    for (int round = 0; round < 2; ++round)
+        for (const QFont& f : {font, large})
+            EXPECT_DOUBLE_EQ(TWDigits::width(f, QStringLiteral(" MB")), QFontMetricsF(f).horizontalAdvance(QStringLiteral(" MB")));
+
     // Right-aligned readings end at the box's edge and keep their text within it.
     const auto [left, right] = inkSpan(font, QStringLiteral("12.5%"));
     EXPECT_GE(right, 196);

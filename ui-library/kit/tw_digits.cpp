@@ -17,16 +17,29 @@ namespace {
 // one, and the glyphs of the pieces drawn (each digit, and the runs between them such as "." or " MB"). A
 // table draws a few dozen readings per repaint in one or two fonts, from a small set of pieces; shaping each
 // piece again for every reading cost most of the drawing.
+// `text` cut into runs of non-digits (drawn whole, keeping their kerning) and single digits.
+struct Piece {
+    QString text;
+    bool digit = false;
+    // A run's own advance; a digit takes the font's slot.
+    double advance = 0;
+};
+
 struct FontPieces {
     QFont font;
     std::array<double, 10> advance{};
     double slot = 0;
     // The glyphs of a piece, positioned from its start on the baseline.
     QHash<QString, QList<QGlyphRun>> glyphs;
+    // The pieces of a reading: a table draws the same readings at every repaint, and measuring the runs
+    // between digits cost a text layout each.
+    QHash<QString, std::vector<Piece>> readings;
 };
 
 // Enough for the digits and the units and separators of every reading.
 constexpr qsizetype maximumPieces = 256;
+// Enough for the readings of a few screens of rows.
+constexpr qsizetype maximumReadings = 2048;
 
 FontPieces& piecesFor(const QFont& font) {
     thread_local FontPieces last;
@@ -35,6 +48,7 @@ FontPieces& piecesFor(const QFont& font) {
     const QFontMetricsF metrics(font);
     last.font = font;
     last.glyphs.clear();
+    last.readings.clear();
     last.slot = 0;
     for (int d = 0; d < 10; ++d) {
         last.advance[static_cast<std::size_t>(d)] = metrics.horizontalAdvance(QChar(u'0' + d));
@@ -77,37 +91,35 @@ double digitAdvance(const FontPieces& pieces, const QFontMetricsF& metrics, QCha
     return metrics.horizontalAdvance(c);
 }
 
-// `text` cut into runs of non-digits (drawn whole, keeping their kerning) and single digits.
-struct Piece {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    bool digit = false;
-    double advance = 0;
-};
 
-std::vector<Piece> piecesOf(const QFontMetricsF& metrics, const QString& text) {
+const std::vector<Piece>& piecesOf(FontPieces& pieces, const QString& text) {
+    if (const auto found = pieces.readings.constFind(text); found != pieces.readings.constEnd()) return *found;
+    if (pieces.readings.size() >= maximumReadings) pieces.readings.clear();
+    const QFontMetricsF metrics(pieces.font);
     std::vector<Piece> out;
     qsizetype run = 0;
     const auto flush = [&](qsizetype end) {
-        if (end > run) out.push_back(Piece{run, end - run, false, metrics.horizontalAdvance(text.mid(run, end - run))});
+        if (end <= run) return;
+        const QString part = text.mid(run, end - run);
+        out.push_back(Piece{part, false, metrics.horizontalAdvance(part)});
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!text[i].isDigit()) continue;
         flush(i);
-        out.push_back(Piece{i, 1, true, 0});
+        out.push_back(Piece{text.mid(i, 1), true, 0});
         run = i + 1;
     }
     flush(text.size());
-    return out;
+    return *pieces.readings.insert(text, std::move(out));
 }
 
 } // namespace
 
 double TWDigits::width(const QFont& font, const QString& text) {
-    const QFontMetricsF metrics(font);
-    const double slot = piecesFor(font).slot;
+    FontPieces& cache = piecesFor(font);
+    const double slot = cache.slot;
     double total = 0;
-    for (const Piece& piece : piecesOf(metrics, text)) total += piece.digit ? slot : piece.advance;
+    for (const Piece& piece : piecesOf(cache, text)) total += piece.digit ? slot : piece.advance;
     return total;
 }
 
@@ -116,7 +128,7 @@ void TWDigits::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignmen
     const QFontMetricsF metrics(font);
     FontPieces& cache = piecesFor(font);
     const double slot = cache.slot;
-    const std::vector<Piece> pieces = piecesOf(metrics, text);
+    const std::vector<Piece>& pieces = piecesOf(cache, text);
     double total = 0;
     for (const Piece& piece : pieces) total += piece.digit ? slot : piece.advance;
     double x = box.left();
@@ -129,7 +141,7 @@ void TWDigits::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignmen
     painter.setClipRect(box, Qt::IntersectClip);
     // Each digit is centred in its slot.
     for (const Piece& piece : pieces) {
-        const QString part = text.mid(piece.start, piece.length);
+        const QString& part = piece.text;
         if (piece.digit) {
             drawPiece(painter, cache, QPointF(x + (slot - digitAdvance(cache, metrics, part[0])) / 2, baseline), part);
             x += slot;

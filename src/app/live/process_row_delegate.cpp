@@ -57,8 +57,8 @@ double heightOf(const std::vector<Block>& blocks, double gap) {
 }
 
 // Draws the blocks one under the other, centred as a whole in `cell`.
-void paintBlocks(QPainter& painter, const QRect& cell, const std::vector<Block>& blocks, double gap,
-                 Qt::Alignment alignment) {
+void paintBlocks(QPainter& painter, ShapedTexts& texts, const QRect& cell, const std::vector<Block>& blocks,
+                 double gap, Qt::Alignment alignment) {
     double y = cell.top() + (cell.height() - heightOf(blocks, gap)) / 2;
     bool first = true;
     for (const Block& b : blocks) {
@@ -69,7 +69,7 @@ void paintBlocks(QPainter& painter, const QRect& cell, const std::vector<Block>&
         painter.setFont(b.font);
         painter.setPen(b.color);
         for (const QString& line : b.lines) {
-            painter.drawText(QRectF(cell.left(), y, cell.width(), lineHeight), alignment | Qt::AlignVCenter, line);
+            texts.draw(painter, QRectF(cell.left(), y, cell.width(), lineHeight), alignment | Qt::AlignVCenter, line);
             y += lineHeight;
         }
     }
@@ -178,14 +178,14 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 void ProcessRowDelegate::paintGroup(QPainter& painter, const QRect& row, const QModelIndex& index) const {
     painter.setFont(fontsFor(view_.font()).group);
     painter.setPen(PulseTheme::secondaryInk.toQColor());
-    painter.drawText(row.adjusted(rowInset + cellGap / 2, 0, -rowInset, -rowPadding), Qt::AlignLeft | Qt::AlignBottom,
-                     index.data(Qt::DisplayRole).toString());
+    texts_.draw(painter, row.adjusted(rowInset + cellGap / 2, 0, -rowInset, -rowPadding), Qt::AlignLeft | Qt::AlignBottom,
+                index.data(Qt::DisplayRole).toString());
 }
 
 void ProcessRowDelegate::paintCell(QPainter& painter, const QRect& cell, const QModelIndex& index, const Fonts& fonts) const {
     const Column column = model_.columns()[static_cast<std::size_t>(index.column())];
     if (wraps(column)) {
-        paintBlocks(painter, cell, blocksOf(lines_, index, column, textsOf(index, column), fonts, cell.width()),
+        paintBlocks(painter, texts_, cell, blocksOf(lines_, index, column, textsOf(index, column), fonts, cell.width()),
                     gapOf(column), Qt::AlignLeft);
         return;
     }
@@ -212,7 +212,7 @@ void ProcessRowDelegate::paintCell(QPainter& painter, const QRect& cell, const Q
         const bool enabled = index.data(ProcessTableModel::stopEnabledRole).toBool();
         painter.setPen(PulseTheme::coral.opacity(enabled ? 1 : 0.35).toQColor());
         const QRect button(cell.left(), cell.center().y() - stopButtonHeight / 2 + 1, cell.width(), stopButtonHeight);
-        painter.drawText(button, Qt::AlignCenter, text);
+        texts_.draw(painter, button, Qt::AlignCenter, text);
         return;
     }
     case Column::process:

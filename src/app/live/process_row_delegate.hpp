@@ -6,6 +6,7 @@
 // class only lays it out. Rows are as tall as their longest cell, so the Ports and Agent sessions pages,
 // which say more about each process, get taller rows.
 
+#include "theme/shaped_texts.hpp"
 #include "live/wrapped_lines.hpp"
 
 #include <QHash>
@@ -60,6 +61,8 @@ private:
     const ProcessTableModel& model_;
     // A row is measured and drawn again after every pass, mostly with the texts it had before.
     mutable WrappedLines lines_;
+    // The lines drawn, laid out once.
+    mutable ShapedTexts texts_;
     mutable std::optional<Fonts> fonts_;
     // The height of a wrapping cell by its column, width and texts: the tree measures every row it shows
     // again after each pass, and the texts that set a row's height rarely change.

@@ -13,12 +13,36 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace pv {
 
 namespace {
 
 constexpr double monogramRadius = 7;
 constexpr int monogramPixels = 10;
+constexpr std::size_t maximumPlates = 16;
+
+QColor plateColour() {
+    return PulseTheme::mintInk.opacity(0.1).toQColor();
+}
+
+void fillPlate(QPainter& painter, const QRectF& frame) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, monogramRadius, monogramRadius);
+    painter.fillPath(shape, plateColour());
+    painter.restore();
+}
+
+// A device scale the plates can be drawn at pixel for pixel: whole device pixels per logical pixel.
+std::optional<double> plateScale(const QTransform& device) {
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22()) return std::nullopt;
+    const double scale = device.m11();
+    if (scale < 1 || scale > 4 || scale != std::floor(scale)) return std::nullopt;
+    return scale;
+}
 
 } // namespace
 
@@ -110,10 +134,30 @@ void ProcessIconCache::evictBeyondLimits() {
     }
 }
 
+const QImage& ProcessIconCache::monogramPlate(double scale, const QPointF& fraction) {
+    for (const Plate& plate : plates_)
+        if (plate.scale == scale && plate.fraction == fraction) return plate.image;
+    if (plates_.size() >= maximumPlates) plates_.clear();
+    // One device pixel more than the plate, for the part of a pixel it starts into.
+    const int pixels = static_cast<int>(std::ceil(ProcessIcon::side * scale)) + 1;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(fraction);
+        painter.scale(scale, scale);
+        fillPlate(painter, QRectF(0, 0, ProcessIcon::side, ProcessIcon::side));
+    }
+    plates_.push_back(Plate{scale, fraction, std::move(image)});
+    return plates_.back().image;
+}
+
 void ProcessIconCache::clear() {
     entries_.clear();
     index_.clear();
     cost_ = 0;
+    plates_.clear();
+    letters_.clear();
 }
 
 std::int64_t ProcessIcon::ownPid() {
@@ -131,14 +175,22 @@ void ProcessIcon::paint(QPainter& painter, const QRectF& box, const LiveProcess&
         return;
     }
     const QRectF frame(box.center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
+    // A table paints hundreds of monograms; filling each plate's path cost more than copying its pixels.
+    const QTransform device = painter.deviceTransform();
+    if (const auto scale = plateScale(device)) {
+        const QPointF at = device.map(frame.topLeft());
+        const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+        const QImage& plate = cache.monogramPlate(*scale, at - whole);
+        painter.drawImage(QRectF(device.inverted().map(whole), QSizeF(plate.size()) / *scale), plate,
+                          QRectF(plate.rect()));
+    } else {
+        fillPlate(painter, frame);
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, monogramRadius, monogramRadius);
-    painter.fillPath(shape, PulseTheme::mintInk.opacity(0.1).toQColor());
     painter.setFont(monogramFont());
     painter.setPen(PulseTheme::secondaryInk.toQColor());
-    painter.drawText(frame, Qt::AlignCenter, QString::fromStdString(ProcessRowTexts::monogram(process)));
+    cache.monogramLetters().draw(painter, frame, Qt::AlignCenter, QString::fromStdString(ProcessRowTexts::monogram(process)));
     painter.restore();
 }
 

@@ -3,7 +3,8 @@
 // The small icon in front of every process: PulseVorix's own icon for its own process, the icon of the
 // application bundle an executable runs from, or a two-letter monogram for anything else. Bundle icons are
 // rendered once at 64 x 64 pixels (32 logical pixels at 2x) into a bounded cache that the live model empties
-// whenever no window is visible, so a hidden application holds no icon bitmaps.
+// whenever no window is visible, so a hidden application holds no icon bitmaps. The monogram's rounded plate
+// is drawn once per device scale and placement and its letters laid out once, in the same cache.
 
 #include <QImage>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #ifndef Q_MOC_RUN
 #include "process/live_process.hpp"
+#include "theme/shaped_texts.hpp"
 #endif
 
 #include <cstdint>
@@ -45,11 +47,18 @@ public:
     // The bundle's icon, from the cache or rendered and stored; nothing when it cannot be rendered.
     std::optional<QImage> iconForAppPath(const QString& bundlePath);
 
-    // Drops every entry.
+    // The monogram's plate as a device shows it `scale` device pixels per logical pixel, its top left corner
+    // `fraction` of a device pixel into the pixel it starts in: the same pixels the plate's path fills there.
+    const QImage& monogramPlate(double scale, const QPointF& fraction);
+    // The monograms' letters, laid out once.
+    ShapedTexts& monogramLetters() { return letters_; }
+
+    // Drops every entry, plate and laid out letter.
     void clear();
     int count() const { return static_cast<int>(entries_.size()); }
     qint64 totalCost() const { return cost_; }
     bool contains(const QString& bundlePath) const { return index_.contains(bundlePath); }
+    int plateCount() const { return static_cast<int>(plates_.size()); }
 
 private:
     struct Entry {
@@ -64,6 +73,14 @@ private:
     std::list<Entry> entries_;
     std::unordered_map<QString, std::list<Entry>::iterator> index_;
     qint64 cost_ = 0;
+    struct Plate {
+        double scale = 0;
+        QPointF fraction;
+        QImage image;
+    };
+    // A window shows one or two placements; a few more come with other scales.
+    std::vector<Plate> plates_;
+    ShapedTexts letters_;
 };
 
 // The icon of one process, 28 x 28 logical pixels.

@@ -109,5 +109,36 @@ TEST_F(ProcessIcons, OwnProcessBundleAndMonogramPaintDifferently) {
     EXPECT_EQ(paintOf(app, 501, cache).pixelColor(14, 14), QColor(Qt::green));
 }
 
+// The monogram's plate is drawn once per device scale and placement: a plate kept for one placement is never
+// copied to another, and emptying the cache drops the plates with the bundle icons.
+TEST_F(ProcessIcons, MonogramPlatesFollowScaleAndPlacement) {
+    const LiveProcess zsh = Proc{.pid = 500, .name = "zsh", .executable = "/usr/bin/zsh"}.build();
+    const auto painted = [&](ProcessIconCache& with, double scale, QPointF at) {
+        QImage canvas(static_cast<int>(40 * scale), static_cast<int>(40 * scale), QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(scale);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        ProcessIcon::paint(painter, QRectF(at, QSizeF(ProcessIcon::side, ProcessIcon::side)), zsh, 1, with);
+        return canvas;
+    };
+    struct Placement {
+        double scale;
+        QPointF at;
+    };
+    const std::vector<Placement> placements{{1, {4, 4.5}}, {1, {4, 4}}, {1, {4.25, 4.75}}, {2, {4, 4.5}}, {2, {4, 4.25}}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Placement& p : placements) {
+            ProcessIconCache fresh{[](const QString&) { return std::optional<QImage>(); }};
+            EXPECT_EQ(painted(cache, p.scale, p.at), painted(fresh, p.scale, p.at))
+                << p.scale << " " << p.at.x() << "," << p.at.y() << " round " << round;
+        }
+    }
+    // The placements really differ: the plate's edge falls on other pixels.
+    EXPECT_NE(painted(cache, 1, {4, 4.5}), painted(cache, 1, {4, 4}));
+    EXPECT_EQ(cache.plateCount(), static_cast<int>(placements.size()));
+    cache.clear();
+    EXPECT_EQ(cache.plateCount(), 0);
+}
+
 } // namespace
 } // namespace pv
