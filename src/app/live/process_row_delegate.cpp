@@ -166,7 +166,16 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // is covered again before the row's own tint. Filling every cell black cost a fifth of a repaint.
     if (selected) painter->fillRect(option.rect, Qt::black);
     if (index.data(ProcessTableModel::groupRole).toBool()) {
-        paintGroup(*painter, option.rect, index);
+        // The title runs across the row from the first cell to the last one's right edge. The tree could span
+        // the first column instead, but then every relayout looks each row of every group up among the
+        // spanned ones, which cost a third of a grouped pass.
+        if (index.column() == 0) {
+            const QHeaderView& header = *view_.header();
+            const int last = header.logicalIndex(header.count() - 1);
+            const int right = header.sectionViewportPosition(last) + header.sectionSize(last);
+            paintGroup(*painter, QRect(option.rect.left(), option.rect.top(), right - option.rect.left(), option.rect.height()),
+                       index);
+        }
         painter->restore();
         return;
     }

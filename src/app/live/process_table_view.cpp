@@ -100,12 +100,11 @@ ProcessTableView::ProcessTableView(LiveViewModel& live, LivePage page, QWidget* 
 }
 
 void ProcessTableView::showStructure() {
-    // A group's title row spans the table; its rows always show. Only the groups are expanded: the tree keeps
-    // a tracked index per expanded item, and one per process would make every removal cost the whole table.
+    // A group's rows always show. Only the groups are expanded: the tree keeps a tracked index per expanded
+    // item, and one per process would make every removal cost the whole table.
     if (!model_->groupsRows()) return;
     for (int row = 0; row < model_->rowCount(); ++row) {
         const QModelIndex group = model_->index(row, 0);
-        if (!isFirstColumnSpanned(row, {})) setFirstColumnSpanned(row, {}, true);
         if (!isExpanded(group)) expand(group);
     }
 }

@@ -190,6 +190,24 @@ TEST_F(TableView, RowHeightsFollowWidthFontAndTexts) {
     EXPECT_EQ(renamed, measuredAfresh(view));
 }
 
+// A group's title row runs across the table: its title is drawn past the narrow first column it belongs to.
+TEST_F(TableView, GroupTitlesRunAcrossTheRow) {
+    live.setGrouping(ProcessGrouping::kind);
+    ProcessTableView view(live, LivePage::workloads);
+    showView(view);
+    const QModelIndex group = view.tableModel()->index(0, 0);
+    ASSERT_TRUE(group.data(ProcessTableModel::groupRole).toBool());
+    const QImage shown = view.viewport()->grab().toImage();
+    const QRect row = view.visualRect(group);
+    const int firstColumnEnd = view.header()->sectionViewportPosition(0) + view.header()->sectionSize(0);
+    int inkEnd = -1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (qGray(shown.pixel(x, y)) > 60) inkEnd = std::max(inkEnd, x);
+    EXPECT_GT(inkEnd, firstColumnEnd + 20);
+    EXPECT_LT(inkEnd, view.viewport()->width() / 2); // the title, not a fill across the row
+}
+
 TEST_F(TableView, StopButtonOpensTheReviewOnlyWhenAllowed) {
     ProcessTableView view(live, LivePage::agents);
     showView(view);
