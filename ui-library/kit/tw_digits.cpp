@@ -14,26 +14,23 @@ namespace tw {
 namespace {
 
 // What a font needs to draw readings fast, kept for the last font used: its digits' advances and widest
-// one, and the glyphs of the pieces drawn (each digit, and the runs between them such as "." or " MB"). A
-// table draws a few dozen readings per repaint in one or two fonts, from a small set of pieces; shaping each
-// piece again for every reading cost most of the drawing.
-// `text` cut into runs of non-digits (drawn whole, keeping their kerning) and single digits.
-struct Piece {
-    QString text;
-    bool digit = false;
-    // A run's own advance; a digit takes the font's slot.
-    double advance = 0;
-};
-
+// one, the glyphs of the pieces drawn (each digit, and the runs between them such as "." or " MB"), and the
+// readings drawn, ready to draw. A table draws a few dozen readings per repaint in one or two fonts, mostly
+// the ones it drew before; shaping or measuring each piece again for every reading cost most of the drawing.
 struct FontPieces {
+    // A reading's width with its digits in slots, and its glyphs placed from its start on the baseline, in
+    // as few runs as its fonts allow.
+    struct Reading {
+        double width = 0;
+        QList<QGlyphRun> runs;
+    };
+
     QFont font;
     std::array<double, 10> advance{};
     double slot = 0;
     // The glyphs of a piece, positioned from its start on the baseline.
     QHash<QString, QList<QGlyphRun>> glyphs;
-    // The pieces of a reading: a table draws the same readings at every repaint, and measuring the runs
-    // between digits cost a text layout each.
-    QHash<QString, std::vector<Piece>> readings;
+    QHash<QString, Reading> readings;
 };
 
 // Enough for the digits and the units and separators of every reading.
@@ -79,10 +76,6 @@ const QList<QGlyphRun>& glyphsOf(FontPieces& pieces, const QString& text) {
     return *pieces.glyphs.insert(text, runs);
 }
 
-void drawPiece(QPainter& painter, FontPieces& pieces, const QPointF& baselineStart, const QString& text) {
-    for (const QGlyphRun& run : glyphsOf(pieces, text)) painter.drawGlyphRun(baselineStart, run);
-}
-
 // The advance of `c` alone, as a digit's own glyph or from the metrics for other digits (there are digits
 // outside 0-9).
 double digitAdvance(const FontPieces& pieces, const QFontMetricsF& metrics, QChar c) {
@@ -92,64 +85,66 @@ double digitAdvance(const FontPieces& pieces, const QFontMetricsF& metrics, QCha
 }
 
 
-const std::vector<Piece>& piecesOf(FontPieces& pieces, const QString& text) {
+// Appends `run` moved right by `offset`, into the last run when it has the same font.
+void appendRun(QList<QGlyphRun>& runs, QGlyphRun run, double offset) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& position : positions) position.rx() += offset;
+    if (!runs.isEmpty() && runs.back().rawFont() == run.rawFont() && runs.back().flags() == run.flags()) {
+        QGlyphRun& last = runs.back();
+        last.setGlyphIndexes(last.glyphIndexes() + run.glyphIndexes());
+        last.setPositions(last.positions() + positions);
+        return;
+    }
+    run.setPositions(positions);
+    runs.push_back(std::move(run));
+}
+
+// `text` cut into runs of non-digits (drawn whole, keeping their kerning) and single digits, each digit
+// centred in its slot.
+const FontPieces::Reading& readingOf(FontPieces& pieces, const QString& text) {
     if (const auto found = pieces.readings.constFind(text); found != pieces.readings.constEnd()) return *found;
     if (pieces.readings.size() >= maximumReadings) pieces.readings.clear();
     const QFontMetricsF metrics(pieces.font);
-    std::vector<Piece> out;
+    FontPieces::Reading reading;
+    double& x = reading.width;
     qsizetype run = 0;
     const auto flush = [&](qsizetype end) {
         if (end <= run) return;
         const QString part = text.mid(run, end - run);
-        out.push_back(Piece{part, false, metrics.horizontalAdvance(part)});
+        for (const QGlyphRun& glyphs : glyphsOf(pieces, part)) appendRun(reading.runs, glyphs, x);
+        x += metrics.horizontalAdvance(part);
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!text[i].isDigit()) continue;
         flush(i);
-        out.push_back(Piece{text.mid(i, 1), true, 0});
+        const QString digit = text.mid(i, 1);
+        const double offset = x + (pieces.slot - digitAdvance(pieces, metrics, digit[0])) / 2;
+        for (const QGlyphRun& glyphs : glyphsOf(pieces, digit)) appendRun(reading.runs, glyphs, offset);
+        x += pieces.slot;
         run = i + 1;
     }
     flush(text.size());
-    return *pieces.readings.insert(text, std::move(out));
+    return *pieces.readings.insert(text, std::move(reading));
 }
 
 } // namespace
 
 double TWDigits::width(const QFont& font, const QString& text) {
-    FontPieces& cache = piecesFor(font);
-    const double slot = cache.slot;
-    double total = 0;
-    for (const Piece& piece : piecesOf(cache, text)) total += piece.digit ? slot : piece.advance;
-    return total;
+    return readingOf(piecesFor(font), text).width;
 }
 
 void TWDigits::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) {
-    const QFont font = painter.font();
-    const QFontMetricsF metrics(font);
-    FontPieces& cache = piecesFor(font);
-    const double slot = cache.slot;
-    const std::vector<Piece>& pieces = piecesOf(cache, text);
-    double total = 0;
-    for (const Piece& piece : pieces) total += piece.digit ? slot : piece.advance;
+    const QFontMetricsF metrics(painter.font());
+    const FontPieces::Reading& reading = readingOf(piecesFor(painter.font()), text);
     double x = box.left();
-    if (alignment & Qt::AlignRight) x = box.right() - total;
-    else if (alignment & Qt::AlignHCenter) x = box.center().x() - total / 2;
+    if (alignment & Qt::AlignRight) x = box.right() - reading.width;
+    else if (alignment & Qt::AlignHCenter) x = box.center().x() - reading.width / 2;
     double baseline = box.top() + metrics.ascent();
     if (alignment & Qt::AlignBottom) baseline = box.bottom() - metrics.descent();
     else if (alignment & Qt::AlignVCenter) baseline = box.center().y() + (metrics.ascent() - metrics.descent()) / 2;
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
-    // Each digit is centred in its slot.
-    for (const Piece& piece : pieces) {
-        const QString& part = piece.text;
-        if (piece.digit) {
-            drawPiece(painter, cache, QPointF(x + (slot - digitAdvance(cache, metrics, part[0])) / 2, baseline), part);
-            x += slot;
-        } else {
-            drawPiece(painter, cache, QPointF(x, baseline), part);
-            x += piece.advance;
-        }
-    }
+    for (const QGlyphRun& run : reading.runs) painter.drawGlyphRun(QPointF(x, baseline), run);
     painter.restore();
 }
 
