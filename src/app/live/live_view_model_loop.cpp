@@ -275,7 +275,7 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         const auto& lastPID = state_.foreground.lastExternalPID();
         const bool sameApplication = pass->target ? lastPID && *lastPID == pass->target->identity.pid : !lastPID;
         if (pass->generation == measurementGeneration() && sameApplication) probe = pass->probe;
-        sample = sample.withResponsiveness(heartbeat_->drain(probe));
+        sample.responsiveness = heartbeat_->drain(probe);
         incidentBuffer_.append(sample);
         state_.latestEvidence = std::move(sample);
         state_.recentEvidenceCount = static_cast<std::int64_t>(incidentBuffer_.samples().size());

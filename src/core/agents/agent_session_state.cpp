@@ -21,12 +21,14 @@ bool isLive(const std::unordered_set<ProcessIdentity>& live, const ProcessIdenti
     return live.contains(id);
 }
 
-std::unordered_set<ProcessIdentity> liveIdentities(const LiveSnapshot* snapshot) {
+// Which of `wanted` the snapshot lists. The state asks about a handful of processes: looking each of a
+// pass's thousands up in that handful costs far less than a set of every identity.
+std::unordered_set<ProcessIdentity> liveAmong(const LiveSnapshot* snapshot,
+                                              const std::unordered_set<ProcessIdentity>& wanted) {
     std::unordered_set<ProcessIdentity> out;
-    if (snapshot == nullptr) return out;
-    out.reserve(snapshot->processes().size());
+    if (snapshot == nullptr || wanted.empty()) return out;
     for (const LiveProcess& p : snapshot->processes())
-        out.insert(p.id());
+        if (wanted.contains(p.id())) out.insert(p.id());
     return out;
 }
 
@@ -130,7 +132,10 @@ AgentStateChange AgentSessionState::accept(const AgentWallSignal& signal, const 
 AgentStateChange AgentSessionState::reconcile(const LiveSnapshot* snapshot, Date now) {
     // Nothing parked: nothing to hand over, and no need to list the pass's thousands of identities.
     if (pendingAgentSignals.empty()) return {};
-    const auto live = liveIdentities(snapshot);
+    std::unordered_set<ProcessIdentity> asked;
+    for (const auto& entry : pendingAgentSignals)
+        asked.insert(entry.first.process);
+    const auto live = liveAmong(snapshot, asked);
     std::vector<AgentWallSignal> ready;
     for (auto it = pendingAgentSignals.begin(); it != pendingAgentSignals.end();) {
         const bool young = now.since(it->second.observedAt()) < parkedLifetimeSeconds;
@@ -151,7 +156,12 @@ AgentStateChange AgentSessionState::reconcile(const LiveSnapshot* snapshot, Date
 
 AgentStateChange AgentSessionState::retain(const LiveSnapshot& snapshot) {
     const Date t = snapshot.date();
-    const auto live = liveIdentities(&snapshot);
+    std::unordered_set<ProcessIdentity> asked(absentAgentProcesses);
+    for (const auto& entry : agentSignals)
+        asked.insert(entry.first);
+    for (const auto& entry : sharedCodexSignals)
+        asked.insert(entry.second.process());
+    const auto live = liveAmong(&snapshot, asked);
     AgentStateChange change;
 
     change.agentSignals = std::erase_if(agentSignals, [&](const auto& entry) {

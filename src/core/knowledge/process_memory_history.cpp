@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace pv {
@@ -39,11 +40,13 @@ void ProcessMemoryHistory::observe(const std::vector<LiveProcess>& processes, do
         std::sort(ranked.begin(), ranked.end(), larger);
     }
 
-    std::unordered_map<ProcessIdentity, std::deque<Point>> next;
-    next.reserve(ranked.size());
+    // The series are updated where they stand and the ones that left the ranking are erased: nearly every
+    // series stays from pass to pass, and building the table again would allocate each one anew.
+    std::vector<const ProcessIdentity*> kept;
+    kept.reserve(ranked.size());
     for (const LiveProcess* p : ranked) {
-        std::deque<Point> series;
-        if (const auto it = history_.find(p->id()); it != history_.end()) series = std::move(it->second);
+        const auto it = history_.try_emplace(p->id()).first;
+        std::deque<Point>& series = it->second;
         if (!series.empty() && (series.back().time >= time || time - series.back().time > maximumGap))
             series.clear();
         while (!series.empty() && series.front().time < time - windowSeconds)
@@ -51,9 +54,12 @@ void ProcessMemoryHistory::observe(const std::vector<LiveProcess>& processes, do
         series.push_back(Point{time, p->memory()});
         while (series.size() > maximumPoints)
             series.pop_front();
-        next[p->id()] = std::move(series);
+        kept.push_back(&it->first);
     }
-    history_ = std::move(next);
+    std::sort(kept.begin(), kept.end(), std::less<>());
+    std::erase_if(history_, [&](const auto& entry) {
+        return !std::binary_search(kept.begin(), kept.end(), &entry.first, std::less<>());
+    });
 }
 
 std::optional<ProcessMemoryTrend> ProcessMemoryHistory::trend(const ProcessIdentity& identity) const {
