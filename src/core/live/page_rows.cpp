@@ -7,9 +7,7 @@
 namespace pv {
 
 const LiveProcess* PageRows::ancestorApp(const LiveProcess& process, const WorkloadIndex& index) {
-    for (const LiveProcess* ancestor : index.ancestors(process.id()))
-        if (ancestor->appPath()) return ancestor;
-    return nullptr;
+    return index.nearestAncestor(process.id(), [](const LiveProcess& p) { return p.appPath().has_value(); });
 }
 
 LiveProcess PageRows::foldAgentSession(const LiveProcess& root, const std::vector<const LiveProcess*>& family) {
@@ -80,16 +78,35 @@ const ProcessRows& PageRowMemo::rows(LivePage page, const PageRowContext& contex
         return cache_.emplace(page, ProcessRows(std::move(rows))).first->second;
     }
     if (context.snapshot == nullptr) return cache_.emplace(page, ProcessRows()).first->second;
+    // The workloads and memory pages list the same processes in the same order: one is a copy of the other.
+    if (page == LivePage::workloads || page == LivePage::memory) {
+        const auto twin = cache_.find(page == LivePage::workloads ? LivePage::memory : LivePage::workloads);
+        if (twin != cache_.end()) return cache_.emplace(page, twin->second).first->second;
+    }
+    const std::vector<LiveProcess>& processes = context.snapshot->processes();
     std::vector<const LiveProcess*> rows;
-    rows.reserve(context.snapshot->processes().size());
-    for (const LiveProcess& p : context.snapshot->processes())
-        if (listed(p)) rows.push_back(&p);
+    rows.reserve(processes.size());
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        const LiveProcess& p = processes[i];
+        if (PageRows::isListed(p, page, context.includeSystem) &&
+            (search.isEmpty() || search.matchesFolded(foldedText(i, context))))
+            rows.push_back(&p);
+    }
     ProcessSortKeys::sort(rows, context.sortOrder, context.now);
     return cache_.emplace(page, ProcessRows(context.snapshot->sharedProcesses(), std::move(rows))).first->second;
 }
 
+const std::string& PageRowMemo::foldedText(std::size_t position, const PageRowContext& context) {
+    const std::vector<LiveProcess>& processes = context.snapshot->processes();
+    if (foldedTexts_.size() != processes.size()) foldedTexts_.assign(processes.size(), std::nullopt);
+    std::optional<std::string>& text = foldedTexts_[position];
+    if (!text) text = ProcessSearch::foldedText(processes[position], context.index);
+    return *text;
+}
+
 void PageRowMemo::resetForSnapshot() {
     cache_.clear();
+    foldedTexts_.clear();
     agentRows_.reset();
     cachedRoots_.reset();
 }

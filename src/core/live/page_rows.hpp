@@ -69,7 +69,13 @@ public:
     void drop(LivePage page) { cache_.erase(page); }
 
 private:
+    // The folded searched text of the snapshot's process at `position`, made on its first read: the texts
+    // stand until the snapshot changes, so a keystroke only scans them.
+    const std::string& foldedText(std::size_t position, const PageRowContext& context);
+
     std::map<LivePage, ProcessRows> cache_;
+    // By position in the snapshot's list; empty until a search reads it.
+    std::vector<std::optional<std::string>> foldedTexts_;
     std::optional<std::vector<LiveProcess>> agentRows_;
     std::optional<std::vector<LiveProcess>> cachedRoots_;
 };

@@ -44,6 +44,20 @@ std::string ProcessGroups::title(const LiveProcess& p, ProcessGrouping grouping,
 std::vector<ProcessGroup> ProcessGroups::group(const ProcessRows& rows, ProcessGrouping grouping,
                                                const WorkloadIndex& index) {
     if (grouping == ProcessGrouping::none) return {ProcessGroup{"", rows}};
+    if (grouping == ProcessGrouping::kind) {
+        // Four fixed titles in their fixed order: each row goes to its kind's place without a title of its own.
+        std::array<std::vector<const LiveProcess*>, kindOrder.size()> members;
+        for (const LiveProcess* row : rows.pointers()) {
+            const std::string_view kind = kindTitle(*row, index);
+            const auto rank = static_cast<std::size_t>(std::find(kindOrder.begin(), kindOrder.end(), kind) - kindOrder.begin());
+            members[rank].push_back(row);
+        }
+        std::vector<ProcessGroup> groups;
+        for (std::size_t k = 0; k < kindOrder.size(); ++k)
+            if (!members[k].empty())
+                groups.push_back(ProcessGroup{std::string(kindOrder[k]), ProcessRows(rows.list(), std::move(members[k]))});
+        return groups;
+    }
 
     std::vector<std::string> titles;
     std::vector<std::vector<const LiveProcess*>> members;
@@ -61,14 +75,6 @@ std::vector<ProcessGroup> ProcessGroups::group(const ProcessRows& rows, ProcessG
     groups.reserve(titles.size());
     for (std::size_t g = 0; g < titles.size(); ++g)
         groups.push_back(ProcessGroup{std::move(titles[g]), ProcessRows(rows.list(), std::move(members[g]))});
-    if (grouping == ProcessGrouping::kind) {
-        // Kinds come in their fixed order, whatever order the rows are in.
-        auto rank = [](const ProcessGroup& g) {
-            return std::find(kindOrder.begin(), kindOrder.end(), g.title) - kindOrder.begin();
-        };
-        std::stable_sort(groups.begin(), groups.end(),
-                         [&](const ProcessGroup& a, const ProcessGroup& b) { return rank(a) < rank(b); });
-    }
     return groups;
 }
 

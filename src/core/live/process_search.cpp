@@ -38,9 +38,16 @@ std::string ProcessSearch::searchedText(const LiveProcess& process, const Worklo
     return out;
 }
 
+std::string ProcessSearch::foldedText(const LiveProcess& process, const WorkloadIndex& index) {
+    return text::searchFolded(searchedText(process, index));
+}
+
 bool ProcessSearch::matches(const LiveProcess& process, const WorkloadIndex& index) const {
-    if (empty_) return true;
-    return text::searchFolded(searchedText(process, index)).find(needle_) != std::string::npos;
+    return empty_ || matchesFolded(foldedText(process, index));
+}
+
+bool ProcessSearch::matchesFolded(std::string_view foldedText) const {
+    return empty_ || foldedText.find(needle_) != std::string_view::npos;
 }
 
 } // namespace pv

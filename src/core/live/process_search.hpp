@@ -23,10 +23,15 @@ public:
     // Case is ignored, accents are not, and canonically equivalent spellings (a decomposed accent against
     // a composed one) match.
     bool matches(const LiveProcess& process, const WorkloadIndex& index) const;
+    // The same test against a text that foldedText() made: a caller that searches the same processes for
+    // one keystroke after another folds each text once.
+    bool matchesFolded(std::string_view foldedText) const;
 
     // The nine parts joined by single spaces: label or name, name, pid, working directory, application
     // path, the nearest application ancestor's path, catalogue category, catalogue role, the endpoints.
     static std::string searchedText(const LiveProcess& process, const WorkloadIndex& index);
+    // The searched text as a search compares it: composed and case-folded.
+    static std::string foldedText(const LiveProcess& process, const WorkloadIndex& index);
 
 private:
     bool empty_;

@@ -42,6 +42,21 @@ public:
     std::vector<const LiveProcess*> ancestors(const ProcessIdentity& of) const;
     std::vector<const LiveProcess*> ancestors(const LiveProcess& of) const { return ancestors(of.id()); }
 
+    // The nearest ancestor for which `match` holds, or null: the ancestors() walk without listing the chain.
+    // Bounded as that list is; once a walk closes a cycle it only meets processes it has already tried.
+    template <class Match>
+    const LiveProcess* nearestAncestor(const ProcessIdentity& of, Match match) const {
+        const uint32_t start = member(of);
+        if (start == none) return nullptr;
+        uint32_t current = start;
+        for (std::size_t step = 0; step < maxAncestors; ++step) {
+            current = parent_[current];
+            if (current == none || current == start) return nullptr;
+            if (match(at(current))) return &at(current);
+        }
+        return nullptr;
+    }
+
     // The process itself, then all its descendants breadth first.
     std::vector<const LiveProcess*> descendants(const ProcessIdentity& of) const;
     std::vector<const LiveProcess*> descendants(const LiveProcess& of) const { return descendants(of.id()); }

@@ -234,5 +234,22 @@ TEST(PageRowMemo, DroppedOnlyByWhatCanChangeTheRows) {
     EXPECT_FALSE(m.memo.holds(LivePage::workloads));
 }
 
+TEST(PageRowMemo, SearchedTextsAreTheCurrentSnapshots) {
+    Model m;
+    m.search = "nginx";
+    EXPECT_EQ(m.pids(LivePage::workloads), (Pids{301}));
+    m.search = "claude"; // another search over the same processes
+    m.memo.dropAll();
+    EXPECT_EQ(m.pids(LivePage::workloads), (Pids{101}));
+
+    // A new snapshot of as many processes, one of them renamed: its texts are searched, not the last ones.
+    std::vector<Proc> renamed = machine();
+    renamed.back().name = "claude-alpha";
+    m.snapshot = test::snapshotAt(t0, renamed);
+    m.index = WorkloadIndex{m.snapshot.processes()};
+    m.memo.resetForSnapshot();
+    EXPECT_EQ(m.pids(LivePage::workloads), (Pids{101, 303}));
+}
+
 } // namespace
 } // namespace pv
