@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -48,6 +49,13 @@ struct LiveViewModel::Pass {
     std::vector<ProcessIdentity> gone;
     SystemSample evidence;
     std::optional<WorkloadIndex> index;
+    // The listed pages' rows of the new snapshot, worked out on the worker under the search, order and owner
+    // filter of the pass's start; taken at publishing only when those still stand.
+    std::optional<PageRowMemo> rows;
+    std::string search;
+    ProcessSortOrder sortOrder;
+    bool includeSystem = false;
+    Date rowClock;
 };
 
 void LiveViewModel::start() {
@@ -130,6 +138,16 @@ QFuture<void> LiveViewModel::refresh(bool background) {
         processHistory_.reset();
         evidenceBuilder_->reset();
     }
+    // A window shows rows: the worker sorts them beside the pass's other work. Not by running time, whose
+    // key reads the clock when the rows are read.
+    const auto byRunning = [](const ProcessSortComparator& c) { return c.key == ProcessSortKey::running; };
+    if (!background && std::none_of(state_.sortOrder.begin(), state_.sortOrder.end(), byRunning)) {
+        pass->rows.emplace();
+        pass->search = state_.search;
+        pass->sortOrder = state_.sortOrder;
+        pass->includeSystem = state_.includeSystem;
+        pass->rowClock = services_.clock->now();
+    }
     const bool includePorts = portsWanted(background);
     // The worker holds the sampler, never this object: the model may go while a pass runs.
     auto sampling = QtConcurrent::run(QThreadPool::globalInstance(), [sampler = sampler_, newWindow, includePorts] {
@@ -201,6 +219,12 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
                 if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
             pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, clock->uptime());
             pass->index.emplace(pass->snapshot->sharedProcesses());
+            if (pass->rows) {
+                const AgentSessionState noAgents; // only the agent sessions page reads it
+                pass->rows->rows(LivePage::workloads,
+                                 PageRowContext{&*pass->snapshot, *pass->index, pass->search, pass->sortOrder,
+                                                pass->includeSystem, noAgents, pass->rowClock});
+            }
         });
     whenFinished(this, working, [this, pass](QFuture<void> result) {
         try {
@@ -248,6 +272,9 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         }));
         announce.agents |= writeSnapshot(std::move(*pass->snapshot), std::move(pass->index));
         published = true;
+        if (pass->rows && pass->search == state_.search && pass->sortOrder == state_.sortOrder &&
+            pass->includeSystem == state_.includeSystem)
+            state_.rowMemo = std::move(*pass->rows);
         const LiveSnapshot& snapshot = *state_.snapshot;
 
         announce.agents |= state_.agents.retain(snapshot);

@@ -172,6 +172,45 @@ TEST_F(SamplingLoop, APassPublishesWhole) {
     EXPECT_EQ(observed, 1);
 }
 
+TEST_F(SamplingLoop, RowsWorkedOutDuringAPassFollowTheChoicesMadeMeanwhile) {
+    sampler->make = [] {
+        const LiveProcess daemon(ProcessIdentity{12, 1'700'000'000'000'012ULL}, 1, test::someoneElse(), "daemon",
+                                 "/usr/sbin/daemon", "/", 0.5, 1 << 20, false, false, {}, false, std::nullopt,
+                                 std::nullopt, std::nullopt);
+        return snapshotAt(Date::now(), {test::liveProcess(10, 1.0, {}, "nginx"),
+                                        test::liveProcess(11, 2.0, {}, "claude"), daemon});
+    };
+    struct Case {
+        const char* choice;
+        std::function<void()> make;
+        std::vector<std::int32_t> rows;
+        bool workedOut; // the pass's rows stand, before any read
+    };
+    for (const Case& c : std::vector<Case>{
+             {"none", [] {}, {11, 10}, true},
+             {"search", [&] { model->setSearch("nginx"); }, {10}, false},
+             {"order", [&] { model->setSortOrder({{ProcessSortKey::cpu, true}}); }, {10, 11}, false},
+             {"owner filter", [&] { model->setIncludeSystem(true); }, {11, 10, 12}, false},
+         }) {
+        model->setSearch({});
+        model->setSortOrder(ProcessSortKeys::defaultOrder());
+        model->setIncludeSystem(false);
+        std::promise<void> release;
+        sampler->gate = release.get_future().share();
+        const int before = sampler->passes.load();
+        const QFuture<void> pass = model->refresh(false);
+        c.make(); // while the pass samples
+        release.set_value();
+        settle(pass);
+        ASSERT_EQ(sampler->passes.load(), before + 1);
+        EXPECT_EQ(model->state().rowMemo.holds(LivePage::workloads), c.workedOut) << c.choice;
+        std::vector<std::int32_t> rows;
+        for (const LiveProcess& p : model->rows(LivePage::workloads))
+            rows.push_back(p.id().pid);
+        EXPECT_EQ(rows, c.rows) << c.choice;
+    }
+}
+
 TEST_F(SamplingLoop, TheEvidenceDiskRatesDivideByTheModelsClock) {
     // One process that reads 5,000 bytes while the model's clock moves 10 s between two passes; the
     // passes themselves follow each other at once, so any other clock would give no rate or a wrong one.
