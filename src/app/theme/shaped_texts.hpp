@@ -32,9 +32,9 @@ public:
 
     // Forgets every layout.
     void clear();
-    // The layouts kept now; at most twice `generationSize`.
+    // The layouts kept now; at most twice `generationSize`. A screen of process rows draws about 150 lines.
     int count() const;
-    static constexpr std::size_t generationSize = 1024;
+    static constexpr std::size_t generationSize = 512;
 
 private:
     struct Key {
