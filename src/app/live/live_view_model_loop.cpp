@@ -49,6 +49,8 @@ struct LiveViewModel::Pass {
     std::vector<ProcessIdentity> gone;
     SystemSample evidence;
     std::optional<WorkloadIndex> index;
+    // The processes whose memory series the pass extends, ranked on the worker.
+    std::vector<const LiveProcess*> largest;
     // The listed pages' rows of the new snapshot, worked out on the worker under the search, order and owner
     // filter of the pass's start; taken at publishing only when those still stand.
     std::optional<PageRowMemo> rows;
@@ -219,6 +221,7 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
                 if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
             pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, clock->uptime());
             pass->index.emplace(pass->snapshot->sharedProcesses());
+            pass->largest = ProcessMemoryHistory::largest(pass->snapshot->processes());
             if (pass->rows) {
                 const AgentSessionState noAgents; // only the agent sessions page reads it
                 pass->rows->rows(LivePage::workloads,
@@ -260,8 +263,8 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         std::erase_if(state_.confirmedExits, [&](const ProcessIdentity& id) { return !relevant.contains(id); });
 
         const double sinceOrigin = services_.clock->uptime() - historyOrigin_;
-        processHistory_.observe(pass->snapshot->processes(), sinceOrigin,
-                                pass->background ? backgroundMemoryGap : foregroundMemoryGap);
+        processHistory_.observeRanked(pass->largest, sinceOrigin,
+                                      pass->background ? backgroundMemoryGap : foregroundMemoryGap);
 
         // The previous snapshot and index go on a worker: freeing thousands of records is not the GUI
         // thread's work.

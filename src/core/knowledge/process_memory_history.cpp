@@ -18,26 +18,45 @@ bool ProcessMemoryTrend::growing() const {
            static_cast<double>(latest) >= growthFactor * static_cast<double>(first);
 }
 
+std::vector<const LiveProcess*> ProcessMemoryHistory::largest(const std::vector<LiveProcess>& processes) {
+    // The keys side by side: the selection compares them thousands of times and would otherwise fetch each
+    // process record from memory.
+    struct Keyed {
+        std::uint64_t memory;
+        std::int32_t pid;
+        std::uint32_t position;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(processes.size());
+    for (std::uint32_t i = 0; i < processes.size(); ++i)
+        keyed.push_back(Keyed{processes[i].memory(), processes[i].id().pid, i});
+    const auto larger = [](const Keyed& a, const Keyed& b) {
+        if (a.memory != b.memory) return a.memory > b.memory;
+        if (a.pid != b.pid) return a.pid < b.pid;
+        return a.position < b.position;
+    };
+    if (keyed.size() > maximumSeries) {
+        std::nth_element(keyed.begin(), keyed.begin() + maximumSeries, keyed.end(), larger);
+        keyed.resize(maximumSeries);
+    }
+    std::sort(keyed.begin(), keyed.end(), larger);
+    std::vector<const LiveProcess*> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed)
+        out.push_back(&processes[k.position]);
+    return out;
+}
+
 void ProcessMemoryHistory::observe(const std::vector<LiveProcess>& processes, double time,
                                    double maximumGap) {
+    observeRanked(largest(processes), time, maximumGap);
+}
+
+void ProcessMemoryHistory::observeRanked(const std::vector<const LiveProcess*>& ranked, double time,
+                                         double maximumGap) {
     if (!std::isfinite(time)) {
         history_.clear();
         return;
-    }
-
-    std::vector<const LiveProcess*> ranked;
-    ranked.reserve(processes.size());
-    for (const auto& p : processes)
-        ranked.push_back(&p);
-    const auto larger = [](const LiveProcess* a, const LiveProcess* b) {
-        if (a->memory() != b->memory()) return a->memory() > b->memory();
-        return a->id().pid < b->id().pid;
-    };
-    if (ranked.size() > maximumSeries) {
-        std::partial_sort(ranked.begin(), ranked.begin() + maximumSeries, ranked.end(), larger);
-        ranked.resize(maximumSeries);
-    } else {
-        std::sort(ranked.begin(), ranked.end(), larger);
     }
 
     // The series are updated where they stand and the ones that left the ranking are erased: nearly every

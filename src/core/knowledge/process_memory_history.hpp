@@ -48,6 +48,11 @@ public:
     // restarts when the time does not advance or jumps by more than `maximumGap` seconds; a time that is
     // not finite clears everything.
     void observe(const std::vector<LiveProcess>& processes, double time, double maximumGap);
+    // The same with the ranking already made: `ranked` is largest() of the pass's processes, which a pass
+    // works out on a worker since it only reads the list.
+    void observeRanked(const std::vector<const LiveProcess*>& ranked, double time, double maximumGap);
+    // The processes that keep a series, largest first.
+    static std::vector<const LiveProcess*> largest(const std::vector<LiveProcess>& processes);
 
     // Nothing for fewer than two points.
     std::optional<ProcessMemoryTrend> trend(const ProcessIdentity& identity) const;
