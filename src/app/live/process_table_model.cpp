@@ -128,20 +128,19 @@ void ProcessTableModel::rebuild(std::vector<Target> targets, bool grouped) {
     endResetModel();
 }
 
-void ProcessTableModel::removeGone(int at, int target) {
+void ProcessTableModel::removeGone(int at, int target, std::size_t targetSize, std::vector<char>& claimed) {
     std::vector<const LiveProcess*>& rows = sections_[static_cast<std::size_t>(at)].rows;
     const QModelIndex parent = grouped_ ? index(at, 0) : QModelIndex();
     // A row stays when its process is in the same target section and no earlier row already stands for it.
-    std::vector<bool> kept(rows.size());
-    std::vector<bool> taken;
+    claimed.assign(targetSize, 0);
+    std::vector<char> kept(rows.size(), 0);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const ProcessRowPositions::Position* found = targetAt_.find(rows[r]->id());
         if (!found || found->section != target) continue;
-        const auto row = static_cast<std::size_t>(found->row);
-        if (taken.size() <= row) taken.resize(row + 1);
-        if (taken[row]) continue;
-        taken[row] = true;
-        kept[r] = true;
+        char& taken = claimed[static_cast<std::size_t>(found->row)];
+        if (taken) continue;
+        taken = 1;
+        kept[r] = 1;
     }
     int end = static_cast<int>(rows.size());
     while (end > 0) {
@@ -158,12 +157,10 @@ void ProcessTableModel::removeGone(int at, int target) {
     }
 }
 
-void ProcessTableModel::appendNew(int at, const Target& target, std::vector<bool>& claimed) {
+void ProcessTableModel::appendNew(int at, const Target& target, const std::vector<char>& claimed) {
     std::vector<const LiveProcess*>& rows = sections_[static_cast<std::size_t>(at)].rows;
     // What is left after the removals lies in the target: equal counts mean nothing came.
     if (rows.size() == target.rows.size()) return;
-    claimed.assign(target.rows.size(), false);
-    for (const LiveProcess* p : rows) claimed[static_cast<std::size_t>(targetAt_.find(p->id())->row)] = true;
     std::vector<const LiveProcess*> added;
     for (std::size_t r = 0; r < target.rows.size(); ++r)
         if (!claimed[r]) added.push_back(target.rows[r]);
@@ -194,7 +191,7 @@ void ProcessTableModel::refresh() {
     }
 
     // 1. What went, 2. what came: each announced as such, so the view keeps everything else.
-    std::vector<bool> claimed;
+    std::vector<char> claimed;
     if (grouped) {
         std::unordered_map<std::string, int> wanted;
         for (int i = 0; i < static_cast<int>(targets.size()); ++i) wanted.emplace(targets[i].title, i);
@@ -207,8 +204,9 @@ void ProcessTableModel::refresh() {
         std::unordered_set<std::string> present;
         for (int i = 0; i < static_cast<int>(sections_.size()); ++i) {
             const int target = wanted.at(sections_[i].title);
-            removeGone(i, target);
-            appendNew(i, targets[static_cast<std::size_t>(target)], claimed);
+            const Target& wantedTarget = targets[static_cast<std::size_t>(target)];
+            removeGone(i, target, wantedTarget.rows.size(), claimed);
+            appendNew(i, wantedTarget, claimed);
             present.insert(sections_[i].title);
         }
         std::vector<Section> added;
@@ -221,7 +219,7 @@ void ProcessTableModel::refresh() {
             endInsertRows();
         }
     } else {
-        removeGone(0, 0);
+        removeGone(0, 0, targets[0].rows.size(), claimed);
         appendNew(0, targets[0], claimed);
     }
 

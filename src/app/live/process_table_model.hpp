@@ -115,10 +115,10 @@ private:
 
     std::vector<Target> readTargets();
     void rebuild(std::vector<Target> targets, bool grouped);
-    // Removes the rows of section `at` that are not in target `target`, in runs from the end, then appends
-    // the target's rows that the section lacks, in the target's order.
-    void removeGone(int at, int target);
-    void appendNew(int at, const Target& target, std::vector<bool>& claimed);
+    // Removes the rows of section `at` that are not in target `target`, in runs from the end, marking in
+    // `claimed` the target rows that stay; then appends the target's unclaimed rows, in the target's order.
+    void removeGone(int at, int target, std::size_t targetSize, std::vector<char>& claimed);
+    void appendNew(int at, const Target& target, const std::vector<char>& claimed);
     const Section* sectionById(quintptr id) const;
     int sectionRow(quintptr id) const;
     QVariant rawValue(const LiveProcess& process, Column column) const;
