@@ -54,6 +54,9 @@ ProcessTableView::ProcessTableView(LiveViewModel& live, LivePage page, QWidget* 
     setItemsExpandable(false);
     // Rows on the Ports and Agent sessions pages say more and grow taller.
     setUniformRowHeights(false);
+    // Scrolling by row lets a relayout measure only the rows shown and the last screenful; scrolling by pixel,
+    // which some styles choose, would measure every row of a 5,000-row table after each pass.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAllColumnsShowFocus(true);

@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QListView>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QTest>
 
 #include <unistd.h>
@@ -206,6 +208,24 @@ TEST_F(TableView, GroupTitlesRunAcrossTheRow) {
             if (qGray(shown.pixel(x, y)) > 60) inkEnd = std::max(inkEnd, x);
     EXPECT_GT(inkEnd, firstColumnEnd + 20);
     EXPECT_LT(inkEnd, view.viewport()->width() / 2); // the title, not a fill across the row
+}
+
+// The table scrolls by row whatever the style prefers: scrolling by pixel would make each relayout measure
+// every row of the page.
+TEST_F(TableView, ScrollsByRowUnderAnyStyle) {
+    struct ScrollingByPixel : QProxyStyle {
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            if (hint == SH_ItemView_ScrollMode) return QAbstractItemView::ScrollPerPixel;
+            return QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    } style;
+    ProcessTableView view(live, LivePage::workloads);
+    view.setStyle(&style);
+    EXPECT_EQ(view.verticalScrollMode(), QAbstractItemView::ScrollPerItem);
+    QListView plain;
+    plain.setStyle(&style);
+    EXPECT_EQ(plain.verticalScrollMode(), QAbstractItemView::ScrollPerPixel); // the style really asks for pixels
 }
 
 TEST_F(TableView, StopButtonOpensTheReviewOnlyWhenAllowed) {
