@@ -90,8 +90,11 @@ const ShapedTexts::Shape& ShapedTexts::shapeOf(const QFont& font, Qt::LayoutDire
 void ShapedTexts::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text) {
     if (text.isEmpty()) return;
     // A right-to-left painter mirrors the alignment; an image's painter takes the direction from the text.
+    // Fonts sized in points are left to drawText: equal fonts lay out differently on screens of other
+    // resolutions, and the key holds no resolution.
     const Qt::LayoutDirection direction = painter.layoutDirection();
-    if ((alignment & Qt::AlignRight) || direction == Qt::RightToLeft || !drawsAsOneLine(text)) {
+    if ((alignment & Qt::AlignRight) || direction == Qt::RightToLeft || painter.font().pixelSize() <= 0 ||
+        !drawsAsOneLine(text)) {
         painter.drawText(box, static_cast<int>(alignment), text);
         return;
     }

@@ -27,7 +27,8 @@ public:
 
     // Draws `text` in the painter's font and pen as painter.drawText(box, alignment, text) does: one line,
     // placed the same way and clipped to `box` when it does not fit. Texts that line could not show as one
-    // line (line breaks, tabs), right alignment and right-to-left painters go to drawText itself.
+    // line (line breaks, tabs), right alignment, right-to-left painters and fonts sized in points go to
+    // drawText itself.
     void draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text);
 
     // Forgets every layout.

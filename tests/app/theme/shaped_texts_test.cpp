@@ -45,6 +45,8 @@ TEST_F(ShapedTextsTest, DrawsWhatDrawTextDraws) {
     const QString name = QStringLiteral("postgres: writer");
     const Qt::Alignment middle = Qt::AlignLeft | Qt::AlignVCenter;
     const Case cut{large, QRectF(4, 20, 40, 18), middle, name}; // wider than its box: cut at the box
+    QFont points(small);
+    points.setPointSize(9);
     const std::vector<Case> cases{
         {small, QRectF(4, 10.5, 150, 13), middle, name},
         {large, QRectF(4, 10.5, 150, 18), middle, name}, // the same text in another font
@@ -54,6 +56,7 @@ TEST_F(ShapedTextsTest, DrawsWhatDrawTextDraws) {
         {small, QRectF(6, 0, 150, 54), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("DEVELOPMENT \u00b7 12")},
         cut,
         {small, QRectF(4, 20, 150, 13), middle, QStringLiteral("a\tb")}, // drawn by drawText itself
+        {points, QRectF(4, 20, 150, 16), middle, name},
         {small, QRectF(4, 20, 150, 13), Qt::AlignRight | Qt::AlignVCenter, name},
         {small, QRectF(4, 20, 150, 13), middle, QString()},
     };
@@ -76,6 +79,9 @@ TEST_F(ShapedTextsTest, DrawsWhatDrawTextDraws) {
 TEST_F(ShapedTextsTest, KeepsTwoGenerationsAtMost) {
     QImage image(100, 20, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(10);
+    painter.setFont(font);
     ShapedTexts texts;
     const int many = 3 * static_cast<int>(ShapedTexts::generationSize);
     for (int i = 0; i < many; ++i) texts.draw(painter, QRectF(0, 0, 100, 20), Qt::AlignLeft, QString::number(i));
