@@ -57,6 +57,7 @@ struct LiveViewModel::Pass {
     std::string search;
     ProcessSortOrder sortOrder;
     bool includeSystem = false;
+    ProcessGrouping grouping = ProcessGrouping::none;
     Date rowClock;
 };
 
@@ -148,6 +149,7 @@ QFuture<void> LiveViewModel::refresh(bool background) {
         pass->search = state_.search;
         pass->sortOrder = state_.sortOrder;
         pass->includeSystem = state_.includeSystem;
+        pass->grouping = state_.grouping;
         pass->rowClock = services_.clock->now();
     }
     const bool includePorts = portsWanted(background);
@@ -224,9 +226,13 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
             pass->largest = ProcessMemoryHistory::largest(pass->snapshot->processes());
             if (pass->rows) {
                 const AgentSessionState noAgents; // only the agent sessions page reads it
-                pass->rows->rows(LivePage::workloads,
-                                 PageRowContext{&*pass->snapshot, *pass->index, pass->search, pass->sortOrder,
-                                                pass->includeSystem, noAgents, pass->rowClock});
+                const PageRowContext context{&*pass->snapshot, *pass->index, pass->search, pass->sortOrder,
+                                             pass->includeSystem, noAgents, pass->rowClock};
+                pass->rows->rows(LivePage::workloads, context);
+                // The groups are memoised under the grouping they were made for: a grouping chosen since is
+                // simply grouped again when read.
+                if (pass->grouping != ProcessGrouping::none)
+                    pass->rows->groups(LivePage::workloads, pass->grouping, context);
             }
         });
     whenFinished(this, working, [this, pass](QFuture<void> result) {

@@ -37,7 +37,7 @@ const ProcessRows& LiveViewModel::rows(LivePage page) {
 }
 
 std::vector<ProcessGroup> LiveViewModel::groupedRows(LivePage page) {
-    return ProcessGroups::group(rows(page), state_.grouping, state_.index);
+    return state_.rowMemo.groups(page, state_.grouping, rowContext());
 }
 
 void LiveViewModel::setSearch(std::string search) {

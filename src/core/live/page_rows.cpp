@@ -96,6 +96,22 @@ const ProcessRows& PageRowMemo::rows(LivePage page, const PageRowContext& contex
     return cache_.emplace(page, ProcessRows(context.snapshot->sharedProcesses(), std::move(rows))).first->second;
 }
 
+const std::vector<ProcessGroup>& PageRowMemo::groups(LivePage page, ProcessGrouping grouping,
+                                                     const PageRowContext& context) {
+    if (const auto found = groups_.find(page); found != groups_.end() && found->second.grouping == grouping)
+        return found->second.groups;
+    std::vector<ProcessGroup> made;
+    // The workloads and memory pages' rows are the same, and so are their groups.
+    const auto twin = page == LivePage::workloads ? groups_.find(LivePage::memory)
+                      : page == LivePage::memory  ? groups_.find(LivePage::workloads)
+                                                  : groups_.end();
+    if (twin != groups_.end() && twin->second.grouping == grouping)
+        made = twin->second.groups;
+    else
+        made = ProcessGroups::group(rows(page, context), grouping, context.index);
+    return groups_.insert_or_assign(page, Groups{grouping, std::move(made)}).first->second.groups;
+}
+
 const std::string& PageRowMemo::foldedText(std::size_t position, const PageRowContext& context) {
     const std::vector<LiveProcess>& processes = context.snapshot->processes();
     if (foldedTexts_.size() != processes.size()) foldedTexts_.assign(processes.size(), std::nullopt);
@@ -106,6 +122,7 @@ const std::string& PageRowMemo::foldedText(std::size_t position, const PageRowCo
 
 void PageRowMemo::resetForSnapshot() {
     cache_.clear();
+    groups_.clear();
     foldedTexts_.clear();
     agentRows_.reset();
     cachedRoots_.reset();

@@ -6,6 +6,7 @@
 #include "agents/agent_session_state.hpp"
 #include "common/date.hpp"
 #include "live/live_page.hpp"
+#include "live/process_grouping.hpp"
 #include "live/process_rows.hpp"
 #include "live/process_sort.hpp"
 #include "process/live_process.hpp"
@@ -51,6 +52,9 @@ public:
     // process list (the agent sessions page: into its own folded rows) and keep it alive.
     const ProcessRows& rows(LivePage page, const PageRowContext& context);
 
+    // The page's rows split into groups under `grouping`; memoised with the rows, for one grouping at a time.
+    const std::vector<ProcessGroup>& groups(LivePage page, ProcessGrouping grouping, const PageRowContext& context);
+
     // The folded agent rows of the current snapshot, before the session test; built when absent.
     const std::vector<LiveProcess>& agentRows(const PageRowContext& context);
     // The folded rows when already built.
@@ -64,16 +68,28 @@ public:
     // A new snapshot: every memo goes.
     void resetForSnapshot();
     // Search, owner filter, sort order or the visible surfaces changed: every page is rebuilt.
-    void dropAll() { cache_.clear(); }
+    void dropAll() {
+        cache_.clear();
+        groups_.clear();
+    }
     // An agent event: only the agent sessions page is rebuilt.
-    void drop(LivePage page) { cache_.erase(page); }
+    void drop(LivePage page) {
+        cache_.erase(page);
+        groups_.erase(page);
+    }
 
 private:
     // The folded searched text of the snapshot's process at `position`, made on its first read: the texts
     // stand until the snapshot changes, so a keystroke only scans them.
     const std::string& foldedText(std::size_t position, const PageRowContext& context);
 
+    struct Groups {
+        ProcessGrouping grouping = ProcessGrouping::none;
+        std::vector<ProcessGroup> groups;
+    };
+
     std::map<LivePage, ProcessRows> cache_;
+    std::map<LivePage, Groups> groups_;
     // By position in the snapshot's list; empty until a search reads it.
     std::vector<std::optional<std::string>> foldedTexts_;
     std::optional<std::vector<LiveProcess>> agentRows_;

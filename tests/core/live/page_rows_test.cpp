@@ -2,6 +2,7 @@
 
 #include "agent_signal_fixture.hpp"
 #include "live/page_rows.hpp"
+#include "live/process_grouping.hpp"
 #include "live/process_search.hpp"
 #include "live/process_sort.hpp"
 #include "live_fixtures.hpp"
@@ -249,6 +250,27 @@ TEST(PageRowMemo, SearchedTextsAreTheCurrentSnapshots) {
     m.index = WorkloadIndex{m.snapshot.processes()};
     m.memo.resetForSnapshot();
     EXPECT_EQ(m.pids(LivePage::workloads), (Pids{101, 303}));
+}
+
+TEST(PageRowMemo, GroupsFollowTheGroupingAndGoWithTheRows) {
+    Model m;
+    const auto grouped = [&](LivePage page, ProcessGrouping grouping) {
+        return ProcessGroups::group(m.memo.rows(page, m.context()), grouping, m.index);
+    };
+    for (const ProcessGrouping grouping :
+         {ProcessGrouping::kind, ProcessGrouping::category, ProcessGrouping::kind, ProcessGrouping::none})
+        EXPECT_EQ(m.memo.groups(LivePage::workloads, grouping, m.context()),
+                  grouped(LivePage::workloads, grouping));
+    EXPECT_EQ(m.memo.groups(LivePage::ports, ProcessGrouping::kind, m.context()),
+              grouped(LivePage::ports, ProcessGrouping::kind));
+
+    m.memo.groups(LivePage::workloads, ProcessGrouping::kind, m.context());
+    m.search = "nginx";
+    m.memo.dropAll();
+    const auto& found = m.memo.groups(LivePage::memory, ProcessGrouping::kind, m.context());
+    EXPECT_EQ(found, grouped(LivePage::workloads, ProcessGrouping::kind));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().rows.size(), 1u);
 }
 
 } // namespace
