@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 
 namespace pv {
 namespace {
@@ -272,10 +274,10 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         processHistory_.observeRanked(pass->largest, sinceOrigin,
                                       pass->background ? backgroundMemoryGap : foregroundMemoryGap);
 
-        // The previous snapshot and index go on a worker: freeing thousands of records is not the GUI
-        // thread's work.
-        auto previous = std::make_shared<std::pair<std::optional<LiveSnapshot>, WorkloadIndex>>(
-            std::move(state_.snapshot), std::move(state_.index));
+        // The previous snapshot, index and page rows go on a worker: freeing thousands of records is not the
+        // GUI thread's work.
+        auto previous = std::make_shared<std::tuple<std::optional<LiveSnapshot>, WorkloadIndex, PageRowMemo>>(
+            std::move(state_.snapshot), std::move(state_.index), std::exchange(state_.rowMemo, PageRowMemo()));
         static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [previous = std::move(previous)]() mutable {
             previous.reset();
         }));
