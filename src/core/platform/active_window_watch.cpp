@@ -11,7 +11,9 @@ std::unique_ptr<ActiveWindowWatch> ActiveWindowWatch::open(const std::string& di
     const Atom active = XInternAtom(connection->display(), "_NET_ACTIVE_WINDOW", False);
     if (active == None) return nullptr;
     XSelectInput(connection->display(), connection->root(), PropertyChangeMask);
-    XFlush(connection->display());
+    // Wait until the server has taken the selection: a flush only sends it, and a change another client
+    // makes meanwhile would not be heard.
+    XSync(connection->display(), False);
     return std::unique_ptr<ActiveWindowWatch>(new ActiveWindowWatch(std::move(*connection), active));
 }
 
