@@ -90,16 +90,12 @@ uint32_t WorkloadIndex::member(const ProcessIdentity& id) const {
 
 std::vector<const LiveProcess*> WorkloadIndex::ancestors(const ProcessIdentity& of) const {
     std::vector<const LiveProcess*> out;
-    const uint32_t start = member(of);
-    if (start == none) return out;
-    for (uint32_t current = start; out.size() < maxAncestors;) {
-        const uint32_t parent = parent_[current];
-        // A cycle comes back to the start or to an ancestor already listed.
-        if (parent == none || parent == start || std::find(out.begin(), out.end(), &at(parent)) != out.end())
-            break;
-        out.push_back(&at(parent));
-        current = parent;
-    }
+    nearestAncestor(of, [&out](const LiveProcess& ancestor) {
+        // A cycle that does not pass the start comes back to an ancestor already listed.
+        if (std::find(out.begin(), out.end(), &ancestor) != out.end()) return true;
+        out.push_back(&ancestor);
+        return false;
+    });
     return out;
 }
 

@@ -42,8 +42,9 @@ public:
     std::vector<const LiveProcess*> ancestors(const ProcessIdentity& of) const;
     std::vector<const LiveProcess*> ancestors(const LiveProcess& of) const { return ancestors(of.id()); }
 
-    // The nearest ancestor for which `match` holds, or null: the ancestors() walk without listing the chain.
-    // Bounded as that list is; once a walk closes a cycle it only meets processes it has already tried.
+    // The nearest ancestor for which `match` holds, or null: the walk up the parent chain that ancestors()
+    // lists, without listing it. It stops at a process without a known parent or back at the start, and after
+    // 256 steps; once a walk closes a cycle elsewhere it only meets processes it has already tried.
     template <class Match>
     const LiveProcess* nearestAncestor(const ProcessIdentity& of, Match match) const {
         const uint32_t start = member(of);
