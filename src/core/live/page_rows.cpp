@@ -4,7 +4,21 @@
 #include "common/saturating.hpp"
 #include "live/process_search.hpp"
 
+#include <optional>
+
 namespace pv {
+
+namespace {
+
+// The workloads and memory pages list the same processes in the same order, so either one's rows and groups
+// are a copy of the other's.
+std::optional<LivePage> twinOf(LivePage page) {
+    if (page == LivePage::workloads) return LivePage::memory;
+    if (page == LivePage::memory) return LivePage::workloads;
+    return std::nullopt;
+}
+
+} // namespace
 
 const LiveProcess* PageRows::ancestorApp(const LiveProcess& process, const WorkloadIndex& index) {
     return index.nearestAncestor(process.id(), [](const LiveProcess& p) { return p.appPath().has_value(); });
@@ -78,10 +92,9 @@ const ProcessRows& PageRowMemo::rows(LivePage page, const PageRowContext& contex
         return cache_.emplace(page, ProcessRows(std::move(rows))).first->second;
     }
     if (context.snapshot == nullptr) return cache_.emplace(page, ProcessRows()).first->second;
-    // The workloads and memory pages list the same processes in the same order: one is a copy of the other.
-    if (page == LivePage::workloads || page == LivePage::memory) {
-        const auto twin = cache_.find(page == LivePage::workloads ? LivePage::memory : LivePage::workloads);
-        if (twin != cache_.end()) return cache_.emplace(page, twin->second).first->second;
+    if (const auto twinPage = twinOf(page)) {
+        if (const auto twin = cache_.find(*twinPage); twin != cache_.end())
+            return cache_.emplace(page, twin->second).first->second;
     }
     const std::vector<LiveProcess>& processes = context.snapshot->processes();
     std::vector<const LiveProcess*> rows;
@@ -101,10 +114,8 @@ const std::vector<ProcessGroup>& PageRowMemo::groups(LivePage page, ProcessGroup
     if (const auto found = groups_.find(page); found != groups_.end() && found->second.grouping == grouping)
         return found->second.groups;
     std::vector<ProcessGroup> made;
-    // The workloads and memory pages' rows are the same, and so are their groups.
-    const auto twin = page == LivePage::workloads ? groups_.find(LivePage::memory)
-                      : page == LivePage::memory  ? groups_.find(LivePage::workloads)
-                                                  : groups_.end();
+    const auto twinPage = twinOf(page);
+    const auto twin = twinPage ? groups_.find(*twinPage) : groups_.end();
     if (twin != groups_.end() && twin->second.grouping == grouping)
         made = twin->second.groups;
     else
