@@ -9,24 +9,12 @@ namespace {
 
 // Enough for every text a few screens of rows show, with their running times as they change.
 constexpr qsizetype maximumEntries = 4096;
-constexpr std::size_t maximumFonts = 16;
 
 } // namespace
 
-int WrappedLines::fontNumber(const QFont& font) {
-    for (std::size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i] == font) return static_cast<int>(i);
-    if (fonts_.size() >= maximumFonts) {
-        fonts_.clear();
-        lines_.clear();
-    }
-    fonts_.push_back(font);
-    return static_cast<int>(fonts_.size()) - 1;
-}
-
 QStringList WrappedLines::of(const QFont& font, const QString& text, int width, int maxLines) {
     if (text.isEmpty() || width <= 0) return {};
-    Key key{fontNumber(font), width, maxLines, text};
+    Key key{fonts_.of(font, [this] { lines_.clear(); }), width, maxLines, text};
     if (const auto found = lines_.constFind(key); found != lines_.constEnd()) return *found;
     if (lines_.size() >= maximumEntries) lines_.clear();
     QStringList lines = wrap(font, text, width, maxLines);

@@ -3,12 +3,13 @@
 // Texts broken into the lines they take at a width, remembered. A table measures and draws the same names,
 // subtitles and port lists pass after pass, and breaking a text into lines costs a text layout each time.
 
+#include "theme/font_numbers.hpp"
+
 #include <QFont>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <vector>
 
 namespace pv {
 
@@ -32,10 +33,7 @@ private:
             return qHashMulti(seed, key.font, key.width, key.maxLines, key.text);
         }
     };
-    // The few fonts a table uses, by number: comparing fonts is cheaper than keying by their description.
-    int fontNumber(const QFont& font);
-
-    std::vector<QFont> fonts_;
+    FontNumbers fonts_;
     QHash<Key, QStringList> lines_;
 };
 

@@ -7,7 +7,6 @@ namespace pv {
 
 namespace {
 
-constexpr std::size_t maximumFonts = 16;
 // The width drawText lays a line out in when it does not wrap.
 constexpr double unboundedWidth = 0x01000000;
 
@@ -69,16 +68,13 @@ void ShapedTexts::clear() {
     older_.clear();
 }
 
-int ShapedTexts::fontNumber(const QFont& font) {
-    for (std::size_t i = 0; i < fonts_.size(); ++i)
-        if (fonts_[i] == font) return static_cast<int>(i);
-    if (fonts_.size() >= maximumFonts) clear();
-    fonts_.push_back(font);
-    return static_cast<int>(fonts_.size()) - 1;
-}
-
 const ShapedTexts::Shape& ShapedTexts::shapeOf(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
-    Key key{fontNumber(font), direction, text};
+    Key key{fonts_.of(font,
+                      [this] {
+                          recent_.clear();
+                          older_.clear();
+                      }),
+            direction, text};
     if (const auto found = recent_.find(key); found != recent_.end()) return *found->second;
     std::unique_ptr<Shape> shape;
     if (auto node = older_.extract(key)) shape = std::move(node.mapped());

@@ -4,6 +4,8 @@
 // captions after every pass, and QPainter::drawText lays each text out (shapes it) again on every call,
 // which cost more than drawing its glyphs.
 
+#include "theme/font_numbers.hpp"
+
 #include <QFont>
 #include <QHash>
 #include <QRectF>
@@ -11,7 +13,6 @@
 
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -54,9 +55,7 @@ private:
     using Shapes = std::unordered_map<Key, std::unique_ptr<Shape>, KeyHash>;
 
     const Shape& shapeOf(const QFont& font, Qt::LayoutDirection direction, const QString& text);
-    int fontNumber(const QFont& font);
-
-    std::vector<QFont> fonts_;
+    FontNumbers fonts_;
     // The texts drawn lately, and those of the generation before: a text drawn again moves back to the
     // recent ones, and a full recent generation replaces the older one, so the texts on screen stay kept
     // while memory stays bounded.
