@@ -1,0 +1,31 @@
+#include "investigations/shell_diagnosis_texts.hpp"
+
+#include <fmt/format.h>
+
+namespace pv::shell_texts {
+
+std::string outcome(const ShellTrial& trial) {
+    switch (trial.outcome) {
+    case ShellTrial::Outcome::completed: return std::string(completed);
+    case ShellTrial::Outcome::timedOut: return std::string(timedOut);
+    case ShellTrial::Outcome::outputLimit: return std::string(outputLimit);
+    case ShellTrial::Outcome::exitedEarly: break;
+    }
+    return std::string(exitedEarlyPrefix) + (trial.exitCode ? std::to_string(*trial.exitCode) : std::string(unknownExit));
+}
+
+std::string milliseconds(double value) {
+    // fmt, unlike printf, never reads the locale: a point and no grouping, whatever the user's settings.
+    return fmt::format("{:.0f} ms", value);
+}
+
+std::string calls(std::int64_t count) {
+    return fmt::format("{} calls", count);
+}
+
+std::string functionSummary(const ShellFunctionTiming& function) {
+    return fmt::format("{}, {}, self time {}, inclusive time {}", function.name, calls(function.calls),
+                       milliseconds(function.selfMilliseconds), milliseconds(function.totalMilliseconds));
+}
+
+} // namespace pv::shell_texts
