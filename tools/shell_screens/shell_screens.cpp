@@ -2,10 +2,11 @@
 //   pv_shell_screens <folder>
 // one file per sidebar destination (the main window as it shows), the processes page grouped, with no match,
 // with a selection, in the narrowest window and before the first pass, the hover bubble of "feels slow now",
-// the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed) and the
-// live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*). Run it
-// under a virtual display (xvfb-run) so the windows are real.
+// the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed), the
+// live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*) and the
+// terminal start-up sheet (terminal-startup*). Run it under a virtual display (xvfb-run) so the windows are real.
 
+#include "investigation_screens.hpp"
 #include "metric_screens.hpp"
 
 #include "application/pulse_vorix_app.hpp"
@@ -375,5 +376,6 @@ int main(int argc, char** argv) {
     delete alert;
     ok &= drawMetricScreens(folder);
     ok &= liveStatusScreens(folder);
+    ok &= investigationScreens(folder);
     return ok ? 0 : 1;
 }
