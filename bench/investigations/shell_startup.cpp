@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include <sys/resource.h>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -39,15 +42,37 @@ int main(int argc, char** argv) {
     view.show();
     // A zero-interval timer fires once per turn of the event loop: the gap between two firings is how long
     // the GUI thread was busy with something else.
+    // Each turn's wall time and the GUI thread's processor time in it: a long turn with little processor
+    // time was spent waiting (or preempted by a busy machine), a long one with much was spent working.
+    int left = count;
     QElapsedTimer turn;
     qint64 longest = 0;
+    double longestCPU = 0, cpuOfLongest = 0;
+    double cpuAt = 0;
+    long faultsAt = 0;
+    const auto threadCPU = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, turn.nsecsElapsed());
+        const double cpu = threadCPU();
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        if (std::getenv("PV_BENCH_TURNS") && turn.nsecsElapsed() > 16'000'000)
+            std::printf("turn of %.2f ms (%.2f ms on the processor, %ld page faults) during run %d\n",
+                        turn.nsecsElapsed() / 1e6, cpu - cpuAt, usage.ru_minflt - faultsAt, count - left + 1);
+        faultsAt = usage.ru_minflt;
+        if (turn.nsecsElapsed() > longest) {
+            longest = turn.nsecsElapsed();
+            cpuOfLongest = cpu - cpuAt;
+        }
+        longestCPU = std::max(longestCPU, cpu - cpuAt);
+        cpuAt = cpu;
         turn.restart();
     });
-    int left = count;
     QObject::connect(&view.controller(), &pv::ShellDiagnosisController::changed, [&] {
         if (view.controller().running()) return;
         if (--left <= 0) {
@@ -56,12 +81,16 @@ int main(int argc, char** argv) {
         }
         QTimer::singleShot(0, [&] { view.measureButton()->click(); });
     });
-    QTimer::singleShot(0, [&] {
+    // The first paint of the sheet is done before the turns are counted.
+    QTimer::singleShot(200, [&] {
+        cpuAt = threadCPU();
         turn.start();
         ticker.start();
         view.measureButton()->click();
     });
     application.exec();
-    std::printf("minimal trials: %d, longest GUI turn: %.2f ms\n", count, static_cast<double>(longest) / 1e6);
+    std::printf("minimal trials: %d, longest GUI turn: %.2f ms wall (%.2f ms of it on the processor), most "
+                "processor time in one turn: %.2f ms\n",
+                count, static_cast<double>(longest) / 1e6, cpuOfLongest, longestCPU);
     return 0;
 }
