@@ -1,5 +1,12 @@
 // The shell launcher behind the shell start-up diagnosis: "/bin/zsh" on its own pseudo-terminal, read
 // without ever blocking, and torn down so that nothing it started outlives it.
+//
+// The child is made with clone(CLONE_VM | CLONE_VFORK), as posix_spawn makes its children, not with fork:
+// fork copies the page tables of this whole (large, threaded) program and marks every page copy-on-write,
+// so until the child has become the shell, every page any thread writes costs a fault. On a virtual machine
+// that made the window's thread spend tens of milliseconds in faults at each launch. The child shares our
+// memory only until execve, touches nothing but its own stack and the setup below, and runs with every
+// signal blocked and our handlers reset, so no handler of ours can run in it.
 #include "pv_shell.h"
 
 #include "pv_process_table.hpp"
@@ -12,7 +19,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +97,76 @@ void killSession(pid_t leader) {
     }
 }
 
+// What the child needs, worked out before it exists: it may call only async-signal-safe functions.
+struct ChildSetup {
+    const char* const* argv;
+    const char* const* envp;
+    const char* directory;
+    int terminal; // the pseudo-terminal's slave side
+    long tableSize;
+    rlim_t inheritedLimit;
+    sigset_t parentMask;
+};
+
+// The child's own stack: it needs a few hundred bytes for the calls below.
+constexpr size_t childStackSize = 64 * 1024;
+
+// Not instrumented for addresses: it runs on a stack the address checker never hears of, which it
+// would leave marked when execve ends the function without a return.
+__attribute__((no_sanitize("address"))) int runChild(void* context) {
+    const ChildSetup& setup = *static_cast<const ChildSetup*>(context);
+    // Our handlers stay in this process; in the child (which shares our memory until execve) a signal
+    // takes its default action. Ignored signals stay ignored, as across a fork.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (sigaction(signal, nullptr, &action) != 0) continue;
+        if (action.sa_handler == SIG_IGN || action.sa_handler == SIG_DFL) continue;
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = 0;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+    // A new session led by the child, with the terminal as its controlling terminal and as 0, 1 and 2.
+    if (setsid() < 0 || ioctl(setup.terminal, TIOCSCTTY, 0) != 0) _exit(execFailedCode);
+    for (int fd = 0; fd < 3; ++fd)
+        if (dup2(setup.terminal, fd) < 0) _exit(execFailedCode);
+    // Keep only 0, 1 and 2. close_range does in one call what a loop over a descriptor table of a million
+    // entries would take a noticeable while to do; a table of unknown size is closed to its end.
+    const unsigned last = setup.tableSize < 0 ? ~0U : static_cast<unsigned>(setup.tableSize - 1);
+    if (setup.tableSize < 0 || setup.tableSize > 3) {
+        if (close_range(3, last, 0) != 0) {
+            for (long fd = 3; fd < setup.tableSize; ++fd)
+                close(static_cast<int>(fd));
+        }
+    }
+    // The shell gets the descriptor limit this program started with, not the one sampling raised.
+    if (setup.inheritedLimit != RLIM_INFINITY) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = setup.inheritedLimit;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
+    sigprocmask(SIG_SETMASK, &setup.parentMask, nullptr);
+    if (chdir(setup.directory) != 0) _exit(directoryFailedCode);
+    execve(shellPath, const_cast<char* const*>(setup.argv), const_cast<char* const*>(setup.envp));
+    _exit(execFailedCode);
+}
+
+// Starts the child on `terminal`; its pid, or -1. Returns once the child has become the shell or ended.
+pid_t spawnChild(ChildSetup& setup) {
+    void* stack = mmap(nullptr, childStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return -1;
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &setup.parentMask);
+    // The stack grows down on every architecture this builds for.
+    const pid_t pid = clone(runChild, static_cast<char*>(stack) + childStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    pthread_sigmask(SIG_SETMASK, &setup.parentMask, nullptr);
+    munmap(stack, childStackSize);
+    return pid;
+}
+
 void reap(PVShell* shell) {
     int status = 0;
     while (waitpid(shell->pid, &status, 0) < 0 && errno == EINTR) {
@@ -103,7 +182,7 @@ extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* e
     if (shell == nullptr) return nullptr;
     shell->masterFD = -1;
 
-    // Taken before the fork: the child may call only async-signal-safe functions.
+    // Taken before the child exists: it may call only async-signal-safe functions.
     const long tableSize = sysconf(_SC_OPEN_MAX);
     const rlim_t inheritedLimit = pv::native::inheritedDescriptorLimit();
 
@@ -111,31 +190,20 @@ extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* e
     window.ws_row = 24;
     window.ws_col = 100;
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &window);
-    if (pid == 0) {
-        // The child: keep only the terminal as 0, 1 and 2. close_range does in one call what a loop over
-        // a descriptor table of a million entries would take a noticeable while to do; a table of unknown
-        // size is closed to its end.
-        const unsigned last = tableSize < 0 ? ~0U : static_cast<unsigned>(tableSize - 1);
-        if (tableSize < 0 || tableSize > 3) {
-            if (close_range(3, last, 0) != 0) {
-                for (long fd = 3; fd < tableSize; ++fd)
-                    close(static_cast<int>(fd));
-            }
-        }
-        // The shell gets the descriptor limit this program started with, not the one sampling raised.
-        if (inheritedLimit != RLIM_INFINITY) {
-            rlimit limit{};
-            if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-                limit.rlim_cur = inheritedLimit;
-                setrlimit(RLIMIT_NOFILE, &limit);
-            }
-        }
-        if (chdir(directory) != 0) _exit(directoryFailedCode);
-        execve(shellPath, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
-        _exit(execFailedCode);
+    int terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, &window) != 0) {
+        std::free(shell);
+        return nullptr;
     }
+    // Neither side may leak into a program another thread starts meanwhile; the child's dup2 copies of the
+    // slave side are not close-on-exec.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    ChildSetup setup{argv, envp, directory, terminal, tableSize, inheritedLimit, {}};
+    const pid_t pid = spawnChild(setup);
+    close(terminal);
     if (pid < 0) {
+        close(master);
         std::free(shell);
         return nullptr;
     }
