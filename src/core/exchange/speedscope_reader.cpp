@@ -34,6 +34,7 @@ constexpr std::string_view tooManyObservations = "Too many stack observations.";
 constexpr std::string_view invalidSample = "Invalid stack index, depth or weight.";
 constexpr std::string_view symbolUnavailable = "Symbol unavailable";
 constexpr std::string_view roleUnavailable = "Thread role unavailable";
+constexpr std::string_view sampledType = "sampled";
 
 constexpr std::size_t maximumFrames = 100'000;
 constexpr std::size_t maximumProfiles = 128;
@@ -207,7 +208,12 @@ public:
         case Context::profile: {
             const Profile& p = profile();
             samplesBefore_ += p.sampleCount;
-            return p.type && p.unit && p.startValue && p.endValue && p.hasSamples && p.hasWeights;
+            if (!p.type) return false;
+            // A profile of another kind (speedscope writes evented ones, with events instead of samples) is
+            // a speedscope document all the same: the profile check refuses it by its type, with the text
+            // that names evented profiles, rather than as a file of another format.
+            if (*p.type != sampledType) return true;
+            return p.unit && p.startValue && p.endValue && p.hasSamples && p.hasWeights;
         }
         default:
             return false;
@@ -406,7 +412,7 @@ Document decode(std::string_view json) {
 }
 
 bool validHeader(const Profile& p) {
-    return *p.type == "sampled" && p.sampleCount == p.weightCount && std::isfinite(*p.startValue) &&
+    return *p.type == sampledType && p.sampleCount == p.weightCount && std::isfinite(*p.startValue) &&
            std::isfinite(*p.endValue) && !(*p.endValue < *p.startValue) &&
            std::find(units.begin(), units.end(), *p.unit) != units.end();
 }

@@ -118,6 +118,24 @@ TEST(SpeedscopeReader, ChecksEachProfileInDocumentOrder) {
     EXPECT_EQ(message(document({P{.type = R"("evented")"}, P{.weights = "[-1,4]"}})), invalidProfile);
 }
 
+TEST(SpeedscopeReader, RefusesEventedProfilesAsSpeedscopeWritesThemWithTheProfileCheck) {
+    // The shape speedscope's own export writes: events in place of samples and weights.
+    const std::string evented =
+        R"({"type":"evented","name":"Main Thread","unit":"milliseconds","startValue":0,"endValue":12,)"
+        R"("events":[{"type":"O","frame":0,"at":0},{"type":"O","frame":1,"at":2},)"
+        R"({"type":"C","frame":1,"at":9},{"type":"C","frame":0,"at":12}]})";
+    const auto file = [](const std::string& profiles) {
+        return R"({"$schema":"https://www.speedscope.app/file-format-schema.json",)"
+               R"("shared":{"frames":[{"name":"a"},{"name":"b"}]},"profiles":[)" +
+               profiles + R"(],"name":"trace","activeProfileIndex":0,"exporter":"speedscope@1.25.0"})";
+    };
+    EXPECT_EQ(message(file(evented)), invalidProfile);
+    EXPECT_EQ(message(file(P{}.json() + "," + evented)), invalidProfile);
+    // An evented profile still has to be a well-formed profile object.
+    EXPECT_EQ(message(file(R"({"type":"evented","unit":5})")), unsupported);
+    EXPECT_EQ(message(file(R"({"name":"no type"})")), unsupported);
+}
+
 TEST(SpeedscopeReader, CountsObservationsOverTheWholeDocumentBeforeLookingAtAProfilesSamples) {
     const std::string full = repeated("[0]", 100'000);
     const std::string zeros = repeated("0", 100'000);
