@@ -1,5 +1,7 @@
 #include "exchange/incident_trace_export.hpp"
 
+#include "records/follow_up.hpp"
+
 #include <cmath>
 #include <map>
 #include <set>
@@ -11,15 +13,20 @@ namespace {
 constexpr int machineProcess = 1;
 constexpr int firstWorkloadProcess = 10;
 constexpr int onlyThread = 1;
+// Every event names a category: some viewers drop or mishandle events without one. They also let a viewer
+// filter the machine's counters, the workloads' tracks and the user's mark apart.
+constexpr std::string_view machineCategory = "machine";
+constexpr std::string_view workloadCategory = "workload";
+constexpr std::string_view markerCategory = "marker";
 
 // Microseconds since the Unix epoch, fractions kept.
 double timestamp(Date date) {
     return date.unixSeconds() * 1'000'000;
 }
 
-Json counter(std::string_view name, int pid, double ts, double value) {
-    return Json{{"args", {{"value", value}}}, {"name", name}, {"ph", "C"}, {"pid", pid},
-                {"tid", onlyThread},          {"ts", ts}};
+Json counter(std::string_view category, std::string_view name, int pid, double ts, double value) {
+    return Json{{"args", {{"value", value}}}, {"cat", category}, {"name", name},       {"ph", "C"},
+                {"pid", pid},                 {"tid", onlyThread}, {"ts", ts}};
 }
 
 // Workload ids in ascending text order give the process numbers, whatever order they first appear in.
@@ -47,7 +54,7 @@ std::string data(const DiagnosticCapture& capture) {
         // A machine counter, when the reading is there and finite and the sample's time is finite.
         const auto machine = [&](std::string_view name, std::optional<double> reading) {
             if (reading && std::isfinite(*reading) && std::isfinite(ts))
-                events.push_back(counter(name, machineProcess, ts, *reading));
+                events.push_back(counter(machineCategory, name, machineProcess, ts, *reading));
         };
         const IncidentSampleEvidence* incident = sample.incident ? &*sample.incident : nullptr;
         const HardwareEvidence* hardware = incident && incident->hardware ? &*incident->hardware : nullptr;
@@ -80,17 +87,20 @@ std::string data(const DiagnosticCapture& capture) {
                     std::string label = workload.name;
                     if (workload.project) label += " \u00B7 " + *workload.project;
                     events.push_back(Json{{"args", {{"name", label}}},
+                                          {"cat", workloadCategory},
                                           {"name", "process_name"},
                                           {"ph", "M"},
                                           {"pid", pid},
                                           {"tid", onlyThread}});
                 }
                 if (workload.cpuCores && std::isfinite(*workload.cpuCores) && std::isfinite(ts))
-                    events.push_back(counter("CPU cores", pid, ts, *workload.cpuCores));
+                    events.push_back(counter(workloadCategory, "CPU cores", pid, ts, *workload.cpuCores));
             }
     }
+    // The mark reads as the report shows it, not in its stored wording.
     if (capture.marker)
-        events.push_back(Json{{"name", capture.marker->symptom},
+        events.push_back(Json{{"cat", markerCategory},
+                              {"name", displaySymptomText(capture.marker->symptom)},
                               {"ph", "i"},
                               {"pid", machineProcess},
                               {"s", "g"},

@@ -103,7 +103,8 @@ TEST(IncidentTraceExport, WritesTheMachineCountersOfASampleInOrder) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : first.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"args", "name", "ph", "pid", "tid", "ts"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"args", "cat", "name", "ph", "pid", "tid", "ts"}));
+    EXPECT_EQ(first["cat"], "machine");
 }
 
 TEST(IncidentTraceExport, LeavesOutWhatTheSampleLacks) {
@@ -154,6 +155,8 @@ TEST(IncidentTraceExport, NumbersWorkloadsByIdAndNamesEachOnceBeforeItsFirstCoun
     const OrderedJson& name = doc["traceEvents"][0];
     EXPECT_FALSE(name.contains("ts"));
     EXPECT_EQ(name["tid"], 1);
+    EXPECT_EQ(name["cat"], "workload");
+    EXPECT_EQ(doc["traceEvents"][1]["cat"], "workload");
 }
 
 TEST(IncidentTraceExport, EndsWithTheMarkerAsAGlobalInstant) {
@@ -162,9 +165,13 @@ TEST(IncidentTraceExport, EndsWithTheMarkerAsAGlobalInstant) {
     const OrderedJson doc = exported(capture);
     const OrderedJson& marker = doc["traceEvents"].back();
     EXPECT_EQ(marker.dump(),
-              OrderedJson::parse(R"({"name":"Typing lag","ph":"i","pid":1,"s":"g","tid":1,"ts":)" +
+              OrderedJson::parse(R"({"cat":"marker","name":"Typing lag","ph":"i","pid":1,"s":"g","tid":1,"ts":)" +
                                  OrderedJson(microseconds(0.25)).dump() + "}")
                   .dump());
+
+    // A stored symptom that names the Mac is written as the report shows it.
+    capture.marker = IncidentMarker(start, "Whole Mac felt slow", std::nullopt);
+    EXPECT_EQ(exported(capture)["traceEvents"].back()["name"], "Whole computer felt slow");
 
     const OrderedJson alone = exported(DiagnosticCapture{.marker = capture.marker});
     EXPECT_EQ(alone["traceEvents"].size(), 1u);

@@ -38,6 +38,10 @@ inline std::vector<std::string> traceEventRuleViolations(const std::string& text
             continue;
         }
         if (!event.contains("name") || !event["name"].is_string()) out.push_back(at + "no text name");
+        // The format makes the category optional, but viewers that group or filter by it drop or break on
+        // events without one.
+        if (!event.contains("cat") || !event["cat"].is_string() || event["cat"].get<std::string>().empty())
+            out.push_back(at + "no category");
         if (!event.contains("ph") || !event["ph"].is_string() ||
             !phases.contains(event["ph"].get<std::string>())) {
             out.push_back(at + "no known phase");
