@@ -19,6 +19,11 @@ bool withinRetention(Date date, Date now) {
     return finite(date) && !(date > now) && !(now.since(date) > ProcessLifecycleJournal::retentionSeconds);
 }
 
+// The fixed parts of the successor notes, which also tell them apart from a stop's own notes.
+constexpr std::string_view successorOpening = "Matching executable observed as PID ";
+constexpr std::string_view countedSuccessorsMiddle = " of the same executable observed after the stop request for PID ";
+constexpr std::string_view launchCauseUnknown = "Launch cause unknown; this does not prove an automatic restart.";
+
 bool singleLine(std::string_view text) {
     return text.find_first_of("\n\r") == std::string_view::npos;
 }
@@ -87,11 +92,19 @@ void ProcessLifecycleJournal::expire(Date at) {
     prune(at);
 }
 
-void ProcessLifecycleJournal::append(const LiveProcess& about, Date date, std::string text) {
+bool ProcessLifecycleJournal::isSuccessorNote(std::string_view text) {
+    return text.starts_with(successorOpening) || text.find(countedSuccessorsMiddle) != std::string_view::npos;
+}
+
+bool ProcessLifecycleJournal::append(const LiveProcess& about, Date date, std::string text) {
     events_.push_back(Event{Event::newID(), date, about.executable(), about.uid(), std::move(text)});
-    if (events_.size() > maximumEvents)
-        events_.erase(events_.begin(),
-                      events_.begin() + static_cast<std::ptrdiff_t>(events_.size() - maximumEvents));
+    if (events_.size() <= maximumEvents) return true;
+    // The new note itself is the last candidate: a successor note is dropped rather than a stop's own.
+    const auto successor =
+        std::find_if(events_.begin(), events_.end(), [](const Event& e) { return isSuccessorNote(e.text); });
+    const bool keptNew = successor != events_.end() - 1;
+    events_.erase(successor != events_.end() ? successor : events_.begin());
+    return keptNew;
 }
 
 void ProcessLifecycleJournal::record(const LiveProcess& target, Date at, bool force, bool signalSent,
@@ -145,14 +158,26 @@ void ProcessLifecycleJournal::observe(const std::vector<LiveProcess>& processes,
             successors.push_back(&p);
         }
         const bool ambiguous = successors.size() >= 2;
+        const std::size_t countedBefore = watch.successors;
         for (const LiveProcess* successor : successors) {
             if (watch.seen.size() > maximumSeen - 1) break;
             watch.seen.insert(successor->id());
+            if (++watch.successors > maximumSuccessorNotes) continue;
             append(watched, now,
-                   fmt::format("Matching executable observed as PID {} after the stop request for PID {}. "
-                               "{}Launch cause unknown; this does not prove an automatic restart.",
+                   fmt::format("{}{} after the stop request for PID {}. {}{}", successorOpening,
                                successor->id().pid, watched.id().pid,
-                               ambiguous ? "Multiple candidates; association is ambiguous. " : ""));
+                               ambiguous ? "Multiple candidates; association is ambiguous. " : "",
+                               launchCauseUnknown));
+        }
+        if (watch.successors > maximumSuccessorNotes && watch.successors != countedBefore) {
+            // One line counts the rest: it is written anew at the end, with the latest count and date.
+            std::erase_if(events_, [&](const Event& e) { return e.id == watch.countedEvent; });
+            const std::size_t more = watch.successors - maximumSuccessorNotes;
+            const bool kept =
+                append(watched, now,
+                       fmt::format("{} more {}{}{}. {}", more, more == 1 ? "process" : "processes",
+                                   countedSuccessorsMiddle, watched.id().pid, launchCauseUnknown));
+            watch.countedEvent = kept ? events_.back().id : std::string();
         }
     }
 }

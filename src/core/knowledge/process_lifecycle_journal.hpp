@@ -28,6 +28,9 @@ public:
     static constexpr std::size_t maximumEvents = 500;
     static constexpr std::size_t maximumWatches = 100;
     static constexpr std::size_t maximumSeen = 8192;
+    // Successors of one watch noted one by one; any further ones are counted in one line, so that a busy
+    // executable (a shell tool, a compiler) cannot fill the journal after one stop.
+    static constexpr std::size_t maximumSuccessorNotes = 3;
     // Nothing older than this, or later than the current date, survives a pruning step.
     static constexpr double retentionSeconds = 86'400;
     // Bounds of a stored event's texts, in UTF-8 bytes.
@@ -98,10 +101,16 @@ private:
         bool missingReported = false;
         bool exitConfirmed = false;
         std::unordered_set<ProcessIdentity> seen;
+        // Successors observed so far, and the event that counts those beyond the noted few.
+        std::size_t successors = 0;
+        std::string countedEvent{};
     };
 
     void prune(Date now);
-    void append(const LiveProcess& about, Date date, std::string text);
+    // Appends a note; beyond the cap the oldest successor notes go first, so that successors never push a
+    // stop's own notes (request, missing, exit) out. Returns whether the new note was kept.
+    bool append(const LiveProcess& about, Date date, std::string text);
+    static bool isSuccessorNote(std::string_view text);
 
     std::vector<Event> events_;
     std::vector<Watch> watches_;

@@ -176,6 +176,81 @@ TEST(ProcessLifecycleJournalTest, TwoSuccessorsInOneSampleAreAmbiguous) {
     EXPECT_THAT(all[1], Not(HasSubstr("no longer observed")));
 }
 
+TEST(ProcessLifecycleJournalTest, ABusyExecutableAfterOneStopLeavesTheStopsNotesAndOneCountingLine) {
+    ProcessLifecycleJournal journal;
+    journal.record(target(), requestDate, false, true, {target()});
+    // 600 later processes of the same executable, first one per sample, then 300 in one sample.
+    for (int i = 0; i < 300; ++i) {
+        const Date now = requestDate.adding(2 + i);
+        journal.observe({sibling(10'000 + i, requestUnix + 1 + i)}, now);
+        if (i == 0) journal.confirmExit(target().id(), ProcessPresence::gone, now);
+    }
+    std::vector<LiveProcess> burst;
+    for (int i = 300; i < 600; ++i)
+        burst.push_back(sibling(10'000 + i, requestUnix + 301));
+    journal.observe(burst, requestDate.adding(400));
+    journal.observe(burst, requestDate.adding(401)); // nothing new: no new line
+
+    const std::string cause = "Launch cause unknown; this does not prove an automatic restart.";
+    EXPECT_THAT(texts(journal),
+                ElementsAre("Stop signal sent to PID 4242; exit not yet confirmed.",
+                            "PID 4242 no longer observed. Exit is not confirmed by a missing sample.",
+                            HasSubstr("observed as PID 10000 after"),
+                            "Exit confirmed for PID 4242: the original process identity is no longer present. "
+                            "This does not establish why it exited.",
+                            HasSubstr("observed as PID 10001 after"), HasSubstr("observed as PID 10002 after"),
+                            "597 more processes of the same executable observed after the stop request for "
+                            "PID 4242. " + cause));
+    EXPECT_EQ(journal.events().back().date, requestDate.adding(400));
+
+    // The first one beyond the noted few reads in the singular.
+    ProcessLifecycleJournal fourth;
+    fourth.record(target(), requestDate, false, true, {target()});
+    fourth.observe({sibling(1, requestUnix + 1), sibling(2, requestUnix + 1), sibling(3, requestUnix + 1),
+                    sibling(4, requestUnix + 1)},
+                   requestDate.adding(5));
+    EXPECT_EQ(texts(fourth).back(),
+              "1 more process of the same executable observed after the stop request for PID 4242. " + cause);
+}
+
+TEST(ProcessLifecycleJournalTest, AtTheCapSuccessorNotesGoBeforeAnyStopsOwnNotes) {
+    ProcessLifecycleJournal journal;
+    // 100 stops with their successors: 100 requests and 400 successor lines fill the journal. The stopped
+    // processes stay in every sample, so no "no longer observed" note comes in between.
+    std::vector<LiveProcess> stoppedSoFar;
+    for (int i = 0; i < 100; ++i) {
+        const LiveProcess stopped =
+            ProcessSpec{.pid = 1000 + i, .started = microsAt(requestUnix - 3600),
+                        .executable = "/opt/app/bin/tool" + std::to_string(i)}
+                .build();
+        journal.record(stopped, requestDate.adding(10 * i), false, true, {stopped});
+        stoppedSoFar.push_back(stopped);
+        std::vector<LiveProcess> later = stoppedSoFar;
+        for (int k = 0; k < 5; ++k)
+            later.push_back(ProcessSpec{.pid = 20'000 + 10 * i + k, .started = microsAt(requestUnix + 10 * i + 1),
+                                        .executable = stopped.executable()}
+                                .build());
+        journal.observe(later, requestDate.adding(10 * i + 2));
+    }
+    ASSERT_EQ(journal.events().size(), 500u);
+    // Each exit confirmation now pushes out the oldest successor line, never a request.
+    for (int i = 0; i < 100; ++i)
+        journal.confirmExit(ProcessIdentity{1000 + i, microsAt(requestUnix - 3600)}, ProcessPresence::gone,
+                            requestDate.adding(1'000));
+    const auto all = texts(journal);
+    ASSERT_EQ(all.size(), 500u);
+    const auto count = [&](std::string_view part) {
+        return std::count_if(all.begin(), all.end(), [&](const std::string& t) { return t.find(part) != t.npos; });
+    };
+    EXPECT_EQ(count("exit not yet confirmed"), 100);
+    EXPECT_EQ(count("Exit confirmed for PID"), 100);
+    EXPECT_EQ(count("after the stop request"), 300);
+    // The newest stops keep their successor lines; the oldest lost theirs first.
+    EXPECT_THAT(all.back(), HasSubstr("Exit confirmed for PID 1099"));
+    EXPECT_EQ(journal.events(ProcessSpec{.executable = "/opt/app/bin/tool0"}.build()).size(), 2u);
+    EXPECT_EQ(journal.events(ProcessSpec{.executable = "/opt/app/bin/tool99"}.build()).size(), 6u);
+}
+
 TEST(ProcessLifecycleJournalTest, PruningKeepsExactlyOneDay) {
     ProcessLifecycleJournal journal;
     journal.record(target(1), requestDate, false, true, {});
