@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,47 @@ bool pathBelow(const std::string& root, int32_t pid, const char* name, char (&pa
     return n > 0 && static_cast<std::size_t>(n) < sizeof path;
 }
 
+// The storage bytes of the process's live threads: the sum of /proc/PID/task/TID/io, which count each
+// thread alone. Unlike the process's own io file, that sum holds nothing of the children it reaped. False
+// when the threads cannot be listed or none of them can be read.
+bool threadsIo(int dirfd, IoFields& out) {
+    out = IoFields{};
+    const int taskFd = openat(dirfd, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0) return false;
+    const OwnedDescriptor task(taskFd);
+    bool any = false;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, taskFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (long offset = 0; offset < n;) {
+            const auto* record = reinterpret_cast<const DirectoryRecord*>(buffer + offset);
+            offset += record->reclen;
+            const std::string_view name(record->name);
+            int32_t tid = 0;
+            if (name.empty() || name[0] == '0' || !parseNumber(name, tid) || tid <= 0) continue;
+            char path[32];
+            std::snprintf(path, sizeof path, "%d/io", tid);
+            char text[ioCapacity];
+            const ssize_t length = readFileAt(taskFd, path, text, sizeof text);
+            IoFields thread;
+            // A thread that ended since the listing simply has nothing left to add.
+            if (length <= 0 || static_cast<std::size_t>(length) == sizeof text ||
+                !parseIo({text, static_cast<std::size_t>(length)}, thread))
+                continue;
+            out.readBytes += thread.readBytes;
+            out.writeBytes += thread.writeBytes;
+            any = true;
+        }
+    }
+    return any;
+}
+
+uint64_t grownBy(uint64_t now, uint64_t before) {
+    return now > before ? now - before : 0;
+}
+
 } // namespace
 
 unsigned long inheritedDescriptorLimit() {
@@ -82,6 +124,18 @@ struct ProcessTable::Entry {
     bool ioDenied = false;
     uint32_t ioDeniedUid = 0;
     bool ioReadable = false;
+    // Disk bytes of the process's own threads. The kernel's figure for the whole process also takes in the
+    // lifetime bytes of every child it reaps, so a shell that ran `dd` would seem to have written them. The
+    // whole figure is used while the children's processor ticks stand still (nothing was reaped); in an
+    // interval in which they moved, and in the one after it (the stat read comes after the io read, so a
+    // reap in between shows one interval late), the threads' own files are read instead.
+    bool ioSeen = false;
+    IoFields wholeIo;       // the process's io file at the last reading
+    IoFields ownIo;         // what this program reports: the own bytes, accumulated
+    bool threadsKnown = false;
+    IoFields threadsIo;     // the threads' sum at the last reading, when it was read then
+    uint64_t ioChildTicks = 0;
+    bool reapedLastInterval = false;
     // The working folder and what the process had done when it was read (see workingFolderMayHaveMoved).
     bool cwdRead = false;
     Activity cwdActivity;
@@ -288,6 +342,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
 
     out = ProcessSample{};
     Activity activity;
+    IoFields whole;
     if (options_.resourceUsage && !(entry.ioDenied && entry.ioDeniedUid == uid)) {
         char ioText[ioCapacity];
         const ssize_t n = readPart(entry, entry.io, folder, "io", ioText, sizeof ioText);
@@ -334,8 +389,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
             }
             if (haveFootprint) {
                 out.hasRusage = true;
-                out.diskReadBytes = io.readBytes;
-                out.diskWrittenBytes = io.writeBytes;
+                whole = io;
                 out.footprintBytes = footprint;
             }
         }
@@ -400,6 +454,13 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
         entry.cwd.clear();
     }
 
+    if (out.hasRusage) {
+        if (const Outcome o = attributeOwnIo(entry, folder, whole, stat.childTicks, readStat); o != Outcome::ok)
+            return o;
+        out.diskReadBytes = entry.ownIo.readBytes;
+        out.diskWrittenBytes = entry.ownIo.writeBytes;
+    }
+
     out.pid = entry.pid;
     out.ppid = stat.ppid;
     out.uid = uid;
@@ -411,6 +472,46 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     out.name = entry.name;
     out.path = entry.path;
     out.cwd = entry.cwd;
+    return Outcome::ok;
+}
+
+template <class ReadStat>
+ProcessTable::Outcome ProcessTable::attributeOwnIo(Entry& entry, Folder& folder, const IoFields& whole,
+                                                   uint64_t childTicks, const ReadStat& readStat) {
+    // A process that never reaped a child that ran is all its own work; otherwise only its threads are.
+    const bool ticksMoved = entry.ioSeen ? childTicks != entry.ioChildTicks : childTicks > 0;
+    IoFields threads;
+    bool threadsRead = false;
+    if (ticksMoved || entry.reapedLastInterval) {
+        const bool wasOpen = folder.isOpen();
+        const int dirfd = folder.fd();
+        threadsRead = dirfd >= 0 && threadsIo(dirfd, threads);
+        // Listed by process id: only a later stat read proves the id still named this instance.
+        if (!wasOpen && dirfd >= 0)
+            if (const Outcome o = readStat(); o != Outcome::ok) return o;
+    }
+
+    if (!entry.ioSeen) {
+        entry.ownIo = threadsRead ? threads : whole;
+    } else if (!ticksMoved && !entry.reapedLastInterval) {
+        entry.ownIo.readBytes += grownBy(whole.readBytes, entry.wholeIo.readBytes);
+        entry.ownIo.writeBytes += grownBy(whole.writeBytes, entry.wholeIo.writeBytes);
+    } else if (threadsRead) {
+        // The live threads' growth, at most the whole figure's: against their own sum when it was read
+        // last time, else against the whole figure, which is never below that sum (a lower bound). Bytes
+        // of a thread that ended in this interval cannot be told from a child's and are left out.
+        const IoFields& base = entry.threadsKnown ? entry.threadsIo : entry.wholeIo;
+        entry.ownIo.readBytes += std::min(grownBy(threads.readBytes, base.readBytes),
+                                          grownBy(whole.readBytes, entry.wholeIo.readBytes));
+        entry.ownIo.writeBytes += std::min(grownBy(threads.writeBytes, base.writeBytes),
+                                           grownBy(whole.writeBytes, entry.wholeIo.writeBytes));
+    }
+    entry.threadsKnown = threadsRead;
+    if (threadsRead) entry.threadsIo = threads;
+    entry.wholeIo = whole;
+    entry.ioChildTicks = childTicks;
+    entry.reapedLastInterval = ticksMoved;
+    entry.ioSeen = true;
     return Outcome::ok;
 }
 

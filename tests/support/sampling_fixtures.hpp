@@ -40,11 +40,22 @@ struct CraftedProcess {
     std::string cwd = "/home/someone/project";
     std::string cmdline = std::string("/usr/bin/worker\0--flag\0", 23);
     bool io = true;
+    uint64_t readBytes = 4096;
+    uint64_t writtenBytes = 8192;
+    uint64_t childTicks = 0; // cutime; cstime stays 0
+    // Per-thread io files (task/TID/io), as {tid, read, written}; none written when empty.
+    struct Thread {
+        int tid;
+        uint64_t read;
+        uint64_t written;
+    };
+    std::vector<Thread> threads{};
 
     std::string statLine() const {
         return std::to_string(pid) + " (" + name + ") " + state + " " + std::to_string(ppid) + " 100 100 " +
                std::to_string(tty) + " -1 4194560 500 0 2 0 " + std::to_string(utime) + " " +
-               std::to_string(stime) + " 0 0 20 0 1 0 " + std::to_string(startTicks) + " 10000000 " +
+               std::to_string(stime) + " " + std::to_string(childTicks) + " 0 20 0 1 0 " +
+               std::to_string(startTicks) + " 10000000 " +
                std::to_string(rssPages) +
                " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0 0 0 0 0 0 0 0\n";
     }
@@ -60,12 +71,20 @@ struct CraftedProcess {
         tree.write(dir + "stat", statLine());
         tree.write(dir + "status", statusText());
         if (io)
-            tree.write(dir + "io", "rchar: 1\nwchar: 2\nread_bytes: 4096\nwrite_bytes: 8192\n");
+            tree.write(dir + "io", ioText(readBytes, writtenBytes));
         else
             tree.remove(dir + "io");
+        tree.remove(dir + "task");
+        for (const Thread& t : threads)
+            tree.write(dir + "task/" + std::to_string(t.tid) + "/io", ioText(t.read, t.written));
         tree.write(dir + "cmdline", cmdline);
         relink(tree, dir + "exe", exe);
         relink(tree, dir + "cwd", cwd);
+    }
+
+    static std::string ioText(uint64_t read, uint64_t written) {
+        return "rchar: 1\nwchar: 2\nread_bytes: " + std::to_string(read) + "\nwrite_bytes: " +
+               std::to_string(written) + "\n";
     }
 
     static void relink(const CraftedTree& tree, const std::string& relative, const std::string& target) {

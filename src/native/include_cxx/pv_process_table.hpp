@@ -135,6 +135,11 @@ private:
     class Folder;
 
     Outcome sample(Entry& entry, Folder& folder, ProcessSample& out, bool afterExec = false);
+    // Turns the process's whole io figures into its own threads' (see Entry), after a stat read that found
+    // the instance alive with these children's ticks; `readStat` proves the instance again when needed.
+    template <class ReadStat>
+    Outcome attributeOwnIo(Entry& entry, Folder& folder, const IoFields& whole, uint64_t childTicks,
+                           const ReadStat& readStat);
     void refreshTexts(int dirfd, Entry& entry, const StatFields& stat);
     bool workingFolderMayHaveMoved(const Entry& entry, const Activity& now) const;
     ssize_t readPart(Entry& entry, int& kept, Folder& folder, const char* name, char* buffer,

@@ -10,9 +10,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 using pv::native::ProcessSample;
@@ -164,6 +167,70 @@ TEST(ProcessTableLive, AgreesWithTheOneOffProbeKeptOrNot) {
         }
         EXPECT_EQ(table.keptDescriptors(), budget == 0 ? 0u : 4u);
     }
+}
+
+namespace io {
+
+uint64_t wholeWrittenBytes() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (in >> key >> value)
+        if (key == "write_bytes:") return value;
+    return 0;
+}
+
+// Writes `bytes` to a new file in the folder (the page cache counts them as this thread's storage writes).
+void writeFile(const std::string& path, std::size_t bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string block(1 << 20, 'x');
+    for (std::size_t done = 0; fd >= 0 && done < bytes; done += block.size())
+        if (write(fd, block.data(), block.size()) < 0) break;
+    if (fd >= 0) close(fd);
+}
+
+} // namespace io
+
+// The parent's own figure leaves out what a child it reaped wrote, and still counts what it writes itself,
+// in the interval after the reap (from its threads) and later (from its whole figure).
+TEST(ProcessTableLive, AReapedChildsWritesAreNotItsParents) {
+    constexpr std::size_t written = 16u << 20;
+    const TempFolder temp("pv-reaped-io");
+    ProcessTable table(everything);
+    ProcessSample before;
+    ASSERT_TRUE(readOnce(table, getpid(), before));
+    const uint64_t wholeBefore = io::wholeWrittenBytes();
+
+    const pid_t child = fork();
+    if (child == 0) {
+        io::writeFile((temp.path() / "child").string(), written);
+        // Enough processor time to move the parent's children's ticks when it is reaped.
+        timespec used{};
+        do
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+        while (used.tv_sec == 0 && used.tv_nsec < 50'000'000);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (io::wholeWrittenBytes() - wholeBefore < written)
+        GTEST_SKIP() << "this file system does not count page-cache writes as storage writes";
+
+    ProcessSample afterReap;
+    ASSERT_TRUE(readOnce(table, getpid(), afterReap));
+    EXPECT_LT(afterReap.diskWrittenBytes - before.diskWrittenBytes, 1u << 20);
+
+    io::writeFile((temp.path() / "own-1").string(), written);
+    ProcessSample own;
+    ASSERT_TRUE(readOnce(table, getpid(), own));
+    EXPECT_GE(own.diskWrittenBytes - afterReap.diskWrittenBytes, written);
+
+    io::writeFile((temp.path() / "own-2").string(), written);
+    ProcessSample later;
+    ASSERT_TRUE(readOnce(table, getpid(), later));
+    EXPECT_GE(later.diskWrittenBytes - own.diskWrittenBytes, written);
+    EXPECT_LT(later.diskWrittenBytes - own.diskWrittenBytes, written + (1u << 20));
 }
 
 // Without swap in use the footprint comes from statm (resident - shared), else from status.
@@ -562,4 +629,49 @@ TEST_F(ProcessTableCrafted, InstancesNotReadInAPassAreForgotten) {
     ASSERT_TRUE(table.read(4, s));
     table.endPass();
     EXPECT_EQ(table.size(), 1u);
+}
+
+TEST_F(ProcessTableCrafted, DiskBytesAreTheProcessesOwnNotThoseOfChildrenItReaped) {
+    struct Step {
+        const char* what;
+        uint64_t whole;       // write_bytes of the process's io file; read_bytes is half of it
+        uint64_t childTicks;  // cutime
+        std::vector<std::pair<int, uint64_t>> threads; // tid, write_bytes (read_bytes half of it)
+        uint64_t reported;
+    };
+    const Step steps[] = {
+        {"first reading, never reaped a child that ran: all of it is its own", 1'000, 0, {{42, 1'000}}, 1'000},
+        {"nothing reaped: the whole figure's growth", 1'500, 0, {{42, 1'000}}, 1'500},
+        {"a child that wrote 10,000 is reaped: only what the threads show above the whole figure", 11'500, 5,
+         {{42, 1'200}, {43, 0}}, 1'500},
+        {"the interval after a reap still reads the threads, against their last sum", 11'800, 5,
+         {{42, 1'400}, {43, 100}}, 1'800},
+        {"quiet again: the whole figure's growth", 12'000, 5, {{42, 1'400}, {43, 100}}, 2'000},
+        {"a reap while the threads cannot be read adds nothing", 60'000, 9, {}, 2'000},
+        {"after it, the threads against the whole figure at most", 60'700, 9, {{42, 60'500}}, 2'500},
+    };
+    CraftedProcess p{.pid = 42, .uid = getuid()};
+    ProcessTable table(tree.root(), false, everything);
+    for (const Step& step : steps) {
+        p.writtenBytes = step.whole;
+        p.readBytes = step.whole / 2;
+        p.childTicks = step.childTicks;
+        p.threads.clear();
+        for (const auto& [tid, written] : step.threads)
+            p.threads.push_back({tid, written / 2, written});
+        p.writeTo(tree);
+        ProcessSample s;
+        ASSERT_TRUE(readOnce(table, 42, s)) << step.what;
+        EXPECT_TRUE(s.hasRusage) << step.what;
+        EXPECT_EQ(s.diskWrittenBytes, step.reported) << step.what;
+        EXPECT_EQ(s.diskReadBytes, step.reported / 2) << step.what;
+    }
+
+    // A process first seen after it reaped children reports its threads' bytes only.
+    CraftedProcess{.pid = 50, .uid = getuid(), .writtenBytes = 50'000, .childTicks = 3,
+                   .threads = {{50, 0, 700}, {51, 0, 100}}}
+        .writeTo(tree);
+    ProcessSample fresh;
+    ASSERT_TRUE(readOnce(table, 50, fresh));
+    EXPECT_EQ(fresh.diskWrittenBytes, 800u);
 }
