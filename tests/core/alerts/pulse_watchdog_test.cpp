@@ -76,6 +76,16 @@ TEST(PulseWatchdog, ProcessorWindows) {
         {"0.85 cores: three readings at 120 s, but 180 s are required",
          every(0, 180, 60, steady),
          {{180, "processCPU since 0 by hog"}}},
+        {"exactly 0.8 cores is at the 80 % limit and counts",
+         every(0, 180, 60, [](double t) { return hogAt(t, 0.8); }),
+         {{180, "processCPU since 0 by hog"}}},
+        {"with 60 s required the third reading alerts, not the second", every(0, 180, 60, steady),
+         {{120, "processCPU since 0 by hog"}},
+         [] {
+             WatchdogPolicy policy;
+             policy.processSeconds = 60;
+             return policy;
+         }()},
         {"a pass at 0.79 cores closes the window",
          {hogAt(0, 0.85), hogAt(60, 0.79), hogAt(120, 0.85), hogAt(180, 0.85), hogAt(240, 0.85), hogAt(300, 0.85)},
          {{300, "processCPU since 120 by hog"}}},
@@ -107,6 +117,10 @@ TEST(PulseWatchdog, GrowthWindows) {
          {{300, "memoryGrowth since 0 by hog"}}},
         {"a drop to exactly half keeps the window",
          {grows(0, 2 * GiB), grows(60, GiB), grows(120, GiB), grows(180, 2 * GiB), grows(240, 5 * half),
+          grows(300, 3 * GiB + 100 * MiB)},
+         {{300, "memoryGrowth since 0 by hog"}}},
+        {"a drop to an odd reading's half, rounded down, keeps the window",
+         {grows(0, 2 * GiB + 1), grows(60, GiB), grows(120, GiB), grows(180, 2 * GiB), grows(240, 5 * half),
           grows(300, 3 * GiB + 100 * MiB)},
          {{300, "memoryGrowth since 0 by hog"}}},
         {"a drop below half restarts it from the lower value",

@@ -77,6 +77,22 @@ TEST(SnapshotExport, AliasesFollowThePidOrderAndParentsMustNotBeYounger) {
     EXPECT_FALSE(document.contains("memoryHeadroomRatio"));
 }
 
+TEST(SnapshotExport, AParentOfTheSameStartTimeIsLinkedAndAYoungerOneIsNot) {
+    const struct {
+        std::uint64_t childStarted;
+        bool linked;
+    } rows[] = {{1'001, true}, {1'000, true}, {999, false}};
+    for (const auto& row : rows) {
+        std::vector<LiveProcess> processes{process(10, 1, 1'000, "parent", 1.0),
+                                           process(11, 10, row.childStarted, "child", 1.0)};
+        const Json document = json::parse(
+            SnapshotExport::data(LiveSnapshot(Date{0}, processes, SystemSample{}, MemoryPressureLevel::normal,
+                                              std::nullopt, 0, Date{0}, 0, std::nullopt),
+                                 1));
+        EXPECT_EQ(document.at("processes")[1].contains("parentAlias"), row.linked) << row.childStarted;
+    }
+}
+
 TEST(SnapshotExport, RepeatedPidsShareTheFirstAlias) {
     std::vector<LiveProcess> processes{process(9, 0, 5, "a", 1.0), process(9, 0, 6, "b", 2.0), process(3, 9, 7, "c", 3.0)};
     const Json document = json::parse(
