@@ -5,6 +5,7 @@
 #include "app_library.hpp"
 #include "capture/diagnostic_capture_options.hpp"
 #include "common/descriptor_io.hpp"
+#include "graphical_session.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@ namespace {
 constexpr std::string_view checkUIResourcesFlag = "--check-ui-resources";
 constexpr const char* uiResourcesLoaded = "PulseVorix UI resources loaded";
 constexpr std::string_view uiResourcesMissing = "PulseVorix UI resources missing or invalid\n";
+constexpr std::string_view checkAppStartupFlag = "--check-app-startup";
 
 // Error texts go straight to the descriptor as raw bytes, written once, right before the exit.
 [[noreturn]] void failWith(std::string_view text, int status) {
@@ -55,6 +57,13 @@ int main(int argc, char** argv) {
         std::puts(uiResourcesLoaded);
         return 0;
     }
+    // The window needs a display; without one Qt would abort with a core dump. The start-up self-check with
+    // no display set at all runs on the offscreen platform, which needs none.
+    const auto session = pv::GraphicalSession::Environment::ofProcess();
+    const bool offscreenCheck = std::find(all.begin(), all.end(), checkAppStartupFlag) != all.end() &&
+                                !session.platform && !session.display && !session.waylandDisplay;
+    if (!offscreenCheck && !pv::GraphicalSession::reachable(session, pv::GraphicalSession::systemProbes()))
+        failWith(pv::GraphicalSession::missingText, 1);
     const auto run = reinterpret_cast<pv::AppLibrary::RunApplication>(
         pv::AppLibrary::entry(pv::AppLibrary::runApplicationSymbol));
     return run(argc, argv);

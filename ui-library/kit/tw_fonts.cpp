@@ -84,7 +84,7 @@ void TWFonts::registerOnce() {
         if (!bundle) return;
         const QDir folder(QDir(*bundle).filePath(QString::fromLatin1(fontsFolder)));
         for (const auto& file : allInstanceFiles())
-            if (QFileInfo::exists(folder.filePath(file))) addFontFile(folder.filePath(file));
+            if (QFileInfo(folder.filePath(file)).isFile()) addFontFile(folder.filePath(file));
     });
 }
 

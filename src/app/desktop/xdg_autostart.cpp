@@ -1,5 +1,6 @@
 #include "desktop/xdg_autostart.hpp"
 
+#include "common/regular_file.hpp"
 #include "common/user_folders.hpp"
 
 #include <QDir>
@@ -16,6 +17,15 @@ namespace pv {
 namespace {
 
 const QString desktopGroup = QStringLiteral("[Desktop Entry]");
+constexpr std::uint64_t maximumEntryBytes = 64 * 1024;
+
+// A desktop entry's bytes, read without blocking and only from a regular file: the autostart folder is the
+// user's, and a fifo at the entry's name must not hold the program at start-up.
+std::optional<QByteArray> readEntry(const QString& path) {
+    const auto bytes = RegularFile::read(QFile::encodeName(path).toStdString(), maximumEntryBytes);
+    if (!bytes) return std::nullopt;
+    return QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+}
 
 struct EntryKeys {
     bool hasGroup = false;
@@ -98,9 +108,9 @@ QString XdgAutostart::entryPath() const {
 }
 
 bool XdgAutostart::enabled() const {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const EntryKeys keys = readKeys(file.read(64 * 1024));
+    const auto entry = readEntry(entryPath());
+    if (!entry) return false;
+    const EntryKeys keys = readKeys(*entry);
     if (!keys.hasGroup || !keys.exec || keys.hidden || keys.gnomeDisabled) return false;
     const auto program = execProgram(*keys.exec);
     return program && !executable_.isEmpty() && *program == executable_;
@@ -108,14 +118,14 @@ bool XdgAutostart::enabled() const {
 
 bool XdgAutostart::enable() {
     if (!installedEntry_ || executable_.isEmpty()) return false;
-    QFile installed(*installedEntry_);
-    if (!installed.open(QIODevice::ReadOnly)) return false;
+    const auto installed = readEntry(*installedEntry_);
+    if (!installed) return false;
     // The installed entry, with Exec naming this executable and nothing that would keep it from running.
     QByteArray content;
     bool inGroup = false;
     bool wroteExec = false;
     const QByteArray exec = "Exec=" + execValueFor(executable_).toUtf8() + '\n';
-    for (const QByteArray& raw : installed.read(64 * 1024).split('\n')) {
+    for (const QByteArray& raw : installed->split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             if (inGroup && !wroteExec) {

@@ -3,6 +3,7 @@
 #include "diagnosis/diagnosis_texts.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 
+#include "exchange/export_file.hpp"
 #include "exchange/incident_trace_export.hpp"
 #include "exchange/profile_importer.hpp"
 #include "live/future_steps.hpp"
@@ -10,7 +11,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSaveFile>
+#include <QFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -102,15 +103,9 @@ void DiagnosisViewModel::writeTrace(const DiagnosticReport& report, const QStrin
     std::string failure;
     try {
         const std::string document = IncidentTraceExport::data(report.capture());
-        // Written aside and moved into place, so a failure leaves any earlier file whole; readable by the
-        // user alone, like every file this program writes.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            file.write(document.data(), static_cast<qint64>(document.size())) !=
-                static_cast<qint64>(document.size()) ||
-            !file.commit())
-            failure = file.errorString().toStdString();
+        // Written aside, checked to the last flush and moved into place, so a failure leaves any earlier file
+        // whole; readable by the user alone, like every file this program writes.
+        ExportFile::write(QFile::encodeName(path).toStdString(), document);
     } catch (const std::exception& error) {
         failure = error.what();
     }

@@ -27,11 +27,27 @@ void LiveViewModel::retainAgentState() {
 void LiveViewModel::startAgentMonitoring() {
     if (agentPresenceTimer_ != nullptr) return;
     if (services_.sessionBus) {
-        // The message is recorded from a turn of its own, never inside the bus dispatch.
+        // Messages are recorded from a turn of their own, never inside the bus dispatch, and all that arrived
+        // meanwhile in one go: a flood of them announces its changes once per turn, not once per message, so
+        // the views redraw at the pace of the event loop whatever the pace of the senders.
+        auto heard = std::make_shared<std::vector<AgentWallSignal>>();
         agentListener_ = new AgentSignalListener(
             services_.sessionBus(),
-            [this](const AgentWallSignal& signal) {
-                QMetaObject::invokeMethod(this, [this, signal] { recordAgentSignal(signal); }, Qt::QueuedConnection);
+            [this, heard](const AgentWallSignal& signal) {
+                if (heard->empty())
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, heard] {
+                            std::vector<AgentWallSignal> batch;
+                            batch.swap(*heard);
+                            const LiveSnapshot* snapshot = state_.snapshot ? &*state_.snapshot : nullptr;
+                            AgentStateChange change;
+                            for (const AgentWallSignal& s : batch)
+                                change |= state_.agents.record(s, snapshot);
+                            applyAgentChange(change);
+                        },
+                        Qt::QueuedConnection);
+                heard->push_back(signal);
             },
             this);
     }

@@ -1,6 +1,7 @@
 // The two duties of the live model that touch files: the redacted snapshot export the user asks for, and
 // the lifecycle journal restored once and saved after every change.
 
+#include "exchange/export_file.hpp"
 #include "exchange/snapshot_export.hpp"
 #include "live/future_steps.hpp"
 #include "live/live_texts.hpp"
@@ -9,7 +10,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSaveFile>
+#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace pv {
@@ -47,14 +48,10 @@ void LiveViewModel::writeSnapshotExport(const LiveSnapshot& snapshot, const QStr
     bool written = false;
     try {
         const std::string document = SnapshotExport::data(snapshot, services_.physicalMemory);
-        // Written aside and moved into place, so a failure leaves no partial file; readable by the user
-        // alone, like every file this program writes.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) &&
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-            file.write(document.data(), static_cast<qint64>(document.size())) ==
-                static_cast<qint64>(document.size()))
-            written = file.commit();
+        // Written aside, checked to the last flush and moved into place, so a failure leaves any earlier file
+        // whole; readable by the user alone, like every file this program writes.
+        ExportFile::write(QFile::encodeName(path).toStdString(), document);
+        written = true;
     } catch (...) {
         written = false;
     }

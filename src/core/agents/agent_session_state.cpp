@@ -1,6 +1,7 @@
 #include "agents/agent_session_state.hpp"
 
 #include "agents/agent_session_key.hpp"
+#include "agents/agent_signal_limits.hpp"
 #include "common/text.hpp"
 
 #include <algorithm>
@@ -46,6 +47,22 @@ bool isUuidText(std::string_view text) {
     return true;
 }
 
+// Once `table` holds more than `limit` plus the slack, removes its oldest signals until `limit` are left: one
+// pass over a bounded table for every `trimSlack` new entries, so each signal costs a fixed amount.
+template <class Table> void trimOldest(Table& table, std::size_t limit) {
+    if (table.size() <= limit + agent_signal_limits::trimSlack) return;
+    std::vector<typename Table::iterator> entries;
+    entries.reserve(table.size());
+    for (auto it = table.begin(); it != table.end(); ++it)
+        entries.push_back(it);
+    const auto cut = entries.begin() + static_cast<std::ptrdiff_t>(table.size() - limit);
+    std::nth_element(entries.begin(), cut, entries.end(), [](const auto& a, const auto& b) {
+        return a->second.observedAt() < b->second.observedAt();
+    });
+    for (auto it = entries.begin(); it != cut; ++it)
+        table.erase(*it);
+}
+
 } // namespace
 
 AgentStateChange& AgentStateChange::operator|=(const AgentStateChange& other) {
@@ -87,16 +104,13 @@ AgentStateChange AgentSessionState::record(const AgentWallSignal& signal, const 
 }
 
 void AgentSessionState::trimParked() {
+    // Trimmed after every insertion, so at most one entry is over: the oldest parked signal gives way, which
+    // may be the new one. One look at 257 entries, whatever was parked before.
     if (pendingAgentSignals.size() <= parkedLimit) return;
-    std::vector<std::pair<PendingAgentSignalKey, AgentWallSignal>> entries(
-        std::make_move_iterator(pendingAgentSignals.begin()), std::make_move_iterator(pendingAgentSignals.end()));
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.second.observedAt() > b.second.observedAt();
-    });
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(parkedLimit), entries.end());
-    pendingAgentSignals.clear();
-    for (auto& [key, signal] : entries)
-        pendingAgentSignals.emplace(std::move(key), std::move(signal));
+    auto oldest = pendingAgentSignals.begin();
+    for (auto it = std::next(oldest); it != pendingAgentSignals.end(); ++it)
+        if (it->second.observedAt() < oldest->second.observedAt()) oldest = it;
+    pendingAgentSignals.erase(oldest);
 }
 
 AgentStateChange AgentSessionState::accept(const AgentWallSignal& signal, const LiveSnapshot* snapshot) {
@@ -111,6 +125,7 @@ AgentStateChange AgentSessionState::accept(const AgentWallSignal& signal, const 
             stored->second = signal.carryingForward(stored->second);
         } else {
             sharedCodexSignals.emplace(*signal.sessionKey, signal);
+            trimOldest(sharedCodexSignals, agent_signal_limits::sharedSessions);
         }
         change.sharedCodexSignals = true;
     }
@@ -123,6 +138,7 @@ AgentStateChange AgentSessionState::accept(const AgentWallSignal& signal, const 
         }
     } else {
         agentSignals.emplace(signal.process(), signal);
+        trimOldest(agentSignals, agent_signal_limits::storedSignals);
         change.agentSignals = true;
     }
     change.dropAgentRows = change.agentSignals || change.sharedCodexSignals;

@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pv {
 namespace {
@@ -111,52 +112,98 @@ DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions
                              .processScope = std::move(scope)};
 }
 
-void PulseDiagnosticCommand::writeNewFile(const std::filesystem::path& path, const std::string& bytes) {
-    const auto failed = [&](std::string_view step, int error) {
-        return Failure(fmt::format("could not {} \"{}\": {}", step, path.string(), std::strerror(error)));
-    };
-    const std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == "..") throw failed("create", EISDIR);
+namespace {
+
+PulseDiagnosticCommand::Failure fileFailure(const std::filesystem::path& path, std::string_view step, int error) {
+    return PulseDiagnosticCommand::Failure(
+        fmt::format("could not {} \"{}\": {}", step, path.string(), std::strerror(error)));
+}
+
+} // namespace
+
+PulseDiagnosticCommand::NewFile PulseDiagnosticCommand::NewFile::prepare(const std::filesystem::path& path) {
+    NewFile out;
+    out.path_ = path;
+    out.name_ = path.filename().string();
+    if (out.name_.empty() || out.name_ == "." || out.name_ == "..") throw fileFailure(path, "create", EISDIR);
     // Every step works on descriptors or relative to the folder's descriptor, so no step follows a link
     // that someone slips in under the path while the capture runs.
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) throw failed("create", errno);
+    out.dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (out.dir_ < 0) throw fileFailure(path, "create", errno);
+    // The name itself is only given at the end; a name the folder cannot hold is refused now.
+    const long longest = ::fpathconf(out.dir_, _PC_NAME_MAX);
+    if (longest > 0 && out.name_.size() > static_cast<std::size_t>(longest))
+        throw fileFailure(path, "create", ENAMETOOLONG);
 
     // The file is written unnamed and gets its name only once it is whole: a kill in between leaves
     // nothing behind, so the path is never blocked by an empty or half-written capture.
-    Descriptor file(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    std::string staged; // a named temporary, only where the file system has no unnamed files
-    if (file.get() < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        for (int attempt = 0; attempt < 100 && file.get() < 0; ++attempt) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            staged = fmt::format(".{}.tmp-{}-{}", name, ::getpid(), (now.tv_nsec + attempt) % 1000000);
-            file.reset(::openat(dir.get(), staged.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (file.get() < 0 && errno != EEXIST) break;
-        }
+    out.file_ = ::openat(out.dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (out.file_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named temporary proves the folder takes new files, and is
+        // made again when the capture is written, so none is left behind by a capture killed meanwhile.
+        out.named_ = true;
+        out.stage();
+        out.discard();
+        return out;
     }
-    if (file.get() < 0) throw failed("create", errno);
-    const auto discard = [&] {
-        if (!staged.empty()) ::unlinkat(dir.get(), staged.c_str(), 0);
-    };
+    if (out.file_ < 0) throw fileFailure(path, "create", errno);
+    return out;
+}
+
+void PulseDiagnosticCommand::NewFile::stage() {
+    for (int attempt = 0; attempt < 100 && file_ < 0; ++attempt) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        staged_ = fmt::format(".{}.tmp-{}-{}", name_, ::getpid(), (now.tv_nsec + attempt) % 1000000);
+        file_ = ::openat(dir_, staged_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file_ < 0 && errno != EEXIST) break;
+    }
+    if (file_ < 0) {
+        const int error = errno;
+        staged_.clear();
+        throw fileFailure(path_, "create", error);
+    }
+}
+
+void PulseDiagnosticCommand::NewFile::discard() {
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
+    if (!staged_.empty()) ::unlinkat(dir_, staged_.c_str(), 0);
+    staged_.clear();
+}
+
+void PulseDiagnosticCommand::NewFile::write(const std::string& bytes) {
+    if (named_) stage();
     // Set on the descriptor, so an unusual umask or file system cannot leave it wider.
-    if (::fchmod(file.get(), 0600) != 0 || !writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
+    if (::fchmod(file_, 0600) != 0 || !writeAll(file_, bytes) || ::fsync(file_) != 0) {
         const int error = errno;
         discard();
-        throw failed("write", error);
+        throw fileFailure(path_, "write", error);
     }
     // Linking never replaces an entry: an existing file, folder or link at the name fails with EEXIST.
-    const int linked = staged.empty()
-                           ? ::linkat(AT_FDCWD, fmt::format("/proc/self/fd/{}", file.get()).c_str(),
-                                      dir.get(), name.c_str(), AT_SYMLINK_FOLLOW)
-                           : ::linkat(dir.get(), staged.c_str(), dir.get(), name.c_str(), 0);
+    const int linked = staged_.empty()
+                           ? ::linkat(AT_FDCWD, fmt::format("/proc/self/fd/{}", file_).c_str(), dir_,
+                                      name_.c_str(), AT_SYMLINK_FOLLOW)
+                           : ::linkat(dir_, staged_.c_str(), dir_, name_.c_str(), 0);
     const int linkError = errno;
     discard();
-    if (linked != 0) throw failed("create", linkError);
+    if (linked != 0) throw fileFailure(path_, "create", linkError);
     // The new name itself must survive a power loss; some file systems cannot flush a folder at all.
-    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) throw failed("write", errno);
+    if (::fsync(dir_) != 0 && errno != EINVAL && errno != EROFS) throw fileFailure(path_, "write", errno);
+}
+
+PulseDiagnosticCommand::NewFile::NewFile(NewFile&& other) noexcept
+    : path_(std::move(other.path_)), name_(std::move(other.name_)), dir_(std::exchange(other.dir_, -1)),
+      file_(std::exchange(other.file_, -1)), staged_(std::exchange(other.staged_, {})), named_(other.named_) {}
+
+PulseDiagnosticCommand::NewFile::~NewFile() {
+    discard();
+    if (dir_ >= 0) ::close(dir_);
+}
+
+void PulseDiagnosticCommand::writeNewFile(const std::filesystem::path& path, const std::string& bytes) {
+    NewFile::prepare(path).write(bytes);
 }
 
 std::vector<std::string> PulseDiagnosticCommand::summaryLines(const DiagnosticCapture& capture,
@@ -200,8 +247,10 @@ int PulseDiagnosticCommand::run(std::span<const std::string_view> arguments) {
     // The capture is background work: it yields to what the user is doing, as a utility task would.
     ::setpriority(PRIO_PROCESS, 0, 5);
     try {
+        // A name that cannot be made fails before the first pass, not after the whole recording.
+        NewFile output = NewFile::prepare(options->outputPath);
         const DiagnosticCapture recorded = capture(*options, foreground);
-        writeNewFile(options->outputPath, json::write(recorded.toJson()));
+        output.write(json::write(recorded.toJson()));
         const DiagnosticReport report = DiagnosticEngine().analyze(recorded);
         std::string out;
         for (const auto& line : summaryLines(recorded, report.rootCauseAnalysis()))

@@ -51,6 +51,31 @@ public:
     // link), mode 0600. The file appears whole under its name or not at all.
     static void writeNewFile(const std::filesystem::path& path, const std::string& bytes);
 
+    // The same file in two steps: prepare() before the recording opens the folder, checks that it can hold
+    // the name and makes the file there (still unnamed), throwing Failure with the message the write would
+    // give; write() at the end fills it and gives it its name. Either step throws Failure.
+    class NewFile {
+    public:
+        static NewFile prepare(const std::filesystem::path& path);
+        void write(const std::string& bytes);
+
+        NewFile(NewFile&& other) noexcept;
+        NewFile& operator=(NewFile&&) = delete;
+        ~NewFile();
+
+    private:
+        NewFile() = default;
+        void stage();
+        void discard();
+
+        std::filesystem::path path_;
+        std::string name_;
+        int dir_ = -1;  // the folder, open
+        int file_ = -1; // the file being made, open
+        std::string staged_; // a named temporary, only where the file system has no unnamed files
+        bool named_ = false;
+    };
+
     // The summary printed after a successful capture, one line each.
     static std::vector<std::string> summaryLines(const DiagnosticCapture& capture,
                                                  const RootCauseAnalysis& analysis);

@@ -1,4 +1,5 @@
 #include "common/json.hpp"
+#include "common/json_depth.hpp"
 
 #include <cmath>
 
@@ -68,7 +69,37 @@ std::string dump(const Json& value, int indent, Slash slash) {
 
 } // namespace
 
+void refuseDeepNesting(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i; // the escaped character cannot end the string
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > maximumDepth)
+                throw JsonDecodeError("", "the text nests deeper than " + std::to_string(maximumDepth) + " levels");
+            break;
+        case ']':
+        case '}':
+            if (depth > 0) --depth;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 Json parse(std::string_view text) {
+    refuseDeepNesting(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {

@@ -7,6 +7,7 @@
 // are counted, not kept: the walk refuses the document before it would look at them.
 
 #include "common/json.hpp"
+#include "common/json_depth.hpp"
 #include "exchange/profile_importer.hpp"
 #include "exchange/profile_readers.hpp"
 #include "records/incident_evidence.hpp"
@@ -403,6 +404,11 @@ private:
 };
 
 Document decode(std::string_view json) {
+    try {
+        pv::json::refuseDeepNesting(json);
+    } catch (const JsonDecodeError&) {
+        throw ProfileImportError(std::string(unsupportedDocument));
+    }
     Decoder decoder;
     if (!Json::sax_parse(json.begin(), json.end(), &decoder))
         throw ProfileImportError(std::string(unsupportedDocument));

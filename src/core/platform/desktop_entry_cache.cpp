@@ -23,10 +23,16 @@ std::optional<FrontmostApplication::DesktopEntry> DesktopEntryCache::lookup(cons
     if (auto now = folderTimes(); now != times_) {
         times_ = std::move(now);
         entries_.clear();
+        order_.clear();
     }
     if (const auto it = entries_.find(windowClass); it != entries_.end()) return it->second;
     auto entry = FrontmostApplication::desktopEntry(windowClass, folders_);
+    if (entries_.size() == capacity) {
+        entries_.erase(order_.front());
+        order_.pop_front();
+    }
     entries_.emplace(windowClass, entry);
+    order_.push_back(windowClass);
     return entry;
 }
 

@@ -1,10 +1,11 @@
 #include "platform/frontmost_application.hpp"
 
+#include "common/regular_file.hpp"
 #include "common/text.hpp"
 #include "common/user_folders.hpp"
 #include "platform/x11_desktop.hpp"
 
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace pv {
@@ -14,11 +15,10 @@ constexpr std::uintmax_t maximumDesktopEntryBytes = 64 * 1024;
 
 // "Name=" of the [Desktop Entry] group (the untranslated one).
 std::optional<std::string> desktopEntryName(const std::filesystem::path& file, std::string* wmClass) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) ||
-        std::filesystem::file_size(file, ec) > maximumDesktopEntryBytes)
-        return std::nullopt;
-    std::ifstream in(file);
+    // Read without blocking and only from a regular file: anyone's folder may be on the search path.
+    const auto bytes = RegularFile::read(file, maximumDesktopEntryBytes);
+    if (!bytes) return std::nullopt;
+    std::istringstream in(*bytes);
     std::string line, name;
     bool inEntry = false;
     while (std::getline(in, line)) {

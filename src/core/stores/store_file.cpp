@@ -1,11 +1,13 @@
 #include "stores/store_file.hpp"
 
 #include "common/descriptor_io.hpp"
+#include "common/regular_file.hpp"
 #include "common/user_folders.hpp"
 
 #include <pv_process.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -25,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view temporaryInfix = ".tmp-";
 constexpr std::size_t temporaryRandomLength = 6; // the XXXXXX of mkostemp
-constexpr std::size_t copyChunk = 1 << 20;
 
 [[noreturn]] void fail(int error, const std::string& step, const fs::path& path) {
     throw std::system_error(error, std::generic_category(), step + " " + path.string());
@@ -116,54 +117,6 @@ void removeStaleTemporaries(const fs::path& target) {
     }
 }
 
-// Every byte of `source` from its start into `sink`.
-bool copyAll(int source, int sink) {
-    if (::lseek(source, 0, SEEK_SET) != 0) return false;
-    std::string buffer(copyChunk, '\0');
-    for (;;) {
-        const ssize_t n = ::read(source, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (!writeAll(sink, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return false;
-    }
-}
-
-// The whole content of an open file of at most `maximumBytes` bytes; nothing when it is not a regular file,
-// is empty, larger or cannot be read.
-std::optional<std::string> readOpen(int fd, std::uint64_t maximumBytes) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > maximumBytes) return std::nullopt;
-
-    // Read at most one byte past the cap, so a file that grew after the size check is still refused.
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > maximumBytes) return std::nullopt;
-            bytes.resize(std::min<std::uint64_t>(bytes.size() + 65'536, maximumBytes + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled == 0 || filled > maximumBytes) return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
-}
-
-// Opens a file for reading without following a link at its name, without blocking on a pipe and without
-// acquiring a controlling terminal.
-int openForReading(const fs::path& location, bool followLink) {
-    return ::open(location.c_str(),
-                  O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
-}
-
 void syncFolder(const fs::path& folder) {
     const Descriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) fail(errno, "opening folder", folder);
@@ -229,20 +182,47 @@ fs::path StoreFile::unreadableCopy(const fs::path& target) {
     return target.parent_path() / (target.filename().string() + std::string(unreadableSuffix));
 }
 
+namespace {
+
+// Names a file of `target` is kept aside under: "<name>.unreadable", then "<name>.unreadable-2" and on.
+constexpr std::size_t keptAsideNames = 100;
+
+fs::path keptAsideName(const fs::path& target, std::size_t n) {
+    fs::path name = StoreFile::unreadableCopy(target);
+    if (n > 1) name += "-" + std::to_string(n);
+    return name;
+}
+
+} // namespace
+
+// The file is kept by a rename, never a copy: a huge file costs no space to keep, and nothing else it held is
+// lost. A file kept aside earlier stays too; the first free name takes this one. A file the user cannot open
+// (another owner's, say) may still be theirs to recover, so it is kept as well. When none of the names is
+// free or the rename fails, the error says why and the save must not go on.
 bool StoreFile::keepUnreadable(const fs::path& target, std::uint64_t maximumBytes,
                                const std::function<bool(const std::string&)>& readable) {
     if (!target.is_absolute()) return false;
-    // A link at the name is replaced by the save without touching what it points to; only a file of the
-    // store's own can be lost.
-    const Descriptor file(openForReading(target, false));
-    if (file.get() < 0) return false;
+    // Only a file of the store's own can hold history: a link at the name is replaced by the save without
+    // touching what it points to, and a fifo, socket or device holds nothing to lose.
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return false;
-    if (const auto bytes = readOpen(file.get(), maximumBytes); bytes && readable(*bytes)) return false;
-    // The copy is taken from the file that was judged, whatever may meanwhile have come to its name.
-    const fs::path copy = unreadableCopy(target);
-    commit(stage(copy, [&](int sink) { return copyAll(file.get(), sink); }), copy);
-    return true;
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT) return false;
+        fail(errno, "checking", target);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size <= 0) return false;
+    const Descriptor file(RegularFile::open(target, RegularFile::Link::refuse));
+    if (file.get() >= 0)
+        if (const auto bytes = RegularFile::readOpen(file.get(), maximumBytes); bytes && readable(*bytes))
+            return false;
+    for (std::size_t n = 1; n <= keptAsideNames; ++n) {
+        const fs::path aside = keptAsideName(target, n);
+        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            syncFolder(target.parent_path());
+            return true;
+        }
+        if (errno != EEXIST) fail(errno, "keeping the unreadable file aside:", target);
+    }
+    fail(EEXIST, "keeping the unreadable file aside (every name for it is taken):", target);
 }
 
 void StoreFile::commit(const fs::path& temporary, const fs::path& target) {
@@ -260,9 +240,7 @@ void StoreFile::write(std::string_view bytes, const fs::path& target) {
 
 std::optional<std::string> StoreFile::read(const fs::path& location, std::uint64_t maximumBytes) {
     if (!location.is_absolute()) return std::nullopt;
-    const Descriptor file(openForReading(location, true));
-    if (file.get() < 0) return std::nullopt;
-    return readOpen(file.get(), maximumBytes);
+    return RegularFile::read(location, maximumBytes);
 }
 
 void StoreFile::remove(const fs::path& location) {

@@ -14,23 +14,31 @@ fs::path UserDefaults::defaultLocation() {
     return StoreFile::productFolder(UserFolders::configHome()) / std::string(fileName);
 }
 
+namespace {
+
+// The settings a file holds, or nothing when it is not one JSON object (nested no deeper than any settings
+// file is).
+std::optional<Json> settingsIn(const std::string& bytes) {
+    try {
+        Json parsed = json::parse(bytes);
+        if (parsed.is_object()) return parsed;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 UserDefaults::UserDefaults(fs::path location) : location_(std::move(location)) {
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(location_, ec));
-    const auto bytes = StoreFile::read(location_, maximumBytes);
-    if (!bytes) {
-        keepUnreadable_ = exists;
-        return;
-    }
-    try {
-        Json parsed = json::parse(*bytes);
-        if (parsed.is_object()) {
-            values_ = std::move(parsed);
+    if (const auto bytes = StoreFile::read(location_, maximumBytes)) {
+        if (auto parsed = settingsIn(*bytes)) {
+            values_ = std::move(*parsed);
             return;
         }
-    } catch (const std::exception&) {
     }
-    keepUnreadable_ = true;
+    keepUnreadable_ = exists;
 }
 
 std::optional<Json> UserDefaults::valueLocked(std::string_view key) const {
@@ -105,11 +113,10 @@ bool UserDefaults::store(std::string_view key, Json value) {
 bool UserDefaults::writeLocked() {
     try {
         if (keepUnreadable_) {
-            // The unreadable file may still mean something to the user; set it aside rather than replace it.
-            fs::path aside = location_;
-            aside += ".unreadable";
-            std::error_code ec;
-            fs::rename(location_, aside, ec);
+            // The unreadable file may still mean something to the user: it is set aside rather than replaced,
+            // and while it cannot be, nothing is written over it.
+            StoreFile::keepUnreadable(location_, maximumBytes,
+                                      [](const std::string& bytes) { return settingsIn(bytes).has_value(); });
             keepUnreadable_ = false;
         }
         StoreFile::write(json::write(values_, json::Slash::plain), location_);

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -284,6 +286,15 @@ TEST_F(DiagnosisHistory, TraceExportWritesTheShownReportOrSaysWhyNot) {
     model.writeTrace(*model.report(), folder.filePath(QStringLiteral("missing/trace.json")));
     ASSERT_TRUE(model.profileImportError());
     EXPECT_EQ(model.profileImportError()->rfind("Trace export failed: ", 0), 0u) << *model.profileImportError();
+
+    // Only a regular file is replaced: a fifo at the chosen name is refused, never written into.
+    const QString fifo = folder.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    model.writeTrace(*model.report(), fifo);
+    ASSERT_TRUE(model.profileImportError());
+    EXPECT_EQ(*model.profileImportError(),
+              "Trace export failed: could not replace \"" + fifo.toStdString() + "\": it is not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo.toStdString()));
 }
 
 } // namespace

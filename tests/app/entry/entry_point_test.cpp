@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -141,6 +142,7 @@ TEST_F(EntryPoint, ASecondWindowedLaunchBringsTheFirstForwardAndEnds) {
 TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {
     const fs::path program = copyProgram();
     fs::remove(folder / "libpulsevorix-app.so");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1); // a platform that needs no display
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, {"--check-ui-resources"}, {"--check-app-startup"}}) {
         auto r = runCommand(program, args);
@@ -149,10 +151,74 @@ TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {
         EXPECT_TRUE(r.err.starts_with("PulseVorix: the application library could not be opened")) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
     }
+    ::unsetenv("QT_QPA_PLATFORM");
     // The command-line roads never needed it.
     auto hook = runCommand(program, {"--agent-hook", "Codex"}, "{}");
     EXPECT_EQ(hook.status, 0);
     EXPECT_EQ(hook.err, "");
+}
+
+// In an SSH shell or on a console the window cannot open: one line says so and what works instead, and the
+// process ends with status 1 instead of aborting inside Qt with a core dump.
+TEST_F(EntryPoint, WithoutADisplayTheWindowSaysSoOnOneLine) {
+    const std::string expected =
+        "PulseVorix: the window needs a graphical session, and none can be reached here; "
+        "--capture-diagnostic works without one.\n";
+    const fs::path runtime = folder / "runtime";
+    fs::create_directories(runtime);
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> environment;
+    } sessions[] = {
+        {"nothing set", {}},
+        {"a display nobody serves", {{"DISPLAY", ":97"}}},
+        {"a compositor socket that is not there", {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", runtime.string()}}},
+        {"X11 asked for, only Wayland named", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-97"}}},
+    };
+    for (const auto& session : sessions) {
+        for (const auto& [name, value] : session.environment)
+            ::setenv(name, value.c_str(), 1);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--check-app-startup"}}) {
+            if (session.environment.empty() && !args.empty()) continue; // that check runs offscreen
+            auto r = runCommand(executable, args);
+            EXPECT_EQ(r.status, 1) << session.name;
+            EXPECT_EQ(r.out, "") << session.name;
+            EXPECT_EQ(r.err, expected) << session.name;
+        }
+        for (const auto& [name, value] : session.environment)
+            ::unsetenv(name);
+    }
+}
+
+// Whatever sits at the names the program opens at start-up (a fifo at each, a settings file nested 150,000
+// levels deep), the window opens: nothing blocks on a fifo, and the deep file reads as no settings.
+TEST_F(EntryPoint, HostileFilesAtFixedNamesDoNotStopTheStart) {
+    const fs::path data = folder / "data", config = folder / "config";
+    const fs::path fifos[] = {
+        config / "autostart" / "com.brightfold.pulsevorix.desktop",
+        data / "PulseVorix" / "diagnostic-history-v1.json",
+        data / "PulseVorix" / "known-good-baseline-v1.json",
+        data / "PulseVorix" / "process-lifecycle-v1.json",
+        data / "applications" / "com.brightfold.pulsevorix.desktop",
+    };
+    for (const auto& path : fifos) {
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    fs::create_directories(config / "PulseVorix");
+    for (const bool deep : {false, true}) {
+        const fs::path settings = config / "PulseVorix" / "defaults.json";
+        fs::remove(settings);
+        if (deep) std::ofstream(settings) << std::string(150'000, '[') << std::string(150'000, ']');
+        else ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+        auto r = runCommand(executable, {"--check-app-startup"});
+        EXPECT_EQ(r.status, 0) << (deep ? "deep settings" : "fifo settings") << r.err;
+        EXPECT_EQ(r.out, "PulseVorix app startup verified\n");
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(EntryPoint, AnInstalledTreeHasEverythingItNeeds) {

@@ -127,6 +127,16 @@ TEST(QtFreeRoads, HookCaptureAndRefusalMapNoQtLibrary) {
     }
 }
 
+// Without a display the window road ends before it opens the application library: nothing of Qt is mapped.
+TEST(QtFreeRoads, TheWindowRoadWithoutADisplayMapsNoQtLibrary) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+        ::unsetenv(name);
+    const auto run = runToExit({}, "");
+    EXPECT_EQ(run.status, 1);
+    ASSERT_FALSE(run.files.empty());
+    EXPECT_EQ(qtLibraries(run.files), std::vector<std::string>{});
+}
+
 TEST(QtFreeRoads, TheResourceCheckDoesLoadQt) {
     // The same reading sees Qt where it is loaded, so the test above cannot pass by seeing nothing.
     const auto run = runToExit({"--check-ui-resources"}, "");

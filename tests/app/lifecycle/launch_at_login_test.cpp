@@ -145,6 +145,20 @@ TEST_F(Autostart, EntriesThatWouldNotStartThisProgramReadAsOff) {
     }
 }
 
+// The autostart folder is the user's: a fifo at the entry's name (or at the installed entry's) once held the
+// program in open() while it started. Neither is a file, so launch at login reads as off and cannot be
+// turned on from it; nothing waits for a writer.
+TEST_F(Autostart, AFifoAtAnEntrysNameReadsAsOffWithoutBlocking) {
+    const auto autostart = installed();
+    ASSERT_TRUE(QDir().mkpath(config() + "/autostart"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(autostart.entryPath()).constData(), 0600), 0);
+    EXPECT_FALSE(autostart.enabled());
+    const QString installedEntry = *XdgAutostart::installedEntryFor(executable);
+    ASSERT_TRUE(QFile::remove(installedEntry));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(installedEntry).constData(), 0600), 0);
+    EXPECT_FALSE(XdgAutostart(config(), executable, installedEntry).enable());
+}
+
 TEST_F(Autostart, ExecValuesRoundTripThroughQuoting) {
     for (const QString& program : {QStringLiteral("/opt/pv/bin/pulsevorix"), QStringLiteral("/home/a b/bin/pulsevorix"),
                                   QStringLiteral("/x/100%/\"q\"/$HOME/`c`/back\\slash/pulsevorix")}) {

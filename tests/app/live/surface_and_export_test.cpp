@@ -106,6 +106,23 @@ TEST_F(SurfaceAndExport, AReadOnlyFolderGivesTheFailureNoticeAndNoFile) {
     }
 }
 
+// A fifo or a device at the chosen name is not a file to save into: the export fails and leaves it alone.
+TEST_F(SurfaceAndExport, ANonRegularFileAtTheNameIsRefused) {
+    std::filesystem::create_directories(scripted.folder);
+    const std::filesystem::path fifo = scripted.folder / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path device = scripted.folder / "device.json";
+    std::filesystem::create_symlink("/dev/null", device);
+    for (const auto& target : {fifo, device}) {
+        model.setExportNotice(std::nullopt);
+        model.writeSnapshotExport(test::liveSnapshot({}), QString::fromStdString(target.string()));
+        EXPECT_EQ(model.exportNotice(), std::optional<std::string>(
+                                            "Could not save the snapshot. Choose another writable location and try again."));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(device));
+}
+
 TEST_F(SurfaceAndExport, CancellingThePanelChangesNothing) {
     model.setExportNotice(std::string("Redacted snapshot saved."));
     model.editableState().snapshot = test::liveSnapshot({});

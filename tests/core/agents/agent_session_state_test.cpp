@@ -4,6 +4,7 @@
 #include "agent_signal_fixture.hpp"
 #include "agents/agent_session_key.hpp"
 #include "agents/agent_session_state.hpp"
+#include "agents/agent_signal_limits.hpp"
 #include "live_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,56 @@ TEST(AgentIntake, ParkingBeyond256KeepsTheNewest) {
     EXPECT_EQ(state.pendingAgentSignals.size(), 256u);
     EXPECT_TRUE(state.pendingAgentSignals.contains({{9001, 1}, std::nullopt}));
     EXPECT_FALSE(state.pendingAgentSignals.contains({{1000, 1}, std::nullopt}));
+}
+
+// Any program of the user can post signals. A flood of 100,000 with a new key each leaves every table at its
+// bound, holding the newest signals; the oldest gave way first.
+TEST(AgentIntake, FloodsOfNewKeysLeaveEveryTableBounded) {
+    const auto key = [](int i) {
+        std::string k = test::sessionKey('0');
+        const std::string digits = std::to_string(i);
+        return k.replace(k.size() - digits.size(), digits.size(), digits);
+    };
+    const auto snapshot = test::snapshotAt(t0, {codexServer});
+    AgentSessionState state;
+    for (int i = 0; i < 100'000; ++i) {
+        state.record(codexAt(codexServer, i * 0.001, key(i)), &snapshot);
+        state.record(SignalSpec{.process = {100'000 + i, 1}, .observedAt = t0.adding(i * 0.001)}.build(),
+                     &snapshot);
+    }
+    using namespace agent_signal_limits;
+    // Within its bound (plus the slack it is trimmed back from), the newest kept, the oldest gone.
+    EXPECT_GE(state.sharedCodexSignals.size(), sharedSessions);
+    EXPECT_LE(state.sharedCodexSignals.size(), sharedSessions + trimSlack);
+    EXPECT_TRUE(state.sharedCodexSignals.contains(key(99'999)));
+    EXPECT_TRUE(state.sharedCodexSignals.contains(key(100'000 - static_cast<int>(sharedSessions))));
+    EXPECT_FALSE(state.sharedCodexSignals.contains(key(0)));
+    EXPECT_FALSE(state.sharedCodexSignals.contains(key(99'999 - static_cast<int>(sharedSessions + trimSlack))));
+    EXPECT_EQ(state.pendingAgentSignals.size(), AgentSessionState::parkedLimit);
+    EXPECT_TRUE(state.pendingAgentSignals.contains({{199'999, 1}, std::nullopt}));
+    EXPECT_FALSE(state.pendingAgentSignals.contains({{199'999 - 256, 1}, std::nullopt}));
+
+    // A pass long after the server has gone retains nothing; the bound keeps working afterwards.
+    state.retain(test::snapshotAt(t0.adding(100'000), {}));
+    EXPECT_TRUE(state.sharedCodexSignals.empty());
+    const auto later = test::snapshotAt(t0.adding(100'000), {codexServer});
+    for (int i = 0; i < 3'000; ++i)
+        state.record(codexAt(codexServer, 100'000 + i, key(i)), &later);
+    EXPECT_LE(state.sharedCodexSignals.size(), sharedSessions + trimSlack);
+    EXPECT_TRUE(state.sharedCodexSignals.contains(key(2'999)));
+
+    // Signals of many live agent processes: the table of stored signals is bounded too.
+    std::vector<Proc> agents;
+    for (int i = 0; i < 1'500; ++i)
+        agents.push_back(Proc{.pid = 20'000 + i, .name = "claude", .executable = "/usr/bin/claude", .terminal = true});
+    const auto crowded = test::snapshotAt(t0, agents);
+    AgentSessionState many;
+    for (int i = 0; i < 1'500; ++i)
+        many.record(SignalSpec{.process = agents[static_cast<std::size_t>(i)].id(), .observedAt = t0.adding(i)}.build(),
+                    &crowded);
+    EXPECT_LE(many.agentSignals.size(), storedSignals + trimSlack);
+    EXPECT_TRUE(many.agentSignals.contains(agents.back().id()));
+    EXPECT_FALSE(many.agentSignals.contains(agents.front().id()));
 }
 
 TEST(AgentAcceptance, SharedCodexServerSignalsAreKeptPerSession) {

@@ -1,6 +1,7 @@
 #include "capture/diagnostic_capture_options.hpp"
 #include "capture/pulse_diagnostic_command.hpp"
 #include "command_run.hpp"
+#include "private_mount.hpp"
 #include "common/json.hpp"
 #include "diagnosis/root_cause_analysis.hpp"
 #include "records/diagnostic_capture.hpp"
@@ -219,16 +220,54 @@ TEST_F(CaptureCommand, SelectedProcessesCountEndedOnesAsUnavailable) {
     EXPECT_EQ(lines(r.out).at(1), DiagnosticProcessScope::selectedSameUserPIDsStatement);
 }
 
-TEST_F(CaptureCommand, AMissingFolderFailsAfterTheCapture) {
-    const fs::path output = folder / "missing" / "capture.json";
-    const auto started = std::chrono::steady_clock::now();
-    auto r = runCommand(executable, {"--capture-diagnostic", "3", output.string()});
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("Capture failed: ")) << r.err;
-    EXPECT_TRUE(r.err.ends_with("\n"));
+// A path whose name cannot be made fails before the first pass, with the message the write at the end would
+// give, instead of after the whole recording: each run below asks for 120 s and would take that long if it
+// recorded.
+TEST_F(CaptureCommand, APathThatCannotBeMadeFailsBeforeRecording) {
+    const auto failsAtOnce = [](const fs::path& output) {
+        const auto started = std::chrono::steady_clock::now();
+        auto r = runCommand(executable, {"--capture-diagnostic", "120", output.string()});
+        const bool early = std::chrono::steady_clock::now() - started < std::chrono::seconds(60);
+        return r.status == 1 && r.out.empty() && early &&
+               r.err.starts_with("Capture failed: could not create \"" + output.string() + "\": ") &&
+               r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1;
+    };
+    const fs::path missing = folder / "missing" / "capture.json";
+    const fs::path tooLong = folder / (std::string(300, 'n') + ".json");
+    for (const auto& output : {missing, tooLong}) {
+        EXPECT_TRUE(failsAtOnce(output)) << output;
+        EXPECT_THROW(PulseDiagnosticCommand::NewFile::prepare(output), PulseDiagnosticCommand::Failure);
+    }
     EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    // A read-only folder (a read-only file system, which binds root too).
+    const fs::path readOnly = folder / "read-only";
+    fs::create_directory(readOnly);
+    const int result = test::runInPrivateMount(readOnly, "ro", [&] {
+        try {
+            PulseDiagnosticCommand::NewFile::prepare(readOnly / "capture.json");
+            return 1;
+        } catch (const PulseDiagnosticCommand::Failure&) {
+        }
+        return failsAtOnce(readOnly / "capture.json") ? 0 : 2;
+    });
+    if (result == test::privateMountUnavailable) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(result, 0);
+}
+
+// Preparing holds the file unnamed: until the capture is written nothing appears at the path, and a file
+// that takes the name meanwhile is left alone.
+TEST_F(CaptureCommand, APreparedFileGetsItsNameOnlyWhenWritten) {
+    auto prepared = PulseDiagnosticCommand::NewFile::prepare(folder / "later.json");
+    EXPECT_TRUE(fs::is_empty(folder));
+    prepared.write("{}");
+    EXPECT_EQ(read(folder / "later.json"), "{}");
+
+    auto raced = PulseDiagnosticCommand::NewFile::prepare(folder / "raced.json");
+    std::ofstream(folder / "raced.json") << "theirs";
+    EXPECT_THROW(raced.write("{}"), PulseDiagnosticCommand::Failure);
+    EXPECT_EQ(read(folder / "raced.json"), "theirs");
 }
 
 TEST_F(CaptureCommand, TheFileIsWrittenUnderItsNameWholeAndPrivate) {

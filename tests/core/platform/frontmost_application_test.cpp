@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace pv {
 namespace {
@@ -59,6 +60,25 @@ TEST_F(DesktopEntries, CacheAnswersFromMemoryUntilAFolderChanges) {
     fs::last_write_time(root / "a", fs::last_write_time(root / "a") + std::chrono::seconds(2));
     EXPECT_EQ(cache.lookup("Jedit")->name, "Renamed");
     EXPECT_EQ(cache.lookup("org.example.viewer")->id, "org.example.Viewer");
+}
+
+// A fifo named like an entry in a folder on the search path is no entry, and looking at it never waits.
+TEST_F(DesktopEntries, AFifoNamedLikeAnEntryIsSkippedWithoutBlocking) {
+    ASSERT_EQ(::mkfifo((root / "a/org.example.Editor.desktop").c_str(), 0600), 0);
+    write(root / "b/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\n");
+    const auto entry = FrontmostApplication::desktopEntry("org.example.Editor", {root / "a", root / "b"});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Editor");
+}
+
+// A client that names its window with a new class at every activation cannot grow the cache without end.
+TEST_F(DesktopEntries, TheCacheHoldsABoundedNumberOfClasses) {
+    write(root / "a/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\n");
+    DesktopEntryCache cache({root / "a"});
+    for (int i = 0; i < 100'000; ++i)
+        cache.lookup("flip-" + std::to_string(i));
+    EXPECT_EQ(cache.size(), DesktopEntryCache::capacity);
+    EXPECT_EQ(cache.lookup("org.example.Editor")->name, "Editor");
 }
 
 TEST(FrontmostApplication, NoDisplayMeansNoApplication) {

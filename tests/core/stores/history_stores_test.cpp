@@ -160,14 +160,16 @@ TEST(DiagnosticHistoryStoreTest, ASaveKeepsTheLatestUnreadableFileAside) {
     store.save({numbered(4)});
     EXPECT_EQ(StoreFolder::contents(aside), damaged);
 
-    // Only the latest unreadable file is kept; an oversized one counts as unreadable too.
+    // A later unreadable file is kept beside the earlier one; an oversized one counts as unreadable too.
     const std::string oversized(DiagnosticHistoryStore::maximumBytes + 1, ' ');
     StoreFolder::put(store.fileURL(), oversized);
     store.save({numbered(5)});
-    EXPECT_EQ(StoreFolder::contents(aside), oversized);
+    EXPECT_EQ(StoreFolder::contents(aside), damaged);
+    EXPECT_EQ(StoreFolder::contents(data.file("diagnostic-history-v1.json.unreadable-2")), oversized);
 
     // Nothing to keep: an empty file, or none at all.
     fs::remove(aside);
+    fs::remove(data.file("diagnostic-history-v1.json.unreadable-2"));
     StoreFolder::put(store.fileURL(), "");
     store.save({numbered(6)});
     store.deleteAll();

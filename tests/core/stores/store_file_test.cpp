@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -262,6 +263,101 @@ TEST(SerialGateTest, CallersPassInArrivalOrder) {
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
         EXPECT_EQ(gate.queued(), 0u);
     }
+}
+
+} // namespace
+} // namespace pv
+
+namespace pv {
+namespace {
+
+// Runs `body` in a child process as a user other than the owner of the test's files (root drops to
+// "nobody"; anyone else is already unable to open a file made unreadable to its owner), and returns its
+// exit status.
+int asAnotherUser(const fs::path& folder, const std::function<int()>& body) {
+    constexpr uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root && ::chown(folder.c_str(), nobody, nobody) != 0) return -1;
+    ::chmod(folder.parent_path().c_str(), 0711); // the other user must be able to reach the folder
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (root) ::chown(folder.c_str(), 0, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const auto readsAsJson = [](const std::string& bytes) { return bytes.starts_with("{"); };
+
+// A file that does not read is set aside by a rename, never a copy: a 20 GB sparse file costs no space to
+// keep, and what is kept is the very file (its inode) that was there.
+TEST(StoreFileKeepAside, TheUnreadableFileIsRenamedWhateverItsSize) {
+    StoreFolder data;
+    const fs::path target = data.file("process-lifecycle-v1.json");
+    StoreFolder::put(target, "x");
+    ::truncate(target.c_str(), 20LL << 30);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+    ASSERT_TRUE(StoreFile::keepUnreadable(target, 1 << 20, readsAsJson));
+    struct stat after {};
+    ASSERT_EQ(::stat(StoreFile::unreadableCopy(target).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, 20LL << 30);
+    EXPECT_FALSE(fs::exists(target));
+
+    // Readable, empty, missing, a link or a fifo: nothing to keep, and nothing moves.
+    StoreFolder::put(target, "{}");
+    EXPECT_FALSE(StoreFile::keepUnreadable(target, 1 << 20, readsAsJson));
+    StoreFolder::put(target, "");
+    EXPECT_FALSE(StoreFile::keepUnreadable(target, 1 << 20, readsAsJson));
+    fs::remove(target);
+    EXPECT_FALSE(StoreFile::keepUnreadable(target, 1 << 20, readsAsJson));
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    EXPECT_FALSE(StoreFile::keepUnreadable(target, 1 << 20, readsAsJson));
+    EXPECT_TRUE(fs::is_fifo(target));
+}
+
+// Another owner's 0600 file in the user's folder cannot be opened; it is kept aside like any unreadable one,
+// and the save goes on.
+TEST(StoreFileKeepAside, AFileTheUserCannotOpenIsKeptAsideToo) {
+    StoreFolder data;
+    const fs::path target = data.file("diagnostic-history-v1.json");
+    StoreFolder::put(target, "{\"theirs\":1}");
+    ::chmod(target.c_str(), ::geteuid() == 0 ? 0600 : 0000);
+    const int status = asAnotherUser(data.folder(), [&] {
+        try {
+            if (!StoreFile::keepUnreadable(target, 1 << 20, readsAsJson)) return 1;
+            StoreFile::write("{\"mine\":1}", target);
+            return 0;
+        } catch (...) {
+            return 2;
+        }
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(StoreFolder::contents(StoreFile::unreadableCopy(target)), "{\"theirs\":1}");
+    EXPECT_EQ(StoreFolder::contents(target), "{\"mine\":1}");
+}
+
+// When the file cannot be kept (every name for it taken, here), the save reports why and writes nothing.
+TEST(StoreFileKeepAside, WhenItCannotBeKeptTheSaveStopsAndSaysWhy) {
+    StoreFolder data;
+    const fs::path target = data.file("known-good-baseline-v1.json");
+    StoreFolder::put(StoreFile::unreadableCopy(target), "older");
+    for (int n = 2; n <= 100; ++n)
+        StoreFolder::put(StoreFile::unreadableCopy(target).string() + "-" + std::to_string(n), "older");
+    StoreFolder::put(target, "damaged");
+    try {
+        StoreFile::keepUnreadable(target, 1 << 20, readsAsJson);
+        ADD_FAILURE() << "kept";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("aside"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(StoreFolder::contents(target), "damaged");
+    EXPECT_EQ(StoreFolder::contents(StoreFile::unreadableCopy(target).string() + "-100"), "older");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "stores/store_file.hpp"
 #include "stores/user_defaults.hpp"
 
 #include "temp_folder.hpp"
@@ -86,6 +87,19 @@ TEST_F(UserDefaultsTest, UnreadableFileIsSetAsideNotLost) {
         EXPECT_EQ(contents(fs::path(file.string() + ".unreadable")), broken);
         EXPECT_EQ(UserDefaults(file).boolean("appResponseProbeEnabled"), true);
     }
+}
+
+// A settings file that cannot be kept aside is never written over: the value holds for this run only.
+TEST_F(UserDefaultsTest, AnUnreadableFileThatCannotBeKeptAsideIsNotReplaced) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(StoreFile::unreadableCopy(file)) << "older";
+    for (int n = 2; n <= 100; ++n)
+        std::ofstream(StoreFile::unreadableCopy(file).string() + "-" + std::to_string(n)) << "older";
+    std::ofstream(file) << "{damaged";
+    UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.set("appResponseProbeEnabled", true));
+    EXPECT_EQ(defaults.boolean("appResponseProbeEnabled"), true);
+    EXPECT_EQ(contents(file), "{damaged");
 }
 
 TEST_F(UserDefaultsTest, RefusedWritesChangeNothingOnDisk) {
