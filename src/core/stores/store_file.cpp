@@ -195,10 +195,7 @@ fs::path keptAsideName(const fs::path& target, std::size_t n) {
 
 } // namespace
 
-// The file is kept by a rename, never a copy: a huge file costs no space to keep, and nothing else it held is
-// lost. A file kept aside earlier stays too; the first free name takes this one. A file the user cannot open
-// (another owner's, say) may still be theirs to recover, so it is kept as well. When none of the names is
-// free or the rename fails, the error says why and the save must not go on.
+// Renamed, never copied: a copy of a huge (or sparse) file could fill the disk and fail every later save.
 bool StoreFile::keepUnreadable(const fs::path& target, std::uint64_t maximumBytes,
                                const std::function<bool(const std::string&)>& readable) {
     if (!target.is_absolute()) return false;
@@ -216,7 +213,13 @@ bool StoreFile::keepUnreadable(const fs::path& target, std::uint64_t maximumByte
             return false;
     for (std::size_t n = 1; n <= keptAsideNames; ++n) {
         const fs::path aside = keptAsideName(target, n);
-        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+        int moved = ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+        // A file system that cannot rename without replacing: a second link never replaces either.
+        if (moved != 0 && errno == EINVAL) {
+            moved = ::link(target.c_str(), aside.c_str());
+            if (moved == 0 && ::unlink(target.c_str()) != 0) fail(errno, "keeping the unreadable file aside:", target);
+        }
+        if (moved == 0) {
             syncFolder(target.parent_path());
             return true;
         }
