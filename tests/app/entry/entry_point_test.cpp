@@ -172,7 +172,8 @@ TEST_F(EntryPoint, WithoutADisplayTheWindowSaysSoOnOneLine) {
     } sessions[] = {
         {"nothing set", {}},
         {"a display nobody serves", {{"DISPLAY", ":97"}}},
-        {"a compositor socket that is not there", {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", runtime.string()}}},
+        {"a compositor socket that is not there",
+         {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", runtime.string()}}},
         {"X11 asked for, only Wayland named", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-97"}}},
     };
     for (const auto& session : sessions) {

@@ -116,8 +116,9 @@ TEST_F(SurfaceAndExport, ANonRegularFileAtTheNameIsRefused) {
     for (const auto& target : {fifo, device}) {
         model.setExportNotice(std::nullopt);
         model.writeSnapshotExport(test::liveSnapshot({}), QString::fromStdString(target.string()));
-        EXPECT_EQ(model.exportNotice(), std::optional<std::string>(
-                                            "Could not save the snapshot. Choose another writable location and try again."));
+        EXPECT_EQ(model.exportNotice(),
+                  std::optional<std::string>(
+                      "Could not save the snapshot. Choose another writable location and try again."));
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(std::filesystem::is_symlink(device));
