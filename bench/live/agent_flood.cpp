@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QTimer>
 
 #include <systemd/sd-bus.h>
@@ -142,8 +144,14 @@ int main(int argc, char** argv) {
     services.sessionBus = [address] { return QDBusConnection::connectToBus(address, "pv-bench-session"); };
     services.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::gone); };
     LiveViewModel model(std::move(services));
-    model.refresh(false).waitForFinished();
-    QCoreApplication::processEvents();
+    {
+        // One pass, so the server is sampled; its publishing step runs on this thread's event loop.
+        QEventLoop loop;
+        QFutureWatcher<void> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(model.refresh(false));
+        loop.exec();
+    }
     model.startAgentMonitoring();
 
     // Lateness of a 10 ms timer, the worst per second.
