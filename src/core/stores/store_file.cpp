@@ -195,11 +195,10 @@ fs::path keptAsideName(const fs::path& target, std::size_t n) {
 
 } // namespace
 
-// Unlike its first form, which copied the file to "<name>.unreadable" and replaced any older copy: a file that
-// cannot be opened or does not read is renamed aside, to "<name>.unreadable" or, while earlier ones are kept
-// there, "<name>.unreadable-2" and on. A copy of a huge (or sparse) file could fill the disk and fail every
-// later save; a rename costs nothing. True when a file was kept aside; throws std::system_error saying why it
-// could not be kept, and the save must not go on then.
+// A file that cannot be opened or does not read is renamed aside, to "<name>.unreadable" or, while earlier ones
+// are kept there, "<name>.unreadable-2" and on; it is never copied, since a copy of a huge (or sparse) file
+// could fill the disk and fail every later save. True when a file was kept aside; throws std::system_error
+// saying why it could not be kept, and the save must not go on then.
 bool StoreFile::keepUnreadable(const fs::path& target, std::uint64_t maximumBytes,
                                const std::function<bool(const std::string&)>& readable) {
     if (!target.is_absolute()) return false;
