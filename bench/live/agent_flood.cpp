@@ -1,9 +1,10 @@
 // The agent status listener under a flood: any program of the user may post agent status signals on the
-// session bus. A sender thread posts 10,000 signals a second for 60 s on a private bus, every one with a
+// session bus. A sender process posts 10,000 signals a second for 60 s on a private bus, every one with a
 // new Codex session key: half of them for a sampled shared Codex server (stored per session), half for
 // processes never sampled (parked). The live model hears them through its own listener. Reported each
-// second: the event loop's worst lag (a 10 ms timer's lateness) and the resident size; before the flood,
-// during it and for 60 s after it.
+// second: the event loop's worst lag (a 10 ms timer's lateness), the GUI thread's processor use and the
+// resident size of the listening process; before the flood, during it and for 60 s after it. The sender
+// stops at the end of its minute and drops what it could not send by then.
 // Usage: pv_bench_agent_flood [flood seconds, default 60] [signals per second, default 10000]
 
 #include "live/live_view_model.hpp"
@@ -22,18 +23,24 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace pv;
+
+double threadCPUms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double residentMiB() {
     std::ifstream statm("/proc/self/statm");
@@ -67,7 +74,7 @@ int entry(sd_bus_message* m, const char* key, char type, const void* value) {
 }
 
 // Posts `perSecond` signals a second for `seconds`, in slices of 10 ms, each with a session key of its own.
-void flood(const std::string& address, ProcessIdentity server, int seconds, int perSecond, std::atomic<long>& sent) {
+void flood(const std::string& address, ProcessIdentity server, int seconds, int perSecond, long& sent) {
     sd_bus* bus = nullptr;
     if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
         sd_bus_start(bus) < 0) {
@@ -77,7 +84,8 @@ void flood(const std::string& address, ProcessIdentity server, int seconds, int 
     const int perSlice = std::max(1, perSecond / 100);
     const auto start = std::chrono::steady_clock::now();
     long n = 0;
-    for (int slice = 0; slice < seconds * 100; ++slice) {
+    const auto end = start + std::chrono::seconds(seconds);
+    for (int slice = 0; slice < seconds * 100 && std::chrono::steady_clock::now() < end; ++slice) {
         for (int i = 0; i < perSlice; ++i, ++n) {
             sd_bus_message* m = nullptr;
             timespec now{};
@@ -168,16 +176,24 @@ int main(int argc, char** argv) {
     });
     tick.start(10);
 
-    std::atomic<long> sent{0};
-    std::thread sender;
+    pid_t sender = -1;
     const int before = 10, after = 60;
     const double startRSS = residentMiB();
-    std::printf("second  phase   sent       lag-ms  rss-MiB  stored  shared  parked\n");
+    std::printf("second  phase   lag-ms  gui-cpu%%  rss-MiB  stored  shared  parked\n");
     double floodWorst = 0, floodPeakRSS = 0, lastRSS = 0;
     for (int second = 0; second < before + floodSeconds + after; ++second) {
-        if (second == before)
-            sender = std::thread(flood, bus.address(), server.id(), floodSeconds, perSecond, std::ref(sent));
+        if (second == before) {
+            std::fflush(stdout);
+            sender = ::fork();
+            if (sender == 0) {
+                long sent = 0;
+                flood(bus.address(), server.id(), floodSeconds, perSecond, sent);
+                std::fprintf(stderr, "sent %ld signals\n", sent);
+                ::_exit(0);
+            }
+        }
         const qint64 until = clock.elapsed() + 1000;
+        const double cpuBefore = threadCPUms();
         worstMs = 0;
         while (clock.elapsed() < until)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -188,15 +204,15 @@ int main(int argc, char** argv) {
             floodWorst = std::max(floodWorst, worstMs);
             floodPeakRSS = std::max(floodPeakRSS, lastRSS);
         }
-        std::printf("%6d  %-6s  %9ld  %6.1f  %7.1f  %6zu  %6zu  %6zu\n", second, phase, sent.load(), worstMs, lastRSS,
+        const double cpuPercent = (threadCPUms() - cpuBefore) / 10.0;
+        std::printf("%6d  %-6s  %6.1f  %8.1f  %7.1f  %6zu  %6zu  %6zu\n", second, phase, worstMs, cpuPercent, lastRSS,
                     agents.agentSignals.size(), agents.sharedCodexSignals.size(), agents.pendingAgentSignals.size());
         std::fflush(stdout);
-        if (second == before + floodSeconds && sender.joinable()) sender.join();
     }
-    if (sender.joinable()) sender.join();
-    std::printf("summary: %ld signals in %d s; worst event-loop lag during the flood %.1f ms; resident %.1f MiB "
-                "before, %.1f MiB at most during, %.1f MiB 60 s after\n",
-                sent.load(), floodSeconds, floodWorst, startRSS, floodPeakRSS, lastRSS);
+    if (sender > 0) ::waitpid(sender, nullptr, 0);
+    std::printf("summary: %d s of flood; worst event-loop lag during it %.1f ms; resident %.1f MiB before, %.1f MiB "
+                "at most during, %.1f MiB 60 s after\n",
+                floodSeconds, floodWorst, startRSS, floodPeakRSS, lastRSS);
     QDBusConnection::disconnectFromBus("pv-bench-session");
     return 0;
 }

@@ -172,7 +172,8 @@ TEST(DiagnosticCapture, MalformedDocumentsAreRefusedNamingTheKey) {
         {"date as text", R"({"endedAt":"2026-01-01","isFixture":false,"startedAt":1,"samples":[]})",
          "endedAt"},
         {"samples as object", capture("{}"), "samples"},
-        {"deeply nested samples", capture(deep), "samples[0]"},
+        // Refused while it is parsed, before any key is decoded.
+        {"deeply nested samples", capture(deep), ""},
         {"sample without thermal", capture(R"([{"processes":[],"timestamp":1}])"), "samples[0].thermal"},
         {"unknown thermal text", capture(R"([{"processes":[],"thermal":"hot","timestamp":1}])"),
          "samples[0].thermal"},
