@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Processor time per process of a full sampling pass of PulseVorix beside
 # `ps -e -o pid,ppid,uid,rss,time,stat,comm`, at the machine's own process count and with sleeping
-# processes added up to about 1,150, 3,600 and 5,100, and the cost of each added process.
+# processes added up to about 1,150, 3,600, 5,100 and 10,100, within a descriptor limit of 20,000; the
+# cost of each added process; the cost per process at 10,100 against 5,100; and the descriptors the
+# sampler keeps and the kernel memory they pin, per process.
 #
 #   bench/compare_ps.sh [benchmark executable] [repetitions]
 #
@@ -36,12 +38,18 @@ $1 ~ /^BM_FullPass\/[0-9]+\/.*_median$/ {
     sizes[++n] = size
 }
 END {
-    printf "%-8s %10s %14s %14s %10s %12s %16s\n", "target", "processes", "us/process", "ps us/process", "ratio", "allocs/proc", "us/pass"
+    printf "%-8s %10s %12s %14s %8s %12s %12s %10s %12s\n", "target", "processes", "us/process", "ps us/process", "ratio", "allocs/proc", "us/pass", "fds/proc", "kernel KiB/proc"
     for (i = 1; i <= n; i++) {
         s = sizes[i]
-        printf "%-8s %10.0f %14.2f %14.2f %10.3f %12.2f %16.0f\n", (s == 0 ? "as is" : s), value[s, "processes"],
+        printf "%-8s %10.0f %12.2f %14.2f %8.3f %12.2f %12.0f %10.2f %12.2f\n", (s == 0 ? "as is" : s), value[s, "processes"],
             value[s, "cpu_us_per_process"], value[s, "ps_us_per_process"], value[s, "ratio_to_ps"],
-            value[s, "allocs_per_process"], value[s, "cpu_us_per_pass"]
+            value[s, "allocs_per_process"], value[s, "cpu_us_per_pass"], value[s, "kept_fds_per_process"],
+            value[s, "kernel_kib_per_process"]
+    }
+    if ((5100, "processes") in value && (10100, "processes") in value) {
+        printf "per process at 10,100 against 5,100: %.2fx (in ps units: %.2fx)\n",
+            value[10100, "cpu_us_per_process"] / value[5100, "cpu_us_per_process"],
+            value[10100, "ratio_to_ps"] / value[5100, "ratio_to_ps"]
     }
     if ((1150, "processes") in value && (3600, "processes") in value && (5100, "processes") in value) {
         low = (value[3600, "cpu_us_per_pass"] - value[1150, "cpu_us_per_pass"]) / (value[3600, "processes"] - value[1150, "processes"])

@@ -22,8 +22,6 @@ constexpr std::size_t pathCapacity = 4096;
 constexpr std::size_t nameCapacity = 256;
 
 constexpr std::size_t statmCapacity = 256;
-// Descriptors an instance keeps when the pass reads everything: stat, io, statm or status, and its folder.
-constexpr long descriptorsPerInstance = 4;
 
 // Kept descriptors of every table of the program, against one budget.
 std::atomic<long> keptInProgram{0};
@@ -110,12 +108,8 @@ struct ProcessTable::Entry {
     int32_t pid = 0;
     uint64_t startTicks = 0;
     uint64_t pass = 0;
-    // Kept descriptors, -1 when not open; each holds one slot of the budget.
+    // The kept folder descriptor, -1 when not open; it holds one slot of the budget.
     int dir = -1;
-    int stat = -1;
-    int status = -1;
-    int statm = -1;
-    int io = -1;
     // The effective user, read when the instance is first seen and again after an exec or when the
     // kernel starts refusing its io counters.
     bool uidKnown = false;
@@ -147,8 +141,8 @@ struct ProcessTable::Entry {
     std::string name;
     std::string path;
 
-    // The stat descriptor pins the instance: everything else may be reached through it.
-    bool kept() const { return stat >= 0; }
+    // The folder descriptor pins the instance: every file below it is of this instance or of none.
+    bool kept() const { return dir >= 0; }
 };
 
 // The folder of the instance being read: its kept descriptor, the one opened for this reading, or, for the
@@ -209,20 +203,13 @@ void ProcessTable::setDescriptorBudgetForTesting(long budget) {
 }
 
 bool ProcessTable::list(std::vector<int32_t>& out) {
-    if (!reader_->listPids(out)) return false;
-    // A folder descriptor saves a path walk per pass but no system call: keep folders only while every
-    // listed process could keep all its descriptors, so the stat, io and statm of a crowded machine come
-    // first.
-    const long available = descriptorBudget() - (keptInProgram.load() - kept_);
-    foldersFit_ = static_cast<long>(out.size()) <= available / descriptorsPerInstance;
-    return true;
+    return reader_->listPids(out);
 }
 
 std::size_t ProcessTable::keptDescriptors() const {
     std::size_t count = 0;
     for (const auto& [pid, entry] : entries_)
-        count += (entry->dir >= 0) + (entry->stat >= 0) + (entry->status >= 0) + (entry->statm >= 0) +
-                 (entry->io >= 0);
+        count += entry->dir >= 0;
     return count;
 }
 
@@ -245,29 +232,14 @@ void ProcessTable::closeKept(int& fd) {
 
 void ProcessTable::release(Entry& entry) {
     closeKept(entry.dir);
-    closeKept(entry.stat);
-    closeKept(entry.status);
-    closeKept(entry.statm);
-    closeKept(entry.io);
 }
 
-// A file of the instance from its start: through its kept descriptor, else opened below the folder and
-// read; a kept instance keeps the new descriptor when the read worked and the budget has room.
-ssize_t ProcessTable::readPart(Entry& entry, int& kept, Folder& folder, const char* name, char* buffer,
-                               std::size_t capacity) {
-    if (kept >= 0) return preadAll(kept, buffer, capacity);
+// A file of the instance from its start, opened below the folder, read and closed. An open file that has
+// been read holds a page of kernel memory until it is closed, so none is kept between passes.
+ssize_t ProcessTable::readPart(Folder& folder, const char* name, char* buffer, std::size_t capacity) {
     const int dirfd = folder.fd();
     if (dirfd < 0) return -1;
-    const int fd = openBelow(dirfd, name);
-    if (fd < 0) return -1;
-    const ssize_t n = preadAll(fd, buffer, capacity);
-    const int saved = errno;
-    if (n >= 0 && entry.kept() && takeSlot())
-        kept = fd;
-    else
-        close(fd);
-    errno = saved;
-    return n;
+    return readFileAt(dirfd, name, buffer, capacity);
 }
 
 // A process can only change its folder while it runs, and running moves its processor ticks, its page
@@ -317,7 +289,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     StatusFields status;
     bool statusCut = false;
     const auto readStatus = [&]() -> Outcome {
-        const ssize_t n = readPart(entry, entry.status, folder, "status", statusBuffer_.data(),
+        const ssize_t n = readPart(folder, "status", statusBuffer_.data(),
                                    statusBuffer_.size());
         if (n < 0 && errno == ESRCH) return Outcome::gone;
         if (n <= 0 || !parseStatus({statusBuffer_.data(), static_cast<std::size_t>(n)}, status))
@@ -345,7 +317,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     IoFields whole;
     if (options_.resourceUsage && !(entry.ioDenied && entry.ioDeniedUid == uid)) {
         char ioText[ioCapacity];
-        const ssize_t n = readPart(entry, entry.io, folder, "io", ioText, sizeof ioText);
+        const ssize_t n = readPart(folder, "io", ioText, sizeof ioText);
         if (n < 0 && errno == ESRCH) return Outcome::gone;
         if (n < 0 && (errno == EACCES || errno == EPERM)) {
             // Another user's process: the kernel shows its counters only to its owner. Where they were
@@ -354,7 +326,6 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
             entry.ioDenied = true;
             entry.ioDeniedUid = uid;
             entry.ioReadable = false;
-            closeKept(entry.io);
         } else if (n >= 0) {
             entry.ioReadable = true;
         }
@@ -378,7 +349,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
                 }
             } else {
                 char statmText[statmCapacity];
-                const ssize_t m = readPart(entry, entry.statm, folder, "statm", statmText, sizeof statmText);
+                const ssize_t m = readPart(folder, "statm", statmText, sizeof statmText);
                 if (m < 0 && errno == ESRCH) return Outcome::gone;
                 uint64_t pages = 0;
                 if (m > 0 && static_cast<std::size_t>(m) < sizeof statmText &&
@@ -398,7 +369,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     char statText[statCapacity];
     StatFields stat;
     const auto readStat = [&]() -> Outcome {
-        const ssize_t n = readPart(entry, entry.stat, folder, "stat", statText, sizeof statText);
+        const ssize_t n = readPart(folder, "stat", statText, sizeof statText);
         if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
             !parseStat({statText, static_cast<std::size_t>(n)}, stat) || stat.startTicks != entry.startTicks)
             return Outcome::gone;
@@ -542,12 +513,10 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
     }
     OwnedDescriptor ownedFolder(dirfd);
 
-    // Who the id names now: the start time tells a new instance from the one remembered. The descriptor
-    // this is read through becomes the instance's kept one when the budget allows.
+    // Who the id names now: the start time tells a new instance from the one remembered. The folder this
+    // is read through becomes the instance's kept one when the budget allows.
     char statText[statCapacity];
-    const int statFd = openBelow(dirfd, "stat");
-    const ssize_t n = statFd >= 0 ? preadAll(statFd, statText, sizeof statText) : -1;
-    OwnedDescriptor ownedStat(statFd);
+    const ssize_t n = readFileAt(dirfd, "stat", statText, sizeof statText);
     StatFields stat;
     if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
         !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state)) {
@@ -566,10 +535,7 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
     Entry& entry = *found->second;
     if (!entry.textsRead || entry.shortName != stat.name || !stat.sameImage(entry.image))
         refreshTexts(dirfd, entry, stat);
-    if (reader_->live() && takeSlot()) {
-        entry.stat = ownedStat.release();
-        if (foldersFit_ && takeSlot()) entry.dir = ownedFolder.release();
-    }
+    if (reader_->live() && takeSlot()) entry.dir = ownedFolder.release();
 
     Folder folder(*reader_, pid, dirfd);
     const Outcome outcome = sample(entry, folder, out);
@@ -598,7 +564,7 @@ int32_t ProcessTable::ports(int32_t pid, const SocketTable& sockets, PVPort* out
     char statText[statCapacity];
     ssize_t n;
     if (entry.kept()) {
-        n = preadAll(entry.stat, statText, sizeof statText);
+        n = readFileAt(entry.dir, "stat", statText, sizeof statText);
     } else {
         const int dirfd = reader_->openProcess(pid);
         n = dirfd >= 0 ? readFileAt(dirfd, "stat", statText, sizeof statText) : -1;

@@ -3,27 +3,29 @@
 // Internal to PulseVorix, C++ only: the samplers' hot path over a proc tree.
 //
 // A sampler reads every process on every pass, so the table remembers what it learnt about each process
-// instance between passes. On the kernel's procfs it keeps the files every pass reads open per instance
-// (stat and, where the pass wants them, io and statm or status; the process folder too while the budget
-// holds one for every listed process) and reads them with pread: a kept descriptor of a process that has
-// ended answers ESRCH, so it can never read a new process that reused the id. What is read by process id
-// instead (the working-directory link of an instance whose folder is not kept) is followed by a stat read
-// through the kept descriptor, which proves the id still named the instance.
+// instance between passes. On the kernel's procfs it keeps one descriptor per instance, its process folder,
+// and opens, reads and closes the files every pass reads below it (stat and, where the pass wants them, io
+// and statm or status). A kept folder of a process that has ended finds no files, so it can never read a
+// new process that reused the id. The files themselves are not kept open: a procfs file that has been read
+// holds a page of kernel memory until it is closed, about 4 KiB per file and process that no resident
+// figure shows, while a kept folder costs a file record. What is read by process id instead (the
+// working-directory link of an instance whose folder is not kept) is followed by a stat read, which proves
+// the id still named the instance.
 //
-// A steady reading of the caller's own process costs three system calls (io, statm, stat); another user's
-// process one (stat). The working-directory link is read again only when the process has run since it was
-// last read (its processor ticks, page faults or read and write counters moved), and otherwise at least
-// every workingFolderRecheckPasses passes: a folder changed by a process that then neither ran on nor read
-// nor wrote anything, or renamed under it, shows within that many passes. The executable link, the full name and the effective user are read
-// once per instance and again only after an exec: a new kernel name or a new program image (the code and
-// stack addresses in stat) says so. Processor time comes from stat's ticks. Nothing is allocated per
-// process on a pass except when an instance is first seen or changes its program.
+// A steady reading of the caller's own process opens three files (io, statm, stat); another user's process
+// one (stat). The working-directory link is read again only when the process has run since it was last
+// read (its processor ticks, page faults or read and write counters moved), and otherwise at least every
+// workingFolderRecheckPasses passes: a folder changed by a process that then neither ran on nor read nor
+// wrote anything, or renamed under it, shows within that many passes. The executable link, the full name
+// and the effective user are read once per instance and again only after an exec: a new kernel name or a
+// new program image (the code and stack addresses in stat) says so. Processor time comes from stat's ticks.
+// Nothing is allocated per process on a pass except when an instance is first seen or changes its program.
 //
-// Kept descriptors come from one budget for the whole program, a share of the descriptor limit (whose
-// soft value is raised to the hard one), counted one by one as they are opened; a file that finds the
-// budget spent is read by open, read and close, and an instance without a kept stat descriptor is read
-// exactly like one of a crafted tree, which never keeps descriptors (its files are plain files that a
-// test rewrites, so it also compares the executable link on every reading).
+// Kept folders come from one budget for the whole program, a share of the descriptor limit (whose soft
+// value is raised to the hard one), counted one by one as they are opened; an instance that finds the
+// budget spent is read through its folder opened by process id every pass, and an instance of a crafted
+// tree, which never keeps descriptors (its files are plain files that a test rewrites), is read the same
+// way and also compares the executable link on every reading.
 //
 // A table is used by one thread at a time (its owner's).
 
@@ -82,7 +84,7 @@ public:
     const ProcReader& reader() const { return *reader_; }
 
     // Every process id of the tree, ascending, into `out` (its capacity is reused). False when the tree
-    // cannot be listed. The count decides whether new instances keep their folder descriptor too.
+    // cannot be listed.
     bool list(std::vector<int32_t>& out);
 
     // Starts a pass: every instance not read again before endPass() is forgotten then. `swapInUse` false
@@ -142,8 +144,7 @@ private:
                            const ReadStat& readStat);
     void refreshTexts(int dirfd, Entry& entry, const StatFields& stat);
     bool workingFolderMayHaveMoved(const Entry& entry, const Activity& now) const;
-    ssize_t readPart(Entry& entry, int& kept, Folder& folder, const char* name, char* buffer,
-                     std::size_t capacity);
+    ssize_t readPart(Folder& folder, const char* name, char* buffer, std::size_t capacity);
     bool takeSlot();
     void closeKept(int& fd);
     void release(Entry& entry);
@@ -153,7 +154,6 @@ private:
     Options options_;
     uint64_t pass_ = 0;
     bool swapInUse_ = true;
-    bool foldersFit_ = true; // the budget holds four descriptors for every process of the last listing
     long kept_ = 0;          // descriptors this table keeps
     std::unordered_map<int32_t, std::unique_ptr<Entry>> entries_;
     uid_t realUid_;

@@ -165,7 +165,7 @@ TEST(ProcessTableLive, AgreesWithTheOneOffProbeKeptOrNot) {
             EXPECT_GT(sample.residentBytes, 0u);
             EXPECT_FALSE(sample.isSuspended);
         }
-        EXPECT_EQ(table.keptDescriptors(), budget == 0 ? 0u : 4u);
+        EXPECT_EQ(table.keptDescriptors(), budget == 0 ? 0u : 1u);
     }
 }
 
@@ -264,7 +264,7 @@ TEST(ProcessTableLive, EndedProcessReadsAsGoneAndReleasesItsDescriptors) {
     TestChild child(TestChild::Kind::sleep);
     ProcessSample sample;
     ASSERT_TRUE(readOnce(table, child.pid(), sample));
-    EXPECT_EQ(table.keptDescriptors(), 2u);
+    EXPECT_EQ(table.keptDescriptors(), 1u);
     EXPECT_TRUE(sample.cwd.empty()); // not asked for
     EXPECT_FALSE(sample.hasRusage);
     child.stop();
@@ -330,8 +330,8 @@ TEST(ProcessTableLive, ExecIntoASameNamedProgramElsewhereRereadsTheExecutable) {
 }
 
 // A steady reading (descriptors kept, texts and user remembered, processor time from ticks) says exactly
-// what a cold one of a new table says, with the folder kept, without it (a crowded machine) and with nothing
-// kept. The children are stopped, so nothing of theirs moves between the readings.
+// what a cold one of a new table says, with every folder kept, with the budget spent after the first child
+// (a crowded machine) and with nothing kept. The children are stopped, so nothing of theirs moves between the readings.
 TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
     const TempFolder temp("pv-steady");
     const std::string root = temp.path().string();
@@ -354,10 +354,11 @@ TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
         struct Mode {
             const char* what;
             long budget;
+            std::size_t kept;
         };
-        // 12 descriptors: stat, io and status for each child, but no room for folders once the listing
-        // shows the machine's processes.
-        for (const Mode mode : {Mode{"folders kept", -1}, Mode{"no folders", 12}, Mode{"nothing kept", 0}}) {
+        // The watcher above keeps the folder of the child it read last, so a budget of 2 leaves room for one.
+        for (const Mode mode :
+             {Mode{"folders kept", -1, 2}, Mode{"budget spent", 2, 1}, Mode{"nothing kept", 0, 0}}) {
             SCOPED_TRACE(mode.what);
             BudgetGuard guard(mode.budget);
             ProcessTable steady(everything);
@@ -375,11 +376,7 @@ TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
                 }
                 steady.endPass();
             }
-            if (mode.budget == 12) {
-                EXPECT_EQ(steady.keptDescriptors(), 6u);
-            } else if (mode.budget == 0) {
-                EXPECT_EQ(steady.keptDescriptors(), 0u);
-            }
+            EXPECT_EQ(steady.keptDescriptors(), mode.kept);
             for (std::size_t i = 0; i < children.size(); ++i) {
                 ProcessTable cold(everything);
                 ProcessSample c;
@@ -414,18 +411,18 @@ TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
 TEST(ProcessTableLive, WorkingFolderFollowsAProcessThatMoves) {
     const TempFolder temp("pv-moving");
     const std::string root = temp.path().string();
-    for (const long budget : {-1L, 3L}) {
+    for (const long budget : {-1L, 0L}) {
         SCOPED_TRACE(budget < 0 ? "folder kept" : "no folder");
         BudgetGuard guard(budget);
         FolderMover child(root);
         ASSERT_GT(child.pid(), 0);
         ProcessTable table(everything);
         std::vector<int32_t> pids;
-        ASSERT_TRUE(table.list(pids)); // with a budget of 3, this machine's processes leave no room for folders
+        ASSERT_TRUE(table.list(pids));
         ProcessSample sample;
         ASSERT_TRUE(readOnce(table, child.pid(), sample));
         EXPECT_EQ(sample.cwd, child.currentFolder());
-        EXPECT_EQ(table.keptDescriptors(), budget < 0 ? 4u : 3u);
+        EXPECT_EQ(table.keptDescriptors(), budget < 0 ? 1u : 0u);
 
         for (int round = 0; round < 4; ++round) {
             const std::string folder = child.moveAndWrite();
