@@ -1,8 +1,15 @@
 // Processor time of the live sampling passes, per process of this machine: a full pass without sockets
 // (the live model's pass while no page shows ports) at the machine's own process count and with extra
-// sleeping processes up to about 1,150, 3,600 and 5,100 processes, a full pass with a socket rescan, a
-// scoped pass over 16 process ids (the command-line capture), and for comparison the first pass of a new
-// sampler and a full pass that may keep no descriptors (open, read and close every file, every pass).
+// sleeping processes up to about 1,150, 3,600, 5,100 and 10,100 processes, a full pass with a socket
+// rescan, a scoped pass over 16 process ids (the command-line capture), and for comparison the first pass
+// of a new sampler and a full pass that may keep no descriptors (open, read and close every file, every
+// pass); and the evidence sample the live model builds from each pass, beside the pass it is built from.
+//
+// The program runs within a descriptor limit of 20,000 (it lowers a higher one), as a desktop session
+// gives. The full passes also report what the sampler's kept descriptors cost: how many it keeps per
+// process (kept_fds_per_process) and the kernel memory they pin (kernel_kib_per_process: the fall of the
+// kernel's slab memory, /proc/meminfo "Slab", when the sampler is destroyed and closes them, per process
+// read; a procfs file that has been read holds about 4 KiB until it is closed).
 //
 // Counters: cpu_us_per_process is the processor time (CLOCK_PROCESS_CPUTIME_ID) the passes took, divided
 // by the processes each pass read; allocs_per_process counts operator new calls the same way. The full
@@ -15,6 +22,7 @@
 // (PR_SET_PDEATHSIG) or after ten minutes at the latest, at most 8,000 of them, and all are ended and
 // reaped when the benchmark that started them finishes.
 
+#include "evidence/snapshot_evidence_builder.hpp"
 #include "sampling/workload_sampler.hpp"
 #include "pv_process_table.hpp"
 
@@ -24,11 +32,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -96,7 +107,39 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-constexpr long maximumSleepers = 8000;
+constexpr long maximumSleepers = 12000;
+constexpr rlim_t descriptorLimit = 20000;
+
+// The descriptor limit of a desktop session, set before any process table works out its budget.
+[[maybe_unused]] const bool limitedDescriptors = [] {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max <= descriptorLimit) return false;
+    limit.rlim_cur = limit.rlim_max = descriptorLimit;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}();
+
+// The kernel's slab memory in KiB.
+double slabKiB() {
+    FILE* meminfo = std::fopen("/proc/meminfo", "r");
+    if (meminfo == nullptr) return 0;
+    char line[256];
+    double value = 0;
+    while (std::fgets(line, sizeof line, meminfo) != nullptr)
+        if (std::sscanf(line, "Slab: %lf kB", &value) == 1) break;
+    std::fclose(meminfo);
+    return value;
+}
+
+// Descriptors this program has open.
+long openDescriptors() {
+    long count = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (readdir(fds) != nullptr)
+            ++count;
+        closedir(fds);
+    }
+    return count;
+}
 constexpr unsigned sleeperLifetimeSeconds = 600;
 
 double cpuMicros() {
@@ -280,11 +323,11 @@ void fullPass(benchmark::State& state, long total, bool ports, bool keepDescript
     std::optional<PsRunner> ps;
     if (withPs) ps.emplace();
     if (!keepDescriptors) pv::native::ProcessTable::setDescriptorBudgetForTesting(0);
-    pv::WorkloadSampler sampler(rescanningEveryPass());
-    sampler.sample(ports); // the steady state: descriptors kept, texts read
+    std::optional<pv::WorkloadSampler> sampler(std::in_place, rescanningEveryPass());
+    sampler->sample(ports); // the steady state: descriptors kept, texts read
     Totals totals;
     for (auto _ : state) {
-        measure(totals, [&] { return sampler.sample(ports); });
+        measure(totals, [&] { return sampler->sample(ports); });
         if (ps) {
             state.PauseTiming();
             const auto [micros, listed] = ps->run();
@@ -294,6 +337,15 @@ void fullPass(benchmark::State& state, long total, bool ports, bool keepDescript
         }
     }
     report(state, totals);
+    const double processes = totals.processes / static_cast<double>(state.iterations());
+    const long descriptors = openDescriptors();
+    const double slab = slabKiB();
+    sampler.reset();
+    const double released = slab - slabKiB();
+    if (processes > 0) {
+        state.counters["kept_fds_per_process"] = static_cast<double>(descriptors - openDescriptors()) / processes;
+        state.counters["kernel_kib_per_process"] = released / processes;
+    }
     pv::native::ProcessTable::setDescriptorBudgetForTesting(-1);
 }
 
@@ -301,7 +353,14 @@ void fullPass(benchmark::State& state, long total, bool ports, bool keepDescript
 void BM_FullPass(benchmark::State& state) {
     fullPass(state, state.range(0), false, true, true);
 }
-BENCHMARK(BM_FullPass)->Arg(0)->Arg(1150)->Arg(3600)->Arg(5100)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullPass)
+    ->Arg(0)
+    ->Arg(1150)
+    ->Arg(3600)
+    ->Arg(5100)
+    ->Arg(10100)
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FullPassWithSocketRescan(benchmark::State& state) {
     fullPass(state, 0, true, true, false);
@@ -338,6 +397,35 @@ void BM_ScopedPass16(benchmark::State& state) {
     report(state, totals);
 }
 BENCHMARK(BM_ScopedPass16)->Unit(benchmark::kMicrosecond);
+
+// The evidence sample of a pass (the live model builds one from every snapshot) beside the pass itself,
+// alternately on the same snapshots: evidence_to_pass is the ratio of their processor times.
+void BM_EvidenceSample(benchmark::State& state) {
+    const Sleepers sleepers(state.range(0));
+    pv::WorkloadSampler sampler;
+    pv::SnapshotEvidenceBuilder builder;
+    double uptime = 1000;
+    builder.sample(sampler.sample(false), std::nullopt, std::nullopt, uptime);
+    Totals pass, evidence;
+    for (auto _ : state) {
+        std::optional<pv::LiveSnapshot> snapshot;
+        measure(pass, [&] { return *(snapshot = sampler.sample(false)); });
+        uptime += 5;
+        const uint64_t allocationsBefore = allocations.load();
+        const double before = cpuMicros();
+        benchmark::DoNotOptimize(builder.sample(*snapshot, std::nullopt, std::nullopt, uptime));
+        evidence.cpu += cpuMicros() - before;
+        evidence.allocations += static_cast<double>(allocations.load() - allocationsBefore);
+        evidence.processes += static_cast<double>(snapshot->processes().size());
+    }
+    const double passes = static_cast<double>(state.iterations());
+    state.counters["processes"] = evidence.processes / passes;
+    state.counters["pass_cpu_us"] = pass.cpu / passes;
+    state.counters["evidence_cpu_us"] = evidence.cpu / passes;
+    state.counters["evidence_allocs"] = evidence.allocations / passes;
+    state.counters["evidence_to_pass"] = pass.cpu > 0 ? evidence.cpu / pass.cpu : 0;
+}
+BENCHMARK(BM_EvidenceSample)->Arg(0)->Arg(5100)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 // For bench/pass_counts.sh, which runs it under strace with 2 and with 12 steady passes: the difference
 // is the system calls of ten steady passes. Arguments: process count to reach, steady passes.

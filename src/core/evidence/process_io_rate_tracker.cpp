@@ -15,9 +15,9 @@ std::optional<double> rate(const std::optional<std::uint64_t>& before,
 
 } // namespace
 
-std::unordered_map<ProcessIdentity, ProcessIORateTracker::Rates>
-ProcessIORateTracker::update(const std::vector<LiveProcess>& processes, double time) {
-    std::unordered_map<ProcessIdentity, Rates> rates;
+std::vector<ProcessIORateTracker::Rates> ProcessIORateTracker::updateInOrder(const std::vector<LiveProcess>& processes,
+                                                                          double time) {
+    std::vector<Rates> rates;
     if (processes.empty()) {
         previous_.clear();
         return rates;
@@ -28,7 +28,7 @@ ProcessIORateTracker::update(const std::vector<LiveProcess>& processes, double t
     for (const auto& p : processes) {
         const Counter counter{time, p.diskReadBytes(), p.diskWrittenBytes()};
         next[p.id()] = counter;
-        Rates r;
+        Rates& r = rates.emplace_back();
         const auto it = previous_.find(p.id());
         if (it != previous_.end() && std::isfinite(time)) {
             const double gap = time - it->second.time;
@@ -37,9 +37,18 @@ ProcessIORateTracker::update(const std::vector<LiveProcess>& processes, double t
                 r.written = rate(it->second.written, counter.written, gap);
             }
         }
-        rates[p.id()] = r;
     }
     previous_ = std::move(next);
+    return rates;
+}
+
+std::unordered_map<ProcessIdentity, ProcessIORateTracker::Rates>
+ProcessIORateTracker::update(const std::vector<LiveProcess>& processes, double time) {
+    const std::vector<Rates> inOrder = updateInOrder(processes, time);
+    std::unordered_map<ProcessIdentity, Rates> rates;
+    rates.reserve(inOrder.size());
+    for (std::size_t i = 0; i < inOrder.size(); ++i)
+        rates[processes[i].id()] = inOrder[i];
     return rates;
 }
 

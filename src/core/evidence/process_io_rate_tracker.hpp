@@ -28,6 +28,8 @@ public:
     // One entry per listed process. `time` is seconds on the caller's monotonic clock. The counters of this
     // call replace the previous ones entirely, so vanished processes are forgotten.
     std::unordered_map<ProcessIdentity, Rates> update(const std::vector<LiveProcess>& processes, double time);
+    // The same rates aligned with `processes`, for a caller that walks the list anyway.
+    std::vector<Rates> updateInOrder(const std::vector<LiveProcess>& processes, double time);
 
     void reset() { previous_.clear(); }
 

@@ -18,11 +18,12 @@
 namespace pv {
 namespace {
 
-// One workload within one call.
+// One workload within one call. Its texts come from its first member and are made only for the workloads
+// a sample selects: most processes of a crowded machine are workloads of their own that are never shown.
 struct Group {
-    std::string name;
-    std::optional<std::string> project;
-    std::string association;
+    const LiveProcess* first = nullptr; // the member that names the workload
+    const LiveProcess* owner = nullptr; // the agent owner of that member, when the workload is its session
+    const std::string* id = nullptr;    // the recording id
     double cpu = 0;
     std::uint64_t resident = 0;
     std::uint64_t footprint = 0;
@@ -35,21 +36,16 @@ struct Group {
     std::int64_t writtenCount = 0;
 };
 
-// The workloads of one call in order of first appearance, so the result does not depend on hashing.
+// The workloads of one call in order of first appearance, so the result does not depend on hashing. A
+// workload keyed by a process ("process:" pid ":" start) is found by that identity, one keyed by an
+// application ("app:" uid ":" path) by the key's text.
 struct Grouping {
-    std::unordered_map<std::string, std::size_t> slotByKey;
-    std::vector<std::pair<std::string, Group>> groups;
+    std::unordered_map<ProcessIdentity, std::size_t> byProcess;
+    std::unordered_map<std::string, std::size_t> byApp;
+    std::vector<Group> groups;
 };
 
-// Where one process belongs: the key of its workload and what the workload is called.
-struct Membership {
-    std::string key;
-    std::string name;
-    std::string association;
-    std::optional<std::string> project;
-};
-
-using IORates = std::unordered_map<ProcessIdentity, ProcessIORateTracker::Rates>;
+using IORates = std::vector<ProcessIORateTracker::Rates>;
 
 std::int64_t processorsOnline() {
     const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -65,6 +61,10 @@ std::string processKey(const ProcessIdentity& id) {
     return fmt::format("process:{}:{}", id.pid, id.started);
 }
 
+std::string appKey(const LiveProcess& p) {
+    return fmt::format("app:{}:{}", p.uid(), *p.appPath());
+}
+
 // A usable processor reading in percent of one core.
 std::optional<double> usableCPU(const LiveProcess& p) {
     const auto& cpu = p.cpu();
@@ -72,54 +72,8 @@ std::optional<double> usableCPU(const LiveProcess& p) {
     return cpu;
 }
 
-// An agent session owns every process under it; otherwise an app bundle gathers its helpers; anything else
-// stands alone, naming the nearest app bundle it was launched from.
-Membership membershipOf(const LiveProcess& p, const WorkloadIndex& index, const std::string& home) {
-    const LiveProcess* owner = index.agentOwner(p);
-    const LiveProcess* carrier = p.appPath() ? &p : nullptr;
-    if (carrier == nullptr) {
-        for (const LiveProcess* ancestor : index.ancestors(p))
-            if (ancestor->appPath()) {
-                carrier = ancestor;
-                break;
-            }
-    }
-
-    std::optional<std::string> project;
-    if (owner != nullptr) {
-        project = projectOf(owner->directory(), home);
-    } else if (carrier == nullptr) {
-        project = projectOf(p.directory(), home);
-    }
-
-    if (owner != nullptr) {
-        return Membership{
-            .key = processKey(owner->id()),
-            .name = fmt::format("{} \u00B7 PID {}", owner->agent().value_or(owner->name()), owner->id().pid),
-            .association = std::string(SnapshotEvidenceBuilder::agentAssociation),
-            .project = std::move(project),
-        };
-    }
-    if (p.appPath()) {
-        return Membership{
-            .key = fmt::format("app:{}:{}", p.uid(), *p.appPath()),
-            .name = ProcessUnderstanding::appDisplayName(*p.appPath()) + " & helpers",
-            .association = std::string(RecordedWorkload::appBundleAssociation),
-            .project = std::move(project),
-        };
-    }
-    return Membership{
-        .key = processKey(p.id()),
-        .name = fmt::format("{} \u00B7 PID {}", p.name(), p.id().pid),
-        .association = carrier != nullptr
-                           ? std::string(SnapshotEvidenceBuilder::launchAncestryPrefix) + carrier->name()
-                           : std::string(SnapshotEvidenceBuilder::individualAssociation),
-        .project = std::move(project),
-    };
-}
-
 // Adds one process's readings to its workload's sums and counts.
-void addTo(Group& g, const LiveProcess& p, const IORates& rates) {
+void addTo(Group& g, const LiveProcess& p, const ProcessIORateTracker::Rates& rates) {
     g.count += 1;
     if (const auto cpu = usableCPU(p)) {
         g.cpu += *cpu / 100.0;
@@ -130,100 +84,153 @@ void addTo(Group& g, const LiveProcess& p, const IORates& rates) {
         g.footprint = saturatingAdd(g.footprint, *p.footprint());
         g.resourceCount += 1;
     }
-    if (const auto it = rates.find(p.id()); it != rates.end()) {
-        if (it->second.read) {
-            g.read += *it->second.read;
-            g.readCount += 1;
-        }
-        if (it->second.written) {
-            g.written += *it->second.written;
-            g.writtenCount += 1;
-        }
+    if (rates.read) {
+        g.read += *rates.read;
+        g.readCount += 1;
+    }
+    if (rates.written) {
+        g.written += *rates.written;
+        g.writtenCount += 1;
     }
 }
 
-// Every process once, folded into its workload.
-Grouping groupWorkloads(const WorkloadIndex& index, const IORates& rates, const std::string& home) {
+// Every process once, folded into its workload: an agent session owns every process under it; otherwise an
+// app bundle gathers its helpers; anything else stands alone.
+Grouping groupWorkloads(const WorkloadIndex& index, const IORates& rates) {
+    const std::vector<LiveProcess>& processes = index.processes();
+    const std::vector<const LiveProcess*> owners = index.agentOwners();
     Grouping grouping;
+    grouping.byProcess.reserve(processes.size());
+    grouping.groups.reserve(processes.size());
     std::unordered_set<ProcessIdentity> walked;
-    walked.reserve(index.processes().size());
-    for (const LiveProcess& p : index.processes()) {
+    walked.reserve(processes.size());
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        const LiveProcess& p = processes[i];
         if (!walked.insert(p.id()).second) continue;
-        Membership m = membershipOf(p, index, home);
-        auto [slot, added] = grouping.slotByKey.try_emplace(m.key, grouping.groups.size());
-        if (added) {
-            grouping.groups.emplace_back(m.key, Group{.name = ForegroundEvidence::clean(m.name),
-                                                      .project = std::move(m.project),
-                                                      .association = std::move(m.association)});
+        const LiveProcess* owner = owners[i];
+        std::size_t slot = grouping.groups.size();
+        bool added = false;
+        if (owner != nullptr || !p.appPath()) {
+            const ProcessIdentity& key = owner != nullptr ? owner->id() : p.id();
+            const auto [it, fresh] = grouping.byProcess.try_emplace(key, slot);
+            slot = it->second;
+            added = fresh;
+        } else {
+            const auto [it, fresh] = grouping.byApp.try_emplace(appKey(p), slot);
+            slot = it->second;
+            added = fresh;
         }
-        addTo(grouping.groups[slot->second].second, p, rates);
+        if (added) grouping.groups.push_back(Group{.first = &p, .owner = owner});
+        addTo(grouping.groups[slot], p, rates[i]);
     }
     return grouping;
 }
 
-// One evidence row per workload, under its recording id: a key hashed once stays cached while it keeps
-// appearing, and a key that did not appear in this call leaves the cache.
-std::vector<WorkloadEvidence> workloadRows(Grouping& grouping,
-                                           std::unordered_map<std::string, std::string>& recordingIDs) {
-    std::erase_if(recordingIDs, [&](const auto& entry) { return !grouping.slotByKey.contains(entry.first); });
-    std::vector<WorkloadEvidence> rows;
-    rows.reserve(grouping.groups.size());
-    for (auto& [key, g] : grouping.groups) {
-        auto [it, added] = recordingIDs.try_emplace(key);
-        if (added) it->second = SnapshotEvidenceBuilder::recordingID(key);
-        rows.push_back(WorkloadEvidence{
-            .id = it->second,
-            .name = std::move(g.name),
-            .project = std::move(g.project),
-            .association = std::move(g.association),
-            .cpuCores = g.cpuCount >= 1 ? std::optional(g.cpu) : std::nullopt,
-            .residentBytes = g.resident,
-            .footprintBytes = g.resourceCount >= 1 ? std::optional(g.footprint) : std::nullopt,
-            .readBytesPerSecond = g.readCount >= 1 ? std::optional(g.read) : std::nullopt,
-            .writtenBytesPerSecond = g.writtenCount >= 1 ? std::optional(g.written) : std::nullopt,
-            .processCount = g.count,
-            .cpuReadableCount = g.cpuCount,
-            .resourceReadableCount = g.resourceCount,
-        });
+// Gives every workload its recording id: a key hashed once stays cached while it keeps appearing, and a key
+// that did not appear in this call leaves the cache.
+void assignRecordingIDs(Grouping& grouping, std::unordered_map<ProcessIdentity, std::string>& processIDs,
+                        std::unordered_map<std::string, std::string>& appIDs) {
+    std::erase_if(processIDs, [&](const auto& entry) { return !grouping.byProcess.contains(entry.first); });
+    std::erase_if(appIDs, [&](const auto& entry) { return !grouping.byApp.contains(entry.first); });
+    for (const auto& [identity, slot] : grouping.byProcess) {
+        auto [it, added] = processIDs.try_emplace(identity);
+        if (added) it->second = SnapshotEvidenceBuilder::recordingID(processKey(identity));
+        grouping.groups[slot].id = &it->second;
     }
-    return rows;
+    for (const auto& [key, slot] : grouping.byApp) {
+        auto [it, added] = appIDs.try_emplace(key);
+        if (added) it->second = SnapshotEvidenceBuilder::recordingID(key);
+        grouping.groups[slot].id = &it->second;
+    }
 }
 
-// The processor leaders, then memory and disk leaders not already listed.
-std::vector<WorkloadEvidence> selectWorkloads(const std::vector<WorkloadEvidence>& rows) {
-    std::vector<const WorkloadEvidence*> byCPU, byMemory, byDisk;
-    for (const auto& row : rows) {
-        byCPU.push_back(&row);
-        byMemory.push_back(&row);
-        byDisk.push_back(&row);
+// The evidence row of one workload, its texts made from its first member.
+WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const std::string& home) {
+    const LiveProcess& p = *g.first;
+    std::string name;
+    std::string association;
+    std::optional<std::string> project;
+    if (g.owner != nullptr) {
+        const LiveProcess& owner = *g.owner;
+        name = fmt::format("{} \u00B7 PID {}", owner.agent().value_or(owner.name()), owner.id().pid);
+        association = std::string(SnapshotEvidenceBuilder::agentAssociation);
+        project = projectOf(owner.directory(), home);
+    } else if (p.appPath()) {
+        name = ProcessUnderstanding::appDisplayName(*p.appPath()) + " & helpers";
+        association = std::string(RecordedWorkload::appBundleAssociation);
+    } else {
+        // The nearest app bundle it was launched from, if any; a process launched from one has no project.
+        const LiveProcess* carrier =
+            index.nearestAncestor(p.id(), [](const LiveProcess& a) { return a.appPath().has_value(); });
+        name = fmt::format("{} \u00B7 PID {}", p.name(), p.id().pid);
+        association = carrier != nullptr
+                          ? std::string(SnapshotEvidenceBuilder::launchAncestryPrefix) + carrier->name()
+                          : std::string(SnapshotEvidenceBuilder::individualAssociation);
+        if (carrier == nullptr) project = projectOf(p.directory(), home);
     }
-    std::stable_sort(byCPU.begin(), byCPU.end(), [](const WorkloadEvidence* a, const WorkloadEvidence* b) {
-        const double ca = a->cpuCores.value_or(-1), cb = b->cpuCores.value_or(-1);
+    return WorkloadEvidence{
+        .id = *g.id,
+        .name = ForegroundEvidence::clean(name),
+        .project = std::move(project),
+        .association = std::move(association),
+        .cpuCores = g.cpuCount >= 1 ? std::optional(g.cpu) : std::nullopt,
+        .residentBytes = g.resident,
+        .footprintBytes = g.resourceCount >= 1 ? std::optional(g.footprint) : std::nullopt,
+        .readBytesPerSecond = g.readCount >= 1 ? std::optional(g.read) : std::nullopt,
+        .writtenBytesPerSecond = g.writtenCount >= 1 ? std::optional(g.written) : std::nullopt,
+        .processCount = g.count,
+        .cpuReadableCount = g.cpuCount,
+        .resourceReadableCount = g.resourceCount,
+    };
+}
+
+// The processor leaders, then memory and disk leaders not already listed. Each order is the one a stable
+// sort of the workloads in order of first appearance gives, but only its leaders are put in place.
+std::vector<WorkloadEvidence> selectWorkloads(const Grouping& grouping, const WorkloadIndex& index,
+                                              const std::string& home) {
+    const std::vector<Group>& groups = grouping.groups;
+    const auto cpuOf = [](const Group& g) { return g.cpuCount >= 1 ? g.cpu : -1.0; };
+    const auto memoryOf = [](const Group& g) { return g.resourceCount >= 1 ? g.footprint : g.resident; };
+    const auto diskOf = [](const Group& g) {
+        return (g.readCount >= 1 ? g.read : 0.0) + (g.writtenCount >= 1 ? g.written : 0.0);
+    };
+    std::vector<std::size_t> order(groups.size());
+    const auto leaders = [&](std::size_t limit, auto before) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const auto end = order.begin() + static_cast<std::ptrdiff_t>(std::min(limit, order.size()));
+        std::partial_sort(order.begin(), end, order.end(), before);
+        return std::vector<std::size_t>(order.begin(), end);
+    };
+    const auto byCPU = leaders(SnapshotEvidenceBuilder::processorRows, [&](std::size_t a, std::size_t b) {
+        const double ca = cpuOf(groups[a]), cb = cpuOf(groups[b]);
         if (ca != cb) return ca > cb;
-        return a->id < b->id;
+        return *groups[a].id < *groups[b].id;
     });
-    const auto memoryOf = [](const WorkloadEvidence* w) {
-        return w->footprintBytes.value_or(w->residentBytes);
-    };
-    std::stable_sort(
-        byMemory.begin(), byMemory.end(),
-        [&](const WorkloadEvidence* a, const WorkloadEvidence* b) { return memoryOf(a) > memoryOf(b); });
-    const auto diskOf = [](const WorkloadEvidence* w) {
-        return w->readBytesPerSecond.value_or(0) + w->writtenBytesPerSecond.value_or(0);
-    };
-    std::stable_sort(byDisk.begin(), byDisk.end(), [&](const WorkloadEvidence* a, const WorkloadEvidence* b) {
-        return diskOf(a) > diskOf(b);
+    const auto byMemory = leaders(SnapshotEvidenceBuilder::memoryRows, [&](std::size_t a, std::size_t b) {
+        const std::uint64_t ma = memoryOf(groups[a]), mb = memoryOf(groups[b]);
+        if (ma != mb) return ma > mb;
+        return a < b;
+    });
+    const auto byDisk = leaders(SnapshotEvidenceBuilder::diskRows, [&](std::size_t a, std::size_t b) {
+        const double da = diskOf(groups[a]), db = diskOf(groups[b]);
+        if (da > db) return true;
+        if (db > da) return false;
+        return a < b;
     });
 
     std::vector<WorkloadEvidence> selected;
-    std::unordered_set<std::string_view> selectedIDs;
-    const auto take = [&](const std::vector<const WorkloadEvidence*>& order, std::size_t limit) {
-        for (std::size_t i = 0; i < order.size() && i < limit; ++i)
-            if (selectedIDs.insert(order[i]->id).second) selected.push_back(*order[i]);
+    std::vector<std::size_t> taken;
+    const auto take = [&](const std::vector<std::size_t>& leaders) {
+        for (const std::size_t g : leaders) {
+            if (std::find(taken.begin(), taken.end(), g) != taken.end()) continue;
+            taken.push_back(g);
+            selected.push_back(evidenceRow(groups[g], index, home));
+        }
     };
-    take(byCPU, SnapshotEvidenceBuilder::processorRows);
-    take(byMemory, SnapshotEvidenceBuilder::memoryRows);
-    take(byDisk, SnapshotEvidenceBuilder::diskRows);
+    take(byCPU);
+    take(byMemory);
+    take(byDisk);
     return selected;
 }
 
@@ -310,7 +317,8 @@ SnapshotEvidenceBuilder::SnapshotEvidenceBuilder(Host host) : host_(std::move(ho
 void SnapshotEvidenceBuilder::reset() {
     rates_.reset();
     previousIdentities_.reset();
-    recordingIDs_.clear();
+    processIDs_.clear();
+    appIDs_.clear();
 }
 
 std::string SnapshotEvidenceBuilder::recordingID(std::string_view workloadKey) {
@@ -321,11 +329,12 @@ SystemSample SnapshotEvidenceBuilder::sample(const LiveSnapshot& snapshot,
                                              std::optional<ForegroundEvidence> foreground,
                                              std::optional<HardwareEvidence> hardware, double monotonicTime) {
     const std::vector<LiveProcess>& processes = snapshot.processes();
-    const IORates rates = rates_.update(processes, monotonicTime);
+    const IORates rates = rates_.updateInOrder(processes, monotonicTime);
     const WorkloadIndex index(processes);
 
-    Grouping grouping = groupWorkloads(index, rates, host_.homeFolder);
-    std::vector<WorkloadEvidence> selected = selectWorkloads(workloadRows(grouping, recordingIDs_));
+    Grouping grouping = groupWorkloads(index, rates);
+    assignRecordingIDs(grouping, processIDs_, appIDs_);
+    std::vector<WorkloadEvidence> selected = selectWorkloads(grouping, index, host_.homeFolder);
     const Arrivals arrivals = countArrivals(processes, previousIdentities_);
 
     SystemSample result = snapshot.system();

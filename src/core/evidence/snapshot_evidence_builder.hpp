@@ -64,7 +64,10 @@ public:
 private:
     ProcessIORateTracker rates_;
     std::optional<std::unordered_set<ProcessIdentity>> previousIdentities_;
-    std::unordered_map<std::string, std::string> recordingIDs_;
+    // Recording ids of the workloads of the previous sample: those keyed by a process under its identity,
+    // those keyed by an application under the key's text.
+    std::unordered_map<ProcessIdentity, std::string> processIDs_;
+    std::unordered_map<std::string, std::string> appIDs_;
     Host host_;
 };
 

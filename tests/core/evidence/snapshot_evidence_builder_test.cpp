@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace pv {
 namespace {
@@ -215,6 +216,42 @@ TEST(SnapshotEvidenceBuilderTest, SelectionTakesProcessorThenMemoryThenDiskLeade
         plain.push_back({.pid = 100 + i, .cpu = 100.0 - i, .memory = 1000 - static_cast<std::uint64_t>(i)});
     EXPECT_EQ(builder().sample(snapshotOf(plain), std::nullopt, std::nullopt, 0).incident->workloads.size(),
               16u);
+}
+
+// A builder that has followed the processes for several samples names and orders the workloads of a
+// snapshot exactly as a new builder does: a program that replaced its image under the same identity shows
+// its new name and a reused process id gets the id of its new identity.
+TEST(SnapshotEvidenceBuilderTest, WarmSamplesNameWorkloadsAsANewBuilderWould) {
+    std::vector<Proc> procs = desktop();
+    for (int i = 0; i < 20; ++i) // more workloads than the processor leaders, with ties in every order
+        procs.push_back({.pid = 500 + i, .name = "idle" + std::to_string(i), .memory = 4096});
+    auto warm = builder();
+    warm.sample(snapshotOf(procs), std::nullopt, std::nullopt, 0);
+    procs[5].name = "git-lfs"; // pid 14 execs another program
+    procs[10].started = 9'000'000; // pid 50 is a new process
+    procs[10].cpu = 1;
+    procs.erase(procs.begin() + 12);
+    warm.sample(snapshotOf(procs), std::nullopt, std::nullopt, 5);
+    procs.push_back({.pid = 600, .name = "late", .memory = 4096});
+
+    const auto rows = [](const SystemSample& s) {
+        std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>> out;
+        for (const auto& w : s.incident->workloads)
+            out.emplace_back(w.id, w.name, w.association, w.project);
+        return out;
+    };
+    const auto fromWarm = rows(warm.sample(snapshotOf(procs), std::nullopt, std::nullopt, 10));
+    const auto fromNew = rows(builder().sample(snapshotOf(procs), std::nullopt, std::nullopt, 10));
+    EXPECT_EQ(fromWarm, fromNew);
+    const auto named = [&](std::string_view name) {
+        return std::any_of(fromWarm.begin(), fromWarm.end(), [&](const auto& r) { return std::get<1>(r) == name; });
+    };
+    EXPECT_TRUE(named("git-lfs \u00B7 PID 14"));
+    EXPECT_FALSE(named("git \u00B7 PID 14"));
+    const auto daemon = std::find_if(fromWarm.begin(), fromWarm.end(),
+                                     [](const auto& r) { return std::get<1>(r) == "daemon \u00B7 PID 50"; });
+    ASSERT_NE(daemon, fromWarm.end());
+    EXPECT_EQ(std::get<0>(*daemon), SnapshotEvidenceBuilder::recordingID("process:50:9000000"));
 }
 
 TEST(SnapshotEvidenceBuilderTest, ProcessorOrderPutsUnreadableLastAndBreaksTiesById) {
