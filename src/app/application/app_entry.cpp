@@ -1,6 +1,7 @@
 // The C entry points of libpulsevorix-app.so, the only symbols the library exports. The executable
 // finds them with dlsym (see app_library.hpp for their signatures).
 
+#include "application/heap_limits.hpp"
 #include "application/pulse_vorix_app.hpp"
 #include "application/single_instance.hpp"
 #include "application/startup_check.hpp"
@@ -22,6 +23,7 @@ PV_APP_EXPORT int pulsevorix_check_ui_resources(int argc, char** argv) {
 }
 
 PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
+    pv::HeapLimits::apply();
     const bool check = pv::PulseStartupCheck::enabled(argc, argv);
     // The self-check needs no display: with none, it runs on the offscreen platform.
     auto unset = [](const char* name) { return !std::getenv(name) || !*std::getenv(name); };
