@@ -25,7 +25,8 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$(readlink -f "$(command -v python3)")" "$work/codex"
+# The interpreter itself, not a launcher script that may stand in for it on PATH.
+cp "$(python3 -c 'import os, sys; print(os.path.realpath(sys.executable))')" "$work/codex"
 cat > "$work/tool.json" <<'JSON'
 {"session_id":"019a2b3c-4d5e-7f60-8a9b-0c1d2e3f4a5b","transcript_path":"/home/user/.codex/sessions/2025/01/01/rollout.jsonl","cwd":"/home/user/src/pulsevorix","hook_event_name":"PreToolUse","model":"gpt-5-codex","tool_name":"Bash","tool_input":{"command":"ninja -C build pv_test_records"}}
 JSON

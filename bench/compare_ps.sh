@@ -32,7 +32,8 @@ out=$("$bench" --benchmark_filter='BM_FullPass/' --benchmark_repetitions="$repet
 
 awk '
 function num(v,   m) { m = 1; if (v ~ /k$/) m = 1e3; else if (v ~ /M$/) m = 1e6; sub(/[kM]$/, "", v); return v * m }
-$1 ~ /^BM_FullPass\/[0-9]+\/.*_median$/ {
+# With repetitions the medians; a single repetition reports its one run under the plain name.
+$1 ~ /^BM_FullPass\/[0-9]+\// && ($1 ~ /_median$/ || $1 !~ /_(mean|median|stddev|cv)$/) {
     split($1, part, "/"); size = part[2]
     for (i = 1; i <= NF; i++) if (split($i, kv, "=") == 2) value[size, kv[1]] = num(kv[2])
     sizes[++n] = size
