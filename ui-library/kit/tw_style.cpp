@@ -11,6 +11,17 @@ TWStyle::TWStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))
 
 void TWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const {
+    if (element == PE_PanelMenu || element == PE_FrameMenu) {
+        // Menus and drop-down lists take the palette's surface and a hairline of its mid tone: Fusion frames
+        // them in the window colour made darker, which on a black window leaves the popup without an edge.
+        painter->save();
+        if (element == PE_PanelMenu) painter->fillRect(option->rect, option->palette.color(QPalette::Window));
+        painter->setPen(QPen(option->palette.color(QPalette::Mid), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    }
     if (element != PE_IndicatorCheckBox) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;

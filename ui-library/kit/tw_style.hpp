@@ -3,7 +3,8 @@
 // The kit's application style: Fusion, with the few primitives Fusion derives from the window colour
 // drawn from the palette's own roles instead. Fusion outlines a check box with the window colour made
 // darker, which vanishes on a black window; here the box takes the palette's mid tone, fills with the
-// highlight when on, and so reads on light and dark palettes alike.
+// highlight when on, and so reads on light and dark palettes alike. Menus and drop-down lists get an edge
+// in the mid tone for the same reason.
 
 #include <QProxyStyle>
 

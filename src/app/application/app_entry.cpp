@@ -7,8 +7,8 @@
 #include "application/startup_check.hpp"
 #include "application/ui_resource_check.hpp"
 #include "application/vorix_resources.hpp"
-#include "kit/tw_style.hpp"
 #include "shell/shell_texts.hpp"
+#include "theme/pulse_theme.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,7 +35,8 @@ PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(pv::shell_texts::productName);
     QApplication::setDesktopFileName(QStringLiteral("com.brightfold.pulsevorix"));
-    QApplication::setStyle(new tw::TWStyle);
+    QApplication::setApplicationVersion(QStringLiteral(PULSEVORIX_VERSION));
+    pv::applyApplicationTheme();
     if (const auto& icon = pv::PulseArtwork::appIcon()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
 
     // One instance per session, decided before anything opens the user's stores; the self-check always

@@ -2,6 +2,7 @@
 
 
 #include "application/quit_review.hpp"
+#include "application/vorix_resources.hpp"
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "lifecycle/app_updates.hpp"
@@ -33,7 +34,8 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
                              Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), live_(std::move(live)), diagnosis_(std::move(diagnosis)),
       destination_(shell_texts::initialDestination) {
-    // Closing the last window never ends the program: the tray status keeps it running.
+    // Closing the last window never ends the program by itself: with a tray host the tray status keeps it
+    // running, and without one the closing goes through the quit review (windowMayClose).
     QApplication::setQuitOnLastWindowClosed(false);
     // A hidden application keeps no icon bitmaps.
     if (!live_->clearIconCache) live_->clearIconCache = [] { ProcessIconCache::images().clear(); };
@@ -92,6 +94,9 @@ void PulseVorixApp::openMainWindow() {
         auto* content = new DashboardWindowContent(*diagnosis_, *live_, std::move(dashboard),
                                                    [this](const QUuid& id, bool visible) { reportSurface(id, visible); });
         mainWindow_ = new MainWindow(content);
+        // Installed after the content's monitoring surface, so this filter sees a close first and a close
+        // the quit review refuses never reaches the surface as the window's closing.
+        mainWindow_->installEventFilter(this);
         // The update items sit between About and Settings.
         QMenu* menu = mainWindow_->applicationMenu();
         new VorixUpdateMenu(*updates_, *menu, mainWindow_->settingsAction());
@@ -164,6 +169,7 @@ void PulseVorixApp::openSettings() {
         auto* layout = new QVBoxLayout(window);
         layout->addWidget(new PlaceholderPage(shell_texts::settingsTitle, window));
         window->resize(520, 360);
+        window->installEventFilter(this);
         settingsWindow_ = window;
     }
     settingsWindow_->show();
@@ -171,9 +177,38 @@ void PulseVorixApp::openSettings() {
     settingsWindow_->activateWindow();
 }
 
+bool PulseVorixApp::trayAvailable() const {
+    return options_.trayAvailable ? options_.trayAvailable() : TrayStatus::available();
+}
+
+bool PulseVorixApp::windowMayClose(QWidget* closing) {
+    if (trayAvailable()) return true;
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data()})
+        if (window && window != closing && window->isVisible()) return true;
+    return requestQuit();
+}
+
+bool PulseVorixApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched->isWidgetType() &&
+        !windowMayClose(static_cast<QWidget*>(watched))) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void PulseVorixApp::showAbout() {
-    QMessageBox::about(mainWindow_, shell_texts::aboutItem,
-                       shell_texts::productName + QStringLiteral("\n\n") + shell_texts::aboutText);
+    if (!aboutBox_) {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, shell_texts::aboutItem,
+                                    shell_texts::aboutText(QStringLiteral(PULSEVORIX_VERSION)), QMessageBox::Ok,
+                                    mainWindow_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        if (const auto& icon = PulseArtwork::appIcon())
+            box->setIconPixmap(QPixmap::fromImage(*icon).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        aboutBox_ = box;
+    }
+    aboutBox_->open();
+    aboutBox_->raise();
 }
 
 } // namespace pv

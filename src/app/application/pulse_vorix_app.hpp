@@ -2,7 +2,9 @@
 
 // The windowed application: the composition root that owns, for the life of the process, the objects every
 // window shares (the live model and the diagnosis controller), builds the main window, the tray status and
-// the Settings window, and runs every quit request through one review. Closing windows never quits.
+// the Settings window, and runs every quit request through one review. With a tray host, closing windows
+// never quits: the program lives on in the tray. Without one, closing the last window is a quit request, so
+// the program is never left running with no way back to it.
 
 #include "lifecycle/update_framework.hpp"
 #include "lifecycle/vorix_launch_at_login.hpp"
@@ -13,6 +15,7 @@
 #include "shell/dashboard_routing.hpp"
 #endif
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,6 +44,8 @@ public:
         std::function<bool(const QString& appName, const std::optional<QString>& activeWork)> review;
         // The login item behind "Launch at Login"; the user's autostart entry when empty (tests put fakes in).
         std::optional<VorixLaunchAtLogin::Service> loginService;
+        // Whether the desktop has a tray host now; TrayStatus::available() when empty (tests put answers in).
+        std::function<bool()> trayAvailable;
         // The update framework; this build's has no configuration.
         std::shared_ptr<UpdateFramework> updateFramework = std::make_shared<UnconfiguredUpdateFramework>();
     };
@@ -72,6 +77,9 @@ public:
     TrayStatus* tray() const { return tray_.get(); }
     AppUpdates& updates() { return *updates_; }
     VorixLaunchAtLogin& launchAtLogin() { return *login_; }
+    // The About box while it is open.
+    QMessageBox* aboutBox() const { return aboutBox_; }
+    void showAbout();
 
 private:
     void reportSurface(const QUuid& id, bool visible);
@@ -79,9 +87,13 @@ private:
     QWidget* pageFor(const QString& destination, DashboardPage page, QWidget* parent);
     void startLive();
     void openSettings();
-    void showAbout();
     void commitData(QSessionManager& manager);
     bool review();
+    bool trayAvailable() const;
+    // A window of the program is closing: true when it may close. Without a tray host the last window's
+    // closing asks to quit, and a quit the review keeps from happening keeps the window open.
+    bool windowMayClose(QWidget* closing);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Options options_;
     std::unique_ptr<LiveViewModel> live_;
@@ -93,6 +105,7 @@ private:
     std::optional<LivePage> shownLivePage_;
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
+    QPointer<QMessageBox> aboutBox_;
     std::unique_ptr<AppUpdates> updates_;
     std::unique_ptr<VorixLaunchAtLogin> login_;
     std::unique_ptr<TrayStatus> tray_;

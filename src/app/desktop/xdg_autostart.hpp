@@ -26,6 +26,8 @@ public:
     static std::optional<QString> installedEntryFor(const QString& executable);
 
     QString entryPath() const;
+    // Whether enable() can work: an installed program with its desktop entry.
+    bool registrable() const { return installedEntry_.has_value() && !executable_.isEmpty(); }
     bool enabled() const;
     // Writes the entry atomically (mode 0644; the folder is made when missing). False when it could not.
     bool enable();

@@ -3,14 +3,12 @@
 #include "diagnosis/diagnosis_texts.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 
+#include "desktop/file_panel.hpp"
 #include "exchange/export_file.hpp"
 #include "exchange/incident_trace_export.hpp"
 #include "exchange/profile_importer.hpp"
 #include "live/future_steps.hpp"
 
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,29 +20,14 @@ namespace pv {
 
 namespace {
 
-// Qt's own panel, so it can carry the sentence about what the file holds.
-QFileDialog* filePanel(QFileDialog::AcceptMode mode, const char* filter, const char* message) {
-    auto* panel = new QFileDialog(nullptr, QString(), QString(), QString::fromUtf8(filter));
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(mode);
-    panel->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
-        auto* label = new QLabel(QString::fromUtf8(message), panel);
-        label->setWordWrap(true);
-        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
-    }
-    return panel;
-}
-
 using ImportResult = std::variant<ImportedProfile, std::string>;
 
 } // namespace
 
 void DiagnosisViewModel::importProfile() {
     delete importPanel_.data();
-    QFileDialog* panel = filePanel(QFileDialog::AcceptOpen, diagnosis_texts::importFilter,
-                                   diagnosis_texts::importMessage);
+    QFileDialog* panel = filePanel(QFileDialog::AcceptOpen, QString::fromUtf8(diagnosis_texts::importFilter),
+                                   QString::fromUtf8(diagnosis_texts::importMessage));
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!path.isEmpty()) importProfileFile(path);
     });
@@ -86,11 +69,11 @@ QFileDialog* DiagnosisViewModel::exportPanel() const { return qobject_cast<QFile
 void DiagnosisViewModel::exportTrace() {
     if (!report_) return;
     delete exportPanel_.data();
-    QFileDialog* panel = filePanel(QFileDialog::AcceptSave, diagnosis_texts::exportFilter,
-                                   diagnosis_texts::exportMessage);
-    panel->setDefaultSuffix(QStringLiteral("json"));
-    panel->selectFile(QString::fromUtf8(IncidentTraceExport::defaultFileName.data(),
-                                        static_cast<qsizetype>(IncidentTraceExport::defaultFileName.size())));
+    QFileDialog* panel =
+        filePanel(QFileDialog::AcceptSave, QString::fromUtf8(diagnosis_texts::exportFilter),
+                  QString::fromUtf8(diagnosis_texts::exportMessage),
+                  QString::fromUtf8(IncidentTraceExport::defaultFileName.data(),
+                                    static_cast<qsizetype>(IncidentTraceExport::defaultFileName.size())));
     // The report of this moment is the one written, whatever is shown when the panel closes.
     connect(panel, &QFileDialog::fileSelected, this, [this, shown = *report_](const QString& path) {
         if (!path.isEmpty()) writeTrace(shown, path);

@@ -22,10 +22,18 @@ inline const QString launchAtLogin = QStringLiteral("Launch at Login");
 inline const QString loginNeedsApproval = QStringLiteral("Allow it in your desktop\u2019s startup applications.");
 inline const QString loginChangeFailed =
     QStringLiteral("Couldn\u2019t change the login setting. Check your desktop\u2019s startup applications.");
+// A program run from its build folder has no installed desktop entry for the autostart entry to start.
+inline const QString loginNeedsInstalledProgram =
+    QStringLiteral("Couldn\u2019t change the login setting: only the installed PulseVorix can start at login.");
 
 // Completion notices.
 inline const QString notifyWhenDiagnosisFinishes = QStringLiteral("Notify When Diagnosis Finishes");
-inline const QString allowNotifications = QStringLiteral("Allow notifications in Settings.");
+// Linux asks no permission for notices: they fail only where the program is not installed or no
+// notification server offers actions.
+inline const QString noticesNeedInstalledProgram =
+    QStringLiteral("Only the installed PulseVorix can post notifications.");
+inline const QString noNotificationServer =
+    QStringLiteral("No notification server with actions answers on this desktop.");
 inline const QString diagnosisCompleteTitle = QStringLiteral("Performance diagnosis complete");
 inline const QString diagnosisCompleteBody = QStringLiteral("Open PulseVorix to review the report.");
 

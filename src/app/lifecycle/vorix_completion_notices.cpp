@@ -69,13 +69,15 @@ VorixCompletionNoticeToggle::VorixCompletionNoticeToggle(QString title, UserDefa
     : QWidget(parent), defaults_(defaults),
       enabled_(defaults.boolean(VorixCompletionNotices::defaultsKey).value_or(false)) {
     std::tie(toggle_, note_) = buildToggleRow(*this, title);
-    note_->setText(lifecycle_texts::allowNotifications);
     connect(toggle_, &QCheckBox::clicked, this, [this](bool wanted) {
         // The stored state stays shown until the answer arrives.
         refresh();
         VorixCompletionNotices::setEnabled(wanted, defaults_, this, [this, wanted](bool stored) {
             enabled_ = stored;
             unavailable_ = wanted && !stored;
+            // Say which of the two kept notices away.
+            note_->setText(VorixCompletionNotices::isAvailable() ? lifecycle_texts::noNotificationServer
+                                                                 : lifecycle_texts::noticesNeedInstalledProgram);
             refresh();
             emit answered();
         });

@@ -16,6 +16,7 @@ VorixLaunchAtLogin::Service VorixLaunchAtLogin::Service::autostart() {
         [entry] { return entry->enabled() ? Status::enabled : Status::notRegistered; },
         [entry] { return entry->enable(); },
         [entry] { return entry->disable(); },
+        [entry] { return entry->registrable(); },
     };
 }
 
@@ -29,6 +30,8 @@ void VorixLaunchAtLogin::set(bool wanted) {
     const bool succeeded = wanted ? service_.registerItem() : service_.unregisterItem();
     if (succeeded)
         message_.reset();
+    else if (wanted && service_.registrable && !service_.registrable())
+        message_ = lifecycle_texts::loginNeedsInstalledProgram;
     else
         message_ = lifecycle_texts::loginChangeFailed;
     // Whatever was wanted, the toggle shows what the system now reports.

@@ -24,6 +24,9 @@ public:
         std::function<Status()> status;
         std::function<bool()> registerItem;    // false when the change failed
         std::function<bool()> unregisterItem;  // false when the change failed
+        // Whether this program can be registered at all; empty means it can. A failed registration of a
+        // program that cannot says so instead of the general failure.
+        std::function<bool()> registrable;
 
         // The user's XDG autostart entry for this program.
         static Service autostart();

@@ -1,6 +1,7 @@
 #include "live/live_controls_row.hpp"
 
 #include "kit/tw_symbols.hpp"
+#include "live/face_menu.hpp"
 #include "live/fitting_row.hpp"
 #include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
@@ -50,7 +51,7 @@ protected:
 
 LiveControlsRow::LiveControlsRow(LiveViewModel& live, LivePage page, QWidget* parent)
     : QWidget(parent), live_(live), page_(page) {
-    setFont(TextStyles::body());
+    setFont(TextStyles::theme());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -68,7 +69,7 @@ LiveControlsRow::LiveControlsRow(LiveViewModel& live, LivePage page, QWidget* pa
     search_->setPlaceholderText(live_texts::searchPlaceholder);
     search_->setAccessibleName(live_texts::searchLabel);
     search_->setToolTip(live_texts::searchHelp);
-    search_->setFont(TextStyles::body());
+    search_->setFont(TextStyles::theme());
     // The frame around it draws the field; a style sheet above the page would otherwise paint a light box.
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     {
@@ -115,10 +116,11 @@ LiveControlsRow::LiveControlsRow(LiveViewModel& live, LivePage page, QWidget* pa
         group_->setToolTip(live_texts::groupHelp);
         group_->setStyleSheet(live_look::outlinedButton());
         tint(group_, PulseTheme::mintInk);
-        auto* menu = new QMenu(group_);
+        auto* menu = new FaceMenu(group_);
         for (const auto& [grouping, raw] : JsonEnumTable<ProcessGrouping>::entries) {
+            // Each item reads as its raw value and shows it in lower case.
             const QString name = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-            QAction* item = menu->addAction(name.toLower());
+            QAction* item = menu->addItem(name, name.toLower());
             item->setData(static_cast<int>(grouping));
             connect(item, &QAction::triggered, this, [this, g = grouping] { live_.setGrouping(g); });
         }
@@ -132,7 +134,7 @@ LiveControlsRow::LiveControlsRow(LiveViewModel& live, LivePage page, QWidget* pa
     stop_->setPopupMode(QToolButton::InstantPopup);
     stop_->setStyleSheet(live_look::outlinedButton());
     tint(stop_, PulseTheme::mintInk);
-    auto* stopMenu = new QMenu(stop_);
+    auto* stopMenu = new FaceMenu(stop_);
     connect(stopMenu, &QMenu::aboutToShow, this, &LiveControlsRow::fillStopMenu);
     stop_->setMenu(stopMenu);
     actionRow->addWidget(stop_);
@@ -187,7 +189,7 @@ void LiveControlsRow::showControls() {
 }
 
 void LiveControlsRow::fillStopMenu() {
-    QMenu* menu = stop_->menu();
+    auto* menu = static_cast<FaceMenu*>(stop_->menu());
     menu->clear();
     const auto selected = static_cast<qsizetype>(live_.state().selection.size());
     QAction* picked = menu->addAction(live_texts::stopSelected(selected));
@@ -200,7 +202,7 @@ void LiveControlsRow::fillStopMenu() {
     connect(all, &QAction::triggered, this, [this] { live_.prepare(live_.rows(page_).values()); });
     if (page_ == LivePage::agents) {
         menu->addSeparator();
-        QAction* families = menu->addAction(live_texts::stopFamilies);
+        QAction* families = menu->addItem(live_texts::stopFamiliesLabel, live_texts::stopFamilies);
         families->setEnabled(!rows.empty());
         connect(families, &QAction::triggered, this, [this] { live_.prepareFamilies(live_.rows(page_).values()); });
     }

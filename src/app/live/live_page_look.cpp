@@ -15,6 +15,16 @@ void tint(QWidget* widget, const tw::TWColor& color) {
     widget->setPalette(palette);
 }
 
+QString pageSymbol(LivePage page) {
+    switch (page) {
+    case LivePage::workloads: return QStringLiteral("list.bullet.indent");
+    case LivePage::ports: return QStringLiteral("network");
+    case LivePage::agents: return QStringLiteral("terminal");
+    case LivePage::memory: return QStringLiteral("memorychip");
+    }
+    return {};
+}
+
 QString outlinedButton() {
     return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 7px; padding: 7px 11px; }"
                           "QToolButton::menu-indicator { image: none; width: 0; }")

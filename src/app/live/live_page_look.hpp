@@ -4,6 +4,7 @@
 // chrome of the menus and small buttons of the controls row.
 
 #include "kit/tw_color.hpp"
+#include "live/live_page.hpp"
 
 #include <QString>
 
@@ -16,5 +17,8 @@ void tint(QWidget* widget, const tw::TWColor& color);
 
 // The style sheet of an outlined tool button: mint outline at 35 %, radius 7, insets 11 by 7, no menu arrow.
 QString outlinedButton();
+
+// The symbol of a live page: its sidebar entry's and its table's empty state's.
+QString pageSymbol(LivePage page);
 
 } // namespace pv::live_look

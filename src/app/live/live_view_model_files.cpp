@@ -1,15 +1,13 @@
 // The two duties of the live model that touch files: the redacted snapshot export the user asks for, and
 // the lifecycle journal restored once and saved after every change.
 
+#include "desktop/file_panel.hpp"
 #include "exchange/export_file.hpp"
 #include "exchange/snapshot_export.hpp"
 #include "live/future_steps.hpp"
 #include "live/live_texts.hpp"
 #include "live/live_view_model.hpp"
 
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,19 +18,10 @@ void LiveViewModel::exportSnapshot() {
     // The document holds the snapshot of this moment, not the one current when the panel closes.
     LiveSnapshot kept = *state_.snapshot;
     delete exportPanel_.data();
-    auto* panel = new QFileDialog(nullptr, QString(), QString(), QString::fromUtf8(LiveTexts::exportFilter));
-    // Qt's own panel, so it can carry the sentence on what the document leaves out.
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setDefaultSuffix(QStringLiteral("json"));
-    panel->selectFile(QString::fromUtf8(LiveTexts::exportFileName));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
-        auto* message = new QLabel(QString::fromUtf8(LiveTexts::exportMessage), panel);
-        message->setWordWrap(true);
-        grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    // The panel carries the sentence on what the document leaves out.
+    QFileDialog* panel = filePanel(QFileDialog::AcceptSave, QString::fromUtf8(LiveTexts::exportFilter),
+                                   QString::fromUtf8(LiveTexts::exportMessage),
+                                   QString::fromUtf8(LiveTexts::exportFileName));
     connect(panel, &QFileDialog::fileSelected, this, [this, kept = std::move(kept)](const QString& path) {
         if (!path.isEmpty()) writeSnapshotExport(kept, path);
     });

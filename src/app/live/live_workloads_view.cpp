@@ -58,7 +58,7 @@ public:
         text->addWidget(title_);
         lede_ = new QLabel(lede, this);
         lede_->setWordWrap(true);
-        lede_->setFont(TextStyles::body());
+        lede_->setFont(TextStyles::theme());
         live_look::tint(lede_, PulseTheme::secondaryInk);
         text->addWidget(lede_);
         row->addLayout(text);
@@ -139,6 +139,7 @@ LiveWorkloadsView::LiveWorkloadsView(LiveViewModel& live, LivePage page, QWidget
     column->addWidget(buildWorkArea(), 1);
     if (QWidget* bottom = footer()) {
         auto* footerColumn = new QWidget(this);
+        footerColumn_ = footerColumn;
         auto* footerLayout = new QVBoxLayout(footerColumn);
         footerLayout->setContentsMargins(0, 0, 0, 0);
         footerLayout->setSpacing(footerSpacing);
@@ -242,7 +243,7 @@ QWidget* LiveWorkloadsView::buildWorkArea() {
     spinner->setFixedSize(160, 6);
     progressColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     progressText_ = new QLabel(live_texts::readingProcesses, progress_);
-    progressText_->setFont(TextStyles::body());
+    progressText_->setFont(TextStyles::theme());
     live_look::tint(progressText_, PulseTheme::secondaryInk);
     progressColumn->addWidget(progressText_, 0, Qt::AlignHCenter);
     progressColumn->addStretch(1);
@@ -259,10 +260,13 @@ QWidget* LiveWorkloadsView::buildWorkArea() {
     inspectorPane_ = new QScrollArea(split_);
     inspectorPane_->setWidgetResizable(true);
     inspectorPane_->setFrameShape(QFrame::NoFrame);
-    // The page's background under the inspector, also where a style sheet above the page would paint Qt's own.
-    inspectorPane_->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }"
-                                                 " QScrollArea > QWidget#qt_scrollarea_viewport { background: %1; }")
-                                      .arg(PulseTheme::fog.toQColor().name()));
+    // The page's background under the inspector, through the palette: a style sheet here would hand the
+    // pane's scroll bar to the style-sheet style, which draws it light.
+    QPalette fog = inspectorPane_->palette();
+    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
+    inspectorPane_->setPalette(fog);
+    inspectorPane_->setAutoFillBackground(true);
+    inspectorPane_->viewport()->setAutoFillBackground(true);
     inspectorPane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     inspectorPane_->setMinimumWidth(LivePageFrame::inspectorMinimumWidth);
     inspectorPane_->setMaximumWidth(LivePageFrame::inspectorMaximumWidth);

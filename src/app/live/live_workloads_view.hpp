@@ -60,6 +60,8 @@ public:
     LiveControlsRow* controls() const { return controls_; }
     ProcessTablePane* processTable() const { return table_; }
     QScrollArea* inspectorPane() const { return inspectorPane_; }
+    // The footer's column, the page's last row.
+    QWidget* footerColumn() const { return footerColumn_; }
     // Present on the Memory page only: the card the memory chart sits in.
     tw::TWCard* memoryChartCard() const { return chartCard_; }
     // Whether the toolbar sits beside the heading (else below it).
@@ -118,6 +120,7 @@ private:
     QSplitter* split_ = nullptr;
     ProcessTablePane* table_ = nullptr;
     QScrollArea* inspectorPane_ = nullptr;
+    QWidget* footerColumn_ = nullptr;
     QPointer<LivePopover> popover_;
     StopReviewPresenter* reviewSheet_ = nullptr;
 };

@@ -93,11 +93,11 @@ void ProcessStopHistoryView::build() {
     entries_ = static_cast<int>(entries.size());
     if (entries.empty()) {
         cursor.setBlockFormat(block(0));
-        cursor.insertText(qText(StopHistory::empty), characters(TextStyles::body(), PulseTheme::ink));
+        cursor.insertText(qText(StopHistory::empty), characters(TextStyles::theme(), PulseTheme::ink));
         list_->moveCursor(QTextCursor::Start);
         return;
     }
-    const QTextCharFormat heading = characters(TextStyles::body(QFont::Medium), PulseTheme::ink);
+    const QTextCharFormat heading = characters(TextStyles::theme(QFont::Medium), PulseTheme::ink);
     const QTextCharFormat sentence = characters(TextStyles::callout(), PulseTheme::ink);
     const QTextCharFormat path = characters(TextStyles::caption(), PulseTheme::secondaryInk);
     cursor.beginEditBlock();

@@ -1,5 +1,6 @@
 #include "live/process_table_pane.hpp"
 
+#include "kit/tw_symbols.hpp"
 #include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
 #include "live/process_table_model.hpp"
@@ -29,6 +30,11 @@ ProcessTablePane::ProcessTablePane(LiveViewModel& live, LivePage page, QWidget* 
     // The empty state, laid over the table.
     empty_ = new QWidget(table_->viewport());
     auto* emptyColumn = new QVBoxLayout(empty_);
+    // The page's symbol above the title, as the sidebar shows it.
+    emptySymbol_ = new QLabel(empty_);
+    emptySymbol_->setAlignment(Qt::AlignCenter);
+    emptySymbol_->setPixmap(tw::TWSymbols::icon(live_look::pageSymbol(page_), PulseTheme::secondaryInk.toQColor())
+                                .pixmap(QSize(emptySymbolPixels, emptySymbolPixels), devicePixelRatioF()));
     emptyTitle_ = new QLabel(empty_);
     emptyTitle_->setFont(TextStyles::system(TextStyles::title2Pixels, QFont::DemiBold));
     emptyTitle_->setAlignment(Qt::AlignCenter);
@@ -43,6 +49,7 @@ ProcessTablePane::ProcessTablePane(LiveViewModel& live, LivePage page, QWidget* 
     clearSearch_->setStyleSheet(live_look::outlinedButton());
     tint(clearSearch_, PulseTheme::mintInk);
     emptyColumn->addStretch(1);
+    emptyColumn->addWidget(emptySymbol_);
     emptyColumn->addWidget(emptyTitle_);
     emptyColumn->addWidget(emptyText_);
     emptyColumn->addWidget(clearSearch_, 0, Qt::AlignHCenter);
@@ -74,6 +81,11 @@ bool ProcessTablePane::eventFilter(QObject* watched, QEvent* event) {
 
 QString ProcessTablePane::emptyTitle() const {
     return empty_->isHidden() ? QString() : emptyTitle_->text();
+}
+
+QString ProcessTablePane::emptySymbol() const {
+    if (empty_->isHidden() || emptySymbol_->isHidden() || emptySymbol_->pixmap().isNull()) return {};
+    return live_look::pageSymbol(page_);
 }
 
 void ProcessTablePane::showSelection() {

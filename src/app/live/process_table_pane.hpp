@@ -25,6 +25,8 @@ public:
     ProcessTableModel* tableModel() const { return model_; }
     // The empty state's title, or empty while rows show.
     QString emptyTitle() const;
+    // The empty state's symbol (a name of the kit's symbols), or empty while rows show.
+    QString emptySymbol() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,6 +41,8 @@ private:
     ProcessTableModel* model_ = nullptr;
     ProcessTableView* table_ = nullptr;
     QWidget* empty_ = nullptr;
+    static constexpr int emptySymbolPixels = 36;
+    QLabel* emptySymbol_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QToolButton* clearSearch_ = nullptr;

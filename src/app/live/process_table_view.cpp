@@ -6,6 +6,7 @@
 #include "live/process_table_header.hpp"
 #include "live/process_table_model.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -63,9 +64,8 @@ ProcessTableView::ProcessTableView(LiveViewModel& live, LivePage page, QWidget* 
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(13);
-    setFont(font);
+    // The table pane is set in the theme's sans face at 13 px.
+    setFont(TextStyles::theme(QFont::Normal, TextStyles::tablePixels));
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::black);

@@ -31,7 +31,7 @@ ResourceEvidenceView::ResourceEvidenceView(QWidget* parent) : LivePopover(fixedS
     done_ = new VorixButton(qText(ResourceEvidence::done), false, this);
     column->addLayout(popoverHeader(header, done_, qText(ResourceEvidence::doneLabel), this));
 
-    waiting_ = new TextLine(TextStyles::body(), PulseTheme::secondaryInk, false, this);
+    waiting_ = new TextLine(TextStyles::theme(), PulseTheme::secondaryInk, false, this);
     waiting_->display(ResourceEvidence::waiting);
     status_ = new TextLine(TextStyles::caption(), PulseTheme::secondaryInk, false, this);
     column->addWidget(waiting_);
@@ -64,9 +64,9 @@ void ResourceEvidenceView::buildSections(const ResourceEvidence& evidence) {
         for (const ResourceEvidence::Row& row : section.rows) {
             auto* line = new QHBoxLayout;
             line->setSpacing(16);
-            auto* label = singleLine(qText(row.label), TextStyles::body(), PulseTheme::secondaryInk, card);
+            auto* label = singleLine(qText(row.label), TextStyles::theme(), PulseTheme::secondaryInk, card);
             // The system face's digits share one width, so a changing reading keeps its place.
-            auto* value = singleLine(qText(row.value), TextStyles::body(), PulseTheme::ink, card);
+            auto* value = singleLine(qText(row.value), TextStyles::theme(), PulseTheme::ink, card);
             value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
             value->setAccessibleName(label->text() + QStringLiteral(": ") + value->text());
             line->addWidget(label, 0, Qt::AlignBaseline);

@@ -75,7 +75,7 @@ ContributorRow::ContributorRow(const LiveProcess& process, QWidget* parent) : QA
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* name = new ElidedLabel(this);
-    name->setFont(TextStyles::body(QFont::Medium));
+    name->setFont(TextStyles::theme(QFont::Medium));
     name_ = name;
     auto* subtitle = new ElidedLabel(this);
     subtitle->setFont(TextStyles::caption());
@@ -85,7 +85,7 @@ ContributorRow::ContributorRow(const LiveProcess& process, QWidget* parent) : QA
     column->addWidget(subtitle_);
     row->addLayout(column, 1);
     row->addSpacing(12);
-    value_ = singleLine(QString(), TextStyles::body(), PulseTheme::mintInk, this);
+    value_ = singleLine(QString(), TextStyles::theme(), PulseTheme::mintInk, this);
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value_);
     // The row is one target: its parts neither take the pointer nor speak on their own.
@@ -140,7 +140,7 @@ TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& li
     done_ = new VorixButton(qt(TopContributors::done), false, this);
     column->addLayout(popoverHeader(heading_, done_, qt(TopContributors::done), this));
 
-    empty_ = wrappingText(qt(TopContributors::emptyText(metric_)), TextStyles::body(), PulseTheme::secondaryInk, this);
+    empty_ = wrappingText(qt(TopContributors::emptyText(metric_)), TextStyles::theme(), PulseTheme::secondaryInk, this);
     column->addWidget(empty_);
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(spacing);

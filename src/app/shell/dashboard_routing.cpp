@@ -1,22 +1,9 @@
 #include "shell/dashboard_routing.hpp"
 
+#include "live/live_page_look.hpp"
 #include "shell/shell_texts.hpp"
 
 namespace pv {
-
-namespace {
-
-QString symbolOf(LivePage page) {
-    switch (page) {
-    case LivePage::workloads: return QStringLiteral("list.bullet.indent");
-    case LivePage::ports: return QStringLiteral("network");
-    case LivePage::agents: return QStringLiteral("terminal");
-    case LivePage::memory: return QStringLiteral("memorychip");
-    }
-    return {};
-}
-
-} // namespace
 
 DashboardPage routeFor(const QString& destination) {
     for (const auto& [page, raw] : JsonEnumTable<LivePage>::entries)
@@ -31,7 +18,7 @@ const std::vector<SidebarSection>& sidebarSections() {
     static const std::vector<SidebarSection> sections = [] {
         SidebarSection live{shell_texts::liveHeading, {}};
         for (const auto& [page, raw] : JsonEnumTable<LivePage>::entries)
-            live.entries.push_back({QString::fromUtf8(raw.data(), qsizetype(raw.size())), symbolOf(page)});
+            live.entries.push_back({QString::fromUtf8(raw.data(), qsizetype(raw.size())), live_look::pageSymbol(page)});
         SidebarSection investigate{shell_texts::investigateHeading,
                                    {{shell_texts::fansDestination, QStringLiteral("fan")},
                                     {shell_texts::appAccessDestination, QStringLiteral("lock.shield")},

@@ -7,10 +7,30 @@
 #include "shell/sidebar.hpp"
 #include "theme/pulse_theme.hpp"
 
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace pv {
+
+namespace {
+
+// A frameless vertical scroller around `content` on a `background` that fills the whole column.
+QScrollArea* scrolling(QWidget* content, QWidget* parent, const tw::TWColor& background) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette colours = area->palette();
+    colours.setColor(QPalette::Window, background.toQColor());
+    area->setPalette(colours);
+    area->setAutoFillBackground(true);
+    area->viewport()->setAutoFillBackground(true);
+    if (content) area->setWidget(content);
+    return area;
+}
+
+} // namespace
 
 DashboardView::DashboardView(DiagnosisViewModel& diagnosis, LiveViewModel& live, Options options, QWidget* parent)
     : QWidget(parent), diagnosis_(diagnosis), live_(live), options_(std::move(options)),
@@ -21,15 +41,15 @@ DashboardView::DashboardView(DiagnosisViewModel& diagnosis, LiveViewModel& live,
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
-    sidebar_ = new Sidebar(diagnosis_, live_, split);
-    detail_ = new QWidget(split);
-    detail_->setAutoFillBackground(true);
-    QPalette fog = detail_->palette();
-    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-    detail_->setPalette(fog);
-    auto* detailLayout = new QVBoxLayout(detail_);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    split->addWidget(sidebar_);
+    sidebar_ = new Sidebar(diagnosis_, live_);
+    // Each column scrolls when the window is smaller than what it needs (a laptop screen), so nothing is cut
+    // off; above that size the page fills the column.
+    auto* sidebarScroll = scrolling(sidebar_, split, VorixPalette::canvas);
+    sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebarScroll->setMinimumWidth(Sidebar::minimumWidth);
+    sidebarScroll->setMaximumWidth(Sidebar::maximumWidth);
+    detail_ = scrolling(nullptr, split, PulseTheme::fog);
+    split->addWidget(sidebarScroll);
     split->addWidget(detail_);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -77,11 +97,11 @@ void DashboardView::consumeRequest() {
 
 void DashboardView::showPage() {
     sidebar_->showDestination(destination_);
-    delete page_;
+    delete detail_->takeWidget();
     const DashboardPage route = routeFor(destination_);
     page_ = options_.pages ? options_.pages(destination_, route, detail_) : nullptr;
     if (!page_) page_ = new PlaceholderPage(destination_, detail_);
-    detail_->layout()->addWidget(page_);
+    detail_->setWidget(page_);
 }
 
 void DashboardView::markSlowMoment() {

@@ -11,6 +11,7 @@
 #endif
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -62,7 +63,7 @@ private:
     Options options_;
     QString destination_;
     Sidebar* sidebar_ = nullptr;
-    QWidget* detail_ = nullptr;
+    QScrollArea* detail_ = nullptr;
     QPointer<QWidget> page_;
     bool shownOnce_ = false;
 };

@@ -139,7 +139,7 @@ void HelpOverlay::paintEvent(QPaintEvent*) {
     bubbleShadow.paint(painter, frame, cornerRadius);
     QPainterPath shape;
     shape.addRoundedRect(frame, cornerRadius, cornerRadius);
-    painter.fillPath(shape, QColor::fromRgbF(0.055f, 0.085f, 0.073f));
+    painter.fillPath(shape, PulseTheme::helpFill.toQColor());
     painter.setPen(QPen(PulseTheme::mintInk.opacity(0.28).toQColor(), 1));
     painter.drawPath(shape);
     QTextDocument document;
@@ -179,6 +179,10 @@ protected:
         case QEvent::Hide:
             if (auto* overlay = HelpOverlay::of(element)) overlay->clear(element);
             break;
+        case QEvent::ToolTip:
+            // One help per hover: where the page draws the bubble, the desktop's tooltip stays away; the
+            // tooltip text stays set, for assistive technology and for pages without a bubble.
+            return HelpOverlay::of(element) != nullptr;
         default: break;
         }
         return false;

@@ -3,7 +3,9 @@
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
 
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pv {
@@ -40,7 +42,6 @@ MainWindow::MainWindow(DashboardWindowContent* content, QWidget* parent) : QMain
     setWindowTitle(shell_texts::mainWindowTitle);
     pulseTheme(this);
     setCentralWidget(content_);
-    resize(defaultWidth, defaultHeight);
 
     QMenu* menu = menuBar()->addMenu(shell_texts::menuTitle);
     applicationMenu_ = menu;
@@ -55,6 +56,15 @@ MainWindow::MainWindow(DashboardWindowContent* content, QWidget* parent) : QMain
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::NoRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
+
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : QSize(defaultWidth, defaultHeight * 2);
+    resize(firstSize(available, menuBar()->sizeHint().height(), minimumSizeHint()));
+}
+
+QSize MainWindow::firstSize(const QSize& available, int menuBarHeight, const QSize& minimum) {
+    const QSize room(available.width() - frameAllowance / 4, available.height() - frameAllowance);
+    return QSize(defaultWidth, defaultHeight + menuBarHeight).boundedTo(room).expandedTo(minimum);
 }
 
 void MainWindow::bringForward() {

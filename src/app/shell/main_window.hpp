@@ -14,8 +14,11 @@ namespace pv {
 
 class DashboardWindowContent : public QWidget {
 public:
+    // The least the content needs. It is below what the pages need to show everything at once, so the whole
+    // window, menu bar and the window manager's frame included, fits a 1366x768 laptop screen under a 32 px
+    // panel; there the sidebar and the page scroll rather than clip.
     static constexpr int minimumWidth = 980;
-    static constexpr int minimumHeight = 800;
+    static constexpr int minimumHeight = 600;
 
     // `options` are handed to every dashboard built here; their destination is the first page, and their
     // destination callback is kept and told as well.
@@ -44,6 +47,12 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int defaultWidth = 1180;
     static constexpr int defaultHeight = 800;
+    // Room kept for the window manager's frame around the window, which is unknown before it first shows.
+    static constexpr int frameAllowance = 48;
+
+    // The window's first size for a screen whose available area is `available`: the default content size
+    // with the menu bar above it, within what the screen leaves for the window, never below the minimum.
+    static QSize firstSize(const QSize& available, int menuBarHeight, const QSize& minimum);
 
     MainWindow(DashboardWindowContent* content, QWidget* parent = nullptr);
     DashboardWindowContent* content() const { return content_; }

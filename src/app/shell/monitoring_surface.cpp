@@ -81,7 +81,8 @@ bool MonitoringSurface::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Hide:
         case QEvent::WindowStateChange: reportVisibility(); break;
         case QEvent::Close:
-            // Windows of this program always accept a close: it is the window's will-close notice.
+            // A close reaches here only once the program lets the window close (a close the quit review
+            // refuses is taken before, see PulseVorixApp): it is the window's will-close notice.
             reportOpen(false);
             reportVisible(false);
             break;

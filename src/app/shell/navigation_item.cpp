@@ -2,20 +2,14 @@
 
 #include "kit/tw_symbols.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace pv {
 
 namespace {
-
-QFont titleFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(13);
-    return font;
-}
 
 constexpr int symbolPixels = 14;
 
@@ -28,7 +22,8 @@ NavigationItem::NavigationItem(const QString& title, const QString& symbol, QWid
     setAutoExclusive(false);
     setText(shownTitle());
     setAccessibleName(title_);
-    setFont(titleFont());
+    // The title has no style of its own: it is in the theme's face.
+    setFont(TextStyles::theme());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -14,7 +14,10 @@ inline const QString mainWindowTitle = productName;
 // Application menu.
 inline const QString menuTitle = productName;
 inline const QString aboutItem = QStringLiteral("About PulseVorix");
-inline const QString aboutText = QStringLiteral("Explains why this computer feels slow.");
+inline QString aboutText(const QString& version) {
+    return productName + QStringLiteral("\nVersion ") + version +
+           QStringLiteral("\n\nExplains why this computer feels slow.");
+}
 inline const QString settingsItem = QStringLiteral("Settings\u2026");
 inline const QString settingsTitle = QStringLiteral("Settings");
 inline const QString quitItem = QStringLiteral("Quit PulseVorix");

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -61,9 +62,30 @@ TrayPanel::TrayPanel(MonitoringSurface::VisibilityReport visibility, QWidget* pa
 
 bool TrayPanel::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    // An option's note came or went: the popup follows its content's height.
-    if (event->type() == QEvent::LayoutRequest) adjustSize();
+    // An option's note came or went: the popup follows its content's height and stays on the screen.
+    if (event->type() == QEvent::LayoutRequest) {
+        adjustSize();
+        if (isVisible()) move(placed(pos()));
+    }
     return handled;
+}
+
+void TrayPanel::paintEvent(QPaintEvent*) {
+    // A popup has no frame from the window manager: its own edge sets it off from the window behind it.
+    QPainter painter(this);
+    painter.fillRect(rect(), PulseTheme::fog.toQColor());
+    painter.setPen(QPen(PulseTheme::mintInk.opacity(0.35).toQColor(), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+QPoint TrayPanel::placed(const QPoint& point) const {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen) screen = this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return point;
+    const QRect area = screen->availableGeometry();
+    return {std::clamp(point.x(), area.left(), std::max(area.left(), area.right() + 1 - width())),
+            std::clamp(point.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height()))};
 }
 
 void TrayPanel::addOption(QWidget* option) {
@@ -73,15 +95,7 @@ void TrayPanel::addOption(QWidget* option) {
 
 void TrayPanel::popUpAt(const QPoint& point) {
     adjustSize();
-    QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    QPoint at = point;
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-    }
-    move(at);
+    move(placed(point));
     show();
     raise();
     activateWindow();

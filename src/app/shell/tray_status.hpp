@@ -2,7 +2,8 @@
 
 // The program's status in the desktop's tray: an icon whose click opens a small panel, and a context menu
 // for hosts that only show menus. Both reach the main window and the quit. Without a tray host nothing is
-// shown, and the main window stays reachable through a second launch.
+// shown; closing the last window then asks to quit (PulseVorixApp), and a second launch brings the main
+// window back.
 
 #include "shell/monitoring_surface.hpp"
 
@@ -25,6 +26,9 @@ public:
     void popUpAt(const QPoint& point);
     // Adds an option (a toggle with its note) above the buttons, below the ones already added.
     void addOption(QWidget* option);
+    // Where the panel goes for `point`: there, moved as little as needed to lie inside the available area of
+    // the screen under it.
+    QPoint placed(const QPoint& point) const;
 
 signals:
     void openMainWindow();
@@ -32,6 +36,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QVBoxLayout* options_ = nullptr;

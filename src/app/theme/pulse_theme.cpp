@@ -1,7 +1,11 @@
 #include "theme/pulse_theme.hpp"
 
 #include "application/pulse_ui_resources.hpp"
+#include "kit/tw_style.hpp"
 #include "kit/tw_theme.hpp"
+
+#include <QApplication>
+#include <QToolTip>
 
 namespace pv {
 
@@ -31,6 +35,17 @@ void pulseTheme(QWidget* widget, const tw::TWPalette& palette) {
     // Only so the fonts are there before anything is drawn; a window opens all the same without them.
     (void)PulseUIResources::loaded();
     tw::applyTheme(widget, palette);
+}
+
+void applyApplicationTheme() {
+    QApplication::setStyle(new tw::TWStyle);
+    QPalette colours = tw::qtPalette(PulseTheme::palette());
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        colours.setColor(group, QPalette::ToolTipBase, PulseTheme::helpFill.toQColor());
+        colours.setColor(group, QPalette::ToolTipText, PulseTheme::secondaryInk.toQColor());
+    }
+    QApplication::setPalette(colours);
+    QToolTip::setPalette(colours);
 }
 
 } // namespace pv

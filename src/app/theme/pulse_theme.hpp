@@ -38,6 +38,8 @@ struct PulseTheme {
     static constexpr tw::TWColor cyan = VorixPalette::cyan;
     static constexpr tw::TWColor amber = VorixPalette::amber;
     static constexpr tw::TWColor divider = VorixPalette::secondaryInk.opacity(0.18);
+    // The fill of hover help, the page's bubbles and the desktop's tooltips alike.
+    static constexpr tw::TWColor helpFill{0.055, 0.085, 0.073};
     // The brand of the application palette: close to mint, but not the same colour.
     static constexpr tw::TWColor brand{107 / 255.0, 201 / 255.0, 158 / 255.0};
 
@@ -50,5 +52,10 @@ struct PulseTheme {
 // Puts `palette` in force for a window or page: the application's copy of the kit's fonts is loaded
 // first (whether it loaded or not, the window is themed), then the kit's theme steps apply.
 void pulseTheme(QWidget* widget, const tw::TWPalette& palette = PulseTheme::palette());
+
+// The whole application's look, set once before the first window: the kit's style and Qt's palette of the
+// application palette, so every stock widget, menu, drop-down list, message box and file dialog, themed
+// window or not, draws dark; tooltips read as the page's own help bubbles do.
+void applyApplicationTheme();
 
 } // namespace pv

@@ -1,5 +1,8 @@
 #include "theme/text_styles.hpp"
 
+#include "kit/tw_fonts.hpp"
+#include "theme/pulse_theme.hpp"
+
 #include <QFontDatabase>
 
 namespace pv {
@@ -9,6 +12,10 @@ QFont TextStyles::system(int pixels, QFont::Weight weight) {
     font.setPixelSize(pixels);
     font.setWeight(weight);
     return font;
+}
+
+QFont TextStyles::theme(QFont::Weight weight, int pixels) {
+    return tw::kitFont(PulseTheme::palette().sansFont, pixels, weight);
 }
 
 QFont TextStyles::monospaced(int pixels, QFont::Weight weight) {

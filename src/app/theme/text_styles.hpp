@@ -1,7 +1,8 @@
 #pragma once
 
 // The system text styles the pages write in, at their sizes in logical pixels (a point of the desktop's
-// type scale is a pixel here). The family is the system's general font; `monospaced` is its fixed font.
+// type scale is a pixel here). The family is the system's general font; `monospaced` is its fixed font;
+// `theme` is the theme's own face.
 
 #include <QFont>
 
@@ -20,6 +21,11 @@ struct TextStyles {
     static constexpr int captionPixels = 10;
 
     static QFont system(int pixels, QFont::Weight weight = QFont::Normal);
+    // What text without a style of its own is set in under the application theme: the palette's sans
+    // family at 16 px (the kit's theme default), 13 px in the process table.
+    static constexpr int themePixels = 16;
+    static constexpr int tablePixels = 13;
+    static QFont theme(QFont::Weight weight = QFont::Normal, int pixels = themePixels);
     static QFont monospaced(int pixels, QFont::Weight weight = QFont::Normal);
 
     static QFont title2(QFont::Weight weight = QFont::Normal) { return system(title2Pixels, weight); }

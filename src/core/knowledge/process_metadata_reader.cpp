@@ -96,7 +96,9 @@ ProcessMetadata ProcessMetadataReader::inspect(std::string_view executable, std:
     for (const auto& folder : folders(executable, roots_)) {
         const Directory dir(folder.path);
         if (dir.get() == nullptr) {
-            ++result.skipped;
+            // A folder that does not exist holds no policy: it is absent, not unavailable (on Linux none of the
+            // launchd folders exists). One that exists and cannot be listed is counted.
+            if (!folder.path.empty() && errno != ENOENT) ++result.skipped;
             continue;
         }
         for (;;) {

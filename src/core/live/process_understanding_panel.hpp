@@ -32,7 +32,7 @@ struct ProcessUnderstandingPanel {
     static constexpr std::string_view validNote = "Valid code is not proof of safety or necessity.";
     static constexpr std::string_view validationDetails = "Validation details";
     static constexpr std::string_view validationDetailsNote =
-        " ms. Local running-code check; no online revocation or notarization check. App association remains "
+        " ms. Linux offers no code-signature service, so no signature was checked. App association remains "
         "path-based.";
     static constexpr std::string_view validatingTitle = "Validating\u2026";
     static constexpr std::string_view validateTitle = "Validate running code";
@@ -44,8 +44,8 @@ struct ProcessUnderstandingPanel {
         "startup is disabled.";
     static constexpr std::string_view coverageTitle = "Coverage and limitations";
     static constexpr std::string_view coverageNote =
-        ". The selected identity was present in the latest PulseVorix sample. Registration, approval, wrappers and "
-        "live launchd overrides are not inspected. Configured-and-observed does not prove the policy launched this "
+        ". The selected identity was present in the latest PulseVorix sample. Only launchd property-list folders "
+        "are read, and Linux keeps none; systemd units and autostart entries are not inspected. Configured-and-observed does not prove the policy launched this "
         "process or that a later matching process is an automatic restart. Limited to 512 files and 2,048 "
         "directory entries; symlinks and files over 128 KiB are skipped.";
     static constexpr std::string_view inspectingTitle = "Inspecting\u2026";

@@ -11,10 +11,14 @@
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "diagnosis_services.hpp"
 #include "shell/dashboard_view.hpp"
+#include "live/live_workloads_view.hpp"
 #include "shell/main_window.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -35,6 +39,8 @@ protected:
     test::ScriptedServices scripted;
     std::vector<std::optional<QString>> reviewed;
     bool answer = false;
+    // Whether the desktop has a tray host; the offscreen platform has none, so tests say.
+    bool trayHost = true;
 
     test::TestLiveModel* live = nullptr;
     QuitDiagnosis* diagnosis = nullptr;
@@ -50,7 +56,8 @@ protected:
                                        reviewed.push_back(work);
                                        return answer;
                                    },
-                                   .loginService = {}, .updateFramework = {}});
+                                   .loginService = {}, .trayAvailable = [this] { return trayHost; },
+                                   .updateFramework = {}});
     }
 };
 
@@ -82,6 +89,82 @@ TEST_F(Application, CreatingItStartsNothingLaunchingStartsTheLiveModelAndShowsOn
     int mainWindows = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) mainWindows += qobject_cast<MainWindow*>(w) != nullptr;
     EXPECT_EQ(mainWindows, 1);
+}
+
+TEST_F(Application, WithoutATrayHostClosingTheLastWindowIsAQuitRequest) {
+    trayHost = false;
+    auto app = make();
+    app->launch();
+    processEvents();
+    MainWindow* window = app->mainWindow();
+
+    // The review keeps the program: the window stays open, so the program is never left out of reach.
+    answer = false;
+    window->close();
+    processEvents();
+    EXPECT_EQ(reviewed.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->content()->dashboard(), nullptr);
+    EXPECT_FALSE(app->live().state().visibleSurfaces.empty());
+
+    // While another window of the program shows, closing the main window is not the last one.
+    app->mainWindow()->settingsAction()->trigger();
+    processEvents();
+    window->close();
+    processEvents();
+    EXPECT_EQ(reviewed.size(), 1u);
+    EXPECT_FALSE(window->isVisible());
+    // The settings window is now the last: closing it asks, and an allowed quit lets it close.
+    answer = true;
+    QWidget* settings = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Settings")) settings = w;
+    ASSERT_NE(settings, nullptr);
+    settings->close();
+    processEvents();
+    EXPECT_EQ(reviewed.size(), 2u);
+
+    // A tray host appears: closing only hides the window again, nothing is asked.
+    trayHost = true;
+    app->openMainWindow();
+    processEvents();
+    window->close();
+    processEvents();
+    EXPECT_EQ(reviewed.size(), 2u);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Application, TheMainWindowFitsALaptopScreenAndThePageScrollsRatherThanClips) {
+    // A 1366x768 screen under a 32 px panel leaves 1366x736 for the window and its frame.
+    const QSize laptop(1366, 768 - 32);
+    auto app = make();
+    live->publishSnapshot(test::snapshotAt(Date::fromUnix(1'800'000'000), {{.pid = 10, .name = "nginx", .cpu = 1}}));
+    app->openMainWindow();
+    processEvents();
+    MainWindow* window = app->mainWindow();
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    EXPECT_LE(least.width(), laptop.width());
+    EXPECT_LE(least.height() + MainWindow::frameAllowance, laptop.height()) << least.height();
+    const QSize first = MainWindow::firstSize(laptop, window->menuBar()->sizeHint().height(), least);
+    EXPECT_LE(first.height() + MainWindow::frameAllowance, laptop.height());
+    EXPECT_LE(first.width(), laptop.width());
+    // A big screen keeps the default size, menu bar added.
+    EXPECT_EQ(MainWindow::firstSize(QSize(2560, 1400), 25, least), QSize(1180, 825));
+
+    window->resize(first);
+    processEvents();
+    EXPECT_EQ(window->size(), first);
+    auto* page = qobject_cast<LiveWorkloadsView*>(window->content()->dashboard()->page());
+    ASSERT_NE(page, nullptr);
+    // Nothing of the page is squeezed below what it needs: what does not fit scrolls, down to the footer.
+    EXPECT_GE(page->height(), page->minimumSizeHint().height());
+    const QWidget* footer = page->footerColumn();
+    ASSERT_NE(footer, nullptr);
+    const int footerBottom = footer->mapTo(page, QPoint(0, footer->height())).y();
+    EXPECT_LE(footerBottom, page->height());
+    auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_GE(scroller->viewport()->height() + scroller->verticalScrollBar()->maximum(), footerBottom);
 }
 
 TEST_F(Application, TheRunningWorkIsAskedOnlyOnceTheReviewIsInstalledAndARecordingIsNamedFirst) {

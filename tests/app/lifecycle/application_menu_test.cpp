@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 namespace pv {
@@ -41,7 +43,7 @@ protected:
         };
         options.loginService = VorixLaunchAtLogin::Service{
             [this] { return loginOn ? VorixLaunchAtLogin::Status::enabled : VorixLaunchAtLogin::Status::notRegistered; },
-            [this] { return loginOn = true; },
+            [this] { return !loginFails && (loginOn = true); },
             [this] { return !(loginOn = false); },
         };
         return std::make_unique<PulseVorixApp>(std::move(ownLive), std::move(ownDiagnosis), std::move(options));
@@ -62,6 +64,7 @@ protected:
     BusyDiagnosis* diagnosis = nullptr;
     std::vector<std::optional<QString>> reviewed;
     bool loginOn = false;
+    bool loginFails = false;
 };
 
 TEST_F(ApplicationMenu, HoldsTheUpdateItemsBetweenAboutAndSettingsWithTheKeysLinuxUsersExpect) {
@@ -138,6 +141,37 @@ TEST_F(ApplicationMenu, TheTrayPanelCarriesTheLoginAndNoticeToggles) {
     EXPECT_TRUE(app->launchAtLogin().isEnabled());
     // The notice toggle reads the same settings file as the live model.
     EXPECT_EQ(notices->isChecked(), live->defaults()->boolean(VorixCompletionNotices::defaultsKey).value_or(false));
+}
+
+TEST_F(ApplicationMenu, TheTrayPanelStaysOnTheScreenWhenANoteAppearsAndShowsItsEdge) {
+    auto app = make(false);
+    TrayPanel* panel = app->tray()->panel();
+    const QRect area = panel->screen()->availableGeometry();
+    // Opened at the bottom corner, where a tray sits: the whole panel lies inside the screen's free area.
+    panel->popUpAt(area.bottomRight());
+    processEvents();
+    EXPECT_TRUE(area.contains(panel->geometry())) << panel->geometry().y() << " " << panel->height();
+    const int before = panel->height();
+
+    // A refused change brings the note under the toggle: the panel grows, and still fits.
+    loginFails = true;
+    QCheckBox* login = nullptr;
+    for (QCheckBox* box : panel->findChildren<QCheckBox*>())
+        if (box->text() == "Launch at Login") login = box;
+    ASSERT_NE(login, nullptr);
+    login->click();
+    processEvents();
+    processEvents();
+    EXPECT_GT(panel->height(), before);
+    EXPECT_TRUE(area.contains(panel->geometry())) << panel->geometry().y() << " " << panel->height();
+
+    // Its edge sets it off from whatever lies behind it; inside, the panel is black.
+    const QImage image = panel->grab().toImage();
+    const QColor edge = image.pixelColor(0, image.height() / 2);
+    const QColor inside = image.pixelColor(4, image.height() - 4);
+    EXPECT_GT(edge.greenF(), 0.15) << edge.name().toStdString();
+    EXPECT_LT(inside.lightnessF(), 0.05) << inside.name().toStdString();
+    panel->hide();
 }
 
 } // namespace

@@ -94,7 +94,10 @@ TEST_F(CompletionNotices, OptingInAsksTheServerAndStoresItsAnswer) {
         EXPECT_EQ(toggle.toggle()->isChecked(), c.granted) << c.name;
         EXPECT_EQ(defaults.boolean(VorixCompletionNotices::defaultsKey), c.granted) << c.name;
         EXPECT_EQ(toggle.note()->isVisibleTo(&toggle), !c.granted) << c.name;
-        EXPECT_EQ(toggle.note()->text(), QStringLiteral("Allow notifications in Settings.")) << c.name;
+        if (!c.granted)
+            EXPECT_EQ(toggle.note()->text(),
+                      QStringLiteral("No notification server with actions answers on this desktop."))
+                << c.name;
         server.reset();
     }
 }
@@ -128,6 +131,7 @@ TEST_F(CompletionNotices, DenialCanBeRetriedAndTurningOffOrABareExecutableAsksNo
     EXPECT_EQ(server->asked(), 1);
     EXPECT_FALSE(bare.enabled());
     EXPECT_TRUE(bare.note()->isVisibleTo(&bare));
+    EXPECT_EQ(bare.note()->text(), QStringLiteral("Only the installed PulseVorix can post notifications."));
 }
 
 TEST_F(CompletionNotices, PostsOnlyWhenOptedInInstalledAndNoWindowShows) {

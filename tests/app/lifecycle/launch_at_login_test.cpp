@@ -169,7 +169,7 @@ TEST_F(Autostart, ExecValuesRoundTripThroughQuoting) {
     EXPECT_EQ(XdgAutostart::execValueFor(QStringLiteral("/home/a b/p")), QStringLiteral("\"/home/a b/p\""));
 }
 
-TEST_F(Autostart, ABareExecutableCannotRegisterAndShowsTheFailureText) {
+TEST_F(Autostart, ABareExecutableCannotRegisterAndSaysItNeedsTheInstalledProgram) {
     const QString bare = root.filePath(QStringLiteral("build/pulsevorix"));
     EXPECT_EQ(XdgAutostart::installedEntryFor(bare), std::nullopt);
     auto autostart = std::make_shared<XdgAutostart>(config(), bare, std::nullopt);
@@ -177,10 +177,16 @@ TEST_F(Autostart, ABareExecutableCannotRegisterAndShowsTheFailureText) {
     EXPECT_FALSE(QFileInfo::exists(autostart->entryPath()));
     VorixLaunchAtLogin login({[autostart] { return autostart->enabled() ? Status::enabled : Status::notRegistered; },
                               [autostart] { return autostart->enable(); },
-                              [autostart] { return autostart->disable(); }});
+                              [autostart] { return autostart->disable(); },
+                              [autostart] { return autostart->registrable(); }});
     login.set(true);
     EXPECT_FALSE(login.isEnabled());
-    EXPECT_EQ(login.message(), failure);
+    // The cause is named: the program is not installed.
+    EXPECT_EQ(login.message(), QStringLiteral("Couldn\u2019t change the login setting: only the installed PulseVorix "
+                                              "can start at login."));
+    // Turning it off needs nothing installed.
+    login.set(false);
+    EXPECT_EQ(login.message(), std::nullopt);
 }
 
 TEST_F(Autostart, AFolderThatCannotBeMadeFailsTheChange) {

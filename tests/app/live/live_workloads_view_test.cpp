@@ -2,6 +2,7 @@
 // inspector pane), the search and actions row (search, Ctrl+F, clear, per-page controls, stop menu) and the
 // table's selection both ways and empty states.
 
+#include "live/face_menu.hpp"
 #include "live/live_workloads_view.hpp"
 #include "live/process_inspector_view.hpp"
 
@@ -9,13 +10,16 @@
 #include "live/process_table_model.hpp"
 #include "live/process_table_pane.hpp"
 #include "live/process_table_view.hpp"
+#include "build_fonts.hpp"
 #include "live_fixtures.hpp"
+#include "theme/pulse_theme.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,7 +240,12 @@ TEST_F(LivePageTest, ControlsFollowThePageAndTheModel) {
     EXPECT_EQ(processes.groupButton()->text(), QStringLiteral("group \u00b7 off"));
     const auto items = processes.groupButton()->menu()->actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[1]->text(), QStringLiteral("kind"));
+    // Each item shows its raw value in lower case and reads as the raw value itself.
+    const QStringList faces{"off", "kind", "app", "category"}, labels{"Off", "Kind", "App", "Category"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(FaceMenu::face(items[i]), faces[i]);
+        EXPECT_EQ(items[i]->text(), labels[i]);
+    }
     EXPECT_FALSE(items[0]->icon().isNull());
     items[1]->trigger();
     EXPECT_EQ(live.state().grouping, ProcessGrouping::kind);
@@ -266,18 +275,39 @@ TEST_F(LivePageTest, ControlsFollowThePageAndTheModel) {
     emit agents.stopButton()->menu()->aboutToShow();
     const auto agentStops = agents.stopButton()->menu()->actions();
     ASSERT_EQ(agentStops.size(), 4);
-    EXPECT_EQ(agentStops[3]->text(), QStringLiteral("all shown agent families\u2026"));
+    EXPECT_EQ(FaceMenu::face(agentStops[3]), QStringLiteral("all shown agent families\u2026"));
+    EXPECT_EQ(agentStops[3]->text(), QStringLiteral("All shown agent families\u2026"));
+    EXPECT_EQ(FaceMenu::face(agentStops[0]), agentStops[0]->text());
     EXPECT_FALSE(agentStops[3]->isEnabled()); // no agent rows
+}
+
+TEST_F(LivePageTest, TextWithoutAStyleOfItsOwnIsInTheThemesFace) {
+    ASSERT_TRUE(test::registerBuildFonts());
+    publish();
+    LiveWorkloadsView page(live, LivePage::workloads);
+    show(page);
+    const QString sans = PulseTheme::palette().sansFont;
+    // The table in the theme's sans face at 13 px, the search field and the progress text at the theme's 16.
+    const QFont table = page.processTable()->table()->font();
+    EXPECT_EQ(QFontInfo(table).family(), sans);
+    EXPECT_EQ(table.pixelSize(), 13);
+    for (const QFont& font : {page.controls()->searchField()->font(), page.progressLabel()->font()}) {
+        EXPECT_EQ(QFontInfo(font).family(), sans);
+        EXPECT_EQ(font.pixelSize(), 16);
+    }
 }
 
 TEST_F(LivePageTest, EmptyStatesSayWhy) {
     live.publishSnapshot(test::snapshotAt(scripted.now, {{.pid = 10, .name = "bash", .cpu = 2}}));
     ProcessTablePane ports(live, LivePage::ports);
     EXPECT_EQ(ports.emptyTitle(), QStringLiteral("No matching processes observed"));
+    EXPECT_EQ(ports.emptySymbol(), QStringLiteral("network"));
     ProcessTablePane agents(live, LivePage::agents);
     EXPECT_EQ(agents.emptyTitle(), QStringLiteral("No matching processes observed"));
+    EXPECT_EQ(agents.emptySymbol(), QStringLiteral("terminal"));
     ProcessTablePane processes(live, LivePage::workloads);
     EXPECT_TRUE(processes.emptyTitle().isEmpty());
+    EXPECT_TRUE(processes.emptySymbol().isEmpty());
 }
 
 TEST_F(LivePageTest, TurningToAnotherPageResetsWhatDependsOnThePage) {

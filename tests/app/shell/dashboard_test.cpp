@@ -1,15 +1,18 @@
 // The main window's dashboard: the routing table, the sidebar as a user sees it, and what the live model is
 // told (the ports flag, navigation requests consumed once).
 
+#include "build_fonts.hpp"
 #include "shell_fixture.hpp"
 
 #include "shell/dashboard_view.hpp"
 #include "shell/navigation_item.hpp"
 #include "shell/placeholder_page.hpp"
 #include "shell/sidebar.hpp"
+#include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 
 namespace pv {
@@ -69,6 +72,7 @@ protected:
 };
 
 TEST_F(Dashboard, TheSidebarShowsItsEntriesInOrderInLowerCase) {
+    ASSERT_TRUE(test::registerBuildFonts());
     auto view = make();
     view->show();
     processEvents();
@@ -77,6 +81,8 @@ TEST_F(Dashboard, TheSidebarShowsItsEntriesInOrderInLowerCase) {
         shown << item->text();
         accessible << item->accessibleName();
         EXPECT_GE(item->height(), NavigationItem::minimumHeight);
+        // The entry's title has no style of its own: the theme's face.
+        EXPECT_EQ(QFontInfo(item->font()).family(), PulseTheme::palette().sansFont);
     }
     EXPECT_EQ(shown, QStringList({"processes", "ports", "agent sessions", "memory", "fans & heat", "app access",
                                   "configuration", "diagnose"}));

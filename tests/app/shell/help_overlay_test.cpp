@@ -5,7 +5,9 @@
 #include "shell/help_overlay.hpp"
 
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace pv {
 namespace {
@@ -99,6 +101,29 @@ TEST_F(HoverHelp, HidingOrDestroyingTheElementLeavesNoBubble) {
     delete button;
     EXPECT_FALSE(overlay->showing());
     EXPECT_TRUE(overlay->bubbleFrame().isEmpty());
+}
+
+TEST_F(HoverHelp, OneHoverShowsOneHelpTheBubbleInAPageElseTheTooltip) {
+    // The desktop asks an element for its tooltip after the pointer rests: inside a page the bubble already
+    // says it, so the element declines; outside one the tooltip is the only help and shows.
+    const auto askTooltip = [](QWidget* element) {
+        QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), element->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(element, &event);
+        const bool shown = QToolTip::isVisible() && QToolTip::text() == element->toolTip();
+        QToolTip::hideText();
+        return shown;
+    };
+    enter(button);
+    EXPECT_TRUE(overlay->showing());
+    EXPECT_FALSE(askTooltip(button));
+    EXPECT_TRUE(overlay->showing());
+
+    QWidget plain;
+    auto* other = new QPushButton("Memory", &plain);
+    visibleHelp(other, "Resident memory.");
+    plain.show();
+    processEvents();
+    EXPECT_TRUE(askTooltip(other));
 }
 
 TEST_F(HoverHelp, AnElementOutsideAnyOverlayHasOnlyTheTooltip) {

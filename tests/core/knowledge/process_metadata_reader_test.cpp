@@ -169,7 +169,7 @@ TEST(ProcessMetadataReader, StopsAtTheFileAndEntryLimits) {
             ProcessMetadataReader({(tree.path() / "home").string(), (tree.path() / "root").string()})
                 .inspect(worker);
         EXPECT_FALSE(result.limited);
-        EXPECT_EQ(result.skipped, 4) << "the four system folders are missing";
+        EXPECT_EQ(result.skipped, 0) << "the four missing system folders are absent, not unavailable";
     }
 }
 
@@ -189,23 +189,23 @@ TEST(ProcessMetadataReader, AFolderThatCannotBeListedCountsOnceAndTheScanGoesOn)
     tree.write("root/Library/LaunchDaemons/w.plist", paddedPlist(worker, 300));
     const auto result =
         ProcessMetadataReader({(tree.path() / "home").string(), (tree.path() / "root").string()}).inspect(worker);
-    // Missing home folder, the file in place of a folder, and the two missing macOS folders.
-    EXPECT_EQ(result.skipped, 4);
+    // Only the file in place of a folder: the missing home folder and the two missing macOS folders are
+    // absent, not unavailable.
+    EXPECT_EQ(result.skipped, 1);
     EXPECT_EQ(result.checked, 1);
     ASSERT_EQ(result.policies.size(), 1u);
     EXPECT_EQ(result.policies[0].context, "System daemon");
 }
 
 TEST(ProcessMetadataReader, FindsNothingInTheStandardFoldersOfThisSystem) {
-    // Linux has no launchd folders; each one that is missing counts as a folder that could not be listed.
+    // Linux has no launchd folders: a missing one is absent, so nothing reads as unavailable.
     ProcessMetadataReader reader;
     const auto result = reader.inspect("/usr/bin/zsh");
-    int missing = 0;
-    for (const auto& folder :
-         ProcessMetadataReader::folders("/usr/bin/zsh", {UserFolders::home(), "/"}))
-        missing += fs::is_directory(folder.path) ? 0 : 1;
+    for (const auto& folder : ProcessMetadataReader::folders("/usr/bin/zsh", {UserFolders::home(), "/"}))
+        ASSERT_FALSE(fs::exists(folder.path)) << folder.path;
     EXPECT_TRUE(result.policies.empty());
-    EXPECT_EQ(result.skipped, missing);
+    EXPECT_EQ(result.checked, 0);
+    EXPECT_EQ(result.skipped, 0);
     EXPECT_FALSE(result.limited);
 }
 

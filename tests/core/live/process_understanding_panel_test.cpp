@@ -72,7 +72,7 @@ TEST(ProcessUnderstandingPanel, LinuxValidationIsUnavailableWithItsNote) {
     EXPECT_FALSE(shown.team);
     EXPECT_FALSE(shown.identifier);
     EXPECT_TRUE(shown.details.starts_with("Checked ")) << shown.details;
-    EXPECT_TRUE(shown.details.ends_with(" ms. Local running-code check; no online revocation or notarization check. "
+    EXPECT_TRUE(shown.details.ends_with(" ms. Linux offers no code-signature service, so no signature was checked. "
                                         "App association remains path-based."))
         << shown.details;
 
@@ -96,7 +96,12 @@ TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
     EXPECT_EQ(none.policiesTitle, "Configured policies \u00b7 0 matches");
     EXPECT_EQ(none.noPolicy, "No exact executable match found in the checked launch configurations. This does not "
                              "mean automatic startup is disabled.");
-    EXPECT_TRUE(none.checked.starts_with("Checked ")) << none.checked;
+    // The launchd folders do not exist here: absent, not unavailable.
+    EXPECT_TRUE(none.checked.starts_with("Checked 0 files \u00b7 0 unavailable files or directories \u00b7 "))
+        << none.checked;
+    EXPECT_NE(none.coverage.find("Only launchd property-list folders are read, and Linux keeps none"),
+              std::string::npos)
+        << none.coverage;
     EXPECT_TRUE(none.coverage.ends_with("symlinks and files over 128 KiB are skipped.")) << none.coverage;
 
     const ProcessMetadata limited =
