@@ -6,6 +6,7 @@
 
 #include "live/process_table_header.hpp"
 #include "live/process_table_model.hpp"
+#include "build_fonts.hpp"
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
@@ -143,6 +144,8 @@ TEST_F(TableView, PortsPageLeadsWithProminentPortsAndEndsWithStop) {
 // Row heights are remembered by their texts, font and widths; each check compares with a table that never
 // measured anything, after the width, the font or a process's texts change.
 TEST_F(TableView, RowHeightsFollowWidthFontAndTexts) {
+    // The table is set in the theme's face, as the program registers it.
+    ASSERT_TRUE(test::registerBuildFonts());
     const auto heights = [&](ProcessTableView& view) {
         std::vector<int> out;
         for (const LiveProcess* p : view.tableModel()->displayedRows())
@@ -162,8 +165,9 @@ TEST_F(TableView, RowHeightsFollowWidthFontAndTexts) {
     const std::vector<int> wide = heights(view);
     EXPECT_EQ(wide, measuredAfresh(view));
 
-    // Narrower: the start lines wrap. (Qt measures rows again at its next relayout, as after a pass.)
-    view.resize(440, 700);
+    // Narrower, still wide enough for the fixed columns: the start lines wrap. (Qt measures rows again at its
+    // next relayout, as after a pass.)
+    view.resize(520, 700);
     view.doItemsLayout();
     const std::vector<int> narrow = heights(view);
     EXPECT_NE(narrow, wide);
