@@ -123,6 +123,7 @@ TEST_F(Application, WithoutATrayHostClosingTheLastWindowIsAQuitRequest) {
     settings->close();
     processEvents();
     EXPECT_EQ(reviewed.size(), 2u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // A tray host appears: closing only hides the window again, nothing is asked.
     trayHost = true;

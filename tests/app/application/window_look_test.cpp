@@ -134,6 +134,8 @@ TEST_F(DarkSurfaces, EveryMenuListDialogAndScrollBarThePagesOpenIsDark) {
     panel->reject();
     about->reject();
     symptoms->hidePopup();
+    // The panel and the About box delete themselves once closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
