@@ -1,5 +1,5 @@
-// The application object: what it creates and starts, the single main window, the quit review and the
-// start-up check's verdict.
+// The application object: what it creates and starts, the single main window, the quit review, the
+// start-up check's verdict, and the look and size of what it opens.
 
 #include "../live/live_model_services.hpp"
 #include "live_fixtures.hpp"
@@ -10,18 +10,27 @@
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "diagnosis_services.hpp"
-#include "shell/dashboard_view.hpp"
+#include "live/live_controls_row.hpp"
 #include "live/live_workloads_view.hpp"
+#include "shell/dashboard_view.hpp"
 #include "shell/main_window.hpp"
+#include "shell/sidebar.hpp"
+#include "theme/pulse_theme.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace pv {
 namespace {
@@ -166,6 +175,93 @@ TEST_F(Application, TheMainWindowFitsALaptopScreenAndThePageScrollsRatherThanCli
     auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
     ASSERT_NE(scroller, nullptr);
     EXPECT_GE(scroller->viewport()->height() + scroller->verticalScrollBar()->maximum(), footerBottom);
+}
+
+// The mean lightness (0 black ... 1 white) of what `widget` draws.
+double lightness(QWidget* widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || image.width() == 0 || image.height() == 0) return 1;
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightnessF();
+    return sum / (double(image.width()) * image.height());
+}
+
+// Dark: text and outlines aside, the surface is near black (Qt's own light palette is near 0.9).
+constexpr double darkest = 0.25;
+
+// One dark look for the whole program: every menu, drop-down list, message box, file dialog and scroll bar it
+// opens inherits the application's palette, themed window or not, and draws on a dark surface.
+TEST_F(Application, EveryMenuListDialogAndScrollBarThePagesOpenIsDark) {
+    const QPalette savedPalette = QApplication::palette();
+    applyApplicationTheme();
+    auto app = make();
+    std::vector<test::Proc> many;
+    for (int pid = 10; pid < 90; ++pid) many.push_back({.pid = pid, .name = "worker", .cpu = 1});
+    live->publishSnapshot(test::snapshotAt(Date::fromUnix(1'800'000'000), many));
+    app->openMainWindow();
+    processEvents();
+    DashboardView* dashboard = app->mainWindow()->content()->dashboard();
+    auto* page = qobject_cast<LiveWorkloadsView*>(dashboard->page());
+    ASSERT_NE(page, nullptr);
+
+    std::vector<std::pair<const char*, QWidget*>> surfaces;
+    const auto shownMenu = [&](const char* name, QMenu* menu) {
+        emit menu->aboutToShow();
+        menu->popup(app->mainWindow()->geometry().center());
+        processEvents();
+        surfaces.emplace_back(name, menu);
+    };
+    shownMenu("stop menu", page->controls()->stopButton()->menu());
+    shownMenu("grouping menu", page->controls()->groupButton()->menu());
+    shownMenu("application menu", app->mainWindow()->applicationMenu());
+
+    QComboBox* symptoms = dashboard->sidebar()->symptomPicker();
+    symptoms->showPopup();
+    processEvents();
+    surfaces.emplace_back("symptom list", symptoms->view());
+
+    live->exportSnapshot();
+    processEvents();
+    QFileDialog* panel = live->exportPanel();
+    ASSERT_NE(panel, nullptr);
+    // The panel starts in the home folder, proposing the document's name there.
+    EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath());
+    EXPECT_EQ(panel->selectedFiles().value(0), QDir::home().filePath(QStringLiteral("pulsevorix-snapshot.json")));
+    surfaces.emplace_back("export panel", panel);
+
+    app->showAbout();
+    processEvents();
+    ASSERT_NE(app->aboutBox(), nullptr);
+    auto* about = qobject_cast<QMessageBox*>(app->aboutBox());
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->text().contains(QStringLiteral("Version " PULSEVORIX_VERSION))) << about->text().toStdString();
+    surfaces.emplace_back("About box", about);
+
+    std::unique_ptr<QMessageBox> review(VorixQuitReview::makeAlert("PulseVorix", "A reviewed action is still running."));
+    surfaces.emplace_back("quit review", review.get());
+
+    live->setSelection({ProcessIdentity{10, 1'700'000'000'000'000}});
+    processEvents();
+    ASSERT_FALSE(page->inspectorPane()->isHidden());
+    surfaces.emplace_back("inspector scroll bar", page->inspectorPane()->verticalScrollBar());
+
+    for (const auto& [name, widget] : surfaces) EXPECT_LT(lightness(widget), darkest) << name;
+
+    // The check can fail: the same menu under Qt's own palette is light.
+    QApplication::setPalette(savedPalette);
+    QMenu plain;
+    plain.addAction(QStringLiteral("Kind"));
+    plain.popup(QPoint(0, 0));
+    processEvents();
+    EXPECT_GT(lightness(&plain), 0.5);
+    plain.hide();
+
+    panel->reject();
+    about->reject();
+    symptoms->hidePopup();
+    // The panel and the About box delete themselves once closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(Application, TheRunningWorkIsAskedOnlyOnceTheReviewIsInstalledAndARecordingIsNamedFirst) {
