@@ -2,7 +2,8 @@
 
 // A small org.freedesktop.Notifications server for tests and benchmarks. It runs on its own thread,
 // records each Notify call, answers GetCapabilities with the list it was given, and holds every answer
-// back for the given delay, as a busy desktop's server might.
+// back for the given delay, as a busy desktop's server might. Like a real server it tells what the user did
+// with a notice by broadcasting signals from its own connection: invoke() and close().
 
 #include <QDBusConnection>
 #include <QDBusArgument>
@@ -45,6 +46,15 @@ public:
     }
 
     bool serving() const { return serving_; }
+
+    // The user chose `action` on notice `id` ("default" for a click on the notice); a token, when given,
+    // is announced first, as servers that support activation do.
+    void invoke(uint id, const QString& action, const QString& activationToken = {}) {
+        if (!activationToken.isEmpty()) emitSignal(QStringLiteral("ActivationToken"), {id, activationToken});
+        emitSignal(QStringLiteral("ActionInvoked"), {id, action});
+    }
+    // Notice `id` went away; 2: the user dismissed it.
+    void close(uint id, uint reason = 2) { emitSignal(QStringLiteral("NotificationClosed"), {id, reason}); }
     QList<RecordedNotice> notices() const {
         QMutexLocker lock(&mutex_);
         return notices_;
@@ -90,13 +100,17 @@ public:
     }
 
 private:
+    void emitSignal(const QString& name, const QList<QVariant>& arguments) {
+        auto message = QDBusMessage::createSignal(path, service, name);
+        message.setArguments(arguments);
+        bus_.send(message);
+    }
     void answer(const QDBusMessage& message, const QVariant& value) {
         QTimer::singleShot(delayMs_, this, [this, reply = message.createReply(value)] {
-            {
-                QMutexLocker lock(&mutex_);
-                ++answered_;
-            }
+            // Counted once sent, so a signal sent after the count follows the answer.
             bus_.send(reply);
+            QMutexLocker lock(&mutex_);
+            ++answered_;
         });
     }
 

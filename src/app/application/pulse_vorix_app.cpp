@@ -40,6 +40,9 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
     // A hidden application keeps no icon bitmaps.
     if (!live_->clearIconCache) live_->clearIconCache = [] { ProcessIconCache::images().clear(); };
     updates_ = std::make_unique<AppUpdates>(options_.updateFramework);
+    auto alertServices = options_.alertServices ? options_.alertServices(live_->defaults())
+                                                : LoadAlertCenter::systemServices(live_->defaults());
+    alerts_ = std::make_unique<LoadAlertCenter>(std::move(alertServices));
     login_ = std::make_unique<VorixLaunchAtLogin>(options_.loginService.value_or(VorixLaunchAtLogin::Service::autostart()));
     tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); });
     tray_->panel()->addOption(new VorixLaunchAtLoginToggle(*login_));
@@ -71,6 +74,7 @@ void PulseVorixApp::launch() {
     tray_->show();
     // What the status label does when it first shows; it runs also where no tray can show it.
     reviewActiveWorkBeforeQuit();
+    alerts_->attach(*live_, [this] { openMainWindow(); });
     startLive();
 }
 

@@ -6,6 +6,7 @@
 // never quits: the program lives on in the tray. Without one, closing the last window is a quit request, so
 // the program is never left running with no way back to it.
 
+#include "alerts/load_alert_center.hpp"
 #include "lifecycle/update_framework.hpp"
 #include "lifecycle/vorix_launch_at_login.hpp"
 #include "live/live_view_model.hpp"
@@ -48,6 +49,9 @@ public:
         std::function<bool()> trayAvailable;
         // The update framework; this build's has no configuration.
         std::shared_ptr<UpdateFramework> updateFramework = std::make_shared<UnconfiguredUpdateFramework>();
+        // What the load-alert centre posts notices through, given the live model's settings store; the
+        // running program's when empty (tests point it at a private bus).
+        std::function<LoadAlertCenter::Services(std::shared_ptr<UserDefaults>)> alertServices;
     };
 
     // Creates the shared objects in their order; starts nothing, samples nothing.
@@ -58,7 +62,8 @@ public:
     ~PulseVorixApp() override;
 
     // Shows the main window and the tray status, and runs the status label's start-up work (linking the
-    // diagnosis controller, the quit review, starting the live model) whether or not a tray shows it.
+    // diagnosis controller, the quit review, attaching the alert centre, starting the live model) whether or
+    // not a tray shows it.
     void launch();
 
     // Shows the single main window in front, building it when needed.
@@ -76,6 +81,7 @@ public:
     MainWindow* mainWindow() const;
     TrayStatus* tray() const { return tray_.get(); }
     AppUpdates& updates() { return *updates_; }
+    LoadAlertCenter& alerts() { return *alerts_; }
     VorixLaunchAtLogin& launchAtLogin() { return *login_; }
     // The About box while it is open.
     QMessageBox* aboutBox() const { return aboutBox_; }
@@ -107,6 +113,7 @@ private:
     QPointer<QWidget> settingsWindow_;
     QPointer<QMessageBox> aboutBox_;
     std::unique_ptr<AppUpdates> updates_;
+    std::unique_ptr<LoadAlertCenter> alerts_;
     std::unique_ptr<VorixLaunchAtLogin> login_;
     std::unique_ptr<TrayStatus> tray_;
 };

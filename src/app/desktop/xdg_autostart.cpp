@@ -86,10 +86,22 @@ XdgAutostart::XdgAutostart(QString configHome, QString executable, std::optional
     : configHome_(std::move(configHome)), executable_(std::move(executable)),
       installedEntry_(std::move(installedEntry)) {}
 
+namespace {
+
+QString thisExecutable() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+} // namespace
+
 XdgAutostart XdgAutostart::forThisProgram() {
     const QString home = QString::fromStdString(UserFolders::configHome().string());
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString executable = thisExecutable();
     return XdgAutostart(home, executable, installedEntryFor(executable));
+}
+
+bool XdgAutostart::runsInstalled() {
+    return installedEntryFor(thisExecutable()).has_value();
 }
 
 std::optional<QString> XdgAutostart::installedEntryFor(const QString& executable) {

@@ -13,6 +13,8 @@ namespace pv {
 
 class XdgAutostart {
 public:
+    // The program's desktop id; its entry is <desktopID>.desktop.
+    static constexpr const char* desktopID = "com.brightfold.pulsevorix";
     static constexpr const char* fileName = "com.brightfold.pulsevorix.desktop";
 
     // `executable`: this program's absolute path; `installedEntry`: its installed desktop entry, none for a
@@ -24,6 +26,8 @@ public:
     // <prefix>/share/applications/<fileName> when `executable` is <prefix>/bin/pulsevorix and that entry
     // exists; else nothing.
     static std::optional<QString> installedEntryFor(const QString& executable);
+    // Whether this process runs from the installed layout (its executable from /proc/self/exe).
+    static bool runsInstalled();
 
     QString entryPath() const;
     // Whether enable() can work: an installed program with its desktop entry.

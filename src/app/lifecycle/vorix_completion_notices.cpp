@@ -7,7 +7,6 @@
 #include "stores/user_defaults.hpp"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QWindow>
 
@@ -15,10 +14,7 @@ namespace pv {
 
 VorixCompletionNotices::Environment VorixCompletionNotices::systemEnvironment() {
     return Environment{
-        [] {
-            const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-            return XdgAutostart::installedEntryFor(executable).has_value();
-        },
+        &XdgAutostart::runsInstalled,
         std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName),
         [] {
             for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -7,9 +7,7 @@
 #include <limits>
 
 namespace pv::alert_texts {
-namespace {
 
-// Truncated towards zero, as a whole number; values outside the 64-bit range saturate.
 std::string truncated(double value) {
     const double t = std::trunc(value);
     if (std::isnan(t)) return "0";
@@ -17,8 +15,6 @@ std::string truncated(double value) {
     if (t <= -9223372036854775808.0) return std::to_string(std::numeric_limits<int64_t>::min());
     return std::to_string(static_cast<int64_t>(t));
 }
-
-} // namespace
 
 std::string processCPU(double cpuCores, double limitCores, std::string_view ownerName) {
     std::string text = display::fixed(cpuCores, 1) + " cores now; threshold " + display::fixed(limitCores, 1) +

@@ -18,6 +18,9 @@ namespace pv::alert_texts {
 // The one process name whose processor alerts get a caution: it can be answering heat, not causing it.
 inline constexpr std::string_view kernelTaskName = "kernel_task";
 
+// `value` truncated towards zero, as a whole number; values outside the 64-bit range saturate, NaN is 0.
+std::string truncated(double value);
+
 std::string processCPU(double cpuCores, double limitCores, std::string_view ownerName);
 // `configuredGB` is the limit as the user entered it, before clamping.
 std::string largeMemory(int64_t configuredGB, std::string_view pressure);

@@ -81,6 +81,18 @@ std::optional<std::string> UserDefaults::string(std::string_view key) const {
     return value->get<std::string>();
 }
 
+std::optional<std::map<std::string, std::string>> UserDefaults::stringMap(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto value = valueLocked(key);
+    if (!value || !value->is_object()) return std::nullopt;
+    std::map<std::string, std::string> out;
+    for (const auto& [name, entry] : value->items()) {
+        if (!entry.is_string()) return std::nullopt;
+        out.emplace(name, entry.get<std::string>());
+    }
+    return out;
+}
+
 bool UserDefaults::set(std::string_view key, bool value) {
     return store(key, Json(value));
 }
@@ -96,6 +108,13 @@ bool UserDefaults::set(std::string_view key, double value) {
 
 bool UserDefaults::set(std::string_view key, std::string_view value) {
     return store(key, Json(std::string(value)));
+}
+
+bool UserDefaults::set(std::string_view key, const std::map<std::string, std::string>& value) {
+    Json object = Json::object();
+    for (const auto& [name, entry] : value)
+        object[name] = entry;
+    return store(key, std::move(object));
 }
 
 bool UserDefaults::remove(std::string_view key) {

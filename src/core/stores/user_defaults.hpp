@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
     std::optional<std::int64_t> integer(std::string_view key) const;
     std::optional<double> number(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
+    // An object whose every value is a string; one value of another type makes the whole value unreadable.
+    std::optional<std::map<std::string, std::string>> stringMap(std::string_view key) const;
 
     // Stores the value and writes the file. Returns false when the file could not be written: the value
     // still holds for this run. A non-finite double is refused (JSON has no form for it) and changes nothing.
@@ -46,6 +49,7 @@ public:
     bool set(std::string_view key, double value);
     bool set(std::string_view key, std::string_view value);
     bool set(std::string_view key, const char* value) { return set(key, std::string_view(value)); }
+    bool set(std::string_view key, const std::map<std::string, std::string>& value);
     bool remove(std::string_view key);
 
 private:

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -66,7 +67,7 @@ protected:
                                        return answer;
                                    },
                                    .loginService = {}, .trayAvailable = [this] { return trayHost; },
-                                   .updateFramework = {}});
+                                   .updateFramework = {}, .alertServices = {}});
     }
 };
 
@@ -262,6 +263,31 @@ TEST_F(Application, EveryMenuListDialogAndScrollBarThePagesOpenIsDark) {
     symptoms->hidePopup();
     // The panel and the About box delete themselves once closed.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(Application, LaunchingAttachesTheAlertCentreWhoseClickBringsTheMainWindowBackOnTheKindsPage) {
+    auto app = make();
+    EXPECT_EQ(app->alerts().live(), nullptr);
+    EXPECT_FALSE(app->live().sampleObserver);
+    app->launch();
+    processEvents();
+    EXPECT_EQ(app->alerts().live(), &app->live());
+    EXPECT_TRUE(app->live().sampleObserver);
+    EXPECT_TRUE(app->live().measurementResetObserver);
+    // Run from the build tree, the centre never touches the notification server.
+    EXPECT_FALSE(app->alerts().notificationsAvailable());
+
+    app->mainWindow()->close();
+    processEvents();
+    app->alerts().showApp(LoadAlert::Kind::fans, std::nullopt);
+    // The reopened window builds its dashboard when its surface reports it open, a moment later.
+    QElapsedTimer waited;
+    waited.start();
+    while (app->live().state().requestedDestination && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(app->mainWindow()->isVisible());
+    EXPECT_EQ(app->mainWindow()->content()->destination(), QStringLiteral("Fans & heat"));
+    EXPECT_FALSE(app->live().state().requestedDestination);
 }
 
 TEST_F(Application, TheRunningWorkIsAskedOnlyOnceTheReviewIsInstalledAndARecordingIsNamedFirst) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 namespace pv {
@@ -64,6 +65,22 @@ TEST_F(UserDefaultsTest, TypedValuesSurviveARelaunch) {
 
     EXPECT_TRUE(relaunched.remove("ratio"));
     EXPECT_FALSE(UserDefaults(file).number("ratio"));
+}
+
+TEST_F(UserDefaultsTest, AStringMapReadsOnlyWhenEveryValueIsAString) {
+    {
+        UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.set("muted", std::map<std::string, std::string>{{"app:/opt/A", "A"}, {"process:b", "b"}}));
+    }
+    EXPECT_EQ(contents(file), R"({"muted":{"app:/opt/A":"A","process:b":"b"}})");
+    const std::map<std::string, std::string> both{{"app:/opt/A", "A"}, {"process:b", "b"}};
+    EXPECT_EQ(UserDefaults(file).stringMap("muted"), both);
+
+    std::ofstream(file) << R"({"empty":{},"mixed":{"a":"A","b":2},"list":["a"],"text":"a"})";
+    UserDefaults stored(file);
+    EXPECT_EQ(stored.stringMap("empty"), (std::map<std::string, std::string>{}));
+    for (const char* key : {"mixed", "list", "text", "absent"})
+        EXPECT_FALSE(stored.stringMap(key)) << key;
 }
 
 TEST_F(UserDefaultsTest, KeysOfOtherVersionsAreKept) {
