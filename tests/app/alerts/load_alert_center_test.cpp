@@ -133,8 +133,9 @@ protected:
         policy.memoryGB = 1;
         centre->setWatchdogPolicy(policy);
         centre->setEnabled(true);
-        if (server && installed)
+        if (server && installed) {
             ASSERT_TRUE(waitFor([&] { return centre->authorization() != NotificationAuthorization::notDetermined; }));
+        }
     }
     // One refresh pass of the live model over `snapshot`.
     void run(LiveSnapshot snapshot) {
@@ -157,9 +158,13 @@ protected:
             if (notices[i].body.startsWith(prefix)) return uint(i + 1);
         return 0;
     }
-    // Waits until the client has the server's answers to every notice posted so far.
-    void settleNotices() {
-        ASSERT_TRUE(waitFor([&] { return server->answered() >= server->asked() + server->notices().size(); }));
+    // Waits until the server has `count` notices and has answered every call, so each notice's id reaches
+    // the centre before any signal the server sends afterwards.
+    void settleNotices(qsizetype count) {
+        ASSERT_TRUE(waitFor([&] {
+            const auto notices = server->notices().size();
+            return notices == count && server->answered() >= server->asked() + notices;
+        }));
         processEvents();
     }
     std::vector<std::vector<StopResult>> stopCalls() {
@@ -352,7 +357,7 @@ TEST_F(LoadAlertCenterTest, NoticesCarryTheirCategoriesActionsAndHints) {
     const std::vector<LiveProcess> processes{busy(301, "tool", 150),
                                              busy(302, "Editor", 150, 1 << 20, "/opt/Editor.app/Contents/MacOS/Editor")};
     sustain(0, processes, ThermalCondition::serious);
-    settleNotices();
+    settleNotices(3);
     const auto notices = server->notices();
     ASSERT_EQ(notices.size(), 3);
     // The thermal alert ranks first; both workloads are posted too.
@@ -363,9 +368,10 @@ TEST_F(LoadAlertCenterTest, NoticesCarryTheirCategoriesActionsAndHints) {
     const uint editor = noticeID(QStringLiteral("Editor and its helpers \u00B7 20 seconds."));
     ASSERT_NE(tool, 0u);
     ASSERT_NE(editor, 0u);
-    EXPECT_EQ(notices[tool - 1].actions,
-              click + QStringList{"quit", "Stop Process", "mute", "Don't Alert for This Process"});
-    EXPECT_EQ(notices[editor - 1].actions, click + QStringList{"quit", "Quit App", "mute", "Don't Alert for This App"});
+    const QStringList processActions = click + QStringList{"quit", "Stop Process", "mute", "Don't Alert for This Process"};
+    const QStringList appActions = click + QStringList{"quit", "Quit App", "mute", "Don't Alert for This App"};
+    EXPECT_EQ(notices[tool - 1].actions, processActions);
+    EXPECT_EQ(notices[editor - 1].actions, appActions);
     for (const auto& notice : notices) {
         EXPECT_EQ(notice.appName, "PulseVorix");
         EXPECT_EQ(notice.replacesId, 0u);
@@ -405,15 +411,17 @@ TEST_F(LoadAlertCenterTest, NothingIsPostedWithoutTheInstalledProgramOrTheServer
         policy.processSeconds = 20;
         c.setWatchdogPolicy(policy);
         c.setEnabled(true);
-        if (k.authorization == NotificationAuthorization::denied)
+        if (k.authorization == NotificationAuthorization::denied) {
             ASSERT_TRUE(waitFor([&] { return c.authorization() != NotificationAuthorization::notDetermined; }));
+        }
         sustain(at, {busy(303, "tool", 150)});
         at += 1000;
         EXPECT_EQ(c.authorization(), k.authorization) << k.name;
         EXPECT_EQ(c.recent().size(), 1u) << k.name;
         EXPECT_EQ(c.pendingCount(), 0u) << k.name;
         if (server) {
-            EXPECT_TRUE(waitFor([&] { return server->asked() == (k.installed ? 1 : 0); })) << k.name;
+            // Attaching asks, and turning alerts on asks again.
+            EXPECT_TRUE(waitFor([&] { return server->asked() == (k.installed ? 2 : 0); })) << k.name;
             EXPECT_TRUE(server->notices().isEmpty()) << k.name;
         }
         centre.reset();
@@ -428,7 +436,7 @@ TEST_F(LoadAlertCenterTest, QuitWithinTheWindowQuitsOnceAndReportsThenComparesAL
     const LiveProcess early = busy(311, "early", 150);
     const LiveProcess late = busy(312, "late", 150);
     sustain(0, {early, late}, ThermalCondition::serious);
-    settleNotices();
+    settleNotices(3);
     ASSERT_EQ(server->notices().size(), 3);
     const uint heatID = noticeID(QStringLiteral("20 seconds."));
     const uint earlyID = noticeID(QStringLiteral("early"));
@@ -483,7 +491,7 @@ TEST_F(LoadAlertCenterTest, ClicksOpenTheKindsPageAndMutesStoreTheName) {
     const LiveProcess memory = busy(322, "hoarder", 0, 2ULL << 30);
     const LiveProcess nameless = busy(323, "", 150, 1 << 20, "/usr/bin/pv-nameless");
     sustain(0, {cpu, memory, nameless}, ThermalCondition::serious);
-    settleNotices();
+    settleNotices(4);
     const uint heatID = noticeID(QStringLiteral("20 seconds."));
     const uint cpuID = noticeID(QStringLiteral("cruncher"));
     const uint memoryID = noticeID(QStringLiteral("hoarder"));
