@@ -24,16 +24,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int posts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
 
-    auto serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-server"));
-    if (!QDBusConnection::sessionBus().isConnected() || !serverBus.isConnected()) {
-        std::fprintf(stderr, "no session bus: run under dbus-run-session\n");
-        return 1;
-    }
-    pv::test::FakeNotificationServer server(serverBus, {QStringLiteral("actions")}, 5000);
-    if (!server.serving()) {
-        std::fprintf(stderr, "could not take org.freedesktop.Notifications\n");
-        return 1;
-    }
+    const auto server = pv::test::FakeNotificationServer::onSessionBus(5000);
+    if (!server) return 1;
     pv::VorixCompletionNotices::environment() = {
         [] { return true; },
         std::make_shared<pv::FreedesktopNotifier>(QStringLiteral("PulseVorix")),
@@ -66,7 +58,7 @@ int main(int argc, char** argv) {
     std::sort(micros.begin(), micros.end());
     std::sort(cpu.begin(), cpu.end());
     std::printf("%d posts against a server answering after 5 s; answers received while posting: %d\n", posts,
-                server.answered());
+                server->answered());
     std::printf("  wall: median %.1f us, p99 %.1f us, max %.1f us\n", micros[micros.size() / 2],
                 micros[micros.size() * 99 / 100], micros.back());
     std::printf("  thread CPU: median %.1f us, p99 %.1f us, max %.1f us\n", cpu[cpu.size() / 2],

@@ -65,16 +65,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const int passes = argc > 1 ? std::max(3, std::atoi(argv[1])) : 200;
 
-    auto serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-server"));
-    if (!QDBusConnection::sessionBus().isConnected() || !serverBus.isConnected()) {
-        std::fprintf(stderr, "no session bus: run under dbus-run-session\n");
-        return 1;
-    }
-    pv::test::FakeNotificationServer server(serverBus, {QStringLiteral("actions")}, 5000);
-    if (!server.serving()) {
-        std::fprintf(stderr, "could not take org.freedesktop.Notifications\n");
-        return 1;
-    }
+    const auto server = pv::test::FakeNotificationServer::onSessionBus(5000);
+    if (!server) return 1;
     auto services = [] {
         return pv::LoadAlertCenter::Services{
             .defaults = nullptr,
@@ -101,7 +93,7 @@ int main(int argc, char** argv) {
     quick.processSeconds = 20;
     on.setWatchdogPolicy(quick);
     Timing posting;
-    const int before = static_cast<int>(server.notices().size());
+    const int before = static_cast<int>(server->notices().size());
     for (int i = 0; i < 3; ++i) {
         // Past the 15 min cooldown, so the same workloads alert again.
         seconds += 1000;
@@ -109,9 +101,9 @@ int main(int argc, char** argv) {
         posting.wall.push_back(third.wall.back());
         posting.cpu.push_back(third.cpu.back());
     }
-    const int posts = static_cast<int>(server.notices().size()) - before;
+    const int posts = static_cast<int>(server->notices().size()) - before;
     posting.report("passes that post their alerts");
     std::printf("  %d posts in %zu passes; answers received meanwhile: %d\n", posts, posting.wall.size(),
-                server.answered());
+                server->answered());
     return 0;
 }

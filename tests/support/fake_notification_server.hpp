@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <cstdio>
+#include <memory>
+
 namespace pv::test {
 
 struct RecordedNotice {
@@ -46,6 +49,20 @@ public:
     }
 
     bool serving() const { return serving_; }
+
+    // For benchmarks run under dbus-run-session: a server offering actions on the session bus, or none, with
+    // the reason on standard error, when there is no bus or the name is taken.
+    static std::unique_ptr<FakeNotificationServer> onSessionBus(int answerDelayMs) {
+        auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notification-server"));
+        if (!QDBusConnection::sessionBus().isConnected() || !bus.isConnected()) {
+            std::fprintf(stderr, "no session bus: run under dbus-run-session\n");
+            return nullptr;
+        }
+        auto server = std::make_unique<FakeNotificationServer>(bus, QStringList{QStringLiteral("actions")}, answerDelayMs);
+        if (server->serving()) return server;
+        std::fprintf(stderr, "could not take org.freedesktop.Notifications\n");
+        return nullptr;
+    }
 
     // The user chose `action` on notice `id` ("default" for a click on the notice); a token, when given,
     // is announced first, as servers that support activation do.

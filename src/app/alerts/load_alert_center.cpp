@@ -68,10 +68,6 @@ Date LoadAlertCenter::now() const {
 
 // --- Settings ---
 
-void LoadAlertCenter::store(std::string_view key, std::int64_t value) {
-    if (services_.defaults) services_.defaults->set(key, value);
-}
-
 void LoadAlertCenter::setEnabled(bool enabled) {
     settings_.enabled = enabled;
     if (services_.defaults) services_.defaults->set(LoadAlertSettings::enabledKey, enabled);
@@ -81,32 +77,32 @@ void LoadAlertCenter::setEnabled(bool enabled) {
     emit enabledChanged();
 }
 
-void LoadAlertCenter::setCpuPercent(std::int64_t value) {
-    settings_.cpuPercent = value;
-    store(LoadAlertSettings::cpuPercentKey, value);
+void LoadAlertCenter::setThreshold(std::int64_t LoadAlertSettings::*field, std::string_view key, std::int64_t value,
+                                   void (LoadAlertCenter::*changed)()) {
+    settings_.*field = value;
+    if (services_.defaults) services_.defaults->set(key, value);
     applyPolicies();
-    emit cpuPercentChanged();
+    emit(this->*changed)();
+}
+
+void LoadAlertCenter::setCpuPercent(std::int64_t value) {
+    setThreshold(&LoadAlertSettings::cpuPercent, LoadAlertSettings::cpuPercentKey, value,
+                 &LoadAlertCenter::cpuPercentChanged);
 }
 
 void LoadAlertCenter::setCpuSeconds(std::int64_t value) {
-    settings_.cpuSeconds = value;
-    store(LoadAlertSettings::cpuSecondsKey, value);
-    applyPolicies();
-    emit cpuSecondsChanged();
+    setThreshold(&LoadAlertSettings::cpuSeconds, LoadAlertSettings::cpuSecondsKey, value,
+                 &LoadAlertCenter::cpuSecondsChanged);
 }
 
 void LoadAlertCenter::setMemorySeconds(std::int64_t value) {
-    settings_.memorySeconds = value;
-    store(LoadAlertSettings::memorySecondsKey, value);
-    applyPolicies();
-    emit memorySecondsChanged();
+    setThreshold(&LoadAlertSettings::memorySeconds, LoadAlertSettings::memorySecondsKey, value,
+                 &LoadAlertCenter::memorySecondsChanged);
 }
 
 void LoadAlertCenter::setCooldownMinutes(std::int64_t value) {
-    settings_.cooldownMinutes = value;
-    store(LoadAlertSettings::cooldownMinutesKey, value);
-    applyPolicies();
-    emit cooldownMinutesChanged();
+    setThreshold(&LoadAlertSettings::cooldownMinutes, LoadAlertSettings::cooldownMinutesKey, value,
+                 &LoadAlertCenter::cooldownMinutesChanged);
 }
 
 void LoadAlertCenter::setIgnored(std::map<std::string, std::string> ignored) {

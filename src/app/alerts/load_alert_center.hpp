@@ -160,7 +160,9 @@ private:
     };
 
     Date now() const;
-    void store(std::string_view key, std::int64_t value);
+    // Stores one of the four numbers unclamped, applies the policies and announces it.
+    void setThreshold(std::int64_t LoadAlertSettings::*field, std::string_view key, std::int64_t value,
+                      void (LoadAlertCenter::*changed)());
     void applyPolicies();
     void clearCloserMonitoring();
     void setAuthorization(NotificationAuthorization authorization);
