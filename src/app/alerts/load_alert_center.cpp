@@ -159,6 +159,10 @@ void LoadAlertCenter::setAuthorization(NotificationAuthorization authorization) 
 
 // --- Wiring ---
 
+LiveViewModel* LoadAlertCenter::live() const {
+    return live_.data();
+}
+
 bool LoadAlertCenter::notificationsAvailable() const {
     return services_.notifier && services_.installed && services_.installed();
 }

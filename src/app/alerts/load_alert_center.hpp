@@ -119,7 +119,8 @@ public:
     // resets the watchdog, and the notices' actions are heard. A later call does nothing while that model
     // lives, not even keep the new callback.
     void attach(LiveViewModel& live, std::function<void()> openMainWindow);
-    LiveViewModel* live() const { return live_; }
+    // The attached live model, while it lives.
+    LiveViewModel* live() const;
     // One snapshot: off or snoozed, the watchdog restarts; otherwise its new alerts go to the front of the
     // recent list and, while notices are authorized, are posted once per workload or kind.
     void observe(const LiveSnapshot& snapshot);
