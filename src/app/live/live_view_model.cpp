@@ -28,6 +28,8 @@ LiveViewModel::Services LiveViewModel::systemServices() {
         .clock = Clock::system(),
         .ownPID = static_cast<std::int32_t>(::getpid()),
         .physicalMemory = physicalMemoryBytes(),
+        // Agent hooks post on the user's session bus (DBUS_SESSION_BUS_ADDRESS); without one, none is heard.
+        .sessionBus = [] { return QDBusConnection::sessionBus(); },
     };
 }
 

@@ -10,6 +10,7 @@
 #include "common/clock.hpp"
 #include "common/json.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,11 @@ struct AgentHookProcess {
 
 struct AgentHookCommand {
     static constexpr std::string_view flag = "--agent-hook";
+    // The agents whose own hook settings can run this command with events it understands: Codex, Claude
+    // and Devin name the status events themselves, Gemini CLI's own event names are mapped. The other
+    // supported agents have no such hooks (OpenCode loads plugins; Codex's notify passes its JSON as an
+    // argument), so the command hears nothing from them.
+    static constexpr std::array<std::string_view, 4> servedAgents = {"Codex", "Claude", "Devin", "Gemini CLI"};
     // Input beyond this is never read; a longer payload is cut and then fails to parse.
     static constexpr std::size_t inputLimit = 262'144;
     // The longest the command waits for its input in all, and how long it waits for more once a whole

@@ -3,6 +3,7 @@
 #include "common/display_format.hpp"
 #include "live/process_texts.hpp"
 #include "live/process_time_texts.hpp"
+#include "agents/agent_hook_command.hpp"
 #include "process/agent_identity.hpp"
 
 #include <fmt/format.h>
@@ -26,14 +27,24 @@ std::string optionalBytes(const std::optional<std::uint64_t>& count) {
     return count ? bytes(*count) : std::string(ProcessInspector::unavailable);
 }
 
-std::string recognizes() {
-    std::string text = "Recognizes ";
-    for (std::size_t i = 0; i < AgentIdentity::supportedNames.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += AgentIdentity::supportedNames[i];
+// Follows "Hooks are served for " and the served agents' names in the agent note.
+constexpr std::string_view servedHooksNote =
+    ": an agent without a terminal is listed here once its hook reports, and a session leaves this list when "
+    "its hook reports the end. Other agents are listed from their terminal processes only.";
+
+// "A, B, C and D".
+template <std::size_t N> std::string listed(const std::array<std::string_view, N>& names, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) text += i + 1 == N ? last : std::string_view(", ");
+        text += names[i];
     }
-    return text + ". The Insight wall adds lifecycle status for locally instrumented Codex, Claude and Devin "
-                  "processes; other agents show status unavailable.";
+    return text;
+}
+
+std::string recognizes() {
+    return "Recognizes " + listed(AgentIdentity::supportedNames, ", ") + ". Hooks are served for " +
+           listed(AgentHookCommand::servedAgents, " and ") + std::string(servedHooksNote);
 }
 
 ProcessInspectorContent::History history(const LiveProcess& process, const ProcessInspector::Inputs& in) {

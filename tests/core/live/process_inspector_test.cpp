@@ -54,9 +54,10 @@ TEST(ProcessInspector, ItemsPerPage) {
     }
     const Fixture agents(std::vector<Proc>{{.pid = 100}}, LivePage::agents);
     EXPECT_EQ(agents.of(100).recognizes,
-              "Recognizes Codex, Claude, Devin, Hermes, Aider, Gemini CLI, OpenCode, Cursor CLI. The Insight wall adds "
-              "lifecycle status for locally instrumented Codex, Claude and Devin processes; other agents show status "
-              "unavailable.");
+              "Recognizes Codex, Claude, Devin, Hermes, Aider, Gemini CLI, OpenCode, Cursor CLI. Hooks are served for "
+              "Codex, Claude, Devin and Gemini CLI: an agent without a terminal is listed here once its hook reports, "
+              "and a session leaves this list when its hook reports the end. Other agents are listed from their "
+              "terminal processes only.");
 }
 
 TEST(ProcessInspector, IdentityStartAndParentTexts) {
