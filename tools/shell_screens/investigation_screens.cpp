@@ -1,4 +1,5 @@
 #include "investigation_screens.hpp"
+#include "screen_capture.hpp"
 
 #include "investigations/shell_diagnosis_controller.hpp"
 #include "investigations/shell_diagnosis_view.hpp"
@@ -16,16 +17,8 @@
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-bool save(QWidget* widget, const QString& file) {
-    settle();
-    const bool saved = widget->grab().save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
-    return saved;
-}
+using screens::save;
+using screens::settle;
 
 void waitIdle(pv::ShellDiagnosisView& view) {
     QElapsedTimer timer;

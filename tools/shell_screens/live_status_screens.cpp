@@ -2,6 +2,7 @@
 // an export notice, the outcomes of a stop, partial coverage, a pause and a day of stop history.
 
 #include "live_status_screens.hpp"
+#include "screen_capture.hpp"
 
 #include "live/disclosure_group.hpp"
 #include "live/live_footer.hpp"
@@ -29,16 +30,8 @@ public:
     ProcessLifecycleJournal& journal() { return editableLifecycle(); }
 };
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-bool save(QWidget* widget, const QString& file) {
-    settle();
-    const bool saved = widget->grab().save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
-    return saved;
-}
+using screens::save;
+using screens::settle;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include "investigation_screens.hpp"
 #include "metric_screens.hpp"
+#include "screen_capture.hpp"
 
 #include "application/pulse_vorix_app.hpp"
 #include "application/quit_review.hpp"
@@ -43,16 +44,8 @@
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-bool save(QWidget* widget, const QString& file) {
-    settle();
-    const bool saved = widget->grab().save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
-    return saved;
-}
+using screens::save;
+using screens::settle;
 
 // The inspector of `process` on `page` at the inspector pane's ideal width, drawn at its whole height, with
 // the understanding panel's two checks run when `checks` is set.
