@@ -16,10 +16,12 @@
 namespace pv::display {
 namespace {
 
-// How many fraction digits a number shows: exactly `digits` (fixed), at most `digits`, or none.
+// How many fraction digits a number shows: exactly `digits` (fixed), at most `digits`, or none; and whether
+// it is a fraction written as a percentage.
 struct Fraction {
     enum Kind { integer, fixed, atMost } kind;
     int digits = 0;
+    bool percent = false;
     bool operator==(const Fraction&) const = default;
 };
 
@@ -45,8 +47,10 @@ const icu::number::LocalizedNumberFormatter& formatterFor(Fraction fraction, std
         if (entry.fraction == fraction && entry.locale == locale) return entry.formatter;
     if (cache.size() >= 32) cache.clear();
     const icu::Locale loc(std::string(locale).c_str());
-    cache.push_back({std::string(locale), fraction,
-                     icu::number::NumberFormatter::withLocale(loc).precision(precisionOf(fraction))});
+    auto formatter = icu::number::NumberFormatter::withLocale(loc).precision(precisionOf(fraction));
+    if (fraction.percent)
+        formatter = formatter.unit(icu::NoUnit::percent()).scale(icu::number::Scale::powerOfTen(2));
+    cache.push_back({std::string(locale), fraction, std::move(formatter)});
     return cache.back().formatter;
 }
 
@@ -80,6 +84,12 @@ std::string localizedFixed(double value, int fractionDigits, std::string_view lo
     if (!std::isfinite(value)) return fixed(value, fractionDigits);
     return formatWithPrecision(value, Fraction{Fraction::fixed, fractionDigits}, locale);
 }
+
+std::string localizedPercent(double fraction, std::string_view locale) {
+    return formatWithPrecision(fraction, Fraction{Fraction::integer, 0, true}, locale);
+}
+
+std::string localizedPercent(double fraction) { return localizedPercent(fraction, currentNumberLocale()); }
 
 std::string byteCount(std::int64_t bytes, std::string_view locale) {
     if (bytes == 0) return "Zero KB";

@@ -20,6 +20,12 @@ std::string currentNumberLocale();
 // grouping of `locale`, rounded half to even as the platform's number formatting does.
 std::string localizedFixed(double value, int fractionDigits, std::string_view locale);
 
+// `fraction` (0.5 for half) as a percentage with no fraction digits in `locale`, rounded half to even as the
+// platform's number formatting does: "50%" in en_US, "50 %" in de_DE.
+std::string localizedPercent(double fraction, std::string_view locale);
+// The same in the user's current locale.
+std::string localizedPercent(double fraction);
+
 // A byte count in the memory style (binary multiples written KB, MB, GB, ...), in `locale`: "Zero KB" for
 // 0, "1 byte", "512 bytes", then whole KB, MB with up to one fraction digit, GB and larger with up to two,
 // trailing zeros dropped ("580 MB", "1.5 GB", "330 GB").

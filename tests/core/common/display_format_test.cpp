@@ -35,6 +35,20 @@ TEST(DisplayFormat, LocalizedNumbersFollowTheLocaleWhileCFormatsKeepAPoint) {
     EXPECT_EQ(fixed(2.675, 2), "2.67"); // the binary value lies below the half, as printf sees it
 }
 
+TEST(DisplayFormat, PercentagesHaveNoFractionDigitsAndFollowTheLocale) {
+    const struct {
+        double fraction;
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        {0.0, "en_US", "0%"},   {1.0, "en_US", "100%"},   {0.5, "en_US", "50%"},
+        {0.125, "en_US", "12%"}, // half to even
+        {0.135, "en_US", "14%"}, {0.4, "de_DE", "40\u00a0%"}, {12.5, "en_US", "1,250%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localizedPercent(c.fraction, c.locale), c.text) << c.fraction << " " << c.locale;
+}
+
 TEST(DisplayFormat, CurrentLocaleComesFromTheEnvironment) {
     const char* saved = std::getenv("LC_ALL");
     const std::string restore = saved ? saved : "";
