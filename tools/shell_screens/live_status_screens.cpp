@@ -4,7 +4,7 @@
 #include "live_status_screens.hpp"
 #include "screen_capture.hpp"
 
-#include "live/disclosure_group.hpp"
+#include "widgets/disclosure_group.hpp"
 #include "live/live_footer.hpp"
 #include "live/process_stop_history_view.hpp"
 #include "live/resource_evidence_view.hpp"

@@ -2,7 +2,7 @@
 
 #include "kit/tw_symbols.hpp"
 #include "live/face_menu.hpp"
-#include "live/fitting_row.hpp"
+#include "widgets/fitting_row.hpp"
 #include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
 #include "theme/pulse_theme.hpp"

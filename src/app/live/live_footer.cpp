@@ -1,7 +1,7 @@
 #include "live/live_footer.hpp"
 
 #include "kit/tw_symbols.hpp"
-#include "live/disclosure_group.hpp"
+#include "widgets/disclosure_group.hpp"
 #include "live/popover_parts.hpp"
 #include "live/resource_evidence_view.hpp"
 #include "live/text_line.hpp"

@@ -5,7 +5,7 @@
 #include "kit/tw_fonts.hpp"
 #include "kit/tw_section_header.hpp"
 #include "kit/tw_symbols.hpp"
-#include "live/fitting_row.hpp"
+#include "widgets/fitting_row.hpp"
 #include "live/live_controls_row.hpp"
 #include "live/live_footer.hpp"
 #include "live/live_page_frame.hpp"

@@ -1,7 +1,7 @@
 #include "live/process_understanding_view.hpp"
 
 #include "desktop/xdg_autostart.hpp"
-#include "live/disclosure_group.hpp"
+#include "widgets/disclosure_group.hpp"
 #include "live/text_line.hpp"
 #include "shell/help_overlay.hpp"
 #include "theme/pulse_theme.hpp"

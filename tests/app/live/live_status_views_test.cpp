@@ -2,7 +2,7 @@
 // pause dot, dismissing the notice, the collapsed outcomes that scroll inside 100 pixels, the memory and
 // thermals popover following the model, the stop history and the help, and Escape on every popover.
 
-#include "live/disclosure_group.hpp"
+#include "widgets/disclosure_group.hpp"
 #include "live/live_footer.hpp"
 #include "live/live_workloads_view.hpp"
 #include "live/process_stop_history_view.hpp"

@@ -1,4 +1,4 @@
-#include "live/disclosure_group.hpp"
+#include "widgets/disclosure_group.hpp"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +17,10 @@ DisclosureGroup::DisclosureGroup(const QString& title, QWidget* body, QWidget* p
     toggle_->setArrowType(Qt::RightArrow);
     toggle_->setText(title);
     toggle_->setCursor(Qt::PointingHandCursor);
+    // An open group is shown by its arrow alone, not by the panel of a pressed button.
+    QPalette colours = toggle_->palette();
+    colours.setColor(QPalette::Button, Qt::transparent);
+    toggle_->setPalette(colours);
     column->addWidget(toggle_, 0, Qt::AlignLeft);
     column->addWidget(body_);
     body_->setVisible(false);

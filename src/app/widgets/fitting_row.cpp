@@ -1,4 +1,4 @@
-#include "live/fitting_row.hpp"
+#include "widgets/fitting_row.hpp"
 
 #include <QBoxLayout>
 
