@@ -54,6 +54,7 @@ TEST_F(Symbols, EverySymbolThePagesNamePaintsAGlyph) {
                               "play.fill",
                               "questionmark.circle",
                               "questionmark.circle.fill",
+                              "sparkles",
                               "square",
                               "square.and.arrow.up",
                               "terminal",

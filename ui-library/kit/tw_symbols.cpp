@@ -120,6 +120,19 @@ QPainterPath cutOut(const QPainterPath& solid, const QPainterPath& mark, bool ma
     return solid.subtracted(markIsFilled ? mark : outline(mark));
 }
 
+// A four-pointed star whose sides curve in towards its centre, `r` from the centre to each point.
+QPainterPath sparkle(double cx, double cy, double r) {
+    QPainterPath p;
+    const double pinch = r * 0.18;
+    p.moveTo(cx, cy - r);
+    p.quadTo(cx + pinch, cy - pinch, cx + r, cy);
+    p.quadTo(cx + pinch, cy + pinch, cx, cy + r);
+    p.quadTo(cx - pinch, cy + pinch, cx - r, cy);
+    p.quadTo(cx - pinch, cy - pinch, cx, cy - r);
+    p.closeSubpath();
+    return p;
+}
+
 const std::map<QString, std::function<Glyph()>>& glyphs() {
     static const std::map<QString, std::function<Glyph()>> table = {
         {"app", [] { return Glyph{roundRect(3, 3, 18, 18, 5), {}}; }},
@@ -325,6 +338,13 @@ const std::map<QString, std::function<Glyph()>>& glyphs() {
          }},
         {"questionmark.circle.fill",
          [] { return Glyph{{}, cutOut(circle(12, 12, 10), questionMark(12, 11)).subtracted(dot(12, 16.5, 1.4))}; }},
+        {"sparkles",
+         [] {
+             QPainterPath stars = sparkle(10, 13.5, 7.5);
+             stars.addPath(sparkle(18.5, 5.5, 3.5));
+             stars.addPath(sparkle(18.5, 18.5, 2.8));
+             return Glyph{{}, stars};
+         }},
         {"square", [] { return Glyph{roundRect(3.5, 3.5, 17, 17, 4), {}}; }},
         {"square.and.arrow.up",
          [] {

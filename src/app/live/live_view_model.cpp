@@ -99,6 +99,14 @@ void LiveViewModel::setAppResponseEnabled(bool enabled) {
     if (changed) emit appResponseEnabledChanged(enabled);
 }
 
+bool LiveViewModel::canRequestAppResponsePermission() const {
+    return appResponseReader_->canPromptForTrust();
+}
+
+void LiveViewModel::requestAppResponsePermission() {
+    appResponseReader_->promptForTrust();
+}
+
 void LiveViewModel::handleSystemWake() {
     apply(state_.measurement.systemWake(started()));
 }

@@ -114,6 +114,10 @@ public:
     // Every write, changed or not, stores the setting and renews the generation.
     void setAppResponseEnabled(bool enabled);
     bool appResponsePermissionAvailable() const { return state_.appResponsePermissionAvailable; }
+    // Whether the platform can ask the user to grant Accessibility trust, and the asking. The permission flag
+    // follows at the next pass, never at once.
+    bool canRequestAppResponsePermission() const;
+    void requestAppResponsePermission();
     std::uint64_t measurementGeneration() const { return state_.measurement.generation(); }
     bool needsNewMeasurementWindow() const { return state_.measurement.needsNewMeasurementWindow(); }
     void handleSystemWake();

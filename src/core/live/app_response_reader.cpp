@@ -17,6 +17,14 @@ bool AppResponseReader::trusted() {
     return sources_.accessibility->trusted();
 }
 
+bool AppResponseReader::canPromptForTrust() {
+    return sources_.accessibility->canPromptForTrust();
+}
+
+void AppResponseReader::promptForTrust() {
+    sources_.accessibility->promptForTrust();
+}
+
 Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<double>& milliseconds) {
     auto& accessibility = *sources_.accessibility;
     if (sources_.presence(target.identity) != ProcessPresence::observed) return Status::targetChanged;

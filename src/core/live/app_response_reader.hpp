@@ -42,12 +42,19 @@ public:
     virtual int setMessagingTimeout(std::int32_t pid, double seconds) = 0;
     // Asks the application `pid` for its role attribute; returns a result code. The answer is not used.
     virtual int copyRole(std::int32_t pid) = 0;
+    // Whether the platform has a prompt through which the user can grant this program trust.
+    virtual bool canPromptForTrust() { return false; }
+    // Shows that prompt when this program is not yet trusted. The answer is not awaited: trusted() reads it
+    // later.
+    virtual void promptForTrust() {}
 };
 
 // The Linux service: never trusted.
 class LinuxAccessibility final : public AccessibilityProbe {
 public:
     bool trusted() override { return false; }
+    // No Linux desktop offers an Accessibility trust prompt.
+    bool canPromptForTrust() override { return false; }
     int setMessagingTimeout(std::int32_t, double) override { return apiDisabled; }
     int copyRole(std::int32_t) override { return apiDisabled; }
 };
@@ -80,6 +87,9 @@ public:
     // Whether the accessibility service trusts this program (the live model publishes it after each probe).
     // Never waits for a probe in progress.
     bool trusted();
+    // The platform's trust prompt, when it has one (the probe settings offer it).
+    bool canPromptForTrust();
+    void promptForTrust();
 
 private:
     AppResponseProbe::Status probe(const AppProbeTarget& target, std::optional<double>& milliseconds);

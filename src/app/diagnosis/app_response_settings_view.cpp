@@ -1,0 +1,67 @@
+#include "diagnosis/app_response_settings_view.hpp"
+
+#include "diagnosis/report_look.hpp"
+#include "investigations/app_response_texts.hpp"
+#include "lifecycle/toggle_row.hpp"
+#include "live/live_view_model.hpp"
+#include "live/text_line.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
+#include "theme/vorix_button.hpp"
+#include "widgets/disclosure_group.hpp"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pv {
+
+AppResponseSettingsView::AppResponseSettingsView(LiveViewModel& live, QWidget* parent)
+    : QWidget(parent), live_(live) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    QBoxLayout* body = nullptr;
+    QWidget* content = report_look::column(body, 10);
+    body->setContentsMargins(0, 8, 0, 0);
+
+    auto* toggleHost = new QWidget(content);
+    toggle_ = buildToggleRow(*toggleHost, qText(AppResponseTexts::toggleTitle)).first;
+    body->addWidget(toggleHost);
+    report_look::line(body, AppResponseTexts::whatIsRead, TextStyles::caption(), PulseTheme::secondaryInk);
+    permissionButton_ = new VorixButton(qText(AppResponseTexts::permissionButton), false, content);
+    body->addWidget(permissionButton_, 0, Qt::AlignLeft);
+    permissionNote_ =
+        report_look::line(body, AppResponseTexts::permissionNote, TextStyles::caption(), PulseTheme::secondaryInk);
+    report_look::line(body, AppResponseTexts::scopeNote, TextStyles::caption(), PulseTheme::secondaryInk);
+
+    group_ = new DisclosureGroup({}, content, this);
+    group_->toggle()->setFont(TextStyles::caption(QFont::Medium));
+    outer->addWidget(group_);
+
+    connect(toggle_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != live_.appResponseEnabled()) live_.setAppResponseEnabled(on);
+    });
+    connect(permissionButton_, &QAbstractButton::clicked, this, [this] { live_.requestAppResponsePermission(); });
+    connect(&live_, &LiveViewModel::appResponseEnabledChanged, this, &AppResponseSettingsView::refresh);
+    connect(&live_, &LiveViewModel::appResponsePermissionAvailableChanged, this, &AppResponseSettingsView::refresh);
+    refresh();
+}
+
+void AppResponseSettingsView::refresh() {
+    const auto state = AppResponseTexts::probeState(live_.appResponseEnabled(), live_.appResponsePermissionAvailable());
+    group_->setTitle(qText(AppResponseTexts::title(state)));
+    if (toggle_->isChecked() != live_.appResponseEnabled()) {
+        const QSignalBlocker quiet(toggle_);
+        toggle_->setChecked(live_.appResponseEnabled());
+        toggle_->update();
+    }
+    const bool asking = AppResponseTexts::showsPermissionButton(state);
+    permissionButton_->setVisible(asking);
+    // Linux desktops have no prompt to show: the button stays, drawn disabled, beside the sentence that says so.
+    permissionButton_->setEnabled(live_.canRequestAppResponsePermission());
+    permissionNote_->setVisible(asking);
+}
+
+} // namespace pv

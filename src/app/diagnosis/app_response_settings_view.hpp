@@ -1,0 +1,39 @@
+#pragma once
+
+// The collapsible settings block of the app-response probe on the Diagnose page: its title says the probe's
+// state, its body switches the probe, says what it reads and does not measure, and, while the probe is on
+// without Accessibility trust, offers the platform's trust prompt. It changes nothing but the live model's
+// probe setting and redraws whenever the setting or the trust flag changes.
+
+#include <QWidget>
+
+class QCheckBox;
+
+namespace pv {
+
+class DisclosureGroup;
+class LiveViewModel;
+class TextLine;
+class VorixButton;
+
+class AppResponseSettingsView : public QWidget {
+public:
+    explicit AppResponseSettingsView(LiveViewModel& live, QWidget* parent = nullptr);
+
+    DisclosureGroup* group() const { return group_; }
+    QCheckBox* toggle() const { return toggle_; }
+    // Shown only while access is missing with the probe on; enabled only where the platform has a prompt.
+    VorixButton* permissionButton() const { return permissionButton_; }
+    TextLine* permissionNote() const { return permissionNote_; }
+
+private:
+    void refresh();
+
+    LiveViewModel& live_;
+    DisclosureGroup* group_ = nullptr;
+    QCheckBox* toggle_ = nullptr;
+    VorixButton* permissionButton_ = nullptr;
+    TextLine* permissionNote_ = nullptr;
+};
+
+} // namespace pv

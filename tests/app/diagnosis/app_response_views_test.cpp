@@ -1,0 +1,113 @@
+// The app-response probe block over a live model, and the measured-responsiveness card.
+
+#include "../live/live_model_services.hpp"
+#include "offscreen_application.hpp"
+
+#include "capture_builder.hpp"
+#include "diagnosis/app_response_settings_view.hpp"
+#include "diagnosis/responsiveness_report_view.hpp"
+#include "live/text_line.hpp"
+#include "records/responsiveness_summary.hpp"
+#include "theme/vorix_button.hpp"
+#include "widgets/disclosure_group.hpp"
+
+#include <QCheckBox>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace pv::test {
+namespace {
+
+using ProbeViews = OffscreenApplicationTest;
+
+// An accessibility service whose trust and prompt the test sets.
+struct ScriptedAccessibility final : AccessibilityProbe {
+    bool trust = false;
+    bool prompts = true;
+    int promptsShown = 0;
+    bool trusted() override { return trust; }
+    int setMessagingTimeout(std::int32_t, double) override { return success; }
+    int copyRole(std::int32_t) override { return success; }
+    bool canPromptForTrust() override { return prompts; }
+    void promptForTrust() override { ++promptsShown; }
+};
+
+struct Block {
+    ScriptedServices scripted;
+    std::shared_ptr<ScriptedAccessibility> accessibility = std::make_shared<ScriptedAccessibility>();
+    std::unique_ptr<LiveViewModel> live;
+    std::unique_ptr<AppResponseSettingsView> view;
+
+    // `onLinux`: the program's own reader over the Linux service, as the live model is built for this machine.
+    explicit Block(bool trust, bool onLinux = false) {
+        accessibility->trust = trust;
+        auto services = scripted.services();
+        if (!onLinux) {
+            auto sources = AppResponseReader::systemSources();
+            sources.accessibility = accessibility;
+            services.appResponseReader = std::make_shared<AppResponseReader>(sources);
+        }
+        live = std::make_unique<LiveViewModel>(std::move(services));
+        view = std::make_unique<AppResponseSettingsView>(*live);
+        view->resize(600, 400);
+        view->show();
+        view->group()->setExpanded(true);
+        QCoreApplication::processEvents();
+    }
+    QString title() const { return view->group()->toggle()->text(); }
+    bool asking() const {
+        return view->permissionButton()->isVisibleTo(view.get()) && view->permissionNote()->isVisibleTo(view.get());
+    }
+};
+
+TEST_F(ProbeViews, TitleAndPermissionButtonFollowTheSwitchAndTheTrust) {
+    Block missing(false);
+    EXPECT_EQ(missing.title(), "App response probe: off");
+    EXPECT_FALSE(missing.asking());
+
+    // A person switches the probe on: the setting is written and the block asks for access.
+    QTest::mouseClick(missing.view->toggle(), Qt::LeftButton);
+    EXPECT_TRUE(missing.live->appResponseEnabled());
+    EXPECT_EQ(missing.title(), "App response probe: needs Accessibility access");
+    ASSERT_TRUE(missing.asking());
+    EXPECT_EQ(missing.view->permissionButton()->text(), "allow Accessibility access\u2026");
+    EXPECT_TRUE(missing.view->permissionNote()->text().startsWith("No Linux desktop grants PulseVorix"));
+    EXPECT_TRUE(missing.view->permissionButton()->isEnabled());
+    QTest::mouseClick(missing.view->permissionButton(), Qt::LeftButton);
+    EXPECT_EQ(missing.accessibility->promptsShown, 1);
+
+    // Off again: the button and its sentence go at once.
+    QTest::mouseClick(missing.view->toggle(), Qt::LeftButton);
+    EXPECT_FALSE(missing.live->appResponseEnabled());
+    EXPECT_EQ(missing.title(), "App response probe: off");
+    EXPECT_FALSE(missing.asking());
+
+    Block trusted(true);
+    trusted.live->setAppResponseEnabled(true);
+    EXPECT_TRUE(trusted.view->toggle()->isChecked());
+    EXPECT_EQ(trusted.title(), "App response probe: on");
+    EXPECT_FALSE(trusted.asking());
+}
+
+TEST_F(ProbeViews, OnLinuxThePermissionButtonIsShownDisabled) {
+    Block onLinux(false, true);
+    onLinux.live->setAppResponseEnabled(true);
+    EXPECT_EQ(onLinux.title(), "App response probe: needs Accessibility access");
+    ASSERT_TRUE(onLinux.asking());
+    EXPECT_FALSE(onLinux.view->permissionButton()->isEnabled());
+}
+
+TEST_F(ProbeViews, TheCardShowsTheSummaryOfAnyCapture) {
+    SampleBuilder quiet(Date{800000000});
+    const DiagnosticCapture without = capture(Date{800000000}, Date{800000030}, {quiet.cpu(1)});
+    ResponsivenessReportView card(without);
+    card.resize(500, 300);
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.details()->text().toStdString(), ResponsivenessSummary::analyze(without).details);
+    EXPECT_FALSE(card.details()->text().isEmpty());
+}
+
+} // namespace
+} // namespace pv::test

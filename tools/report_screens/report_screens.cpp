@@ -1,0 +1,161 @@
+// Draws the diagnosis report page and the app-response probe block to PNG files:
+//   pv_report_screens <folder>
+// the built-in preview (the controller's "--preview-fixture" report) wide and narrow, a follow-up report with
+// its RESULT band, picker and measured-responsiveness card, a slow-moment report compared with a saved
+// baseline with every disclosure group open, and the probe block in its three states. Each page is drawn at
+// its whole height. Run it under a virtual display (xvfb-run) so the windows are real.
+
+#include "diagnosis/app_response_settings_view.hpp"
+#include "diagnosis/diagnosis_view_model.hpp"
+#include "diagnosis/diagnostic_engine.hpp"
+#include "diagnosis/diagnostic_fixtures.hpp"
+#include "diagnosis/report_view.hpp"
+#include "kit/tw_style.hpp"
+#include "live/live_view_model.hpp"
+#include "stores/user_defaults.hpp"
+#include "theme/pulse_theme.hpp"
+#include "widgets/disclosure_group.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+bool save(QWidget* widget, const QString& file) {
+    settle();
+    const bool saved = widget->grab().save(file);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
+    return saved;
+}
+
+// The page at `width`, drawn whole: the scrolled content at the height it takes.
+bool pageShot(const pv::ReportView::Inputs& inputs, int width, bool openGroups, const QString& file) {
+    pv::ReportView view({});
+    pv::pulseTheme(&view);
+    view.setAutoFillBackground(true);
+    view.show(inputs);
+    view.resize(width, 900);
+    view.QWidget::show();
+    settle();
+    if (openGroups)
+        // Disclosure groups carry no meta-object of their own: findChildren would return every widget.
+        for (QWidget* widget : view.findChildren<QWidget*>())
+            if (auto* group = dynamic_cast<pv::DisclosureGroup*>(widget)) group->setExpanded(true);
+    settle();
+    QWidget* page = view.scrollArea()->widget();
+    const int height = page->heightForWidth(view.scrollArea()->viewport()->width());
+    view.resize(width, std::max(height, page->sizeHint().height()) + 4);
+    settle();
+    return save(page, file);
+}
+
+pv::SystemSample sample(pv::Date at, double cores, double sampler) {
+    pv::SystemSample s;
+    s.timestamp = at;
+    s.usedCPUCores = cores;
+    s.memoryHeadroomRatio = 0.35;
+    s.swapUsedBytes = 1ULL << 30;
+    s.diskFreeBytes = 60LL << 30;
+    s.thermal = pv::ThermalCondition::nominal;
+    s.samplerCPUCores = sampler;
+    s.processes.push_back(pv::ProcessObservation{4100, 1, "cargo", cores * 0.7, 900ULL << 20});
+    s.processes.push_back(pv::ProcessObservation{4200, 1, "rust-analyzer", cores * 0.2, 1200ULL << 20});
+    return s;
+}
+
+// A 90 s recording with a slow moment marked after a minute, the editor last in front.
+pv::DiagnosticCapture markedCapture(pv::Date start) {
+    pv::DiagnosticCapture capture;
+    capture.startedAt = start;
+    capture.endedAt = start.adding(90);
+    for (int i = 0; i <= 45; ++i) {
+        pv::SystemSample s = sample(start.adding(i * 2), 1.5 + (i % 9) * 0.6, 0.02 + (i % 5) * 0.004);
+        pv::ResponsivenessEvidence r;
+        r.windowStartedAt = start.adding(i * 2 - 2);
+        r.windowEndedAt = start.adding(i * 2);
+        r.heartbeatCount = 2;
+        r.heartbeatMaximumMilliseconds = 12 + i % 7;
+        if (i % 3 == 0) s.responsiveness = r;
+        capture.samples.push_back(s);
+    }
+    capture.marker = pv::IncidentMarker(start.adding(60), "Typing lag",
+                                        pv::ForegroundEvidence("Text Editor", std::nullopt, start.adding(57)));
+    return capture;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setStyle(new tw::TWStyle);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pv_report_screens <folder>\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(folder.path());
+    QTemporaryDir scratch;
+    bool ok = true;
+
+    // The preview as the controller publishes it.
+    pv::DiagnosisViewModel::Services services;
+    services.previewFixture = true;
+    pv::DiagnosisViewModel preview(std::move(services));
+    const pv::ReportView::Inputs fixture{*preview.report(), preview.baselineReport(), preview.comparison(),
+                                         preview.comparisonFromSavedBaseline(), preview.savedBaselineReport()};
+    ok &= pageShot(fixture, 1180, false, folder.filePath("report-fixture-wide.png"));
+    ok &= pageShot(fixture, 520, false, folder.filePath("report-fixture-narrow.png"));
+
+    // A slow moment compared with a saved baseline of an hour before, every group open.
+    const pv::DiagnosticEngine engine;
+    const pv::Date now = pv::Date::now();
+    const pv::DiagnosticReport earlier = engine.analyze(markedCapture(now.adding(-3600)).withFollowUp(std::nullopt));
+    pv::DiagnosticCapture slow = markedCapture(now.adding(-120));
+    const pv::DiagnosticReport slowReport = engine.analyze(slow);
+    ok &= pageShot({slowReport, earlier, engine.compare(earlier, slowReport), true, earlier}, 1180, true,
+                   folder.filePath("report-saved-baseline-open.png"));
+
+    // A follow-up of that slow moment after quitting an app, with its picker and responsiveness card.
+    pv::DiagnosticCapture repeated = markedCapture(now.adding(-30));
+    repeated.marker.reset();
+    for (pv::SystemSample& s : repeated.samples) *s.usedCPUCores *= 0.4;
+    repeated = repeated.withFollowUp(pv::FollowUpEvidence(pv::FollowUpBaseline(slow), "Type in the project notes",
+                                                          pv::ReportedChange::quit, "Closed the second browser",
+                                                          true, pv::ReportedOutcome::better));
+    const pv::DiagnosticReport followUp = engine.analyze(repeated);
+    const pv::DiagnosticReport reference = engine.analyze(repeated.followUp->baseline.capture());
+    ok &= pageShot({followUp, reference, engine.compare(reference, followUp), false, earlier}, 1180, false,
+                   folder.filePath("report-follow-up.png"));
+    ok &= pageShot({followUp, reference, engine.compare(reference, followUp), false, earlier}, 640, false,
+                   folder.filePath("report-follow-up-narrow.png"));
+
+    // The probe block: off, on without access (expanded), on with access.
+    pv::LiveViewModel::Services liveServices = pv::LiveViewModel::systemServices();
+    liveServices.defaults = std::make_shared<pv::UserDefaults>(scratch.filePath("defaults.json").toStdString());
+    pv::LiveViewModel live(std::move(liveServices));
+    for (const bool on : {false, true}) {
+        live.setAppResponseEnabled(on);
+        QWidget frame;
+        pv::pulseTheme(&frame);
+        frame.setAutoFillBackground(true);
+        auto* block = new pv::AppResponseSettingsView(live, &frame);
+        block->group()->setExpanded(on);
+        block->setGeometry(28, 10, 620, 10);
+        frame.resize(676, 20);
+        frame.show();
+        settle();
+        block->adjustSize();
+        block->resize(620, block->heightForWidth(620) > 0 ? block->heightForWidth(620) : block->sizeHint().height());
+        frame.resize(676, block->height() + 20);
+        ok &= save(&frame, folder.filePath(on ? "probe-needs-access.png" : "probe-off.png"));
+    }
+    return ok ? 0 : 1;
+}
