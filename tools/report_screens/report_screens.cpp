@@ -47,8 +47,10 @@ bool pageShot(const pv::ReportView::Inputs& inputs, int width, bool openGroups, 
     settle();
     if (openGroups)
         // Disclosure groups carry no meta-object of their own: findChildren would return every widget.
-        for (QWidget* widget : view.findChildren<QWidget*>())
-            if (auto* group = dynamic_cast<pv::DisclosureGroup*>(widget)) group->setExpanded(true);
+        // Twice: an opened group makes the groups inside it.
+        for (int pass = 0; pass < 2; ++pass)
+            for (QWidget* widget : view.findChildren<QWidget*>())
+                if (auto* group = dynamic_cast<pv::DisclosureGroup*>(widget)) group->setExpanded(true);
     settle();
     QWidget* page = view.scrollArea()->widget();
     const int height = page->heightForWidth(view.scrollArea()->viewport()->width());
@@ -109,8 +111,10 @@ int main(int argc, char** argv) {
     pv::DiagnosisViewModel::Services services;
     services.previewFixture = true;
     pv::DiagnosisViewModel preview(std::move(services));
-    const pv::ReportView::Inputs fixture{*preview.report(), preview.baselineReport(), preview.comparison(),
-                                         preview.comparisonFromSavedBaseline(), preview.savedBaselineReport()};
+    const auto shown = [](const auto& value) { return value ? &*value : nullptr; };
+    const pv::ReportView::Inputs fixture{*preview.report(), shown(preview.baselineReport()),
+                                         shown(preview.comparison()), preview.comparisonFromSavedBaseline(),
+                                         shown(preview.savedBaselineReport())};
     ok &= pageShot(fixture, 1180, false, folder.filePath("report-fixture-wide.png"));
     ok &= pageShot(fixture, 520, false, folder.filePath("report-fixture-narrow.png"));
 
@@ -120,7 +124,8 @@ int main(int argc, char** argv) {
     const pv::DiagnosticReport earlier = engine.analyze(markedCapture(now.adding(-3600)).withFollowUp(std::nullopt));
     pv::DiagnosticCapture slow = markedCapture(now.adding(-120));
     const pv::DiagnosticReport slowReport = engine.analyze(slow);
-    ok &= pageShot({slowReport, earlier, engine.compare(earlier, slowReport), true, earlier}, 1180, true,
+    const pv::DiagnosticComparison slowComparison = engine.compare(earlier, slowReport);
+    ok &= pageShot({slowReport, &earlier, &slowComparison, true, &earlier}, 1180, true,
                    folder.filePath("report-saved-baseline-open.png"));
 
     // A follow-up of that slow moment after quitting an app, with its picker and responsiveness card.
@@ -132,9 +137,10 @@ int main(int argc, char** argv) {
                                                           true, pv::ReportedOutcome::better));
     const pv::DiagnosticReport followUp = engine.analyze(repeated);
     const pv::DiagnosticReport reference = engine.analyze(repeated.followUp->baseline.capture());
-    ok &= pageShot({followUp, reference, engine.compare(reference, followUp), false, earlier}, 1180, false,
+    const pv::DiagnosticComparison followUpComparison = engine.compare(reference, followUp);
+    ok &= pageShot({followUp, &reference, &followUpComparison, false, &earlier}, 1180, false,
                    folder.filePath("report-follow-up.png"));
-    ok &= pageShot({followUp, reference, engine.compare(reference, followUp), false, earlier}, 640, false,
+    ok &= pageShot({followUp, &reference, &followUpComparison, false, &earlier}, 640, false,
                    folder.filePath("report-follow-up-narrow.png"));
 
     // The probe block: off, on without access (expanded), on with access.

@@ -113,15 +113,17 @@ ReportView::ReportView(Actions actions, QWidget* parent) : QWidget(parent), acti
     outer->addWidget(scroll_);
 }
 
-void ReportView::show(Inputs inputs) {
-    const bool sameCapture = inputs_ && inputs_->report.capture().startedAt == inputs.report.capture().startedAt &&
-                             inputs_->report.capture().endedAt == inputs.report.capture().endedAt;
+void ReportView::show(const Inputs& inputs) {
+    const DiagnosticCapture& capture = inputs.report.capture();
+    const std::pair<Date, Date> dates{capture.startedAt, capture.endedAt};
     expanded_.clear();
-    if (sameCapture)
+    if (shownCapture_ == dates)
         for (const DisclosureGroup* group : groups_)
             if (group->isExpanded()) expanded_.insert(group->toggle()->text());
-    inputs_ = std::move(inputs);
-    build();
+    shownCapture_ = dates;
+    shownOutcome_.reset();
+    if (capture.followUp) shownOutcome_ = capture.followUp->outcome;
+    build(inputs);
 }
 
 DisclosureGroup* ReportView::disclosure(const QString& title, QWidget* body, const QFont& font) {
@@ -135,7 +137,7 @@ DisclosureGroup* ReportView::disclosure(const QString& title, QWidget* body, con
     return group;
 }
 
-void ReportView::build() {
+void ReportView::build(const Inputs& inputs) {
     const int scrolled = scroll_->verticalScrollBar()->value();
     groups_.clear();
     previewNotice_ = marker_ = foreground_ = responsiveness_ = nullptr;
@@ -148,7 +150,7 @@ void ReportView::build() {
         old->deleteLater();
     }
 
-    const DiagnosticReport& report = inputs_->report;
+    const DiagnosticReport& report = inputs.report;
     const DiagnosticCapture& capture = report.capture();
     const IncidentExplanation explanation = IncidentExplanation::analyze(capture);
 
@@ -168,10 +170,10 @@ void ReportView::build() {
     auto* recorded = new TextLine(TextStyles::callout(), PulseTheme::secondaryInk);
     recorded->display(ReportTexts::recordedLine(capture, date_text::currentTimeLocale()));
     column->addSection(recorded);
-    if (inputs_->baseline && inputs_->comparison) {
+    if (inputs.baseline && inputs.comparison) {
         result_ = new TriageBand(q(ReportTexts::resultLabel),
-                                 q(ReportTexts::resultSubtitle(inputs_->comparisonFromSavedBaseline)),
-                                 buildResult(*inputs_->baseline, *inputs_->comparison));
+                                 q(ReportTexts::resultSubtitle(inputs.comparisonFromSavedBaseline)),
+                                 buildResult(inputs));
         column->addCard(result_);
     }
     if (std::any_of(capture.samples.begin(), capture.samples.end(),
@@ -179,11 +181,11 @@ void ReportView::build() {
         responsiveness_ = new ResponsivenessReportView(capture);
         column->addCard(responsiveness_);
     }
-    why_ = new TriageBand(q(ReportTexts::whyLabel), q(ReportTexts::whySubtitle), buildWhy(explanation));
+    why_ = new TriageBand(q(ReportTexts::whyLabel), q(ReportTexts::whySubtitle), buildWhy(report, explanation));
     column->addCard(why_);
-    next_ = new TriageBand(q(ReportTexts::nextLabel), q(ReportTexts::nextSubtitle), buildNext(explanation));
+    next_ = new TriageBand(q(ReportTexts::nextLabel), q(ReportTexts::nextSubtitle), buildNext(inputs, explanation));
     column->addCard(next_);
-    now_ = new TriageBand(q(ReportTexts::nowLabel), q(ReportTexts::nowSubtitle), buildNow());
+    now_ = new TriageBand(q(ReportTexts::nowLabel), q(ReportTexts::nowSubtitle), buildNow(report));
     column->addCard(now_);
 
     scroll_->setWidget(page_);
@@ -218,8 +220,9 @@ QWidget* ReportView::buildMarker(const DiagnosticCapture& capture) {
     return widget;
 }
 
-QWidget* ReportView::buildResult(const DiagnosticReport& baseline, const DiagnosticComparison& comparison) {
-    const DiagnosticCapture& capture = inputs_->report.capture();
+QWidget* ReportView::buildResult(const Inputs& inputs) {
+    const DiagnosticCapture& capture = inputs.report.capture();
+    const DiagnosticComparison& comparison = *inputs.comparison;
     QBoxLayout* content = nullptr;
     QWidget* widget = report_look::column(content, 12);
     const OutcomeLook look = outcomeLook(comparison.outcome);
@@ -257,48 +260,64 @@ QWidget* ReportView::buildResult(const DiagnosticReport& baseline, const Diagnos
         line(content, responsiveness.detail, TextStyles::callout(), PulseTheme::secondaryInk);
     }
     line(content,
-         ReportTexts::comparisonCaption(baseline.capture(), inputs_->comparisonFromSavedBaseline,
+         ReportTexts::comparisonCaption(inputs.baseline->capture(), inputs.comparisonFromSavedBaseline,
                                         date_text::currentTimeLocale()),
          TextStyles::caption(), secondary());
     return widget;
 }
 
 void ReportView::chooseOutcome(int index) {
-    if (!inputs_ || !inputs_->report.capture().followUp || !outcomePicker_) return;
+    if (!shownOutcome_ || !outcomePicker_) return;
     const auto chosen = static_cast<ReportedOutcome>(outcomePicker_->itemData(index).toInt());
-    const ReportedOutcome shown = inputs_->report.capture().followUp->outcome;
+    const ReportedOutcome shown = *shownOutcome_;
     // The picker shows the stored outcome until the controller publishes the new one.
     outcomePicker_->setCurrentIndex(outcomePicker_->findData(static_cast<int>(shown)));
     if (chosen == shown) return;
     if (actions_.onReportedOutcome) actions_.onReportedOutcome(chosen);
 }
 
-QWidget* ReportView::buildWhy(const IncidentExplanation& explanation) {
-    const RootCauseAnalysis& analysis = inputs_->report.rootCauseAnalysis();
+QWidget* ReportView::buildWhy(const DiagnosticReport& report, const IncidentExplanation& explanation) {
+    const RootCauseAnalysis analysis = report.rootCauseAnalysis();
     QBoxLayout* content = nullptr;
     QWidget* widget = report_look::column(content, 16);
     line(content, explanation.window, TextStyles::caption(), PulseTheme::secondaryInk);
     line(content, explanation.candidate, TextStyles::body(), PulseTheme::palette().foreground);
     line(content, explanation.unknown, TextStyles::callout(), PulseTheme::secondaryInk);
 
+    // The domains and contributors are made when the group first opens: most of the page's widgets are in
+    // there, and a new report shows with the group closed.
     QBoxLayout* details = nullptr;
     QWidget* body = report_look::column(details, 12);
-    line(details, ReportTexts::assessmentCount(analysis.assessments.size()), TextStyles::title2(QFont::Bold),
-         PulseTheme::ink);
-    line(details, analysis.coverage, TextStyles::callout(), PulseTheme::secondaryInk);
-    for (const CauseAssessment& assessment : analysis.assessments) {
-        details->addWidget(buildAssessment(assessment));
-        details->addWidget(report_look::divider(Qt::Horizontal));
+    DisclosureGroup* group = disclosure(q(ReportTexts::allDomainsTitle), body, TextStyles::callout(QFont::Medium));
+    content->addWidget(group);
+    auto fill = [this, details, analysis] {
+        line(details, ReportTexts::assessmentCount(analysis.assessments.size()), TextStyles::title2(QFont::Bold),
+             PulseTheme::ink);
+        line(details, analysis.coverage, TextStyles::callout(), PulseTheme::secondaryInk);
+        for (const CauseAssessment& assessment : analysis.assessments) {
+            details->addWidget(buildAssessment(assessment));
+            details->addWidget(report_look::divider(Qt::Horizontal));
+        }
+        auto* contributorsTitle =
+            new TintedDisplay(q(ReportTexts::contributorsTitle), 17, PulseTheme::palette().foreground);
+        contributorsTitle->setAccessibleName(q(ReportTexts::contributorsTitle));
+        details->addWidget(contributorsTitle);
+        if (analysis.contributors.empty())
+            line(details, ReportTexts::noContributors, TextStyles::callout(), PulseTheme::secondaryInk);
+        for (const std::string& contributor : analysis.contributors)
+            line(details, contributor, TextStyles::callout(), PulseTheme::secondaryInk);
+        line(details, analysis.limitations, TextStyles::caption(), PulseTheme::secondaryInk);
+    };
+    if (group->isExpanded()) {
+        fill();
+    } else {
+        auto filled = std::make_shared<bool>(false);
+        connect(group->toggle(), &QToolButton::toggled, body, [fill, filled](bool open) {
+            if (!open || *filled) return;
+            *filled = true;
+            fill();
+        });
     }
-    auto* contributorsTitle = new TintedDisplay(q(ReportTexts::contributorsTitle), 17, PulseTheme::palette().foreground);
-    contributorsTitle->setAccessibleName(q(ReportTexts::contributorsTitle));
-    details->addWidget(contributorsTitle);
-    if (analysis.contributors.empty())
-        line(details, ReportTexts::noContributors, TextStyles::callout(), PulseTheme::secondaryInk);
-    for (const std::string& contributor : analysis.contributors)
-        line(details, contributor, TextStyles::callout(), PulseTheme::secondaryInk);
-    line(details, analysis.limitations, TextStyles::caption(), PulseTheme::secondaryInk);
-    content->addWidget(disclosure(q(ReportTexts::allDomainsTitle), body, TextStyles::callout(QFont::Medium)));
     return widget;
 }
 
@@ -316,8 +335,7 @@ QWidget* ReportView::buildAssessment(const CauseAssessment& assessment) {
     return widget;
 }
 
-QWidget* ReportView::buildNext(const IncidentExplanation& explanation) {
-    const Inputs& in = *inputs_;
+QWidget* ReportView::buildNext(const Inputs& in, const IncidentExplanation& explanation) {
     QBoxLayout* content = nullptr;
     QWidget* widget = report_look::column(content, 14);
     line(content, ReportTexts::nextCheckTitle, TextStyles::title2(QFont::Bold), PulseTheme::ink);
@@ -364,8 +382,7 @@ QWidget* ReportView::buildNext(const IncidentExplanation& explanation) {
     return widget;
 }
 
-QWidget* ReportView::buildNow() {
-    const DiagnosticReport& report = inputs_->report;
+QWidget* ReportView::buildNow(const DiagnosticReport& report) {
     QBoxLayout* content = nullptr;
     QWidget* widget = report_look::column(content, 13);
     auto* heading = new QWidget;

@@ -31,15 +31,16 @@ class VorixButton;
 
 class ReportView : public QWidget {
 public:
+    // What one showing reads, valid for the call only: the page keeps none of it.
     struct Inputs {
-        DiagnosticReport report;
+        const DiagnosticReport& report;
         // The reference report of the comparison and the comparison itself; the RESULT band shows only with
         // both.
-        std::optional<DiagnosticReport> baseline;
-        std::optional<DiagnosticComparison> comparison;
+        const DiagnosticReport* baseline = nullptr;
+        const DiagnosticComparison* comparison = nullptr;
         bool comparisonFromSavedBaseline = false;
         // The saved known-good baseline, whatever the report was compared with.
-        std::optional<DiagnosticReport> savedBaseline;
+        const DiagnosticReport* savedBaseline = nullptr;
     };
     struct Actions {
         std::function<void()> onSaveBaseline;
@@ -56,8 +57,7 @@ public:
 
     explicit ReportView(Actions actions, QWidget* parent = nullptr);
 
-    void show(Inputs inputs);
-    const std::optional<Inputs>& inputs() const { return inputs_; }
+    void show(const Inputs& inputs);
 
     // What the page shows now, for tests and the screens tool; null where the section is absent.
     QWidget* previewNotice() const { return previewNotice_; }
@@ -79,19 +79,22 @@ public:
     QStringList shownTexts() const;
 
 private:
-    void build();
+    void build(const Inputs& inputs);
     QWidget* buildVerdict(const IncidentExplanation& explanation);
     QWidget* buildMarker(const DiagnosticCapture& capture);
-    QWidget* buildResult(const DiagnosticReport& baseline, const DiagnosticComparison& comparison);
-    QWidget* buildWhy(const IncidentExplanation& explanation);
+    QWidget* buildResult(const Inputs& inputs);
+    QWidget* buildWhy(const DiagnosticReport& report, const IncidentExplanation& explanation);
     QWidget* buildAssessment(const CauseAssessment& assessment);
-    QWidget* buildNext(const IncidentExplanation& explanation);
-    QWidget* buildNow();
+    QWidget* buildNext(const Inputs& inputs, const IncidentExplanation& explanation);
+    QWidget* buildNow(const DiagnosticReport& report);
     DisclosureGroup* disclosure(const QString& title, QWidget* body, const QFont& font);
     void chooseOutcome(int index);
 
     Actions actions_;
-    std::optional<Inputs> inputs_;
+    // Of the shown report, what the page needs after drawing it: which capture it is and the outcome its
+    // follow-up holds.
+    std::optional<std::pair<Date, Date>> shownCapture_;
+    std::optional<ReportedOutcome> shownOutcome_;
     // Titles of the disclosure groups open on the shown capture, kept across redraws of that capture.
     std::set<QString> expanded_;
 

@@ -37,12 +37,11 @@ std::string ReportTexts::durationAdjective(const DiagnosticCapture& capture) {
     return s < 60 ? std::to_string(s) + "-second" : std::to_string(s / 60) + "-minute";
 }
 
-bool ReportTexts::isSavedBaseline(const DiagnosticCapture& shown, const std::optional<DiagnosticReport>& saved) {
+bool ReportTexts::isSavedBaseline(const DiagnosticCapture& shown, const DiagnosticReport* saved) {
     return saved && saved->capture().startedAt == shown.startedAt && saved->capture().endedAt == shown.endedAt;
 }
 
-std::string_view ReportTexts::baselineButtonTitle(const DiagnosticCapture& shown,
-                                                  const std::optional<DiagnosticReport>& saved) {
+std::string_view ReportTexts::baselineButtonTitle(const DiagnosticCapture& shown, const DiagnosticReport* saved) {
     if (isSavedBaseline(shown, saved)) return "Saved as known-good baseline";
     if (!saved) return "Save as known-good baseline";
     return "Replace known-good baseline";

@@ -67,11 +67,10 @@ struct ReportTexts {
 
     // --- The known-good baseline ---
     // The shown run is the saved baseline exactly when both start and end dates are equal; nothing else of
-    // the two runs is compared.
-    static bool isSavedBaseline(const DiagnosticCapture& shown, const std::optional<DiagnosticReport>& saved);
+    // the two runs is compared. `saved` is null when no baseline is saved.
+    static bool isSavedBaseline(const DiagnosticCapture& shown, const DiagnosticReport* saved);
     // "Saved as known-good baseline", "Save as known-good baseline" or "Replace known-good baseline".
-    static std::string_view baselineButtonTitle(const DiagnosticCapture& shown,
-                                                const std::optional<DiagnosticReport>& saved);
+    static std::string_view baselineButtonTitle(const DiagnosticCapture& shown, const DiagnosticReport* saved);
 
     // --- Method note ---
     // Three to five sentences: the sample count and length, what the program does not change, the sampler's

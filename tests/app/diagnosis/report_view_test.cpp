@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -68,9 +69,15 @@ struct Counts {
 struct Shown {
     Counts counts;
     ReportView view{counts.actions()};
-    explicit Shown(ReportView::Inputs inputs, int width = 1100) {
+    std::optional<DiagnosticReport> owned;
+    explicit Shown(const ReportView::Inputs& inputs, int width = 1100) { place(inputs, width); }
+    // A plain recording: no reference, no saved baseline.
+    explicit Shown(const DiagnosticCapture& capture, int width = 1100) : owned(engine.analyze(capture)) {
+        place({*owned}, width);
+    }
+    void place(const ReportView::Inputs& inputs, int width) {
         pulseTheme(&view);
-        view.show(std::move(inputs));
+        view.show(inputs);
         view.resize(width, 900);
         view.QWidget::show();
         QCoreApplication::processEvents();
@@ -83,10 +90,6 @@ struct Shown {
     }
 };
 
-ReportView::Inputs plain(DiagnosticCapture c) {
-    return {engine.analyze(c), std::nullopt, std::nullopt, false, std::nullopt};
-}
-
 bool visible(const QWidget* w) {
     return w && w->isVisibleTo(w->window());
 }
@@ -94,7 +97,7 @@ bool visible(const QWidget* w) {
 TEST_F(Page, SectionsShowExactlyUnderTheirConditions) {
     {
         // The built-in preview: its notice, the ordinary recorded line, no marker, no responsiveness.
-        Shown fixture(plain(DiagnosticFixtures::temporaryBuildCapture()));
+        Shown fixture(DiagnosticFixtures::temporaryBuildCapture());
         EXPECT_TRUE(visible(fixture.view.previewNotice()));
         EXPECT_TRUE(fixture.shows("Preview evidence \u2014 no live machine data"));
         const QStringList recorded = fixture.view.shownTexts().filter(QString::fromUtf8(" \u2013 "));
@@ -107,7 +110,7 @@ TEST_F(Page, SectionsShowExactlyUnderTheirConditions) {
     }
     {
         // A live slow moment without foreground evidence: the marker block without its foreground line.
-        Shown marked(plain(busyMarked(false)));
+        Shown marked(busyMarked(false));
         EXPECT_EQ(marked.view.previewNotice(), nullptr);
         ASSERT_TRUE(visible(marked.view.markerBlock()));
         EXPECT_EQ(marked.view.foregroundLine(), nullptr);
@@ -115,7 +118,7 @@ TEST_F(Page, SectionsShowExactlyUnderTheirConditions) {
         EXPECT_TRUE(marked.view.baselineButton()->isEnabled());
     }
     {
-        Shown withForeground(plain(busyMarked(true)));
+        Shown withForeground(busyMarked(true));
         ASSERT_TRUE(visible(withForeground.view.foregroundLine()));
         EXPECT_TRUE(withForeground.showsStart("Last external app observed: Editor, at "));
     }
@@ -123,22 +126,57 @@ TEST_F(Page, SectionsShowExactlyUnderTheirConditions) {
     const DiagnosticReport before = engine.analyze(calm(-100));
     const DiagnosticReport after = engine.analyze(calm());
     const DiagnosticComparison comparison = engine.compare(before, after);
-    EXPECT_EQ(Shown({after, before, std::nullopt, true, std::nullopt}).view.resultBand(), nullptr);
-    EXPECT_EQ(Shown({after, std::nullopt, comparison, true, std::nullopt}).view.resultBand(), nullptr);
-    EXPECT_TRUE(visible(Shown({after, before, comparison, true, std::nullopt}).view.resultBand()));
+    EXPECT_EQ(Shown({after, &before, nullptr, true}).view.resultBand(), nullptr);
+    EXPECT_EQ(Shown({after, nullptr, &comparison, true}).view.resultBand(), nullptr);
+    EXPECT_TRUE(visible(Shown({after, &before, &comparison, true}).view.resultBand()));
 
     // One sample with responsiveness evidence is enough for the card.
     DiagnosticCapture responsive = calm();
     ResponsivenessEvidence r;
     r.heartbeatCount = 3;
     responsive.samples[1].responsiveness = r;
-    Shown card(plain(responsive));
+    Shown card(responsive);
     ASSERT_TRUE(visible(card.view.responsivenessCard()));
     EXPECT_TRUE(card.shows(QString::fromUtf8(ResponsivenessSummary::analyze(responsive).details.c_str())));
 }
 
+DisclosureGroup* groupTitled(const ReportView& view, const QString& title) {
+    for (QWidget* w : view.findChildren<QWidget*>())
+        if (auto* group = dynamic_cast<DisclosureGroup*>(w); group && group->toggle()->text() == title) return group;
+    return nullptr;
+}
+
+TEST_F(Page, WhyDetailsListEveryDomainOnceOpenedAndStayOpenForTheSameCapture) {
+    Shown page(calm());
+    const DiagnosticReport& report = *page.owned;
+    const RootCauseAnalysis& analysis = report.rootCauseAnalysis();
+    DisclosureGroup* all = groupTitled(page.view, "All measured domains and workload contributors");
+    ASSERT_NE(all, nullptr);
+    EXPECT_FALSE(all->isExpanded());
+    EXPECT_FALSE(page.showsStart("Assessment across "));
+    QTest::mouseClick(all->toggle(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page.shows(QString("Assessment across %1 evidence domains").arg(analysis.assessments.size())));
+    for (const CauseAssessment& a : analysis.assessments) {
+        EXPECT_TRUE(page.shows(QString::fromStdString(a.title)));
+        EXPECT_TRUE(page.shows(QString::fromUtf8(rawValue(a.status).data())));
+        EXPECT_NE(groupTitled(page.view, QString::fromStdString(a.title) + QString::fromUtf8(" \u00b7 evidence limits")),
+                  nullptr);
+    }
+    ASSERT_TRUE(analysis.contributors.empty());
+    EXPECT_TRUE(page.shows("No positive readable process CPU rows were captured. This does not prove that every "
+                           "process was idle."));
+
+    // The same capture drawn again keeps the group open; another capture starts closed.
+    page.view.show({report});
+    EXPECT_TRUE(groupTitled(page.view, "All measured domains and workload contributors")->isExpanded());
+    const DiagnosticReport other = engine.analyze(calm(100));
+    page.view.show({other});
+    EXPECT_FALSE(groupTitled(page.view, "All measured domains and workload contributors")->isExpanded());
+}
+
 TEST_F(Page, EachButtonFiresItsActionOnceAndTheBaselineButtonFollowsTheSavedRun) {
-    Shown page(plain(busyMarked()));
+    Shown page(busyMarked());
     struct Press {
         VorixButton* button;
         const char* action;
@@ -159,20 +197,22 @@ TEST_F(Page, EachButtonFiresItsActionOnceAndTheBaselineButtonFollowsTheSavedRun)
     EXPECT_EQ(page.counts.fired.size(), 4u);
 
     // No workload named: two buttons in the row.
-    EXPECT_EQ(Shown(plain(calm())).view.reviewWorkloadButton(), nullptr);
+    EXPECT_EQ(Shown(calm()).view.reviewWorkloadButton(), nullptr);
 
     // The same start and end as the saved baseline, other samples: saved and disabled.
     const DiagnosticReport shown = engine.analyze(calm());
     DiagnosticCapture sameDates = calm();
     sameDates.samples.pop_back();
-    Shown saved({shown, std::nullopt, std::nullopt, false, engine.analyze(sameDates)});
+    const DiagnosticReport savedRun = engine.analyze(sameDates);
+    Shown saved({shown, nullptr, nullptr, false, &savedRun});
     EXPECT_EQ(saved.view.baselineButton()->text(), "saved as known-good baseline");
     EXPECT_EQ(saved.view.baselineButton()->accessibleName(), "Saved as known-good baseline");
     EXPECT_FALSE(saved.view.baselineButton()->isEnabled());
     QTest::mouseClick(saved.view.baselineButton(), Qt::LeftButton);
     EXPECT_EQ(saved.counts.fired["save"], 0);
 
-    Shown other({shown, std::nullopt, std::nullopt, false, engine.analyze(calm(500))});
+    const DiagnosticReport otherRun = engine.analyze(calm(500));
+    Shown other({shown, nullptr, nullptr, false, &otherRun});
     EXPECT_EQ(other.view.baselineButton()->text(), "replace known-good baseline");
     EXPECT_TRUE(other.view.baselineButton()->isEnabled());
 }
@@ -182,21 +222,22 @@ TEST_F(Page, ResultBandNamesItsReferenceAndShowsFollowUpElementsOnlyForAFollowUp
     const DiagnosticReport after = engine.analyze(calm());
     const DiagnosticComparison comparison = engine.compare(before, after);
 
-    Shown saved({after, before, comparison, true, before});
+    Shown saved({after, &before, &comparison, true, &before});
     EXPECT_EQ(saved.view.resultBand()->subtitleView()->text(), "Against your saved baseline");
     EXPECT_TRUE(saved.showsStart("Compared with your saved 30-second capture from "));
     EXPECT_FALSE(saved.showsStart("Task: "));
     EXPECT_EQ(saved.view.outcomePicker(), nullptr);
 
     // A fan check: not the saved baseline, no follow-up.
-    Shown fan({after, before, comparison, false, std::nullopt});
+    Shown fan({after, &before, &comparison, false});
     EXPECT_EQ(fan.view.resultBand()->subtitleView()->text(), "Resources, app response and your reported symptom");
     EXPECT_TRUE(fan.shows("Compared with the 30-second baseline. Correlation does not prove that the action alone "
                           "caused the change."));
     EXPECT_EQ(fan.view.outcomePicker(), nullptr);
 
     const DiagnosticReport repeated = engine.analyze(followedUp(ReportedOutcome::notAssessed));
-    Shown follow({repeated, before, engine.compare(before, repeated), false, std::nullopt});
+    const DiagnosticComparison repeatedComparison = engine.compare(before, repeated);
+    Shown follow({repeated, &before, &repeatedComparison, false});
     const DiagnosticComparison responsiveness =
         compareResponsiveness(*repeated.capture().followUp, repeated.capture());
     for (const char* text : {"Task: Open the project",
@@ -239,7 +280,8 @@ TEST_F(Page, OutcomeLineWearsItsOutcomesSymbolAndColour) {
                           Case{ComparisonOutcome::worsened, "arrow.up.right.circle.fill", PulseTheme::coral},
                           Case{ComparisonOutcome::unchanged, "equal.circle.fill", PulseTheme::action},
                           Case{ComparisonOutcome::inconclusive, "questionmark.circle.fill", PulseTheme::action}}) {
-        Shown page({after, before, DiagnosticComparison{c.outcome, "Title", "Detail", {}, {}}, true, std::nullopt});
+        const DiagnosticComparison comparison{c.outcome, "Title", "Detail", {}, {}};
+        Shown page({after, &before, &comparison, true});
         auto lines = page.view.resultBand()->findChildren<QWidget*>();
         report_look::SymbolLine* outcome = nullptr;
         for (QWidget* w : lines)
@@ -254,9 +296,15 @@ TEST_F(Page, OutcomeLineWearsItsOutcomesSymbolAndColour) {
 
 TEST_F(Page, ThePickerFiresOncePerChoiceAndNeverForANewReport) {
     const DiagnosticReport before = engine.analyze(calm(-100));
+    // The reports the controller would publish, one per outcome, kept while the test runs.
+    std::map<ReportedOutcome, std::pair<DiagnosticReport, DiagnosticComparison>> published;
+    for (const ReportedOutcome o : enumCases<ReportedOutcome>()) {
+        const DiagnosticReport r = engine.analyze(followedUp(o));
+        published.emplace(o, std::pair{r, engine.compare(before, r)});
+    }
     auto inputsFor = [&](ReportedOutcome outcome) {
-        const DiagnosticReport r = engine.analyze(followedUp(outcome));
-        return ReportView::Inputs{r, before, engine.compare(before, r), false, std::nullopt};
+        const auto& [report, comparison] = published.at(outcome);
+        return ReportView::Inputs{report, &before, &comparison, false};
     };
     Shown page(inputsFor(ReportedOutcome::notAssessed));
     // Like the controller: a choice publishes a new report, and the page is drawn again at once, from
@@ -298,11 +346,11 @@ TEST_F(Page, ThePickerFiresOncePerChoiceAndNeverForANewReport) {
 }
 
 TEST_F(Page, BandsAndAssessmentRowsStackWhereSideBySideDoesNotFitAndSubtitlesWrap) {
-    Shown wide(plain(busyMarked()), 1100);
+    Shown wide(busyMarked(), 1100);
     for (TriageBand* band : {wide.view.whyBand(), wide.view.nextBand(), wide.view.nowBand()})
         EXPECT_TRUE(band->horizontal());
 
-    Shown narrow(plain(busyMarked()), 420);
+    Shown narrow(busyMarked(), 420);
     for (TriageBand* band : {narrow.view.whyBand(), narrow.view.nextBand(), narrow.view.nowBand()}) {
         EXPECT_FALSE(band->horizontal());
         // The heading above the content.
@@ -322,20 +370,22 @@ TEST_F(Page, BandsAndAssessmentRowsStackWhereSideBySideDoesNotFitAndSubtitlesWra
     EXPECT_EQ(band.labelView()->accessibleName(), "RESULT");
 
     // Opened, the assessment rows put a long title's pill under it in a narrow window.
-    for (Shown* shown : {&wide, &narrow})
-        for (QWidget* w : shown->view.findChildren<QWidget*>())
-            if (auto* group = dynamic_cast<DisclosureGroup*>(w)) group->setExpanded(true);
-    QCoreApplication::processEvents();
-    auto rows = [](const Shown& s) {
+    // The domains are made when their group first opens.
+    auto rowsOf = [](const Shown& s) {
         std::vector<FittingRow*> out;
         for (QWidget* w : s.view.findChildren<QWidget*>())
             if (auto* row = dynamic_cast<FittingRow*>(w)) out.push_back(row);
         return out;
     };
-    ASSERT_FALSE(rows(wide).empty());
-    for (FittingRow* row : rows(wide)) EXPECT_TRUE(row->sideBySide());
+    ASSERT_TRUE(rowsOf(wide).empty());
+    for (Shown* shown : {&wide, &narrow})
+        for (QWidget* w : shown->view.findChildren<QWidget*>())
+            if (auto* group = dynamic_cast<DisclosureGroup*>(w)) group->setExpanded(true);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(rowsOf(wide).empty());
+    for (FittingRow* row : rowsOf(wide)) EXPECT_TRUE(row->sideBySide());
     bool stacked = false;
-    for (FittingRow* row : rows(narrow)) stacked |= !row->sideBySide();
+    for (FittingRow* row : rowsOf(narrow)) stacked |= !row->sideBySide();
     EXPECT_TRUE(stacked);
 }
 

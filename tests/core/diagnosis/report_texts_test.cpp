@@ -61,11 +61,11 @@ TEST(ReportTexts, TheSavedBaselineIsKnownByItsStartAndEndOnly) {
     const auto otherEnd = reportOf(test::capture(at(0), at(31), {}));
     const auto otherStart = reportOf(test::capture(at(1), at(30), {}));
 
-    EXPECT_FALSE(ReportTexts::isSavedBaseline(shown, std::nullopt));
-    EXPECT_EQ(ReportTexts::baselineButtonTitle(shown, std::nullopt), "Save as known-good baseline");
-    EXPECT_TRUE(ReportTexts::isSavedBaseline(shown, sameDates));
-    EXPECT_EQ(ReportTexts::baselineButtonTitle(shown, sameDates), "Saved as known-good baseline");
-    for (const auto& other : {otherEnd, otherStart}) {
+    EXPECT_FALSE(ReportTexts::isSavedBaseline(shown, nullptr));
+    EXPECT_EQ(ReportTexts::baselineButtonTitle(shown, nullptr), "Save as known-good baseline");
+    EXPECT_TRUE(ReportTexts::isSavedBaseline(shown, &sameDates));
+    EXPECT_EQ(ReportTexts::baselineButtonTitle(shown, &sameDates), "Saved as known-good baseline");
+    for (const DiagnosticReport* other : {&otherEnd, &otherStart}) {
         EXPECT_FALSE(ReportTexts::isSavedBaseline(shown, other));
         EXPECT_EQ(ReportTexts::baselineButtonTitle(shown, other), "Replace known-good baseline");
     }
