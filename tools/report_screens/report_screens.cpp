@@ -16,6 +16,8 @@
 #include "theme/pulse_theme.hpp"
 #include "widgets/disclosure_group.hpp"
 
+#include "../shell_screens/screen_capture.hpp"
+
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
@@ -25,16 +27,8 @@
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-bool save(QWidget* widget, const QString& file) {
-    settle();
-    const bool saved = widget->grab().save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
-    return saved;
-}
+using screens::save;
+using screens::settle;
 
 // The page at `width`, drawn whole: the scrolled content at the height it takes.
 bool pageShot(const pv::ReportView::Inputs& inputs, int width, bool openGroups, const QString& file) {
