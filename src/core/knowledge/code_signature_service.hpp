@@ -1,5 +1,7 @@
 #pragma once
 
+#include "knowledge/property_list.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,7 +29,24 @@ public:
     virtual SigningInformation signingInformation() = 0;
 };
 
-// A code-signature service: validates the running code of a process.
+// The code of an application bundle on disk as a code-signature service sees it.
+class StaticCode {
+public:
+    // Keys of the signing information.
+    static constexpr std::string_view entitlementsKey = "entitlements-dict";
+    static constexpr std::string_view teamKey = "teamid";
+    static constexpr std::string_view identifierKey = "identifier";
+
+    virtual ~StaticCode() = default;
+
+    // The signature of the whole bundle is valid, checked against no requirement and without network access.
+    virtual bool isValid() = 0;
+    // The signing information as the service gives it (a dictionary under the keys above when it is well
+    // formed), or nothing when it cannot be read.
+    virtual std::optional<PropertyList> signingInformation() = 0;
+};
+
+// A code-signature service: validates the running code of a process and the code of a bundle on disk.
 class CodeSignatureService {
 public:
     virtual ~CodeSignatureService() = default;
@@ -35,8 +54,14 @@ public:
     // The running code of the process, or nothing when the service has none for it.
     virtual std::unique_ptr<RunningCode> guest(std::int32_t pid) = 0;
 
+    // The code of the bundle at `path`, or nothing when the service has none for it.
+    virtual std::unique_ptr<StaticCode> staticCode(std::string_view path) {
+        static_cast<void>(path);
+        return nullptr;
+    }
+
     // The service of this system. Linux executables carry no code signature and the system offers no
-    // service that validates one, so every request answers that there is no running code to validate.
+    // service that validates one, so every request answers that there is no code to validate.
     static CodeSignatureService& platform();
 };
 
