@@ -41,6 +41,7 @@ TEST(DesktopTrash, MovesAReviewedLaunchFileIntoTheUsersTrashWithItsInformation) 
     const test::TempFolder home;
     const ScopedVariable homeVariable("HOME", home.path().string());
     const ScopedVariable dataVariable("XDG_DATA_HOME", (home / ".local/share").string());
+    // A fresh account: no ~/.local/share yet.
     const fs::path file = home.write("Library/LaunchAgents/com.example.agent.plist", "<plist/>");
 
     StartupAuditItem item;
