@@ -81,22 +81,26 @@ std::string infoFile(int n) {
            "<key>NSLocationWhenInUseUsageDescription</key><string>Nearby.</string></dict></plist>\n";
 }
 
-// `scale` 1: the full budget exactly: 1,024 other entries in the user's launch folder, 512 launch files in
-// the all-user one and 512 bundles (2,048 entries); `scale` 2: twice as many of each.
+// `scale` 1: the full budget exactly: 1,024 other entries in the user's launch folder, then 512 launch files
+// in the all-user one, then 512 bundles: 2,048 entries, every read and listing within budget, not limited.
+// `scale` 2: twice as many of each, the launch files first: the scan reads 512 of them, stops that phase at
+// the next entry, lists 512 bundles and stops again, limited.
 struct Tree {
     pv::test::TempFolder folder{"pv-bench-audit"};
     fs::path home = folder.path() / "home";
     fs::path root = folder.path() / "root";
 
     explicit Tree(int scale) {
+        const std::string launchFolder = scale == 1 ? "root/Library/LaunchAgents/" : "home/Library/LaunchAgents/";
+        const std::string otherFolder = scale == 1 ? "home/Library/LaunchAgents/" : "root/Library/LaunchAgents/";
         for (int i = 0; i < 512 * scale; ++i) {
             const std::string app = "root/Applications/App" + std::to_string(i) + ".app";
             folder.write(app + "/Contents/Info.plist", infoFile(i));
-            folder.write("root/Library/LaunchAgents/agent" + std::to_string(i) + ".plist",
+            folder.write(launchFolder + "agent" + std::to_string(i) + ".plist",
                          launchFile(i, (root / app).string() + "/Contents/MacOS/app"));
         }
         for (int i = 0; i < 1024 * scale; ++i)
-            folder.write("home/Library/LaunchAgents/notes" + std::to_string(i) + ".txt", "x");
+            folder.write(otherFolder + "notes" + std::to_string(i) + ".txt", "x");
     }
 };
 
