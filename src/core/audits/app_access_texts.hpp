@@ -41,4 +41,59 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 9> us
     {"NSPhotoLibraryUsageDescription", "Photos"},
 }};
 
+// The cue under an application's name in the list, by its review rank.
+inline constexpr std::string_view listCueNone = "No launch-file match · grants unverified";
+inline constexpr std::string_view listCueNotes = "Settings notes saved · check dates in detail";
+inline constexpr std::string_view listCueLaunchFile = "Launch file found · approval unknown";
+inline constexpr std::string_view listCueLoginItem = "Login Item marked enabled · Settings note";
+inline constexpr std::string_view listCueSensitive = "Sensitive access marked allowed · Settings notes";
+inline constexpr std::string_view listCueBoth = "Review access + startup · Settings notes";
+
+// The summary lines under the lists.
+inline constexpr std::string_view summaryApps = " top-level apps · ";
+inline constexpr std::string_view summaryLaunchFiles = " launch files checked · ";
+inline constexpr std::string_view summaryUnavailable = " unavailable entries";
+inline constexpr std::string_view summaryLimited = " · scan limit reached";
+inline constexpr std::string_view summaryUserAgents = " user agents · ";
+inline constexpr std::string_view summaryAllUserAgents = " all-user agents · ";
+inline constexpr std::string_view summarySystemDaemons = " system daemons · Open at Login is reviewed in Settings";
+
+// A saved note's status as a review row labels it.
+inline constexpr std::string_view statusNotChecked = "Not checked";
+inline constexpr std::string_view statusShownEnabled = "Shown enabled";
+inline constexpr std::string_view statusShownAllowed = "Shown allowed";
+inline constexpr std::string_view statusShownOff = "Shown off";
+inline constexpr std::string_view statusNotListed = "Not listed";
+
+// The running state of an application and of a launch file.
+inline constexpr std::string_view runningUnknown = "Live process sample unavailable. Running state is unknown.";
+inline constexpr std::string_view runningNone = "No process observed in the latest live sample.";
+inline constexpr std::string_view runningCountSuffix = " process(es) observed in the latest live sample.";
+inline constexpr std::string_view launchRunningUnknown = "Live process sample unavailable";
+inline constexpr std::string_view launchRunning = "Exact executable observed running";
+inline constexpr std::string_view launchNotRunning = "Exact executable not observed in latest sample";
+inline constexpr std::string_view executableUnavailable = "Executable unavailable in launch file";
+
+// What an application declares.
+inline constexpr std::string_view declaresPrefix = "App declares possible requests for: ";
+inline constexpr std::string_view declaresSuffix = ". These are not current grants.";
+inline constexpr std::string_view declaresNone =
+    "No known privacy purpose string found. This does not prove the app lacks sensitive access.";
+
+// The code evidence of a bundle.
+inline constexpr std::string_view codeUnavailable = "Code identity unavailable. This does not establish that the app is unsafe.";
+inline constexpr std::string_view codeValid =
+    "On-disk app bundle signature valid. This does not verify running code, notarization or safety.";
+inline constexpr std::string_view codeTeamPrefix = "Team: ";
+inline constexpr std::string_view codeSandboxed = "App Sandbox declared";
+inline constexpr std::string_view codeNotSandboxed = "App Sandbox not declared";
+inline constexpr std::string_view codeEntitlementsPrefix = "Declared entitlements: ";
+inline constexpr std::string_view codeEntitlementsSuffix = ". These are not privacy grants.";
+inline constexpr std::string_view codeNoEntitlements = "No mapped capabilities found; absence does not rule out access.";
+inline constexpr std::string_view codeCheckedPrefix = "Checked ";
+
+// A saved note's date line.
+inline constexpr std::string_view noteCheckedPrefix = "You checked ";
+inline constexpr std::string_view noteCheckedSuffix = " · recheck if settings changed";
+
 } // namespace pv::app_access_texts

@@ -1,0 +1,204 @@
+#include "audits/app_access_lists.hpp"
+
+#include "audits/app_access_texts.hpp"
+#include "common/text.hpp"
+#include "common/text_order.hpp"
+
+#include <algorithm>
+
+namespace pv {
+
+namespace texts = app_access_texts;
+using Note = AppAccessReviewNote;
+
+AppAccessNoteIndex::AppAccessNoteIndex(const std::vector<Note>& notes) {
+    for (const auto& note : notes)
+        byPath_[note.appPath].push_back(&note);
+}
+
+const Note* AppAccessNoteIndex::note(const AppAccessAuditItem& app, std::string_view area) const {
+    const auto it = byPath_.find(app.path);
+    if (it == byPath_.end()) return nullptr;
+    for (const Note* note : it->second)
+        if (note->area == area && note->bundleID == app.bundleID) return note;
+    return nullptr;
+}
+
+bool AppAccessNoteIndex::hasNote(const AppAccessAuditItem& app) const {
+    const auto it = byPath_.find(app.path);
+    if (it == byPath_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](const Note* note) { return note->bundleID == app.bundleID; });
+}
+
+const std::vector<std::string_view>& AppAccessLists::otherAreas() {
+    static const std::vector<std::string_view> areas = [] {
+        std::vector<std::string_view> out;
+        for (const auto area : AppAccessReviewStore::privacyAreas)
+            if (std::find(primaryAreas.begin(), primaryAreas.end(), area) == primaryAreas.end()) out.push_back(area);
+        return out;
+    }();
+    return areas;
+}
+
+std::string AppAccessLists::searchText(const AppAccessAuditItem& app) {
+    std::string out = app.name + " " + app.path + " " + app.bundleID.value_or("") + " ";
+    for (std::size_t i = 0; i < app.declaredRequests.size(); ++i)
+        out += (i ? " " : "") + app.declaredRequests[i];
+    return out;
+}
+
+std::string AppAccessLists::searchText(const StartupAuditItem& item) {
+    return item.label + " " + item.context + " " + item.source + " " + item.executable.value_or("");
+}
+
+bool AppAccessLists::matches(std::string_view searchText, std::string_view search) {
+    return search.empty() || text::containsIgnoringCase(searchText, search);
+}
+
+int AppAccessLists::reviewPriority(const AppAccessNoteIndex& notes, const AppAccessAuditItem& app) {
+    const auto allowed = [&](std::string_view area) {
+        const Note* note = notes.note(app, area);
+        return note != nullptr && note->status == AppAccessReviewStatus::shownAllowed;
+    };
+    const bool primary = std::any_of(primaryAreas.begin(), primaryAreas.end(), allowed);
+    const bool startup = !app.startupItems.empty() || allowed(AppAccessReviewStore::loginItemsArea);
+    if (primary) return startup ? 4 : 3;
+    if (startup) return 2;
+    return notes.hasNote(app) ? 1 : 0;
+}
+
+std::string_view AppAccessLists::listCue(int rank, const AppAccessAuditItem& app) {
+    switch (rank) {
+    case 4: return texts::listCueBoth;
+    case 3: return texts::listCueSensitive;
+    case 2: return app.startupItems.empty() ? texts::listCueLoginItem : texts::listCueLaunchFile;
+    case 1: return texts::listCueNotes;
+    default: return texts::listCueNone;
+    }
+}
+
+std::vector<const AppAccessAuditItem*> AppAccessLists::apps(const AppAccessAudit& audit,
+                                                           const AppAccessNoteIndex& notes, std::string_view search) {
+    struct Ranked {
+        const AppAccessAuditItem* app;
+        int rank;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(audit.apps.size());
+    for (const auto& app : audit.apps)
+        if (matches(searchText(app), search)) ranked.push_back({&app, reviewPriority(notes, app)});
+    const std::string locale = currentCollationLocale();
+    std::stable_sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
+        if (a.rank != b.rank) return a.rank > b.rank;
+        return localizedStandardLess(a.app->name, b.app->name, locale);
+    });
+    std::vector<const AppAccessAuditItem*> out;
+    out.reserve(ranked.size());
+    for (const auto& r : ranked)
+        out.push_back(r.app);
+    return out;
+}
+
+std::vector<const StartupAuditItem*> AppAccessLists::allStartupItems(const AppAccessAudit& audit) {
+    std::vector<const StartupAuditItem*> out;
+    for (const auto& app : audit.apps)
+        for (const auto& item : app.startupItems)
+            out.push_back(&item);
+    for (const auto& item : audit.otherStartupItems)
+        out.push_back(&item);
+    return out;
+}
+
+std::vector<const StartupAuditItem*> AppAccessLists::startupItems(const AppAccessAudit& audit, std::string_view search) {
+    std::vector<const StartupAuditItem*> out;
+    for (const StartupAuditItem* item : allStartupItems(audit))
+        if (matches(searchText(*item), search)) out.push_back(item);
+    const std::string locale = currentCollationLocale();
+    std::stable_sort(out.begin(), out.end(), [&](const StartupAuditItem* a, const StartupAuditItem* b) {
+        return localizedStandardLess(a->label, b->label, locale);
+    });
+    return out;
+}
+
+AppAccessLists::StartupCounts AppAccessLists::startupCounts(const AppAccessAudit& audit) {
+    StartupCounts counts;
+    for (const StartupAuditItem* item : allStartupItems(audit)) {
+        if (item->context == texts::contextUserAgent) ++counts.userAgents;
+        else if (item->context == texts::contextAllUserAgent) ++counts.allUserAgents;
+        else if (item->context == texts::contextSystemDaemon) ++counts.systemDaemons;
+    }
+    return counts;
+}
+
+std::string AppAccessLists::summaryLine(const AppAccessAudit& audit, std::string_view timeText) {
+    std::string line = std::to_string(audit.apps.size()) + std::string(texts::summaryApps) +
+                       std::to_string(audit.checkedStartupFiles) + std::string(texts::summaryLaunchFiles) +
+                       std::to_string(audit.unavailable) + std::string(texts::summaryUnavailable);
+    if (audit.limited) line += texts::summaryLimited;
+    return line + " · " + std::string(timeText);
+}
+
+std::string AppAccessLists::startupSummaryLine(const AppAccessAudit& audit) {
+    const StartupCounts counts = startupCounts(audit);
+    return std::to_string(counts.userAgents) + std::string(texts::summaryUserAgents) +
+           std::to_string(counts.allUserAgents) + std::string(texts::summaryAllUserAgents) +
+           std::to_string(counts.systemDaemons) + std::string(texts::summarySystemDaemons);
+}
+
+std::string_view AppAccessLists::statusLabel(const Note* note, bool loginItemsRow) {
+    if (note == nullptr) return texts::statusNotChecked;
+    return statusItem(note->status, loginItemsRow);
+}
+
+std::string_view AppAccessLists::statusItem(AppAccessReviewStatus status, bool loginItemsRow) {
+    switch (status) {
+    case AppAccessReviewStatus::shownAllowed: return loginItemsRow ? texts::statusShownEnabled : texts::statusShownAllowed;
+    case AppAccessReviewStatus::shownOff: return texts::statusShownOff;
+    case AppAccessReviewStatus::notListed: return texts::statusNotListed;
+    }
+    return texts::statusNotChecked;
+}
+
+std::string AppAccessLists::runningLine(const AppAccessAudit* audit, const AppAccessAuditItem& app) {
+    if (audit != nullptr && !audit->liveSampleAvailable) return std::string(texts::runningUnknown);
+    if (app.observedProcesses <= 0) return std::string(texts::runningNone);
+    return std::to_string(app.observedProcesses) + std::string(texts::runningCountSuffix);
+}
+
+std::string_view AppAccessLists::launchRunningLine(const AppAccessAudit* audit, const StartupAuditItem& item) {
+    if (audit != nullptr && !audit->liveSampleAvailable) return texts::launchRunningUnknown;
+    return item.observedRunning ? texts::launchRunning : texts::launchNotRunning;
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i ? ", " : "") + parts[i];
+    return out;
+}
+
+} // namespace
+
+std::string AppAccessLists::declarationsLine(const AppAccessAuditItem& app) {
+    if (app.declaredRequests.empty()) return std::string(texts::declaresNone);
+    return std::string(texts::declaresPrefix) + joined(app.declaredRequests) + std::string(texts::declaresSuffix);
+}
+
+std::vector<AppAccessLists::CodeLine> AppAccessLists::codeLines(const InstalledAppCodeEvidence& evidence) {
+    if (evidence.status == InstalledAppCodeEvidence::Status::unavailable)
+        return {{std::string(texts::codeUnavailable), true, false}};
+    std::vector<CodeLine> lines{{std::string(texts::codeValid), false, false}};
+    if (evidence.team) lines.push_back({std::string(texts::codeTeamPrefix) + *evidence.team, false, true});
+    lines.push_back({std::string(evidence.sandboxed == true ? texts::codeSandboxed : texts::codeNotSandboxed), false, false});
+    lines.push_back({evidence.declaredCapabilities.empty()
+                         ? std::string(texts::codeNoEntitlements)
+                         : std::string(texts::codeEntitlementsPrefix) + joined(evidence.declaredCapabilities) +
+                               std::string(texts::codeEntitlementsSuffix),
+                     true, false});
+    return lines;
+}
+
+} // namespace pv

@@ -1,0 +1,194 @@
+#include "audits/app_access_lists.hpp"
+
+#include "scoped_locale.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pv {
+namespace {
+
+using Status = AppAccessReviewStatus;
+using Note = AppAccessReviewNote;
+
+StartupAuditItem launchFile(const std::string& label, const std::string& context = "User login agent") {
+    StartupAuditItem item;
+    item.id = item.source = "/home/u/Library/LaunchAgents/" + label + ".plist";
+    item.label = label;
+    item.context = context;
+    item.executable = "/usr/bin/" + label;
+    return item;
+}
+
+AppAccessAuditItem app(const std::string& name, std::optional<std::string> bundleID = std::nullopt,
+                       std::vector<std::string> requests = {}, std::vector<StartupAuditItem> startup = {}) {
+    AppAccessAuditItem a;
+    a.name = name;
+    a.path = "/Applications/" + name + ".app";
+    a.bundleID = std::move(bundleID);
+    a.declaredRequests = std::move(requests);
+    a.startupItems = std::move(startup);
+    return a;
+}
+
+Note note(const AppAccessAuditItem& a, const std::string& area, Status status = Status::shownAllowed) {
+    return Note{a.path, a.bundleID, area, status, Date{}};
+}
+
+std::vector<std::string> names(const std::vector<const AppAccessAuditItem*>& apps) {
+    std::vector<std::string> out;
+    for (const auto* a : apps)
+        out.push_back(a->name);
+    return out;
+}
+
+TEST(AppAccessLists, SearchJoinsTheFieldsAndNeverFindsAnAppByItsLaunchFile) {
+    AppAccessAudit audit;
+    audit.apps = {app("Mailer", "com.example.mail", {"Camera", "Contacts"}, {launchFile("sync-helper")}),
+                  app("viewer", std::nullopt, {"Photos"})};
+    audit.otherStartupItems = {launchFile("updater", "System startup daemon")};
+    const std::vector<Note> none;
+    const AppAccessNoteIndex notes(none);
+    const auto found = [&](std::string_view search) { return names(AppAccessLists::apps(audit, notes, search)); };
+    const auto launchFound = [&](std::string_view search) {
+        std::vector<std::string> out;
+        for (const auto* i : AppAccessLists::startupItems(audit, search))
+            out.push_back(i->label);
+        return out;
+    };
+    EXPECT_EQ(found(""), (std::vector<std::string>{"Mailer", "viewer"}));
+    EXPECT_EQ(found(" "), (std::vector<std::string>{"Mailer", "viewer"})); // the joining spaces
+    EXPECT_EQ(found("VIEWER"), (std::vector<std::string>{"viewer"}));
+    EXPECT_EQ(found("camera"), (std::vector<std::string>{"Mailer"}));
+    EXPECT_EQ(found("com.example"), (std::vector<std::string>{"Mailer"}));
+    EXPECT_TRUE(found("sync-helper").empty());
+    EXPECT_EQ(launchFound("sync-helper"), (std::vector<std::string>{"sync-helper"}));
+    EXPECT_EQ(launchFound("startup daemon"), (std::vector<std::string>{"updater"}));
+    EXPECT_EQ(launchFound("/usr/bin/"), (std::vector<std::string>{"sync-helper", "updater"}));
+    EXPECT_EQ(launchFound(" ").size(), 2u);
+    EXPECT_TRUE(launchFound("Mailer").empty());
+}
+
+TEST(AppAccessLists, RanksByNotesAndStartupEvidence) {
+    const auto withLaunch = app("A", "com.a", {}, {launchFile("a")});
+    const auto plain = app("B", "com.b");
+    struct Case {
+        const char* name;
+        AppAccessAuditItem app;
+        std::vector<Note> notes;
+        int rank;
+        std::string_view cue;
+    };
+    const std::vector<Case> cases{
+        {"nothing", plain, {}, 0, "No launch-file match · grants unverified"},
+        {"a launch file", withLaunch, {}, 2, "Launch file found · approval unknown"},
+        {"a launch file and Accessibility allowed", withLaunch, {note(withLaunch, "Accessibility")}, 4,
+         "Review access + startup · Settings notes"},
+        {"Login Items allowed", plain, {note(plain, "Login Items")}, 2, "Login Item marked enabled · Settings note"},
+        {"Login Items and Full Disk Access allowed", plain,
+         {note(plain, "Login Items"), note(plain, "Full Disk Access")}, 4, "Review access + startup · Settings notes"},
+        {"Screen Recording allowed alone", plain, {note(plain, "Screen Recording")}, 3,
+         "Sensitive access marked allowed · Settings notes"},
+        {"Screen Recording shown off", plain, {note(plain, "Screen Recording", Status::shownOff)}, 1,
+         "Settings notes saved · check dates in detail"},
+        {"only Camera allowed", plain, {note(plain, "Camera")}, 1, "Settings notes saved · check dates in detail"},
+        {"a note of the same path without an identifier", plain,
+         {Note{plain.path, std::nullopt, "Accessibility", Status::shownAllowed, Date{}}}, 0,
+         "No launch-file match · grants unverified"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppAccessNoteIndex index(c.notes);
+        const int rank = AppAccessLists::reviewPriority(index, c.app);
+        EXPECT_EQ(rank, c.rank);
+        EXPECT_EQ(AppAccessLists::listCue(rank, c.app), c.cue);
+    }
+    // Two absent identifiers are equal.
+    const auto anonymous = app("C");
+    const std::vector<Note> notes{note(anonymous, "Accessibility")};
+    EXPECT_EQ(AppAccessLists::reviewPriority(AppAccessNoteIndex(notes), anonymous), 3);
+    EXPECT_EQ(AppAccessNoteIndex(notes).note(anonymous, "Accessibility"), &notes[0]);
+    EXPECT_EQ(AppAccessNoteIndex(notes).note(app("C", "com.c"), "Accessibility"), nullptr);
+}
+
+TEST(AppAccessLists, OrdersByRankThenNameAsAFileManagerDoes) {
+    test::ScopedLocale locale("en_US.UTF-8");
+    AppAccessAudit audit;
+    audit.apps = {app("App 10"), app("app 2"), app("Zed", "z.z", {}, {launchFile("z")}), app("App 2"),
+                  app("beta")};
+    audit.apps[3].path = "/Applications/Other/App 2.app";
+    const std::vector<Note> none;
+    EXPECT_EQ(names(AppAccessLists::apps(audit, AppAccessNoteIndex(none), "")),
+              (std::vector<std::string>{"Zed", "app 2", "App 2", "App 10", "beta"}));
+    // A note moves an application at once.
+    const std::vector<Note> notes{note(audit.apps[4], "Full Disk Access")};
+    EXPECT_EQ(names(AppAccessLists::apps(audit, AppAccessNoteIndex(notes), "")).front(), "beta");
+}
+
+TEST(AppAccessLists, CountsLaunchFilesByTheirExactContext) {
+    AppAccessAudit audit;
+    audit.apps = {app("A", std::nullopt, {}, {launchFile("a"), launchFile("b", "All-user login agent")})};
+    audit.otherStartupItems = {launchFile("c", "System startup daemon"), launchFile("d", "user login agent"),
+                               launchFile("e")};
+    audit.checkedStartupFiles = 9;
+    audit.unavailable = 2;
+    EXPECT_EQ(AppAccessLists::startupCounts(audit), (AppAccessLists::StartupCounts{2, 1, 1}));
+    EXPECT_EQ(AppAccessLists::startupSummaryLine(audit),
+              "2 user agents · 1 all-user agents · 1 system daemons · Open at Login is reviewed in Settings");
+    EXPECT_EQ(AppAccessLists::summaryLine(audit, "9:41:00 AM"),
+              "1 top-level apps · 9 launch files checked · 2 unavailable entries · 9:41:00 AM");
+    audit.limited = true;
+    EXPECT_EQ(AppAccessLists::summaryLine(audit, "t"),
+              "1 top-level apps · 9 launch files checked · 2 unavailable entries · scan limit reached · t");
+}
+
+TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
+    auto a = app("A", std::nullopt, {"Camera", "Microphone"});
+    AppAccessAudit audit;
+    audit.liveSampleAvailable = true;
+    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "No process observed in the latest live sample.");
+    a.observedProcesses = 1;
+    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "1 process(es) observed in the latest live sample.");
+    audit.liveSampleAvailable = false;
+    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "Live process sample unavailable. Running state is unknown.");
+    auto item = launchFile("x");
+    EXPECT_EQ(AppAccessLists::launchRunningLine(&audit, item), "Live process sample unavailable");
+    audit.liveSampleAvailable = true;
+    EXPECT_EQ(AppAccessLists::launchRunningLine(&audit, item), "Exact executable not observed in latest sample");
+    EXPECT_EQ(AppAccessLists::declarationsLine(a),
+              "App declares possible requests for: Camera, Microphone. These are not current grants.");
+    EXPECT_EQ(AppAccessLists::declarationsLine(app("B")),
+              "No known privacy purpose string found. This does not prove the app lacks sensitive access.");
+
+    const Note allowed{"/A.app", std::nullopt, "Login Items", Status::shownAllowed, Date{}};
+    EXPECT_EQ(AppAccessLists::statusLabel(nullptr, false), "Not checked");
+    EXPECT_EQ(AppAccessLists::statusLabel(&allowed, true), "Shown enabled");
+    EXPECT_EQ(AppAccessLists::statusLabel(&allowed, false), "Shown allowed");
+
+    InstalledAppCodeEvidence evidence;
+    ASSERT_EQ(AppAccessLists::codeLines(evidence).size(), 1u);
+    EXPECT_EQ(AppAccessLists::codeLines(evidence)[0].text,
+              "Code identity unavailable. This does not establish that the app is unsafe.");
+    evidence.status = InstalledAppCodeEvidence::Status::valid;
+    std::vector<std::string> lines;
+    for (const auto& l : AppAccessLists::codeLines(evidence))
+        lines.push_back(l.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "On-disk app bundle signature valid. This does not verify running code, notarization or safety.",
+                         "App Sandbox not declared", "No mapped capabilities found; absence does not rule out access."}));
+    evidence.team = "TEAM";
+    evidence.sandboxed = true;
+    evidence.declaredCapabilities = {"Camera entitlement", "Outbound network entitlement"};
+    lines.clear();
+    for (const auto& l : AppAccessLists::codeLines(evidence))
+        lines.push_back(l.text);
+    EXPECT_EQ(lines[1], "Team: TEAM");
+    EXPECT_EQ(lines[2], "App Sandbox declared");
+    EXPECT_EQ(lines[3], "Declared entitlements: Camera entitlement, Outbound network entitlement. These are not "
+                        "privacy grants.");
+}
+
+} // namespace
+} // namespace pv
