@@ -1,9 +1,11 @@
 // The kit gallery: each kit palette with its section header, status pills, buttons in every state and a
-// card; the application's palette and its own controls in every state; the artwork and the symbols.
+// card; the application's palette and its own controls in every state; the artwork and the symbols; then
+// the dashboard widgets, app shell, page frame and presentation sections on a light and a dark palette.
 //   pv_kit_gallery                      shows the window
 //   pv_kit_gallery --screenshot <png>   saves the whole gallery to a PNG and quits
 
 #include "application/vorix_resources.hpp"
+#include "dashboard_gallery.hpp"
 #include "kit/tw_button.hpp"
 #include "kit/tw_card.hpp"
 #include "kit/tw_fonts.hpp"
@@ -204,6 +206,11 @@ int main(int argc, char** argv) {
     symbolsLayout->addWidget(new SymbolGrid);
     pv::pulseTheme(symbols);
     layout->addWidget(symbols);
+    auto* widgets = new QHBoxLayout;
+    widgets->setSpacing(0);
+    widgets->addWidget(dashboardGallery("base", TWPalette::base()));
+    widgets->addWidget(dashboardGallery("baseDark", TWPalette::baseDark()));
+    layout->addLayout(widgets);
     pv::pulseTheme(content);
 
     QScrollArea window;

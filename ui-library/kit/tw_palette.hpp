@@ -60,6 +60,11 @@ struct TWPalette {
     static TWPalette signal();
     static TWPalette gallery();
     static TWPalette editorialDark();
+
+    // Copies for the gallery's sections: dark plate inks over the palette's tone ink, and light inks for
+    // text laid over a photograph. Every field not replaced is kept.
+    TWPalette showcase() const;
+    TWPalette overPhoto() const;
 };
 
 // A copy of `palette` re-branded with `color`: the accent ink follows only when it was the brand; the

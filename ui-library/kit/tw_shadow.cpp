@@ -40,7 +40,7 @@ void boxBlur(std::vector<float>& plane, int width, int height, int radius, bool 
 
 // The nine-slice tile: a rounded square with corners of `radius`, `pad` pixels of blur on every side,
 // and a one-pixel middle that stretches.
-QPixmap tile(double radius, double blur, double opacity, double ratio) {
+QPixmap tile(double radius, double blur, double opacity, const QColor& color, double ratio) {
     const int pad = static_cast<int>(std::ceil(blur * ratio));
     const int corner = static_cast<int>(std::ceil(radius * ratio));
     const int side = 2 * (pad + corner) + 1;
@@ -66,19 +66,23 @@ QPixmap tile(double radius, double blur, double opacity, double ratio) {
     QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < side; ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < side; ++x)
-            row[x] = qRgba(0, 0, 0, std::clamp(int(std::lround(alpha[std::size_t(y) * side + x] * opacity * 255)), 0, 255));
+        for (int x = 0; x < side; ++x) {
+            const double a = std::clamp(double(alpha[std::size_t(y) * side + x]) * opacity * color.alphaF(), 0.0, 1.0);
+            // Premultiplied: each component scaled by the coverage.
+            row[x] = qRgba(int(std::lround(color.red() * a)), int(std::lround(color.green() * a)),
+                           int(std::lround(color.blue() * a)), int(std::lround(a * 255)));
+        }
     }
     QPixmap pixmap = QPixmap::fromImage(out);
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 
-const QPixmap& cachedTile(double radius, double blur, double opacity, double ratio) {
+const QPixmap& cachedTile(double radius, double blur, double opacity, const QColor& color, double ratio) {
     static QCache<QString, QPixmap> cache(64);
-    const QString key = QStringLiteral("%1/%2/%3/%4").arg(radius).arg(blur).arg(opacity).arg(ratio);
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5").arg(radius).arg(blur).arg(opacity).arg(ratio).arg(color.rgba());
     if (auto* hit = cache.object(key)) return *hit;
-    auto* made = new QPixmap(tile(radius, blur, opacity, ratio));
+    auto* made = new QPixmap(tile(radius, blur, opacity, color, ratio));
     cache.insert(key, made);
     return *made;
 }
@@ -96,7 +100,7 @@ QMargins TWShadow::margins() const {
 void TWShadow::paint(QPainter& painter, const QRectF& shape, double cornerRadius) const {
     if (opacity <= 0) return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap& source = cachedTile(cornerRadius, blur, opacity, ratio);
+    const QPixmap& source = cachedTile(cornerRadius, blur, opacity, color, ratio);
     // In logical pixels: the blurred border around the shape, and the fixed corner of the tile.
     const double pad = std::ceil(blur * ratio) / ratio;
     const double corner = std::ceil(cornerRadius * ratio) / ratio;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Soft shadows under rounded shapes, painted from a blurred nine-slice tile made once per (corner
-// radius, blur, opacity, device pixel ratio) and kept for the process. QGraphicsDropShadowEffect would
+// radius, blur, opacity, colour, device pixel ratio) and kept for the process. QGraphicsDropShadowEffect would
 // render the whole subtree off-screen and blur it again on every paint.
 
+#include <QColor>
 #include <QMargins>
 #include <QPointF>
 #include <QRectF>
@@ -14,8 +15,9 @@ namespace tw {
 
 struct TWShadow {
     double blur = 18;   // blur radius in logical pixels
-    double opacity = 0; // of black
+    double opacity = 0; // of `color`
     QPointF offset;     // logical pixels
+    QColor color = Qt::black;
 
     // The room a shape needs around it so its shadow is not cut by the widget's own edges.
     QMargins margins() const;

@@ -48,6 +48,16 @@ int TWTextView::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(doc.size().height()));
 }
 
+double TWTextView::firstBaseline(int width) const {
+    auto& doc = const_cast<QTextDocument&>(document());
+    doc.setTextWidth(std::max(1, width));
+    const QTextBlock block = doc.firstBlock();
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) return 0;
+    const QTextLine line = layout->lineAt(0);
+    return doc.documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
+}
+
 QSize TWTextView::sizeHint() const {
     auto& doc = const_cast<QTextDocument&>(document());
     doc.setTextWidth(-1);

@@ -20,6 +20,9 @@ public:
     // The document as it is drawn now (built from the current palette).
     const QTextDocument& document() const;
 
+    // The distance from the top to the first line's baseline when laid out `width` wide.
+    double firstBaseline(int width) const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
