@@ -39,7 +39,12 @@ TWPageHeader::TWPageHeader(const QString& title, std::optional<QString> descript
 TWPageHeader::Placement TWPageHeader::place(int width) const {
     constexpr int side = 32, top = 30, bottom = 22, gap = 16;
     Placement p;
-    const QSize actions = actions_ ? actions_->sizeHint() : QSize(0, 0);
+    QSize actions(0, 0);
+    if (actions_) {
+        // What a layout would give it: its size hint within its minimum and maximum sizes.
+        const QSize hint = actions_->sizeHint();
+        actions = (hint.isValid() ? hint : actions_->minimumSize()).expandedTo(actions_->minimumSize()).boundedTo(actions_->maximumSize());
+    }
     const int room = std::max(0, width - 2 * side - (actions_ ? gap + actions.width() : 0));
     const int blockWidth = std::min(room, block_->sizeHint().width());
     const int blockHeight = block_->heightForWidth(blockWidth);
@@ -53,7 +58,7 @@ TWPageHeader::Placement TWPageHeader::place(int width) const {
 int TWPageHeader::heightForWidth(int width) const { return place(width).height; }
 
 QSize TWPageHeader::sizeHint() const {
-    const int w = 64 + block_->sizeHint().width() + (actions_ ? 16 + actions_->sizeHint().width() : 0);
+    const int w = 64 + block_->sizeHint().width() + (actions_ ? 16 + place(0).actions.width() : 0);
     return {w, heightForWidth(w)};
 }
 

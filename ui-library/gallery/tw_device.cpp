@@ -25,7 +25,7 @@ double TWDevice::height(double width, double aspectRatio) {
     return (width - 2 * bezel) / aspectRatio + 2 * bezel;
 }
 
-TWDeviceGeometry TWDevice::geometry(double width, double aspectRatio) {
+TWDeviceGeometry TWDevice::geometryFor(double width, double aspectRatio) {
     TWDeviceGeometry g;
     g.width = width;
     g.bezel = 0.03 * width;
@@ -49,7 +49,7 @@ QRectF TWDevice::fillSource(const QSizeF& image, const QSizeF& target) {
 }
 
 TWDevice::TWDevice(QImage screen, double width, double aspectRatio, QColor shadow, std::optional<QString> label, QWidget* parent)
-    : QWidget(parent), screen_(std::move(screen)), geometry_(geometry(width, aspectRatio)), shadow_(shadow) {
+    : QWidget(parent), screen_(std::move(screen)), geometry_(geometryFor(width, aspectRatio)), shadow_(shadow) {
     setFixedSize(sizeHint());
     twAccessibleElement(this, label.value_or(gallery_texts::appScreen()), QAccessible::Graphic);
 }

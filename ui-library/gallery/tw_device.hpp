@@ -29,7 +29,7 @@ public:
 
     // The outer height of a device `width` wide whose screen has `aspectRatio` (width / height).
     static double height(double width, double aspectRatio);
-    static TWDeviceGeometry geometry(double width, double aspectRatio);
+    static TWDeviceGeometry geometryFor(double width, double aspectRatio);
     // The part of an image of `image` size that fills `target` when scaled to fill (centred crop).
     static QRectF fillSource(const QSizeF& image, const QSizeF& target);
     static constexpr QColor bezelColor() { return QColor(13, 10, 8); }

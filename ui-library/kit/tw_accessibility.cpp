@@ -74,11 +74,19 @@ void installFactory() {
     std::call_once(once, [] { QAccessible::installFactory(kitFactory); });
 }
 
+// Drops the element Qt may already have made for the widget (setting a name makes one), so the next
+// query makes the kit's.
+void forget(QWidget* widget) {
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 } // namespace
 
 void twAccessibleHidden(QWidget* widget) {
     installFactory();
     widget->setProperty(hiddenProperty, true);
+    forget(widget);
 }
 
 void twAccessibleElement(QWidget* widget, const QString& name, QAccessible::Role role) {
@@ -86,16 +94,20 @@ void twAccessibleElement(QWidget* widget, const QString& name, QAccessible::Role
     widget->setProperty(elementProperty, true);
     widget->setProperty(roleProperty, int(role));
     widget->setAccessibleName(name);
+    forget(widget);
 }
 
 void twAccessibleRole(QWidget* widget, QAccessible::Role role) {
     installFactory();
     widget->setProperty(roleProperty, int(role));
+    forget(widget);
 }
 
 void twAccessibleSelected(QWidget* widget, bool selected) {
     installFactory();
+    const bool known = widget->property(selectedProperty).isValid();
     widget->setProperty(selectedProperty, selected);
+    if (!known) forget(widget);
 }
 
 } // namespace tw

@@ -3,8 +3,8 @@
 // Qt gives every widget an accessibility element of its own. A few kit views need otherwise: decoration
 // that assistive technology should skip (a trend line, a legend), a group of texts read as one element,
 // a navigation row that says it is the selected one, a title that is a heading. These helpers mark a
-// widget; the kit's accessibility factory then answers for it. Mark a widget before it is first asked
-// for (normally in its constructor): Qt keeps the element it made first.
+// widget; the kit's accessibility factory then answers for it (an element Qt made for it before is
+// dropped).
 
 #include <QAccessible>
 #include <QString>

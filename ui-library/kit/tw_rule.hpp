@@ -8,6 +8,8 @@
 namespace tw {
 
 class TWRule : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TWRule(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {1, 1}; }

@@ -58,6 +58,8 @@ private:
 };
 
 class TWLabel : public QWidget {
+    Q_OBJECT
+
 public:
     TWLabel(QString text, TWTextStyle style, QWidget* parent = nullptr);
     const QString& text() const { return text_; }
