@@ -51,7 +51,9 @@ TEST(UptimeStrip, BarsShareTheWidthWithTwoPixelGaps) {
     for (std::size_t i = 0; i < bars.size(); ++i) {
         EXPECT_DOUBLE_EQ(bars[i].width(), 10);
         EXPECT_EQ(bars[i].height(), 28);
-        if (i > 0) EXPECT_DOUBLE_EQ(bars[i].left() - bars[i - 1].right(), 2);
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(bars[i].left() - bars[i - 1].right(), 2);
+        }
     }
     EXPECT_TRUE(uptimeBars(0, 0, 0, 300).empty());
     // More days than room: the bars collapse, never a negative width.

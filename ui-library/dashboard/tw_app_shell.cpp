@@ -29,8 +29,6 @@ constexpr int rowSpacing = 10;
 constexpr double rowRadius = 7;
 constexpr double symbolFrame = 18;
 
-TWColor muted(const TWPalette& p) { return p.mutedForeground; }
-
 // A widget filled with one palette colour under its children.
 class Backdrop : public QWidget {
 public:
@@ -211,8 +209,7 @@ TWAppShell::TWAppShell(QString brand, std::optional<QImage> mark, std::vector<TW
     headerRow->setContentsMargins(18, 0, 18, 0);
     headerRow->setSpacing(10);
     headerRow->addWidget(new MarkTile(brand, std::move(mark), header), 0, Qt::AlignVCenter);
-    brandLabel_ = new TWLabel(brand, {.face = TWFace::display, .size = 15, .weight = QFont::DemiBold,
-                                      .tracking = [](const TWPalette&) { return -0.15; }, .shown = twUiCase},
+    brandLabel_ = new TWLabel(brand, TWTextStyle(TWFace::display, 15).withWeight(QFont::DemiBold).withTracking(-0.15).withShown(twUiCase),
                               header);
     headerRow->addWidget(brandLabel_, 1, Qt::AlignVCenter);
     column->addWidget(header);
@@ -232,11 +229,13 @@ TWAppShell::TWAppShell(QString brand, std::optional<QImage> mark, std::vector<TW
         auto* group = new QVBoxLayout;
         group->setSpacing(2);
         if (section.title) {
-            auto* title = new TWLabel(*section.title,
-                                      {.face = TWFace::sans, .size = 11, .weight = QFont::Medium, .color = muted,
-                                       .tracking = [](const TWPalette& p) { return p.uiLowercase ? 0.0 : 0.9; },
-                                       .shown = [](const TWPalette& p, const QString& t) { return p.uiLowercase ? t.toLower() : t.toUpper(); }},
-                                      list);
+            const TWTextStyle titleStyle =
+                TWTextStyle(TWFace::sans, 11)
+                    .withWeight(QFont::Medium)
+                    .muted()
+                    .withTracking([](const TWPalette& p) { return p.uiLowercase ? 0.0 : 0.9; })
+                    .withShown([](const TWPalette& p, const QString& t) { return p.uiLowercase ? t.toLower() : t.toUpper(); });
+            auto* title = new TWLabel(*section.title, titleStyle, list);
             title->setContentsMargins(10, 0, 10, 0);
             auto* holder = new QVBoxLayout;
             holder->setContentsMargins(10, 0, 10, 6);
@@ -268,8 +267,8 @@ TWAppShell::TWAppShell(QString brand, std::optional<QImage> mark, std::vector<TW
         who->addWidget(new InitialsBadge(twInitials(user->name), footer_), 0, Qt::AlignVCenter);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(1);
-        lines->addWidget(new TWLabel(user->name, {.face = TWFace::sans, .size = 12, .weight = QFont::Medium}, footer_));
-        if (user->detail) lines->addWidget(new TWLabel(*user->detail, {.face = TWFace::sans, .size = 12, .color = muted}, footer_));
+        lines->addWidget(new TWLabel(user->name, TWTextStyle(TWFace::sans, 12).withWeight(QFont::Medium), footer_));
+        if (user->detail) lines->addWidget(new TWLabel(*user->detail, TWTextStyle(TWFace::sans, 12).muted(), footer_));
         who->addLayout(lines, 1);
         foot->addLayout(who);
         column->addWidget(footer_);

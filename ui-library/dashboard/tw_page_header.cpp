@@ -21,7 +21,7 @@ TWPageHeader::TWPageHeader(const QString& title, std::optional<QString> descript
     twAccessibleRole(title_, QAccessible::Heading);
     block->addWidget(title_);
     if (description) {
-        description_ = new TWText(*description, {.face = TWFace::sans, .size = 14, .color = [](const TWPalette& p) { return p.mutedForeground; }}, block_);
+        description_ = new TWText(*description, TWTextStyle(TWFace::sans, 14).muted(), block_);
         block->addWidget(description_);
     }
     if (actions) {

@@ -83,7 +83,7 @@ TWStatCard::TWStatCard(QString label, QString value, std::optional<TWDelta> delt
     layout->setSpacing(spacing);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    label_ = new TWLabel(label, {.face = TWFace::sans, .size = 13, .color = [](const TWPalette& p) { return p.mutedForeground; }}, this);
+    label_ = new TWLabel(label, TWTextStyle(TWFace::sans, 13).muted(), this);
     row->addWidget(label_, 0, Qt::AlignVCenter);
     row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     QStringList spoken{label};
@@ -102,7 +102,7 @@ TWStatCard::TWStatCard(QString label, QString value, std::optional<TWDelta> delt
         layout->addWidget(trend_);
     }
     if (hint) {
-        hint_ = new TWText(*hint, {.face = TWFace::sans, .size = 12, .color = [](const TWPalette& p) { return p.mutedForeground; }}, this);
+        hint_ = new TWText(*hint, TWTextStyle(TWFace::sans, 12).muted(), this);
         layout->addWidget(hint_);
         spoken << *hint;
     }

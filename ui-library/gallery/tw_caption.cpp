@@ -32,8 +32,9 @@ void TWCaption::build(QTextDocument& document, const TWPalette& palette) const {
 
 TWNote::TWNote(QString text, QWidget* parent)
     : TWText(std::move(text),
-             {.face = TWFace::display, .size = 13,
-              .color = [](const TWPalette& p) { return p.mutedForeground.opacity(p.mutedForeground.alpha * 0.85); }},
+             TWTextStyle(TWFace::display, 13).withColor([](const TWPalette& p) {
+                 return p.mutedForeground.opacity(p.mutedForeground.alpha * 0.85);
+             }),
              parent) {}
 
 } // namespace tw

@@ -202,7 +202,7 @@ TWCover::TWCover(std::optional<QString> eyebrow, const QString& title, std::opti
     scrim_ = new CoverScrim(this);
     header_ = new GalleryHeader(std::move(eyebrow), title, std::move(accent), std::move(lede), titleSize, Qt::AlignLeading, this);
     if (credit) {
-        credit_ = new TWLabel(*credit, {.face = TWFace::display, .size = 12, .color = [](const TWPalette&) { return TWColor{1, 1, 1, 0.8}; }}, this);
+        credit_ = new TWLabel(*credit, TWTextStyle(TWFace::display, 12).withColor([](const TWPalette&) { return TWColor{1, 1, 1, 0.8}; }), this);
         credit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 }

@@ -31,19 +31,16 @@ TWStatementLayout chooseStatementLayout(double bodyIdealWidth, bool hasStatus, d
 }
 
 TWStatementRowView::TWStatementRowView(TWStatementRow row, QWidget* parent) : QWidget(parent), row_(std::move(row)) {
-    title_ = new TWText(row_.title, {.face = TWFace::display, .size = 22, .weight = QFont::DemiBold,
-                                     .tracking = [](const TWPalette&) { return -0.55; }},
+    title_ = new TWText(row_.title, TWTextStyle(TWFace::display, 22).withWeight(QFont::DemiBold).withTracking(-0.55),
                         this);
-    body_ = new TWText(row_.body, {.face = TWFace::text, .size = 18, .color = [](const TWPalette& p) { return p.mutedForeground; },
-                                   .lineSpacing = 3},
+    body_ = new TWText(row_.body, TWTextStyle(TWFace::text, 18).muted().withLineSpacing(3),
                        this);
     QStringList spoken{row_.title, row_.body};
     if (row_.status) {
         const bool on = row_.on;
-        status_ = new TWLabel(*row_.status, {.face = TWFace::display, .size = 13, .weight = QFont::DemiBold,
-                                             .color = [on](const TWPalette& p) {
-                                                 return on ? p.brand : p.mutedForeground.opacity(p.mutedForeground.alpha * 0.8);
-                                             }},
+        status_ = new TWLabel(*row_.status, TWTextStyle(TWFace::display, 13).withWeight(QFont::DemiBold).withColor([on](const TWPalette& p) {
+                                  return on ? p.brand : p.mutedForeground.opacity(p.mutedForeground.alpha * 0.8);
+                              }),
                               this);
         spoken << *row_.status;
     }

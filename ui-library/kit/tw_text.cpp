@@ -13,6 +13,44 @@
 
 namespace tw {
 
+TWTextStyle TWTextStyle::withWeight(QFont::Weight value) const {
+    TWTextStyle s = *this;
+    s.weight = value;
+    return s;
+}
+
+TWTextStyle TWTextStyle::withColor(std::function<TWColor(const TWPalette&)> value) const {
+    TWTextStyle s = *this;
+    s.color = std::move(value);
+    return s;
+}
+
+TWTextStyle TWTextStyle::muted() const {
+    return withColor([](const TWPalette& p) { return p.mutedForeground; });
+}
+
+TWTextStyle TWTextStyle::withTracking(std::function<double(const TWPalette&)> value) const {
+    TWTextStyle s = *this;
+    s.tracking = std::move(value);
+    return s;
+}
+
+TWTextStyle TWTextStyle::withTracking(double value) const {
+    return withTracking([value](const TWPalette&) { return value; });
+}
+
+TWTextStyle TWTextStyle::withShown(std::function<QString(const TWPalette&, const QString&)> value) const {
+    TWTextStyle s = *this;
+    s.shown = std::move(value);
+    return s;
+}
+
+TWTextStyle TWTextStyle::withLineSpacing(double value) const {
+    TWTextStyle s = *this;
+    s.lineSpacing = value;
+    return s;
+}
+
 QString TWTextStyle::family(const TWPalette& p) const {
     switch (face) {
     case TWFace::display: return p.displayFont;

@@ -18,6 +18,8 @@ namespace tw {
 enum class TWFace { display, text, sans, mono };
 
 struct TWTextStyle {
+    TWTextStyle(TWFace face, double size) : face(face), size(size) {}
+
     TWFace face = TWFace::sans;
     double size = 13;
     std::optional<QFont::Weight> weight;
@@ -31,6 +33,15 @@ struct TWTextStyle {
     double lineSpacing = 0;
     // Digits in fixed-width slots (one-line labels only).
     bool tabularDigits = false;
+
+    // Copies with one property set.
+    TWTextStyle withWeight(QFont::Weight value) const;
+    TWTextStyle withColor(std::function<TWColor(const TWPalette&)> value) const;
+    TWTextStyle muted() const; // the palette's muted foreground
+    TWTextStyle withTracking(std::function<double(const TWPalette&)> value) const;
+    TWTextStyle withTracking(double value) const;
+    TWTextStyle withShown(std::function<QString(const TWPalette&, const QString&)> value) const;
+    TWTextStyle withLineSpacing(double value) const;
 
     QString family(const TWPalette& palette) const;
     QFont font(const TWPalette& palette) const;
