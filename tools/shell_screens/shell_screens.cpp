@@ -3,8 +3,9 @@
 // one file per sidebar destination (the main window as it shows), the processes page grouped, with no match,
 // with a selection, in the narrowest window and before the first pass, the hover bubble of "feels slow now",
 // the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed), the
-// live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*) and the
-// terminal start-up sheet (terminal-startup*). Run it under a virtual display (xvfb-run) so the windows are real.
+// live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*), the
+// terminal start-up sheet (terminal-startup*) and the Settings window's tabs (settings-*). Run it under a virtual
+// display (xvfb-run) so the windows are real.
 
 #include "investigation_screens.hpp"
 #include "metric_screens.hpp"
@@ -16,6 +17,7 @@
 #include "live/live_workloads_view.hpp"
 #include "live/process_inspector_view.hpp"
 #include "live_status_screens.hpp"
+#include "settings_screens.hpp"
 #include "live/stop_review_view.hpp"
 #include "live/process_table_view.hpp"
 #include "shell/dashboard_routing.hpp"
@@ -370,5 +372,6 @@ int main(int argc, char** argv) {
     ok &= drawMetricScreens(folder);
     ok &= liveStatusScreens(folder);
     ok &= investigationScreens(folder);
+    ok &= settingsScreens(app.live(), folder);
     return ok ? 0 : 1;
 }

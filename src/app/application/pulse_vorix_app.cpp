@@ -1,6 +1,7 @@
 #include "application/pulse_vorix_app.hpp"
 
 
+#include "alerts/load_alert_settings_view.hpp"
 #include "application/quit_review.hpp"
 #include "application/vorix_resources.hpp"
 #include "application/startup_check.hpp"
@@ -11,7 +12,6 @@
 #include "lifecycle/vorix_update_menu.hpp"
 #include "live/live_workloads_view.hpp"
 #include "shell/main_window.hpp"
-#include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/tray_status.hpp"
 #include "theme/process_icon.hpp"
@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSessionManager>
-#include <QVBoxLayout>
 
 namespace pv {
 
@@ -165,14 +164,11 @@ void PulseVorixApp::commitData(QSessionManager& manager) {
 }
 
 void PulseVorixApp::openSettings() {
+    // One window for the life of the program: closing hides it, so its tab and search stay for the next time.
     if (!settingsWindow_) {
-        auto* window = new QWidget;
-        window->setAttribute(Qt::WA_DeleteOnClose);
+        auto* window = new LoadAlertSettingsView(*alerts_, *live_);
         window->setWindowTitle(shell_texts::settingsTitle);
         pulseTheme(window);
-        auto* layout = new QVBoxLayout(window);
-        layout->addWidget(new PlaceholderPage(shell_texts::settingsTitle, window));
-        window->resize(520, 360);
         window->installEventFilter(this);
         settingsWindow_ = window;
     }

@@ -83,6 +83,9 @@ public:
     AppUpdates& updates() { return *updates_; }
     LoadAlertCenter& alerts() { return *alerts_; }
     VorixLaunchAtLogin& launchAtLogin() { return *login_; }
+    // The Settings window, once it was opened (it stays until the program ends).
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    void openSettings();
     // The About box while it is open.
     QMessageBox* aboutBox() const { return aboutBox_; }
     void showAbout();
@@ -92,7 +95,6 @@ private:
     // The detail page of a destination, or none where its area has no page yet.
     QWidget* pageFor(const QString& destination, DashboardPage page, QWidget* parent);
     void startLive();
-    void openSettings();
     void commitData(QSessionManager& manager);
     bool review();
     bool trayAvailable() const;

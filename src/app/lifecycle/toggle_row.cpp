@@ -56,16 +56,26 @@ protected:
     }
 };
 
+QFont bodyFont() {
+    QFont body = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    body.setPixelSize(13);
+    return body;
+}
+
 } // namespace
+
+QCheckBox* newSwitch(const QString& title, QWidget* parent) {
+    auto* toggle = new SwitchBox(title, parent);
+    toggle->setFont(bodyFont());
+    return toggle;
+}
 
 std::pair<QCheckBox*, QLabel*> buildToggleRow(QWidget& owner, const QString& title) {
     auto* column = new QVBoxLayout(&owner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    QFont body = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    body.setPixelSize(13);
-    auto* toggle = new SwitchBox(title, &owner);
-    toggle->setFont(body);
+    const QFont body = bodyFont();
+    QCheckBox* toggle = newSwitch(title, &owner);
     auto* note = new QLabel(&owner);
     note->setWordWrap(true);
     note->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include "../live/live_model_services.hpp"
 #include "offscreen_application.hpp"
 
+#include "alerts/load_alert_settings_view.hpp"
 #include "application/pulse_vorix_app.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "diagnosis_services.hpp"
@@ -111,6 +112,22 @@ TEST_F(ApplicationMenu, CtrlQGoesThroughTheQuitReviewAndCtrlCommaOpensSettings) 
     processEvents();
     EXPECT_EQ(settingsWindows(), 1);
     diagnosis->setRecording(false);
+
+    // The load-alert settings of the program's own centre and live model, in one window that closing only
+    // hides: opened again, it is the same window on the same tab.
+    auto* settings = qobject_cast<LoadAlertSettingsView*>(app->settingsWindow());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(&settings->centre(), &app->alerts());
+    EXPECT_EQ(&settings->live(), &app->live());
+    settings->setSelectedTab(LoadAlertSettingsView::recentAlerts);
+    settings->close();
+    processEvents();
+    EXPECT_EQ(settingsWindows(), 0);
+    window->settingsAction()->trigger();
+    processEvents();
+    EXPECT_EQ(app->settingsWindow(), settings);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->selectedTab(), LoadAlertSettingsView::recentAlerts);
 }
 
 TEST_F(ApplicationMenu, TheStartupCheckNeverStartsTheUpdateDriver) {

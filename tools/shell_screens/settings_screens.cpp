@@ -1,0 +1,115 @@
+#include "settings_screens.hpp"
+#include "screen_capture.hpp"
+
+#include "alerts/alerts_tab.hpp"
+#include "alerts/load_alert_center.hpp"
+#include "alerts/load_alert_settings_view.hpp"
+#include "alerts/workload_limits_tab.hpp"
+#include "desktop/freedesktop_notifier.hpp"
+#include "live/live_view_model.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+using screens::save;
+using screens::settle;
+
+pv::LoadAlertCenter::Services runOnly(bool installed) {
+    return pv::LoadAlertCenter::Services{
+        .defaults = nullptr,
+        .installed = [installed] { return installed; },
+        .notifier = std::make_shared<pv::FreedesktopNotifier>(QStringLiteral("PulseVorix")),
+        .coreCount = [] { return 8; },
+    };
+}
+
+pv::RecentAlert recent(const char* id, double minutesAgo, pv::LoadAlert::Kind kind, const char* title,
+                       const char* body) {
+    return pv::RecentAlert{id, pv::Date::now().adding(-minutesAgo * 60), kind, title, body, std::nullopt};
+}
+
+void scrollToEnd(QWidget* tab) {
+    if (auto* scroll = tab->findChild<QScrollArea*>()) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+}
+
+} // namespace
+
+bool settingsScreens(pv::LiveViewModel& live, const QDir& folder) {
+    bool ok = true;
+    {
+        pv::LoadAlertCenter centre(runOnly(false));
+        pv::LoadAlertSettingsView view(centre, live);
+        pv::pulseTheme(&view);
+        view.show();
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-alerts.png")));
+        scrollToEnd(view.alertsTab());
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-alerts-end.png")));
+
+        view.setSelectedTab(pv::LoadAlertSettingsView::recentAlerts);
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-recent-empty.png")));
+    }
+    {
+        // Installed, but no notification server answers here: notices count as refused.
+        pv::LoadAlertCenter centre(runOnly(true));
+        pv::LoadAlertSettingsView view(centre, live);
+        pv::pulseTheme(&view);
+        view.show();
+        centre.setEnabled(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (centre.authorization() == pv::NotificationAuthorization::notDetermined && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        centre.snooze(60);
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-alerts-snoozed.png")));
+
+        pv::WatchdogPolicy policy = centre.watchdogPolicy();
+        policy.limits["app:/opt/Visual Studio Code.app"] = {"Visual Studio Code", 300, 8};
+        policy.limits["agent:claude"] = {"claude session", 120, 4};
+        policy.limits["process:/usr/bin/node"] = {"node", 1600, 128};
+        centre.setWatchdogPolicy(policy);
+        centre.ignore("process:/usr/lib/tracker-miner-fs-3", "tracker-miner-fs-3");
+        centre.ignore("app:/opt/Slack.app", "Slack");
+        view.setSelectedTab(pv::LoadAlertSettingsView::workloadLimits);
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-limits.png")));
+        scrollToEnd(view.limitsTab());
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-limits-end.png")));
+
+        // The add menu as it opens over the window.
+        view.limitsTab()->searchField()->setText(QString());
+        QToolButton* add = view.limitsTab()->addMenu();
+        QMenu* menu = add->menu();
+        menu->popup(add->mapToGlobal(QPoint(0, add->height())));
+        settle();
+        QImage image = view.grab().toImage();
+        {
+            QPainter painter(&image);
+            painter.drawPixmap(view.mapFromGlobal(menu->pos()), menu->grab());
+        }
+        const QString menuFile = folder.filePath(QStringLiteral("settings-limits-menu.png"));
+        const bool menuSaved = image.save(menuFile);
+        std::printf("%s %s\n", menuSaved ? "wrote" : "FAILED", qPrintable(menuFile));
+        ok &= menuSaved;
+        menu->hide();
+
+        centre.setRecent({
+            recent("3", 2, pv::LoadAlert::Kind::processCPU, "Sustained workload CPU",
+                   "Visual Studio Code and its helpers \u00b7 3 minutes. Used 3.4 cores on average, above the 300% limit."),
+            recent("2", 14, pv::LoadAlert::Kind::thermal, "Sustained thermal pressure",
+                   "2 minutes. The thermal zones stayed above their passive trip point."),
+            recent("1", 31, pv::LoadAlert::Kind::memory, "Memory pressure: Warning",
+                   "Pressure stayed elevated for 95 seconds. node holds the most memory (6.2 GB)."),
+        });
+        view.setSelectedTab(pv::LoadAlertSettingsView::recentAlerts);
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-recent.png")));
+    }
+    return ok;
+}
