@@ -44,6 +44,8 @@ void scrollToEnd(QWidget* tab) {
 } // namespace
 
 bool settingsScreens(pv::LiveViewModel& live, const QDir& folder) {
+    // The program's own look for every stock widget, so the menus draw as the program draws them.
+    pv::applyApplicationTheme();
     bool ok = true;
     {
         pv::LoadAlertCenter centre(runOnly(false));

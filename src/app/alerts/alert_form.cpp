@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +33,16 @@ protected:
         painter.setPen(QPen(PulseTheme::divider.toQColor(), 1));
         painter.setBrush(PulseTheme::secondaryInk.opacity(0.04).toQColor());
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), groupRadius, groupRadius);
+    }
+};
+
+// The application's style, with menus that scroll when they are taller than the screen.
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
 
@@ -105,7 +116,12 @@ QToolButton* menuButton(const QString& text, QWidget* parent) {
     button->setStyleSheet(live_look::outlinedButton());
     button->setFont(TextStyles::body());
     tintControl(button, PulseTheme::mintInk);
-    button->setMenu(new QMenu(button));
+    auto* menu = new QMenu(button);
+    // Long lists scroll in one column instead of filling the screen with columns.
+    auto* style = new ScrollingMenuStyle;
+    style->setParent(menu);
+    menu->setStyle(style);
+    button->setMenu(menu);
     return button;
 }
 
