@@ -59,6 +59,9 @@ WorkloadLimitsTab::WorkloadLimitsTab(LoadAlertSettingsView& view) : view_(view) 
     search_->setPlaceholderText(alerts_texts::findWorkload);
     search_->setClearButtonEnabled(true);
     search_->setFont(TextStyles::body());
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: black; border: 1px solid %1; border-radius: 7px; "
+                                          "padding: 5px 8px; }")
+                               .arg(PulseTheme::mintInk.opacity(0.35).toQColor().name(QColor::HexArgb)));
     custom->addWidget(search_);
     add_ = alert_form::menuButton(alerts_texts::addWorkload, customGroup);
     custom->addWidget(add_, 0, Qt::AlignLeft);

@@ -37,8 +37,8 @@ UCollator* collator(std::string_view locale) {
 
 } // namespace
 
-std::string currentCollationLocale() {
-    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+std::string environmentLocale(const char* categoryVariable) {
+    for (const char* name : {"LC_ALL", categoryVariable, "LANG"}) {
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0') continue;
         std::string id(value);
@@ -47,6 +47,10 @@ std::string currentCollationLocale() {
         return id;
     }
     return {};
+}
+
+std::string currentCollationLocale() {
+    return environmentLocale("LC_COLLATE");
 }
 
 bool localizedStandardLess(std::string_view a, std::string_view b, std::string_view locale) {

@@ -13,8 +13,11 @@
 
 namespace pv {
 
-// The ICU locale id whose collation applies: the first of LC_ALL, LC_COLLATE and LANG that is set, without
-// its encoding and modifier; "C", "POSIX" or nothing give the root collation ("").
+// The ICU locale id the environment sets for a category: the first of LC_ALL, `categoryVariable` (LC_TIME,
+// LC_COLLATE, ...) and LANG that is set, without its encoding and modifier; "" for "C", "POSIX" or nothing.
+std::string environmentLocale(const char* categoryVariable);
+
+// The ICU locale id whose collation applies (LC_COLLATE); "" is the root collation.
 std::string currentCollationLocale();
 
 // True when `a` sorts before `b` in the localized standard order of `locale`.

@@ -171,16 +171,6 @@ protected:
         std::lock_guard lock(stopMutex);
         return stopped;
     }
-    static bool waitFor(const std::function<bool()>& condition) {
-        // Bounded only so a broken build ends; the events decide, not the clock.
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition() && timer.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return condition();
-    }
 
     test::PrivateBus bus;
     QDBusConnection client{QString()};

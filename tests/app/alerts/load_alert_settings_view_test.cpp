@@ -24,12 +24,10 @@
 
 #include <QCheckBox>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolButton>
 #include <QUuid>
 
@@ -42,17 +40,6 @@ namespace {
 
 using Kind = LoadAlert::Kind;
 using test::Proc;
-
-bool waitFor(const std::function<bool()>& condition) {
-    // Bounded only so a broken build ends; the events decide, not the clock.
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return condition();
-}
 
 // A process named `name` running `executable` (its workload's key is "process:" + executable).
 Proc process(std::int32_t pid, std::string name, std::string executable = {}, double cpu = 1) {
