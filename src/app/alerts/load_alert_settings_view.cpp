@@ -5,7 +5,7 @@
 #include "alerts/load_alert_center.hpp"
 #include "alerts/recent_alerts_tab.hpp"
 #include "alerts/workload_limits_tab.hpp"
-#include "common/localized_order.hpp"
+#include "common/text_order.hpp"
 #include "kit/tw_symbols.hpp"
 #include "live/live_view_model.hpp"
 #include "shell/monitoring_surface.hpp"

@@ -1,7 +1,6 @@
 #include "alerts/load_alert_settings_form.hpp"
 
 #include "alerts/load_contributors.hpp"
-#include "common/localized_order.hpp"
 #include "common/text.hpp"
 #include "common/text_order.hpp"
 

@@ -1,7 +1,5 @@
 #include "common/date_text.hpp"
 
-#include "common/localized_order.hpp"
-
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 #include <unicode/putil.h>
@@ -40,8 +38,15 @@ std::string toUtf8(const UChar* text, int32_t length) {
 } // namespace
 
 std::string currentTimeLocale() {
-    std::string id = environmentLocale("LC_TIME");
-    return id.empty() ? "en_US_POSIX" : id;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string id(value);
+        if (const auto cut = id.find_first_of(".@"); cut != std::string::npos) id.resize(cut);
+        if (id.empty() || id == "C" || id == "POSIX") break;
+        return id;
+    }
+    return "en_US_POSIX";
 }
 
 std::string format(Date date, Style dateStyle, Style timeStyle, std::string_view locale) {

@@ -3,6 +3,7 @@
 #include "common/text.hpp"
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
 #include <cstdlib>
 #include <memory>
@@ -77,6 +78,26 @@ bool localizedStandardLess(std::string_view a, std::string_view b, std::string_v
 
 bool localizedStandardLess(std::string_view a, std::string_view b) {
     return localizedStandardLess(a, b, currentCollationLocale());
+}
+
+std::string localizedStandardKey(std::string_view text, std::string_view locale) {
+    const UCollator* collator = collatorFor(locale);
+    if (collator == nullptr) return text::composed(text);
+    // Built from the UTF-8 text through a character iterator, part by part, so no UTF-16 copy is made.
+    UCharIterator iterator;
+    uiter_setUTF8(&iterator, text.data(), static_cast<int32_t>(text.size()));
+    uint32_t state[2] = {0, 0};
+    std::string key;
+    char part[256];
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t written = ucol_nextSortKeyPart(collator, &iterator, state, reinterpret_cast<uint8_t*>(part),
+                                                     static_cast<int32_t>(sizeof part), &status);
+        if (U_FAILURE(status)) return text::composed(text);
+        key.append(part, static_cast<std::size_t>(written));
+        if (written < static_cast<int32_t>(sizeof part)) break;
+    }
+    return key;
 }
 
 } // namespace pv

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pv {
 
@@ -20,5 +24,26 @@ bool localizedStandardLess(std::string_view a, std::string_view b, std::string_v
 
 // The ICU locale id whose collation localizedStandardLess uses now.
 std::string currentCollationLocale();
+
+// A byte string whose plain order is localizedStandardLess's for `locale`: equal keys for texts that compare
+// equal. Sorting many names compares their keys instead of collating every pair.
+std::string localizedStandardKey(std::string_view text, std::string_view locale);
+
+// Sorts `items` stably by the name `nameOf` gives, in the localized standard order of `locale`.
+template <class T, class NameOf>
+void localizedStandardSort(std::vector<T>& items, NameOf nameOf, std::string_view locale = currentCollationLocale()) {
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    for (const T& item : items)
+        keys.push_back(localizedStandardKey(nameOf(item), locale));
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
 
 } // namespace pv

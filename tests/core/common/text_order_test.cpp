@@ -1,4 +1,4 @@
-#include "common/localized_order.hpp"
+#include "common/text_order.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST(LocalizedOrder, TakesTheLocaleFromTheEnvironment) {
     ::setenv("LANG", "de_DE.UTF-8", 1);
     EXPECT_EQ(currentCollationLocale(), "sv_SE");
     ::setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(currentCollationLocale(), "");
+    EXPECT_EQ(currentCollationLocale(), "root");
     // The root order still sorts numbers by value.
     EXPECT_TRUE(localizedStandardLess("App 2", "App 10", currentCollationLocale()));
     for (auto [name, value] : {std::pair{"LC_ALL", all}, {"LC_COLLATE", collate}, {"LANG", lang}}) {
