@@ -6,6 +6,7 @@
 #include "application/vorix_resources.hpp"
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
+#include "investigations/fan_investigation_view.hpp"
 #include "lifecycle/app_updates.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
@@ -126,6 +127,7 @@ QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* par
         return new LiveWorkloadsView(*live_, *page.livePage, parent);
     }
     shownLivePage_.reset();
+    if (page.route == DashboardRoute::fans) return FanInvestigationView::forDashboard(*diagnosis_, *live_, parent);
     return nullptr;
 }
 

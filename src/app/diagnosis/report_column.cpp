@@ -15,26 +15,31 @@ ReportColumn::ReportColumn(int spacing, int inset, int maximumWidth, QWidget* pa
     setSizePolicy(policy);
 }
 
-void ReportColumn::addSection(QWidget* section) {
+void ReportColumn::addSection(QWidget* section, std::optional<int> spacingBefore) {
     section->setParent(this);
-    sections_.push_back({section, false});
+    sections_.push_back({section, false, spacingBefore});
 }
 
-void ReportColumn::addCard(QWidget* card) {
+void ReportColumn::addCard(QWidget* card, std::optional<int> spacingBefore) {
     card->setParent(this);
-    sections_.push_back({card, true});
+    sections_.push_back({card, true, spacingBefore});
+}
+
+void ReportColumn::setLeading(bool leading) {
+    leading_ = leading;
+    arrange(width(), true);
 }
 
 int ReportColumn::arrange(int width, bool place) const {
     const QMargins room = tw::TWCard::shadowMargins();
     const int column = std::max(0, std::min(maximumWidth_, width - 2 * inset_));
-    const int left = (width - column) / 2;
+    const int left = leading_ ? inset_ : (width - column) / 2;
     int y = inset_;
     bool first = true;
     for (const Section& section : sections_) {
         QWidget* widget = section.widget;
         if (widget->isHidden()) continue;
-        if (!first) y += spacing_;
+        if (!first) y += section.spacingBefore.value_or(spacing_);
         first = false;
         const int outer = section.card ? column + room.left() + room.right() : column;
         const int height = widget->hasHeightForWidth() ? widget->heightForWidth(outer) : widget->sizeHint().height();

@@ -17,6 +17,14 @@ FixedDigitsLabel::FixedDigitsLabel(const QString& text, const QFont& font, const
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void FixedDigitsLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QSize FixedDigitsLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
     return {static_cast<int>(std::ceil(tw::TWDigits::width(font(), text_))), static_cast<int>(std::ceil(metrics.height()))};

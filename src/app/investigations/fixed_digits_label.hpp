@@ -16,6 +16,8 @@ public:
                      QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    // Setting the text it already shows does nothing, so a reading refreshed every pass lays out only changes.
+    void setText(const QString& text);
     const tw::TWColor& color() const { return color_; }
 
     QSize sizeHint() const override;

@@ -1,0 +1,130 @@
+#include "investigations/fan_page_look.hpp"
+
+#include "diagnosis/report_look.hpp"
+#include "investigations/fan_page_texts.hpp"
+#include "investigations/fixed_digits_label.hpp"
+#include "kit/tw_card.hpp"
+#include "kit/tw_display.hpp"
+#include "kit/tw_eyebrow.hpp"
+#include "kit/tw_section_header.hpp"
+#include "kit/tw_status_pill.hpp"
+#include "kit/tw_symbols.hpp"
+#include "live/text_line.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
+#include "theme/vorix_button.hpp"
+#include "widgets/segmented_picker.hpp"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace pv::fan_look {
+
+namespace {
+
+void collectTexts(const QWidget* root, const QWidget* within, QStringList& out) {
+    for (const QObject* child : within->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget || !widget->isVisibleTo(root)) continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            if (!label->text().isEmpty()) out << label->text();
+        } else if (const auto* title = dynamic_cast<const tw::TWDisplay*>(widget)) {
+            out << title->text();
+        } else if (const auto* eyebrow = dynamic_cast<const tw::TWEyebrow*>(widget)) {
+            out << eyebrow->text();
+        } else if (const auto* pill = dynamic_cast<const tw::TWStatusPill*>(widget)) {
+            out << pill->text();
+        } else if (const auto* digits = qobject_cast<const FixedDigitsLabel*>(widget)) {
+            out << digits->text();
+        } else if (const auto* picker = qobject_cast<const SegmentedPicker*>(widget)) {
+            out << picker->segments();
+        } else if (const auto* pressed = qobject_cast<const QAbstractButton*>(widget)) {
+            out << pressed->text();
+        }
+        collectTexts(root, widget, out);
+    }
+}
+
+} // namespace
+
+VorixButton* button(std::string_view title, std::string_view spoken, bool prominent) {
+    auto* shown = prominent ? VorixButton::primaryAction(qText(title)) : new VorixButton(qText(title), false);
+    shown->setAccessibleName(qText(spoken));
+    return shown;
+}
+
+QWidget* leading(QWidget* widget) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* symbol(const QString& name, int side) {
+    QPixmap glyph(side * 2, side * 2);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        tw::TWSymbols::paint(painter, QRectF(0, 0, side * 2, side * 2), name, PulseTheme::mintInk.toQColor());
+    }
+    glyph.setDevicePixelRatio(2);
+    auto* label = new QLabel;
+    label->setPixmap(glyph);
+    label->setFixedSize(side, side);
+    return label;
+}
+
+tw::TWSectionHeader* header(std::string_view title) {
+    auto* shown = new tw::TWSectionHeader(std::nullopt, qText(title), std::nullopt, std::nullopt, Qt::AlignLeading, 34);
+    shown->setAccessibleName(qText(title));
+    return shown;
+}
+
+tw::TWDisplay* display(std::string_view title, double size) {
+    auto* shown = new tw::TWDisplay(qText(title), std::nullopt, size);
+    shown->setAccessibleName(qText(title));
+    return shown;
+}
+
+TextLine* observationNote(QBoxLayout* layout) {
+    QBoxLayout* note = nullptr;
+    layout->addWidget(report_look::column(note, 8));
+    return report_look::line(note, FanPageTexts::observationNote, TextStyles::caption(), PulseTheme::secondaryInk);
+}
+
+QWidget* evidenceRow(std::string_view label, const std::string& value, const QFont& font) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* name = new TextLine(font, PulseTheme::secondaryInk);
+    name->display(label);
+    layout->addWidget(name, 1, Qt::AlignTop);
+    layout->addWidget(new FixedDigitsLabel(qText(value), font, PulseTheme::ink, Qt::AlignTrailing), 0, Qt::AlignTop);
+    row->setAccessibleName(qText(label) + QStringLiteral(", ") + qText(value));
+    return row;
+}
+
+tw::TWCard* band(std::string_view title, QBoxLayout*& items) {
+    auto* card = new tw::TWCard(18);
+    QWidget* content = report_look::column(items, 14);
+    auto* eyebrow = new tw::TWEyebrow(qText(title).toLower());
+    eyebrow->setAccessibleName(qText(title));
+    items->addWidget(eyebrow);
+    card->contentLayout()->addWidget(content);
+    return card;
+}
+
+QStringList textsOf(const QWidget* piece) {
+    QStringList out;
+    if (piece) collectTexts(piece, piece, out);
+    return out;
+}
+
+} // namespace pv::fan_look
