@@ -2,9 +2,9 @@
 //   pv_fan_screens <folder>
 // the setup with a made-up hardware reading and live workloads (fans-setup), without any live reading
 // (fans-setup-bare), a running recording (fans-recording), the built-in preview pair as a result compared
-// with the check before it, wide with its limits open and narrow (fans-result, fans-result-narrow), and a
-// result of a made-up recording without a comparison or contributors (fans-result-plain), each drawn at its
-// whole height; and this machine's own hardware reading in the panel (fans-this-machine). Run it under a
+// with the check before it, wide with its limits open and narrow (fans-result, fans-result-narrow), and the
+// result of a made-up recording with workloads and fan readings, not compared (fans-result-contributors),
+// each drawn at its whole height; and this machine's own hardware reading in the panel (fans-this-machine). Run it under a
 // virtual display (xvfb-run) so the windows are real.
 
 #include "diagnosis/diagnosis_view_model.hpp"
@@ -90,19 +90,35 @@ pv::HardwareEvidence madeUpHardware() {
     return hardware;
 }
 
-pv::DiagnosticCapture plainCapture() {
+// 21 s of steady work by seven workloads, with a fan reading in every sample.
+pv::DiagnosticCapture busyCapture() {
     std::vector<pv::SystemSample> samples;
     const pv::Date start = pv::Date::now().adding(-30);
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i <= 20; ++i) {
         pv::SystemSample s;
         s.timestamp = start.adding(i);
-        s.usedCPUCores = 0.4;
-        s.thermal = pv::ThermalCondition::nominal;
+        s.usedCPUCores = 3.4;
+        s.thermal = i > 12 ? pv::ThermalCondition::fair : pv::ThermalCondition::nominal;
+        s.workloads = std::vector<pv::RecordedWorkload>{};
+        const char* names[] = {"cargo build", "firefox", "Claude session", "gnome-shell", "pipewire", "tracker-miner", "Xorg"};
+        for (int w = 0; w < 7; ++w)
+            s.workloads->push_back(pv::RecordedWorkload{.id = names[w],
+                                                        .name = names[w],
+                                                        .association = w == 2 ? "Coding-agent session and its tools"
+                                                                              : "Individual process; app ownership unavailable",
+                                                        .cpuCores = w == 0 ? 1.6 : 0.5 / (w + 1),
+                                                        .processCount = 1});
+        pv::HardwareEvidence hardware;
+        hardware.fans = std::vector<pv::FanEvidence>{{.name = "cpu_fan", .rpm = 3100.0 + 20 * i, .maximumRPM = 5800}};
+        hardware.cpuSensorMaximumCelsius = 81.5;
+        hardware.cpuSensorCount = 8;
+        s.incident = pv::IncidentSampleEvidence{};
+        s.incident->hardware = hardware;
         samples.push_back(s);
     }
     pv::DiagnosticCapture capture;
     capture.startedAt = start;
-    capture.endedAt = start.adding(15);
+    capture.endedAt = start.adding(20);
     capture.samples = std::move(samples);
     return capture;
 }
@@ -151,9 +167,9 @@ int main(int argc, char** argv) {
     }
     {
         pv::DiagnosisViewModel model(services(stores, false));
-        model.review(pv::DiagnosticEngine().analyze(plainCapture()));
+        model.review(pv::DiagnosticEngine().analyze(busyCapture()));
         pv::FanInvestigationView view(model, std::nullopt, std::nullopt, inspect);
-        ok &= pageShot(view, 960, folder.filePath(QStringLiteral("fans-result-plain.png")));
+        ok &= pageShot(view, 960, folder.filePath(QStringLiteral("fans-result-contributors.png")));
     }
     {
         QWidget frame;
@@ -162,7 +178,7 @@ int main(int argc, char** argv) {
         auto* layout = new QVBoxLayout(&frame);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->addWidget(new pv::HardwareEvidenceView(pv::HardwareEvidenceReader("/sys").read()));
-        frame.resize(720, frame.sizeHint().height());
+        frame.resize(720, frame.heightForWidth(720));
         frame.show();
         ok &= save(&frame, folder.filePath(QStringLiteral("fans-this-machine.png")));
     }

@@ -42,7 +42,9 @@ int ReportColumn::arrange(int width, bool place) const {
         if (!first) y += section.spacingBefore.value_or(spacing_);
         first = false;
         const int outer = section.card ? column + room.left() + room.right() : column;
-        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(outer) : widget->sizeHint().height();
+        const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(outer) : widget->sizeHint().height();
+        // A section of fixed height keeps it: the gap below it stays the column's.
+        const int height = std::clamp(wanted, widget->minimumHeight(), widget->maximumHeight());
         if (section.card) {
             if (place) widget->setGeometry(left - room.left(), y - room.top(), outer, height);
             y += height - room.top() - room.bottom();

@@ -209,6 +209,9 @@ void FanInvestigationView::buildRecording(ReportColumn& column) {
     progressBar_->setAccessibleName(q(FanPageTexts::progressLabel));
     QPalette colours = progressBar_->palette();
     colours.setColor(QPalette::Highlight, PulseTheme::mintInk.toQColor());
+    // The track shows on the black page too.
+    colours.setColor(QPalette::Base, PulseTheme::palette().muted.toQColor());
+    colours.setColor(QPalette::Window, PulseTheme::palette().muted.toQColor());
     progressBar_->setPalette(colours);
     column.addSection(progressBar_, sectionSpacing);
     progressLine_ = new TextLine(TextStyles::body(), PulseTheme::secondaryInk);

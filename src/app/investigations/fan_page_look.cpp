@@ -117,6 +117,8 @@ tw::TWCard* band(std::string_view title, QBoxLayout*& items) {
     auto* eyebrow = new tw::TWEyebrow(qText(title).toLower());
     eyebrow->setAccessibleName(qText(title));
     items->addWidget(eyebrow);
+    // The band takes the card's whole width: wrapping lines alone ask for none.
+    card->contentLayout()->setAlignment(Qt::AlignTop);
     card->contentLayout()->addWidget(content);
     return card;
 }
