@@ -71,7 +71,7 @@ void liveBlockRefresh(benchmark::State& state) {
     block.show();
     std::size_t i = 0;
     for (auto _ : state) {
-        block.show(snapshots[i++ % 3]);
+        block.display(snapshots[i++ % 3]);
         settle();
     }
 }
@@ -118,6 +118,18 @@ void resultSection(benchmark::State& state) {
     }
 }
 BENCHMARK(resultSection)->Unit(benchmark::kMillisecond);
+
+// The part of the section that is analysis: the investigation and both comparisons.
+void resultAnalysis(benchmark::State& state) {
+    const pv::DiagnosticCapture before = fanCapture(799990000);
+    const pv::DiagnosticCapture after = fanCapture(800000000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pv::FanInvestigation::analyze(after));
+        benchmark::DoNotOptimize(pv::FanInvestigation::compareWorkload(before, after));
+        benchmark::DoNotOptimize(pv::FanInvestigation::compareFanSpeeds(before, after));
+    }
+}
+BENCHMARK(resultAnalysis)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -168,7 +168,7 @@ void FanInvestigationView::buildSetup(ReportColumn& column) {
     hardwarePanel_->setHidden(!hardware_);
     column.addSection(hardwarePanel_, setupSpacing);
     liveBlock_ = new FanLiveBlock(onInspect_);
-    if (snapshot_) liveBlock_->show(*snapshot_);
+    if (snapshot_) liveBlock_->display(*snapshot_);
     liveBlock_->setHidden(!snapshot_);
     column.addSection(liveBlock_, setupSpacing);
 
@@ -239,14 +239,14 @@ void FanInvestigationView::buildResult(ReportColumn& column) {
 void FanInvestigationView::setHardware(std::optional<HardwareEvidence> hardware) {
     hardware_ = std::move(hardware);
     if (!hardwarePanel_) return;
-    if (hardware_) hardwarePanel_->show(*hardware_);
+    if (hardware_) hardwarePanel_->display(*hardware_);
     hardwarePanel_->setHidden(!hardware_);
 }
 
 void FanInvestigationView::setSnapshot(std::optional<LiveSnapshot> snapshot) {
     snapshot_ = std::move(snapshot);
     if (!liveBlock_) return;
-    if (snapshot_) liveBlock_->show(*snapshot_);
+    if (snapshot_) liveBlock_->display(*snapshot_);
     liveBlock_->setHidden(!snapshot_);
 }
 

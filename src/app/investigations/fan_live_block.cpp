@@ -61,7 +61,7 @@ FanLiveBlock::Row FanLiveBlock::makeRow(std::size_t index) {
     return row;
 }
 
-void FanLiveBlock::show(const LiveSnapshot& snapshot) {
+void FanLiveBlock::display(const LiveSnapshot& snapshot) {
     status_->display(FanPageTexts::statusLine(snapshot, date_text::currentTimeLocale()));
     shown_ = FanLiveRows::rows(snapshot);
     while (rows_.size() < shown_.size())

@@ -35,7 +35,7 @@ public:
     // No `inspect`: the rows have no button. Shows no row until the first snapshot.
     explicit FanLiveBlock(Inspect inspect, QWidget* parent = nullptr);
 
-    void show(const LiveSnapshot& snapshot);
+    void display(const LiveSnapshot& snapshot);
 
     TextLine* statusLine() const { return status_; }
     // The rows in use, top to bottom.

@@ -20,10 +20,10 @@ HardwareEvidenceView::HardwareEvidenceView(const HardwareEvidence& hardware, QWi
     cpu_ = report_look::line(layout_, {}, TextStyles::body(), PulseTheme::ink);
     gpu_ = report_look::line(layout_, {}, TextStyles::body(), PulseTheme::ink);
     source_ = report_look::line(layout_, {}, TextStyles::caption(), report_look::secondary());
-    show(hardware);
+    display(hardware);
 }
 
-void HardwareEvidenceView::show(const HardwareEvidence& hardware) {
+void HardwareEvidenceView::display(const HardwareEvidence& hardware) {
     const FanPageTexts::HardwareLines lines = FanPageTexts::hardwareLines(hardware);
     const std::size_t readings = lines.fanReadings ? lines.fans.size() : 0;
     while (fanReadings_.size() > readings) {

@@ -24,7 +24,7 @@ class HardwareEvidenceView : public QWidget {
 public:
     explicit HardwareEvidenceView(const HardwareEvidence& hardware, QWidget* parent = nullptr);
 
-    void show(const HardwareEvidence& hardware);
+    void display(const HardwareEvidence& hardware);
     // The lines as shown, top to bottom.
     QStringList lines() const;
     // The fan lines that are readings (digits in equal widths); none when a note stands for them.

@@ -10,6 +10,7 @@
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "diagnosis_services.hpp"
+#include "investigations/fan_investigation_view.hpp"
 #include "live/live_controls_row.hpp"
 #include "live/live_workloads_view.hpp"
 #include "shell/dashboard_view.hpp"
@@ -288,6 +289,8 @@ TEST_F(Application, LaunchingAttachesTheAlertCentreWhoseClickBringsTheMainWindow
     ASSERT_TRUE(app->mainWindow()->isVisible());
     EXPECT_EQ(app->mainWindow()->content()->destination(), QStringLiteral("Fans & heat"));
     EXPECT_FALSE(app->live().state().requestedDestination);
+    // The destination shows the Fans & heat page the program builds.
+    EXPECT_NE(dynamic_cast<FanInvestigationView*>(app->mainWindow()->content()->dashboard()->page()), nullptr);
 }
 
 TEST_F(Application, TheRunningWorkIsAskedOnlyOnceTheReviewIsInstalledAndARecordingIsNamedFirst) {
