@@ -16,6 +16,7 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/fitting_row.hpp"
+#include "widgets/shown_texts.hpp"
 #include "widgets/tinted_display.hpp"
 
 #include <QComboBox>
@@ -404,31 +405,7 @@ QWidget* ReportView::buildNow(const DiagnosticReport& report) {
 }
 
 QStringList ReportView::shownTexts() const {
-    QStringList out;
-    if (!page_) return out;
-    // Children in creation order follow the page from top to bottom within each section.
-    const auto collect = [&](auto&& self, const QObject* parent) -> void {
-        for (const QObject* child : parent->children()) {
-            const auto* widget = qobject_cast<const QWidget*>(child);
-            if (!widget || !widget->isVisibleTo(page_)) continue;
-            if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-                if (!label->text().isEmpty()) out << label->text();
-            } else if (const auto* display = dynamic_cast<const tw::TWDisplay*>(widget)) {
-                out << display->text();
-            } else if (const auto* toggle = qobject_cast<const QToolButton*>(widget)) {
-                out << toggle->text();
-            } else if (const auto* pressed = qobject_cast<const QAbstractButton*>(widget)) {
-                out << pressed->text();
-            } else if (const auto* picker = qobject_cast<const QComboBox*>(widget)) {
-                out << picker->currentText();
-            } else if (const auto* pill = dynamic_cast<const tw::TWStatusPill*>(widget)) {
-                out << pill->text();
-            }
-            self(self, widget);
-        }
-    };
-    collect(collect, page_);
-    return out;
+    return pv::shownTexts(page_);
 }
 
 } // namespace pv

@@ -25,6 +25,7 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/segmented_picker.hpp"
+#include "widgets/shown_texts.hpp"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -298,7 +299,7 @@ void FanInvestigationView::showEvent(QShowEvent* event) {
 }
 
 QStringList FanInvestigationView::shownTexts() const {
-    return fan_look::textsOf(page_);
+    return pv::shownTexts(page_);
 }
 
 } // namespace pv

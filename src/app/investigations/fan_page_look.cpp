@@ -7,48 +7,18 @@
 #include "kit/tw_display.hpp"
 #include "kit/tw_eyebrow.hpp"
 #include "kit/tw_section_header.hpp"
-#include "kit/tw_status_pill.hpp"
 #include "kit/tw_symbols.hpp"
 #include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
-#include "widgets/segmented_picker.hpp"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace pv::fan_look {
-
-namespace {
-
-void collectTexts(const QWidget* root, const QWidget* within, QStringList& out) {
-    for (const QObject* child : within->children()) {
-        const auto* widget = qobject_cast<const QWidget*>(child);
-        if (!widget || !widget->isVisibleTo(root)) continue;
-        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-            if (!label->text().isEmpty()) out << label->text();
-        } else if (const auto* title = dynamic_cast<const tw::TWDisplay*>(widget)) {
-            out << title->text();
-        } else if (const auto* eyebrow = dynamic_cast<const tw::TWEyebrow*>(widget)) {
-            out << eyebrow->text();
-        } else if (const auto* pill = dynamic_cast<const tw::TWStatusPill*>(widget)) {
-            out << pill->text();
-        } else if (const auto* digits = qobject_cast<const FixedDigitsLabel*>(widget)) {
-            out << digits->text();
-        } else if (const auto* picker = qobject_cast<const SegmentedPicker*>(widget)) {
-            out << picker->segments();
-        } else if (const auto* pressed = qobject_cast<const QAbstractButton*>(widget)) {
-            out << pressed->text();
-        }
-        collectTexts(root, widget, out);
-    }
-}
-
-} // namespace
 
 VorixButton* button(std::string_view title, std::string_view spoken, bool prominent) {
     auto* shown = prominent ? VorixButton::primaryAction(qText(title)) : new VorixButton(qText(title), false);
@@ -121,12 +91,6 @@ tw::TWCard* band(std::string_view title, QBoxLayout*& items) {
     card->contentLayout()->setAlignment(Qt::AlignTop);
     card->contentLayout()->addWidget(content);
     return card;
-}
-
-QStringList textsOf(const QWidget* piece) {
-    QStringList out;
-    if (piece) collectTexts(piece, piece, out);
-    return out;
 }
 
 } // namespace pv::fan_look

@@ -38,8 +38,6 @@ TextLine* observationNote(QBoxLayout* layout);
 QWidget* evidenceRow(std::string_view label, const std::string& value, const QFont& font);
 // A card holding a titled band: the eyebrow in lower case (read out as the title), then `items`, 14 px apart.
 tw::TWCard* band(std::string_view title, QBoxLayout*& items);
-// Every text a piece shows, top to bottom (hidden parts left out).
-QStringList textsOf(const QWidget* piece);
 
 } // namespace fan_look
 } // namespace pv

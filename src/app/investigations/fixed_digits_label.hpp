@@ -11,6 +11,7 @@ namespace pv {
 
 class FixedDigitsLabel : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text)
 public:
     FixedDigitsLabel(const QString& text, const QFont& font, const tw::TWColor& color, Qt::Alignment alignment,
                      QWidget* parent = nullptr);

@@ -11,6 +11,7 @@ namespace pv {
 
 class SegmentedPicker : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QStringList segments READ segments)
 public:
     SegmentedPicker(const QString& title, QStringList segments, QWidget* parent = nullptr);
 

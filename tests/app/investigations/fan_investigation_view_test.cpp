@@ -8,7 +8,7 @@
 #include "capture_builder.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
 #include "investigations/fan_live_block.hpp"
-#include "investigations/fan_page_look.hpp"
+#include "widgets/shown_texts.hpp"
 #include "investigations/fixed_digits_label.hpp"
 #include "investigations/hardware_evidence_view.hpp"
 #include "live/text_line.hpp"
@@ -258,7 +258,7 @@ TEST_F(FanInvestigationViewTest, StatesFollowTheControllerAndTheErrorsShowUnderE
     settle();
     EXPECT_EQ(view->state(), State::setup);
     ASSERT_NE(view->errorLine(), nullptr);
-    EXPECT_TRUE(fan_look::textsOf(view->errorLine()).contains("The recording was cancelled. No changes were made."));
+    EXPECT_TRUE(shownTexts(view->errorLine()).contains("The recording was cancelled. No changes were made."));
 
     // A finished check opens its report; its save fails, and that line shows under the result too.
     clock->hold(false);
@@ -306,17 +306,17 @@ TEST_F(FanInvestigationViewTest, ResultShowsTheInvestigationOfTheOpenReport) {
     EXPECT_EQ(view->result().recordedHardware->lines()[1], "Fan 1: 3000 RPM \u00b7 60% of reported maximum");
     // Seven contributors: five rows, then the coverage.
     ASSERT_EQ(view->result().contributorRows.size(), 5u);
-    EXPECT_EQ(fan_look::textsOf(view->result().contributorRows[0]),
+    EXPECT_EQ(shownTexts(view->result().contributorRows[0]),
               (QStringList{"Workload 0", "Individual process; app ownership unavailable \u00b7 19/21 CPU samples",
                            "0.90 cores"}));
-    EXPECT_TRUE(fan_look::textsOf(view->result().whyCard).last().startsWith("Recorded workloads account for"));
+    EXPECT_TRUE(shownTexts(view->result().whyCard).last().startsWith("Recorded workloads account for"));
     EXPECT_EQ(view->result().recordAnother->text(), "record another 15 sec check");
     // Reviewed, not compared: no comparison block.
     EXPECT_EQ(view->result().comparisonBlock, nullptr);
     // The limits start closed and hold the coverage rows.
     ASSERT_FALSE(view->result().limits->isExpanded());
     view->result().limits->setExpanded(true);
-    const QStringList limits = fan_look::textsOf(view->result().limits->body());
+    const QStringList limits = shownTexts(view->result().limits->body());
     EXPECT_TRUE(limits.contains("21/21 samples"));
     EXPECT_TRUE(limits.contains("Unavailable"));
 
@@ -338,7 +338,7 @@ TEST_F(FanInvestigationViewTest, ResultShowsTheInvestigationOfTheOpenReport) {
         })) << l.seconds;
     }
     // No contributor: the one line, no title, no coverage; no hardware: no panel.
-    const QStringList why = fan_look::textsOf(view->result().whyCard);
+    const QStringList why = shownTexts(view->result().whyCard);
     EXPECT_EQ(why.last(), "No positive readable process CPU rows identified a contributor. Missing rows do not prove idle.");
     EXPECT_FALSE(why.contains("Apps and workloads contributing CPU"));
     EXPECT_EQ(view->result().recordedHardware, nullptr);
@@ -352,7 +352,7 @@ TEST_F(FanInvestigationViewTest, AnotherCheckIsComparedWithTheReportBefore) {
     ASSERT_EQ(shown->state(), State::result);
     EXPECT_NE(shown->result().previewNotice, nullptr);
     ASSERT_NE(shown->result().comparisonBlock, nullptr);
-    EXPECT_TRUE(fan_look::textsOf(shown->result().comparisonBlock).first().startsWith("Compared with "));
+    EXPECT_TRUE(shownTexts(shown->result().comparisonBlock).first().startsWith("Compared with "));
     shown.reset();
 
     // Recording another check from a report: the new report is compared with it.
@@ -366,7 +366,7 @@ TEST_F(FanInvestigationViewTest, AnotherCheckIsComparedWithTheReportBefore) {
     settle();
     ASSERT_EQ(view->state(), State::result);
     ASSERT_NE(view->result().comparisonBlock, nullptr);
-    const QStringList block = fan_look::textsOf(view->result().comparisonBlock);
+    const QStringList block = shownTexts(view->result().comparisonBlock);
     ASSERT_EQ(block.size(), 6);
     EXPECT_EQ(block[3], QString::fromStdString(FanInvestigation::compareWorkload(model.baselineReport()->capture(),
                                                                                  model.report()->capture())));
