@@ -181,6 +181,17 @@ const std::map<QString, std::function<Glyph()>>& glyphs() {
              p.addPath(polyline({{12.5, 8}, {12.5, 12}, {15.5, 14}}));
              return Glyph{p, {}};
          }},
+        {"cpu",
+         [] {
+             QPainterPath p = roundRect(5.5, 5.5, 13, 13, 2.5);
+             for (double at : {9.0, 12.0, 15.0}) {
+                 p.addPath(polyline({{at, 2}, {at, 5.5}}));
+                 p.addPath(polyline({{at, 18.5}, {at, 22}}));
+                 p.addPath(polyline({{2, at}, {5.5, at}}));
+                 p.addPath(polyline({{18.5, at}, {22, at}}));
+             }
+             return Glyph{p, roundRect(9, 9, 6, 6, 1)};
+         }},
         {"doc.on.doc",
          [] {
              QPainterPath p = roundRect(8, 7, 12, 15, 2.5);
@@ -248,6 +259,12 @@ const std::map<QString, std::function<Glyph()>>& glyphs() {
              QPainterPath p = circle(12, 12, 9);
              p.addPath(polyline({{12, 11}, {12, 16.5}}));
              return Glyph{p, dot(12, 7.8, 1.3)};
+         }},
+        {"internaldrive",
+         [] {
+             QPainterPath p = roundRect(2.5, 7, 19, 10, 2.5);
+             p.addPath(polyline({{6, 12}, {11, 12}}));
+             return Glyph{p, dot(17, 12, 1.4)};
          }},
         {"list.bullet.indent",
          [] {

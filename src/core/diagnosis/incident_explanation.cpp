@@ -154,7 +154,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
                           " replies taking at least 100 ms and " + std::to_string(g.missingReplies) +
                           " requests without a completed reply near this incident.";
         result.nextCheck =
-            "Import a Sample Process report from " + app +
+            "Import a speedscope JSON profile sampled from " + app +
             " while the symptom is happening. Repeat the same action with app probing enabled. A "
             "messaging failure can reflect a busy app or a service failure; it is not proof of a "
             "hang.";
@@ -227,7 +227,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
             : std::string("No captured resource pressure explains the delay near this incident.");
     result.nextCheck =
         "Repeat the specific typing, switching or scrolling action. Enable the optional app-response "
-        "probe or import the affected app's Sample Process report while it is slow. Quiet CPU "
+        "probe or import a speedscope JSON profile sampled from the affected app while it is slow. Quiet CPU "
         "readings do not rule out a blocked app.";
     return result;
 }

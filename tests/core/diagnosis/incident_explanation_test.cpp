@@ -34,7 +34,8 @@ TEST(IncidentExplanation, EmptyWindowFallsBack) {
               "event queues were not measured.");
     EXPECT_EQ(e.nextCheck,
               "Repeat the specific typing, switching or scrolling action. Enable the optional "
-              "app-response probe or import the affected app's Sample Process report while it is slow. "
+              "app-response probe or import a speedscope JSON profile sampled from the affected app while it "
+              "is slow. "
               "Quiet CPU readings do not rule out a blocked app.");
     EXPECT_EQ(e.reviewSearch, std::nullopt);
     EXPECT_EQ(e.window, "Recorded window · 0 observations");
@@ -112,7 +113,7 @@ TEST(IncidentExplanation, AppResponseGroupsProbesByAppAndVersion) {
               "Editor's accessibility service had 2 replies taking at least 100 ms and 0 requests "
               "without a completed reply near this incident.");
     EXPECT_EQ(slow.nextCheck,
-              "Import a Sample Process report from Editor while the symptom is happening. Repeat the "
+              "Import a speedscope JSON profile sampled from Editor while the symptom is happening. Repeat the "
               "same action with app probing enabled. A messaging failure can reflect a busy app or a "
               "service failure; it is not proof of a hang.");
     EXPECT_EQ(slow.candidate, noWorkload);
