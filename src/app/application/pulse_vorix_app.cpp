@@ -5,6 +5,7 @@
 #include "application/quit_review.hpp"
 #include "application/vorix_resources.hpp"
 #include "application/startup_check.hpp"
+#include "diagnosis/diagnosis_page.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "investigations/fan_investigation_view.hpp"
 #include "lifecycle/app_updates.hpp"
@@ -128,6 +129,7 @@ QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* par
     }
     shownLivePage_.reset();
     if (page.route == DashboardRoute::fans) return FanInvestigationView::forDashboard(*diagnosis_, *live_, parent);
+    if (page.route == DashboardRoute::diagnosis) return new DiagnosisPage(*diagnosis_, *live_, parent);
     return nullptr;
 }
 

@@ -64,6 +64,11 @@ DiagnosisViewModel::~DiagnosisViewModel() {
 
 // --- Published setters: each assignment is announced, changed or not ---
 
+void DiagnosisViewModel::clearImportedProfile() {
+    importedProfile_.reset();
+    emit importedProfileChanged();
+}
+
 void DiagnosisViewModel::setProfileImportError(std::optional<std::string> error) {
     profileImportError_ = std::move(error);
     emit profileImportErrorChanged();

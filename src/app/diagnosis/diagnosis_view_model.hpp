@@ -75,6 +75,8 @@ public:
 
     // --- Published state ---
     const std::optional<ImportedProfile>& importedProfile() const { return importedProfile_; }
+    // The profile's sheet was closed.
+    void clearImportedProfile();
     const std::optional<std::string>& profileImportError() const { return profileImportError_; }
     // The dashboard clears the error when its alert is dismissed.
     void setProfileImportError(std::optional<std::string> error);

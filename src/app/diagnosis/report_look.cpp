@@ -52,17 +52,8 @@ SymbolLine::SymbolLine(const QString& symbol, std::string_view text, const QFont
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(std::max(4, font.pixelSize() / 3));
     const int side = std::max(10, QFontMetrics(font).ascent());
-    // Drawn at twice the size so the glyph stays sharp on a doubled screen.
-    QPixmap glyph(side * 2, side * 2);
-    glyph.fill(Qt::transparent);
-    {
-        QPainter painter(&glyph);
-        painter.setRenderHint(QPainter::Antialiasing);
-        tw::TWSymbols::paint(painter, QRectF(0, 0, side * 2, side * 2), symbol, color.toQColor());
-    }
-    glyph.setDevicePixelRatio(2);
     icon_ = new QLabel(this);
-    icon_->setPixmap(glyph);
+    icon_->setPixmap(symbolPixmap(symbol, side, color.toQColor()));
     // As tall as the first line of text, so the symbol sits on its middle however many lines follow.
     icon_->setFixedSize(side, QFontMetrics(font).height());
     icon_->setAlignment(Qt::AlignCenter);
@@ -70,6 +61,19 @@ SymbolLine::SymbolLine(const QString& symbol, std::string_view text, const QFont
     text_ = new TextLine(font, color, false, this);
     text_->display(text);
     row->addWidget(text_, 1);
+}
+
+QPixmap symbolPixmap(const QString& symbol, int side, const QColor& color) {
+    // Drawn at twice the size so the glyph stays sharp on a doubled screen.
+    QPixmap glyph(side * 2, side * 2);
+    glyph.fill(Qt::transparent);
+    {
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        tw::TWSymbols::paint(painter, QRectF(0, 0, side * 2, side * 2), symbol, color);
+    }
+    glyph.setDevicePixelRatio(2);
+    return glyph;
 }
 
 QFrame* divider(Qt::Orientation orientation) {
@@ -84,6 +88,19 @@ QFrame* divider(Qt::Orientation orientation) {
     else
         line->setFixedWidth(1);
     return line;
+}
+
+QWidget* centred(QWidget* content, int maximumWidth, bool fill) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    content->setMaximumWidth(maximumWidth);
+    layout->addStretch(1);
+    // A paragraph takes nearly all of the spare width, up to its maximum; the spacers share the rest.
+    layout->addWidget(content, fill ? 1000 : 0);
+    layout->addStretch(1);
+    return row;
 }
 
 QWidget* column(QBoxLayout*& layout, int spacing, QWidget* parent) {

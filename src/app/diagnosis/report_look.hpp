@@ -15,6 +15,7 @@
 class QBoxLayout;
 class QFrame;
 class QLabel;
+class QPixmap;
 
 namespace pv {
 
@@ -48,6 +49,13 @@ private:
 };
 
 QFrame* divider(Qt::Orientation orientation);
+
+// The kit's `symbol` drawn `side` pixels square in `color`, sharp on a doubled screen too.
+QPixmap symbolPixmap(const QString& symbol, int side, const QColor& color);
+
+// `content` centred in a row of its own, growing up to `maximumWidth` and wrapping within it when narrower;
+// `fill`: it takes all the width it may (a paragraph), otherwise only what its text asks (a short line).
+QWidget* centred(QWidget* content, int maximumWidth, bool fill);
 
 // A column without margins of its own.
 QWidget* column(QBoxLayout*& layout, int spacing, QWidget* parent = nullptr);

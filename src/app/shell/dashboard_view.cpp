@@ -1,5 +1,6 @@
 #include "shell/dashboard_view.hpp"
 
+#include "diagnosis/diagnosis_sheets.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "live/live_view_model.hpp"
 #include "shell/placeholder_page.hpp"
@@ -62,6 +63,9 @@ DashboardView::DashboardView(DiagnosisViewModel& diagnosis, LiveViewModel& live,
     divider.setColor(QPalette::Window, PulseTheme::divider.toQColor());
     handle->setPalette(divider);
     layout->addWidget(split);
+
+    // The diagnosis sheets open over whatever page shows.
+    new DiagnosisSheets(diagnosis_, this);
 
     connect(sidebar_, &Sidebar::destinationPicked, this, &DashboardView::setDestination);
     connect(sidebar_, &Sidebar::feelsSlowPressed, this, &DashboardView::markSlowMoment);
