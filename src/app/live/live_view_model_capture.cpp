@@ -1,5 +1,5 @@
-// The timed capture behind a diagnosis: the model's own passes, spaced by the cost of a pass, collected
-// into one DiagnosticCapture.
+// The timed capture behind a diagnosis: the model's own passes at the capture's own pace, whatever the live
+// cadence, collected into one DiagnosticCapture.
 
 #include "diagnosis/diagnostic_recorder.hpp"
 #include "live/future_steps.hpp"
@@ -26,6 +26,8 @@ struct LiveViewModel::CaptureRun {
     double deadline;
     double duration;
     std::function<void(double)> progress;
+    // When the last pass was asked for, on the monotonic clock.
+    double passStarted = 0;
     QPointer<QTimer> sleep;
     bool ended = false;
 };
@@ -63,6 +65,7 @@ void LiveViewModel::captureNextPass(std::shared_ptr<CaptureRun> run) {
         QTimer::singleShot(capturePassPoll, this, [this, run] { captureNextPass(run); });
         return;
     }
+    run->passStarted = services_.clock->uptime();
     whenFinished(this, refresh(true), [this, run](const QFuture<void>&) { captureAfterPass(run); });
 }
 
@@ -84,9 +87,9 @@ void LiveViewModel::captureAfterPass(std::shared_ptr<CaptureRun> run) {
         run->promise.finish();
         return;
     }
-    std::optional<double> scan;
-    if (state_.snapshot) scan = state_.snapshot->scanSeconds();
-    const auto spacing = std::chrono::milliseconds(std::llround(RefreshCadence::captureSpacing(scan) * 1000));
+    // The next pass starts one interval after this one started, at once when this one took longer.
+    const auto spacing = std::chrono::milliseconds(
+        std::llround(RefreshCadence::captureDelay(run->passStarted, services_.clock->uptime()) * 1000));
     run->sleep = new QTimer(this);
     run->sleep->setSingleShot(true);
     connect(run->sleep, &QTimer::timeout, this, [this, run] {

@@ -15,11 +15,11 @@ double RefreshCadence::automaticRefreshInterval(std::optional<double> scanSecond
     return std::max(base, background);
 }
 
-double RefreshCadence::captureSpacing(std::optional<double> scanSeconds) {
-    if (!scanSeconds) return captureMinimum;
-    // fmin passes the bound through when the scan time is not a number: such a pass gets the longest
-    // spacing, like an endless one.
-    return std::fmax(std::fmin(*scanSeconds * scanMultiple, captureMaximum), captureMinimum);
+double RefreshCadence::captureDelay(double lastPassStarted, double now) {
+    const double left = lastPassStarted + captureInterval - now;
+    // A clock reading that is not a number waits the whole interval rather than spinning.
+    if (std::isnan(left)) return captureInterval;
+    return std::clamp(left, 0.0, captureInterval);
 }
 
 double RefreshCadence::captureProgress(double remainingSeconds, double durationSeconds) {

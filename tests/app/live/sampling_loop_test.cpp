@@ -7,6 +7,7 @@
 #include "offscreen_application.hpp"
 
 #include "diagnosis/diagnostic_recorder.hpp"
+#include "diagnosis/incident_explanation.hpp"
 #include "stores/lifecycle_history_store.hpp"
 
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace pv {
 namespace {
@@ -239,13 +241,65 @@ TEST_F(SamplingLoop, TrimsSelectionAndOldMemoryPointsAndAsksForPortsOnlyInTheFor
     model->setInspectPorts(true);
 
     processes.pop_back();
-    date = date.adding(301);
+    date = date.adding(300);
     settle(model->refresh(true)); // background: never ports
+    EXPECT_EQ(model->state().memoryHistory.size(), 2U); // a point exactly 300 s old stays
+    date = date.adding(1);
     settle(model->refresh(false));
     EXPECT_EQ(model->state().selection, (std::unordered_set<ProcessIdentity>{processes[0].id()}));
-    // The first point is more than 300 s older than the newest snapshot.
+    // The first point is now more than 300 s older than the newest snapshot.
     EXPECT_EQ(model->state().memoryHistory.size(), 2U);
     EXPECT_EQ(sampler->portsAsked, (std::vector<bool>{false, false, true}));
+}
+
+// An accessibility service that trusts this program, and holds the probe's worker at its first question
+// until the test lets it go.
+struct HeldAccessibility : AccessibilityProbe {
+    std::thread::id gui = std::this_thread::get_id();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> asked{false};
+    bool trusted() override {
+        if (std::this_thread::get_id() != gui) {
+            asked = true;
+            released.wait();
+        }
+        return true;
+    }
+    int setMessagingTimeout(std::int32_t, double) override { return success; }
+    int copyRole(std::int32_t) override { return success; }
+};
+
+TEST_F(SamplingLoop, AProbeOverlappingAPauseWakeSleepOrSettingChangeIsLeftOutOfTheEvidence) {
+    const std::vector<std::pair<const char*, std::function<void(LiveViewModel&)>>> rows{
+        {"nothing", [](LiveViewModel&) {}},
+        {"pause", [](LiveViewModel& m) {
+             m.setPaused(true);
+             m.setPaused(false);
+         }},
+        {"wake", [](LiveViewModel& m) { m.handleSystemWake(); }},
+        {"sleep", [](LiveViewModel& m) { m.handleSystemSleep(); }},
+        {"probe setting written", [](LiveViewModel& m) { m.setAppResponseEnabled(true); }},
+    };
+    for (const auto& [what, during] : rows) {
+        SCOPED_TRACE(what);
+        auto accessibility = std::make_shared<HeldAccessibility>();
+        auto services = scripted.services();
+        services.sampler = sampler;
+        services.appResponseReader = std::make_shared<AppResponseReader>(AppResponseReader::Sources{
+            accessibility, [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); },
+            Clock::system()});
+        TestModel probed(std::move(services));
+        probed.setAppResponseEnabled(true);
+        const QFuture<void> pass = probed.refresh(false);
+        ASSERT_TRUE(waitFor([&] { return accessibility->asked.load(); }));
+        during(probed);
+        accessibility->release.set_value();
+        settle(pass);
+        const auto& evidence = probed.state().latestEvidence;
+        ASSERT_TRUE(evidence && evidence->responsiveness);
+        EXPECT_EQ(evidence->responsiveness->appProbe.has_value(), std::string(what) == "nothing");
+    }
 }
 
 TEST_F(SamplingLoop, ANewMeasurementWindowBeginsAtTheNextPass) {
@@ -463,6 +517,48 @@ TEST_F(SamplingLoop, ACaptureSamplesUntilItsDeadlineAndStartsWithTheMarkedMinute
     EXPECT_DOUBLE_EQ(progress.back(), 1);
     EXPECT_FALSE(model->capturingIncident());
     EXPECT_FALSE(model->heartbeat().running());
+}
+
+// A machine under load: every pass takes 3 s on the model's clock and finds every core busy.
+struct LoadedMachine : Clock, LiveSampler {
+    std::atomic<double> seconds{50};
+    Date now() const override { return Date{8e8 + seconds.load()}; }
+    double uptime() const override { return seconds.load(); }
+    double sinceBoot() const override { return seconds.load(); }
+
+    LiveSnapshot sample(bool) override {
+        const Date began = now();
+        seconds = seconds + passSeconds;
+        SystemSample system;
+        system.timestamp = began;
+        system.usedCPUCores = 4096; // at least 80 % of any machine's processors
+        return LiveSnapshot(began, {}, system, MemoryPressureLevel::normal, std::nullopt, 0,
+                            LiveSnapshot::distantPast, passSeconds, std::nullopt);
+    }
+    void resetMeasurementWindow() override {}
+    static constexpr double passSeconds = 3;
+};
+
+TEST_F(SamplingLoop, ACaptureKeepsItsOwnPaceWhenPassesTakeLong) {
+    // Passes of 3 s would space the live cadence 15 s apart; the capture starts each next pass as soon as
+    // the last one ends, so the 10 s round a mark in its middle holds all four.
+    auto machine = std::make_shared<LoadedMachine>();
+    auto services = scripted.services();
+    services.sampler = machine;
+    services.clock = machine;
+    auto loaded = std::make_unique<TestModel>(std::move(services));
+    const IncidentMarker marker(machine->now().adding(5), "Whole Mac felt slow", std::nullopt);
+    QFuture<DiagnosticCapture> capture = loaded->capture(12, marker, {});
+    ASSERT_TRUE(waitFor([&] { return capture.isFinished(); }, 5000));
+    const DiagnosticCapture result = capture.result();
+    std::vector<double> offsets;
+    for (const auto& sample : result.samples)
+        offsets.push_back(sample.timestamp.since(marker.date));
+    EXPECT_EQ(offsets, (std::vector<double>{-5, -2, 1, 4}));
+    const IncidentExplanation reading = IncidentExplanation::analyze(result);
+    EXPECT_EQ(reading.observed,
+              "At least 80% of the recorded CPU capacity was busy in multiple observations near this incident.");
+    EXPECT_EQ(reading.window, "Within 10 seconds of your slow-moment marker \u00B7 4 observations");
 }
 
 TEST_F(SamplingLoop, CancellingACaptureDuringItsSleepEndsItAtOnce) {

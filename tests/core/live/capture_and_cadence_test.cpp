@@ -30,12 +30,16 @@ TEST(RefreshCadence, TheLoopIntervalFollowsTheScanTimeAndWhoIsLooking) {
             << (c.scan ? *c.scan : -99) << " " << c.surface << c.capture << c.closer;
 }
 
-TEST(RefreshCadence, CaptureSpacingAndProgress) {
-    EXPECT_DOUBLE_EQ(RefreshCadence::captureSpacing(0.3), 6);
-    EXPECT_DOUBLE_EQ(RefreshCadence::captureSpacing(0.05), 2);
-    EXPECT_DOUBLE_EQ(RefreshCadence::captureSpacing(1), 10);
-    EXPECT_DOUBLE_EQ(RefreshCadence::captureSpacing(std::nullopt), 2);
-    EXPECT_DOUBLE_EQ(RefreshCadence::captureSpacing(inf), 10);
+TEST(RefreshCadence, CaptureDelayAndProgress) {
+    // From the start of the last pass: what is left of 2 s; nothing when the pass itself took longer.
+    const struct {
+        double started, now, delay;
+    } delays[] = {
+        {100, 100, 2}, {100, 100.25, 1.75}, {100, 101.999, 0.001}, {100, 102, 0}, {100, 110, 0},
+        {100, 99, 2},  {100, nan, 2},       {nan, 100, 2},
+    };
+    for (const auto& d : delays)
+        EXPECT_NEAR(RefreshCadence::captureDelay(d.started, d.now), d.delay, 1e-9) << d.started << " " << d.now;
 
     EXPECT_DOUBLE_EQ(RefreshCadence::captureProgress(3, 3), 0);
     EXPECT_DOUBLE_EQ(RefreshCadence::captureProgress(1, 4), 0.75);
