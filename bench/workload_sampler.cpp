@@ -18,13 +18,12 @@
 // processor time per listed process (ps_us_per_process) and the ratio of the two, measured side by side
 // under the same load. bench/compare_ps.sh prints the table; bench/pass_counts.sh counts system calls.
 //
-// The extra processes are children of this program that only wait: each dies with its parent
-// (PR_SET_PDEATHSIG) or after ten minutes at the latest, at most 8,000 of them, and all are ended and
-// reaped when the benchmark that started them finishes.
+// The extra processes are children of this program that only wait (bench/sleeping_children.hpp).
 
 #include "evidence/snapshot_evidence_builder.hpp"
 #include "sampling/workload_sampler.hpp"
 #include "pv_process_table.hpp"
+#include "sleeping_children.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -107,7 +106,6 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-constexpr long maximumSleepers = 12000;
 constexpr rlim_t descriptorLimit = 20000;
 
 // The descriptor limit of a desktop session, set before any process table works out its budget.
@@ -140,7 +138,6 @@ long openDescriptors() {
     }
     return count;
 }
-constexpr unsigned sleeperLifetimeSeconds = 600;
 
 double cpuMicros() {
     timespec ts{};
@@ -148,44 +145,7 @@ double cpuMicros() {
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
-long processCount() {
-    pv::native::ProcReader reader("/proc", true);
-    std::vector<int32_t> pids;
-    return reader.listPids(pids) ? static_cast<long>(pids.size()) : 0;
-}
-
-// Children that only wait, enough to bring the machine to `total` processes; ended on destruction.
-class Sleepers {
-public:
-    explicit Sleepers(long total) {
-        const long wanted = std::min(total - processCount(), maximumSleepers);
-        const pid_t parent = getpid();
-        for (long i = 0; i < wanted; ++i) {
-            const pid_t pid = fork();
-            if (pid < 0) break; // the machine's process limit: measure with what there is
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() != parent) _exit(0);
-                alarm(sleeperLifetimeSeconds);
-                for (;;)
-                    pause();
-            }
-            children_.push_back(pid);
-        }
-    }
-    ~Sleepers() {
-        for (const pid_t pid : children_)
-            kill(pid, SIGKILL);
-        for (const pid_t pid : children_)
-            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-    }
-    Sleepers(const Sleepers&) = delete;
-    Sleepers& operator=(const Sleepers&) = delete;
-
-private:
-    std::vector<pid_t> children_;
-};
+using Sleepers = pv::bench::SleepingChildren;
 
 // Runs ps from a helper process started before the sampler, one run per request; answers with the
 // processor time ps took (user + system, microseconds) and the processes it listed.

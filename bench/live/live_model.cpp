@@ -4,10 +4,15 @@
 //             (the window must never stutter: well under 10 ms);
 //   day       a simulated 24 hours of 10 s passes with process churn, stops and exits: the sizes of every
 //             history the model keeps, and the resident size at the start and the end;
-//   export    the redacted snapshot document of 5,000 processes: time and size.
-// Usage: pv_bench_live_model [pass|day|export|all] [passes for "pass", default 50]
+//   export    the redacted snapshot document of 5,000 processes: time and size;
+//   ports     what keeping the sockets scanned costs while a page with a ports column shows: real passes
+//             over this machine brought to 5,000 processes with waiting children, 10 s apart on the
+//             model's clock, without ports, then with them (a rescan every third pass, the cache between);
+//             the processor time of the whole program per pass, and per 30 s. Not part of "all".
+// Usage: pv_bench_live_model [pass|day|export|ports|all] [passes for "pass" and "ports", default 50]
 
 #include "exchange/snapshot_export.hpp"
+#include "sleeping_children.hpp"
 #include "live/live_view_model.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
@@ -107,11 +112,13 @@ struct Bench {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::now(), 1000);
     std::unique_ptr<BenchModel> model;
 
-    Bench() {
+    // Over the scripted sampler, or over `real`, which should read `time` too.
+    explicit Bench(std::shared_ptr<LiveSampler> real = nullptr, std::shared_ptr<ManualClock> time = nullptr) {
+        if (time) clock = std::move(time);
         LiveViewModel::Services services{
             .lifecycleStore = std::make_shared<LifecycleHistoryStore>(folder / "process-lifecycle-v1.json"),
             .defaults = std::make_shared<UserDefaults>(folder / "defaults.json"),
-            .sampler = sampler,
+            .sampler = real ? real : std::shared_ptr<LiveSampler>(sampler),
             .appResponseReader = std::make_shared<AppResponseReader>(),
             .desktop = nullptr,
             .systemBus = {},
@@ -158,6 +165,45 @@ void passBench(int passes) {
     std::printf("pass at 5000 processes (%d passes): GUI thread per pass median %.2f ms, max %.2f ms; "
                 "worker (copy of the scripted snapshot) median %.2f ms\n",
                 passes, gui[gui.size() / 2], gui.back(), worker[worker.size() / 2]);
+}
+
+double processCPUms() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void portsBench(int passes) {
+    const bench::SleepingChildren children(5000);
+    auto clock = std::make_shared<ManualClock>(Date::now(), 1000);
+    WorkloadSampler::Sources sources;
+    sources.clock = clock;
+    Bench bench(std::make_shared<WorkloadLiveSampler>(std::move(sources)), clock);
+    const auto run = [&](bool ports, std::vector<double>& rescans, std::vector<double>& cached) {
+        bench.model->setInspectPorts(ports);
+        for (int i = 0; i < passes; ++i) {
+            clock->advance(10);
+            const double begin = processCPUms();
+            bench.pass(false);
+            const double spent = processCPUms() - begin;
+            const auto& snapshot = *bench.model->state().snapshot;
+            (ports && snapshot.portsDate() == snapshot.date() ? rescans : cached).push_back(spent);
+        }
+    };
+    std::vector<double> warm, plain, rescans, cached;
+    run(false, warm, warm); // descriptors kept, texts read
+    run(false, plain, plain);
+    run(true, rescans, cached);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const std::size_t listed = bench.model->state().snapshot->processes().size();
+    std::printf("ports at %zu processes (%d passes each, 10 s apart): processor time per pass, median: without "
+                "ports %.1f ms; with ports, rescanning %.1f ms (%zu passes), from the cache %.1f ms (%zu passes)\n",
+                listed, passes, median(plain), median(rescans), rescans.size(), median(cached), cached.size());
+    std::printf("  per 30 s (three passes): without ports %.1f ms, with ports %.1f ms\n", 3 * median(plain),
+                median(rescans) + 2 * median(cached));
 }
 
 void dayBench() {
@@ -226,5 +272,6 @@ int main(int argc, char** argv) {
     if (what == "pass" || what == "all") passBench(passes);
     if (what == "export" || what == "all") exportBench();
     if (what == "day" || what == "all") dayBench();
+    if (what == "ports") portsBench(passes);
     return 0;
 }

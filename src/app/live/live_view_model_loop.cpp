@@ -117,8 +117,8 @@ void LiveViewModel::setInspectPorts(bool inspect) {
 }
 
 bool LiveViewModel::portsWanted(bool background) const {
-    // A capture's passes run in the background mode, but while a window shows the Ports page they keep the
-    // socket readings, so the page does not empty for the length of a recording.
+    // A capture's passes run in the background mode, but while a window shows a page with a ports column
+    // they keep the socket readings, so the column does not empty for the length of a recording.
     const bool visibleCapture = state_.capturingIncident && !state_.visibleSurfaces.empty();
     return (!background || visibleCapture) && state_.inspectPorts;
 }

@@ -46,6 +46,12 @@ std::vector<ProcessTableModel::Column> ProcessTableModel::columnsFor(LivePage pa
     return {Column::icon, Column::process, Column::running, Column::cpu, Column::memory, Column::ports};
 }
 
+bool ProcessTableModel::showsPorts(LivePage page) {
+    const auto columns = columnsFor(page);
+    return std::any_of(columns.begin(), columns.end(),
+                       [](Column c) { return c == Column::leadingPorts || c == Column::ports; });
+}
+
 std::optional<ProcessSortKey> ProcessTableModel::sortKey(Column column) {
     switch (column) {
     case Column::leadingPorts:

@@ -60,6 +60,8 @@ public:
     // The page's columns from the leading edge.
     const std::vector<Column>& columns() const { return columns_; }
     static std::vector<Column> columnsFor(LivePage page);
+    // Whether the page's table has a ports column (while it shows, passes keep the sockets scanned).
+    static bool showsPorts(LivePage page);
     // The column's sort key, none for the icon and stop spacers.
     static std::optional<ProcessSortKey> sortKey(Column column);
     // The order a first click on the column applies.

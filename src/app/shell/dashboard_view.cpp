@@ -3,6 +3,7 @@
 #include "diagnosis/diagnosis_sheets.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "live/live_view_model.hpp"
+#include "live/process_table_model.hpp"
 #include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/sidebar.hpp"
@@ -87,7 +88,10 @@ void DashboardView::setDestination(const QString& destination) {
 }
 
 void DashboardView::destinationChanged() {
-    live_.setInspectPorts(routeFor(destination_).livePage == LivePage::ports);
+    // Every page with a ports column keeps the sockets scanned (at most every 30 s), so the column shows
+    // what the scan found rather than "Unknown" on every row.
+    const auto page = routeFor(destination_).livePage;
+    live_.setInspectPorts(page && ProcessTableModel::showsPorts(*page));
     if (options_.onDestinationChanged) options_.onDestinationChanged(destination_);
 }
 

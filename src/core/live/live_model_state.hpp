@@ -78,7 +78,7 @@ struct LiveModelState {
     std::int64_t recentEvidenceCount = 0;
     // The evidence sample of the newest refresh pass.
     std::optional<SystemSample> latestEvidence{};
-    // The socket inventory is wanted (set while the "Ports" page is shown).
+    // The socket inventory is wanted (set while a page with a ports column is shown).
     bool inspectPorts = false;
     // Whether the app-response probe may run; stored in the user defaults.
     bool appResponseEnabled = false;

@@ -6,8 +6,14 @@
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
+#include "sampling_fixtures.hpp"
+
+#include "live/footer_status.hpp"
+#include "live/metric_tiles.hpp"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 
@@ -218,6 +224,44 @@ TEST_F(ProcessTable, HeaderClicksAndColumnsPerPage) {
     EXPECT_FALSE(agents.activeColumn());
     agents.clickHeader(2);
     EXPECT_EQ(live.state().sortOrder.front(), (ProcessSortComparator{ProcessSortKey::cpu, false}));
+}
+
+// Over this machine: on the Processes page, passes carry the socket scan, so a listening child's row shows
+// its port, and the sockets tile and the footer both speak of that scan.
+TEST_F(ProcessTable, OnTheProcessesPageTheRowsShowThePortsTheScanFound) {
+    test::TestChild listener = test::TestChild::listening();
+    ASSERT_GT(listener.port(), 0);
+    auto services = scripted.services();
+    services.sampler = std::make_shared<WorkloadLiveSampler>();
+    services.clock = Clock::system();
+    test::TestLiveModel model(services);
+    model.setInspectPorts(ProcessTableModel::showsPorts(LivePage::workloads));
+    const QFuture<void> pass = model.refresh(false);
+    QElapsedTimer timer;
+    timer.start();
+    while (!pass.isFinished() && !timer.hasExpired(60000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(model.state().snapshot);
+    const LiveSnapshot& snapshot = *model.state().snapshot;
+
+    const auto& processes = snapshot.processes();
+    const auto child = std::find_if(processes.begin(), processes.end(),
+                                    [&](const LiveProcess& p) { return p.id().pid == listener.pid(); });
+    ASSERT_NE(child, processes.end());
+    ProcessTableModel table(model, LivePage::workloads);
+    const auto columns = ProcessTableModel::columnsFor(LivePage::workloads);
+    const int portsColumn = static_cast<int>(std::find(columns.begin(), columns.end(), Column::ports) - columns.begin());
+    const QString shown = table.indexOf(child->id(), portsColumn).data(Qt::DisplayRole).toString();
+    EXPECT_TRUE(shown.contains(QString::number(listener.port()))) << shown.toStdString();
+
+    EXPECT_NE(snapshot.portsDate(), LiveSnapshot::distantPast);
+    const auto tiles = MetricTiles::tiles(model.state().snapshot, 1);
+    EXPECT_EQ(tiles[3].title, MetricTiles::socketsTitle);
+    EXPECT_NE(tiles[3].value, std::string(unavailableFigure));
+    const FooterStatus footer = FooterStatus::of(model.state(), 0, "");
+    ASSERT_TRUE(footer.sockets);
+    EXPECT_NE(*footer.sockets, FooterStatus::socketsAwaiting);
 }
 
 } // namespace

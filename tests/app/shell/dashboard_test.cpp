@@ -109,7 +109,16 @@ TEST_F(Dashboard, PickingAnEntrySelectsItShowsItsPageAndTellsThePortsFlagAndTheO
     auto view = make();
     view->show();
     EXPECT_EQ(selected(*view), QStringList{"Processes"});
-    EXPECT_FALSE(live.state().inspectPorts);
+    // Every live page has a ports column, so each keeps the sockets scanned; the other pages do not.
+    EXPECT_TRUE(live.state().inspectPorts);
+    for (const auto& [title, ports] : std::vector<std::pair<QString, bool>>{
+             {"Memory", true}, {"Fans & heat", false}, {"Agent sessions", true}, {"Configuration", false}}) {
+        entry(*view, title)->click();
+        EXPECT_EQ(live.state().inspectPorts, ports) << title.toStdString();
+    }
+    entry(*view, "Processes")->click();
+    told.clear();
+    told.push_back("Processes");
     entry(*view, "Ports")->click();
     EXPECT_EQ(view->destination(), "Ports");
     EXPECT_EQ(selected(*view), QStringList{"Ports"});
