@@ -142,10 +142,11 @@ int main(int argc, char** argv) {
     const std::shared_ptr<pv::LiveSampler> sampler = services.sampler;
     pv::PulseVorixApp app(std::move(services), {});
     app.launch();
-    // The live pages show this machine: one real pass when the loop has not published one yet.
+    // The live pages show this machine: one real pass when the loop has not published one yet, with the
+    // socket scan that every live page's passes carry.
     if (!app.live().state().snapshot) {
         sampler->sample(false);
-        app.live().publishSnapshot(sampler->sample(false));
+        app.live().publishSnapshot(sampler->sample(true));
     }
     pv::MainWindow* window = app.mainWindow();
     window->resize(pv::MainWindow::defaultWidth, pv::MainWindow::defaultHeight);
