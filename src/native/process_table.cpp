@@ -579,6 +579,34 @@ int32_t ProcessTable::ports(int32_t pid, const SocketTable& sockets, PVPort* out
     return written;
 }
 
+bool ProcessTable::commandLine(int32_t pid, std::string& out) {
+    out.clear();
+    const auto found = entries_.find(pid);
+    if (found == entries_.end() || found->second->pass != pass_) return false;
+    const Entry& entry = *found->second;
+    char text[cmdlineCapacity];
+    ssize_t n = -1;
+    if (entry.dir >= 0) {
+        // The kept folder is the instance's own: nothing read through it can be another process's.
+        n = readFileAt(entry.dir, "cmdline", text, sizeof text);
+    } else {
+        // Read by process id: it is of this instance only when the instance outlived the reading.
+        const int dirfd = reader_->openProcess(pid);
+        if (dirfd < 0) return false;
+        n = readFileAt(dirfd, "cmdline", text, sizeof text);
+        char statText[statCapacity];
+        const ssize_t s = readFileAt(dirfd, "stat", statText, sizeof statText);
+        close(dirfd);
+        StatFields stat;
+        if (s <= 0 || static_cast<std::size_t>(s) == sizeof statText ||
+            !parseStat({statText, static_cast<std::size_t>(s)}, stat) || stat.startTicks != entry.startTicks)
+            return false;
+    }
+    if (n <= 0) return false;
+    out.assign(text, static_cast<std::size_t>(n));
+    return true;
+}
+
 void ProcessTable::endPass() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second->pass == pass_) {

@@ -88,4 +88,11 @@ inline CommandResult runCommand(const std::string& program, const std::vector<st
     return result;
 }
 
+// This machine's node, or empty when none is installed.
+inline std::string installedNode() {
+    for (const char* candidate : {"/usr/bin/node", "/usr/local/bin/node", "/usr/bin/nodejs"})
+        if (::access(candidate, X_OK) == 0) return candidate;
+    return {};
+}
+
 } // namespace pv::test

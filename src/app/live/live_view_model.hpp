@@ -94,7 +94,8 @@ public:
         // The pause between two agent presence checks.
         std::chrono::milliseconds agentPresencePeriod{2000};
     };
-    // This machine: the real sampler, the user's defaults and journal, the X11 desktop and the system bus.
+    // This machine: the real sampler, the user's defaults and journal, the X11 desktop, the system bus for
+    // sleep and wake, and the session bus the agent hooks post on.
     static Services systemServices();
 
     // Builds the state with its initial values: reads the probe setting and asks once whether the

@@ -342,17 +342,11 @@ AgentHookCommand::System AgentHookCommand::liveSystem() {
         return process;
     };
     system.readArguments = [](std::int32_t pid) {
-        std::vector<std::string> arguments;
         std::array<char, native::cmdlineCapacity> buffer{};
         const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
         const ssize_t n = native::readFileAt(AT_FDCWD, path.c_str(), buffer.data(), buffer.size());
-        std::string_view rest(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-        while (!rest.empty()) {
-            const auto end = rest.find('\0');
-            arguments.push_back(text::validUtf8(rest.substr(0, end)));
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        }
-        return arguments;
+        return AgentIdentity::commandLineArguments(
+            std::string_view(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0));
     };
     system.clock = Clock::system();
     system.post = [](const AgentSignalUserInfo& userInfo) { AgentWallSignal::post(userInfo); };
@@ -454,13 +448,9 @@ std::optional<AgentHookProcess> AgentHookCommand::findAgent(std::string_view pro
         if (pid < 2) return std::nullopt;
         auto process = system.readProcess(pid);
         if (!process) return std::nullopt;
-        auto label = AgentIdentity::label(process->path, process->name);
-        if (!label && system.readArguments &&
-            AgentIdentity::isScriptInterpreter(process->path, process->name)) {
-            const std::vector<std::string> arguments = system.readArguments(pid);
-            if (const auto script = AgentIdentity::interpretedScript(process->path, process->name, arguments))
-                label = AgentIdentity::label(*script, std::string_view());
-        }
+        AgentIdentity::ArgumentReader arguments;
+        if (system.readArguments) arguments = [&] { return system.readArguments(pid); };
+        const auto label = AgentIdentity::processLabel(process->path, process->name, arguments);
         if (label && *label == provider) return process;
         pid = process->ppid;
     }

@@ -82,8 +82,8 @@ struct AgentHookCommand {
     // its own way; they are mapped onto the status events that mean the same.
     static std::optional<std::string> statusEvent(std::string_view provider, const Json& payload);
 
-    // The nearest ancestor of the hook (starting at its parent) that is an agent of the given kind, by its
-    // executable or name, or, for a script interpreter, by the file name of the script it runs.
+    // The nearest ancestor of the hook (starting at its parent) that is an agent of the given kind, by the
+    // agent label rule the live process list applies too (AgentIdentity::processLabel).
     static std::optional<AgentHookProcess> findAgent(std::string_view provider, const System& system);
 
     // The workspace name: the last path component of the payload's "cwd" when it has one, else of the

@@ -35,10 +35,12 @@ LiveProcess PageRows::foldAgentSession(const LiveProcess& root, const std::vecto
         ports.insert(ports.end(), member->ports().begin(), member->ports().end());
         portsIncomplete = portsIncomplete || member->portsIncomplete();
     }
-    // The constructor de-duplicates the ports, orders them by id text and derives the label again.
+    // The constructor de-duplicates the ports and orders them by id text. The root's labels are kept as the
+    // sampler made them: an interpreter's agent label came from its argument list, which the row lacks.
     return LiveProcess(root.id(), root.parent(), root.uid(), root.name(), root.executable(), root.directory(),
                        cpu, memory, root.hasControllingTerminal(), root.isSuspended(), std::move(ports),
-                       portsIncomplete, std::nullopt, std::nullopt, std::nullopt);
+                       portsIncomplete, std::nullopt, std::nullopt, std::nullopt,
+                       LiveProcess::Labels{root.agent(), root.catalog(), root.appPath()});
 }
 
 bool PageRows::isListed(const LiveProcess& process, LivePage page, bool includeSystem) {

@@ -111,6 +111,25 @@ std::optional<std::string> AgentIdentity::label(std::string_view executable, std
     return labelWithPrefix(executable, processName, prefix);
 }
 
+std::optional<std::string> AgentIdentity::processLabel(std::string_view executable, std::string_view processName,
+                                                       const ArgumentReader& arguments) {
+    if (auto found = label(executable, processName)) return found;
+    if (!arguments || !isScriptInterpreter(executable, processName)) return std::nullopt;
+    const std::vector<std::string> list = arguments();
+    if (const auto script = interpretedScript(executable, processName, list)) return label(*script, std::string_view());
+    return std::nullopt;
+}
+
+std::vector<std::string> AgentIdentity::commandLineArguments(std::string_view bytes) {
+    std::vector<std::string> arguments;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\0');
+        arguments.push_back(text::validUtf8(bytes.substr(0, end)));
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    }
+    return arguments;
+}
+
 std::optional<std::string> AgentIdentity::label(std::string_view executable, std::string_view processName,
                                                 std::string_view homeDirectory) {
     return labelWithPrefix(executable, processName,

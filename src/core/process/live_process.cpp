@@ -25,7 +25,12 @@ std::vector<ListeningPort> normalisedPorts(std::vector<ListeningPort> ports) {
 }
 
 LiveProcess::Labels LiveProcess::Labels::of(std::string_view executable, std::string_view name) {
-    return Labels{AgentIdentity::label(executable, name), ProcessCatalog::match(executable),
+    return of(executable, name, {});
+}
+
+LiveProcess::Labels LiveProcess::Labels::of(std::string_view executable, std::string_view name,
+                                            const AgentIdentity::ArgumentReader& arguments) {
+    return Labels{AgentIdentity::processLabel(executable, name, arguments), ProcessCatalog::match(executable),
                   ProcessUnderstanding::appPath(executable)};
 }
 

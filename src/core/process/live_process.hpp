@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/agent_identity.hpp"
 #include "process/listening_port.hpp"
 #include "process/process_catalog.hpp"
 #include "process/process_identity.hpp"
@@ -13,7 +14,8 @@
 namespace pv {
 
 // One sampled process. A plain value; the coding-agent label, catalogue entry and owning application are
-// derived once from the executable and name at construction, and only the socket list may change later.
+// derived once from the executable and name (and, by a sampler, a script interpreter's argument list) at
+// construction, and only the socket list may change later.
 class LiveProcess {
 public:
     static constexpr std::string_view restrictionOtherUser = "System or another user's process";
@@ -28,6 +30,10 @@ public:
         std::optional<std::string> appPath;
 
         static Labels of(std::string_view executable, std::string_view name);
+        // The same for a process whose argument list can be read: a script interpreter's agent label then
+        // comes from the script it runs (AgentIdentity::processLabel).
+        static Labels of(std::string_view executable, std::string_view name,
+                         const AgentIdentity::ArgumentReader& arguments);
         friend bool operator==(const Labels&, const Labels&) = default;
     };
 
@@ -37,7 +43,7 @@ public:
                 bool hasControllingTerminal, bool isSuspended, std::vector<ListeningPort> ports,
                 bool portsIncomplete, std::optional<uint64_t> footprint,
                 std::optional<uint64_t> diskReadBytes, std::optional<uint64_t> diskWrittenBytes);
-    // The same with the labels derived before, which must be Labels::of(executable, name).
+    // The same with the labels derived before by Labels::of for this executable and name.
     LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name, std::string executable,
                 std::string directory, std::optional<double> cpu, uint64_t memory,
                 bool hasControllingTerminal, bool isSuspended, std::vector<ListeningPort> ports,

@@ -20,7 +20,8 @@ std::string_view upToZero(std::string_view bytes) {
 
 const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id, std::string_view name,
                                                        std::string_view executable,
-                                                       std::string_view directory) {
+                                                       std::string_view directory,
+                                                       const AgentIdentity::ArgumentReader& arguments) {
     name = upToZero(name);
     executable = upToZero(executable);
     directory = upToZero(directory);
@@ -45,7 +46,7 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
         item.texts.name = probeText(name);
         if (item.texts.name.empty()) item.texts.name = fmt::format("Process {}", id.pid);
         item.texts.executable = probeText(executable);
-        item.texts.labels = LiveProcess::Labels::of(item.texts.executable, item.texts.name);
+        item.texts.labels = LiveProcess::Labels::of(item.texts.executable, item.texts.name, arguments);
     }
     if (program || directory != item.rawDirectory) {
         item.rawDirectory.assign(directory);

@@ -21,13 +21,14 @@ public:
         std::string name; // an empty name reads "Process <pid>"
         std::string executable;
         std::string directory;
-        LiveProcess::Labels labels; // of executable and name
+        LiveProcess::Labels labels; // of executable and name (and a script interpreter's arguments)
     };
 
     // The texts of this instance for these probe bytes (each taken up to its first zero byte and decoded
-    // as UTF-8 with invalid sequences replaced); valid until the next call.
+    // as UTF-8 with invalid sequences replaced); valid until the next call. `arguments` reads the
+    // instance's argument list; it is asked only when the labels are derived for a script interpreter.
     const Texts& texts(const ProcessIdentity& id, std::string_view name, std::string_view executable,
-                       std::string_view directory);
+                       std::string_view directory, const AgentIdentity::ArgumentReader& arguments = {});
 
     // Ends the pass: instances it did not ask for are forgotten.
     void commit();

@@ -52,7 +52,10 @@ LiveProcess WorkloadSampler::row(const native::ProcessSample& s, std::optional<d
                                  std::vector<ListeningPort> ports, bool portsIncomplete) {
     const auto usage = [&](uint64_t value) { return s.hasRusage ? std::optional(value) : std::nullopt; };
     const ProcessIdentity id{s.pid, s.startMicros};
-    const ProcessTextCache::Texts& t = texts_.texts(id, s.name, s.path, s.cwd);
+    const ProcessTextCache::Texts& t = texts_.texts(id, s.name, s.path, s.cwd, [this, pid = s.pid] {
+        return table_.commandLine(pid, commandLine_) ? AgentIdentity::commandLineArguments(commandLine_)
+                                                      : std::vector<std::string>();
+    });
     return LiveProcess(id, s.ppid, s.uid, t.name, t.executable, t.directory, cpu, s.residentBytes,
                        s.hasControllingTerminal, s.isSuspended, std::move(ports), portsIncomplete,
                        usage(s.footprintBytes), usage(s.diskReadBytes), usage(s.diskWrittenBytes), t.labels);

@@ -96,6 +96,7 @@ private:
     native::ProcessTable table_;
     std::vector<int32_t> pids_;
     std::vector<PVPort> portBuffer_;
+    std::string commandLine_; // reused for every argument list read
 };
 
 } // namespace pv

@@ -105,6 +105,11 @@ public:
     int32_t ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
                   int32_t* incomplete);
 
+    // The argument list of a process read in this pass: the bytes of its cmdline (each argument ended by a
+    // zero byte), at most cmdlineCapacity of them, into `out`. False, with `out` empty, when it cannot be
+    // read or the instance did not outlive the reading.
+    bool commandLine(int32_t pid, std::string& out);
+
     // Closes the descriptors of every instance that this pass did not read.
     void endPass();
 

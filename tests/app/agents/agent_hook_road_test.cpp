@@ -3,10 +3,12 @@
 // from the environment alone, lists the agent on the Agent sessions page and takes it off when the agent
 // reports the end of its session. The session bus is a private dbus-daemon named by
 // DBUS_SESSION_BUS_ADDRESS, the stores live in private folders, and every agent is a real process: a copy
-// of the shell named like the agent, under a pseudo-terminal for Codex.
+// of the shell named like the agent (under a pseudo-terminal for Codex), a node-like program running a
+// script at .../bin/gemini, and this machine's node running such a script.
 
 #include "live/live_view_model.hpp"
 
+#include "command_run.hpp"
 #include "offscreen_application.hpp"
 #include "private_bus.hpp"
 #include "temp_folder.hpp"
@@ -15,9 +17,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -39,18 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the event loop until `done` holds or `milliseconds` passed; the time it took, or -1.
-qint64 waitUntil(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return -1;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return clock.elapsed();
-}
+using test::waitUntil;
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -261,6 +249,47 @@ TEST_F(AgentHookRoad, CodexUnderATerminalIsBroughtInByItsParkedHookAndLeavesAtSe
     promptThenEnd(codex, "UserPromptSubmit", "Codex");
     ASSERT_NE(sampled(codex.pid()), nullptr);
     EXPECT_TRUE(sampled(codex.pid())->hasControllingTerminal());
+}
+
+// Gemini CLI runs as "node <prefix>/bin/gemini": the live list knows it by its script, through the rule the
+// hook uses, so the process the hook names is the one listed.
+TEST_F(AgentHookRoad, GeminiRunByANodeLikeInterpreterIsKnownByItsScript) {
+    fs::create_directories(dir_ / "cli" / "bin");
+    writeFile(dir_ / "cli" / "bin" / "gemini", hookLoop);
+    Agent gemini(copyOfShell(dir_ / "runtime" / "node"),
+                 {"node", (dir_ / "cli" / "bin" / "gemini").string(), PV_PULSEVORIX_EXECUTABLE, "Gemini CLI"},
+                 dir_ / "proj", Agent::Terminal::none, bus_->address());
+    ASSERT_GT(gemini.pid(), 0);
+    const LiveProcess* process = waitUntilSampled(gemini.pid());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(process->name(), "node");
+    EXPECT_EQ(process->agent(), "Gemini CLI");
+    EXPECT_FALSE(listed(gemini.pid()));
+    promptThenEnd(gemini, "BeforeAgent", "Gemini CLI");
+}
+
+TEST_F(AgentHookRoad, GeminiUnderThisMachinesNodeIsKnownByItsScript) {
+    const std::string node = test::installedNode();
+    if (node.empty()) GTEST_SKIP() << "node is not installed";
+    fs::create_directories(dir_ / "cli" / "bin");
+    writeFile(dir_ / "cli" / "bin" / "gemini", R"JS(const { spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const readline = require("node:readline");
+const hook = process.argv[2];
+readline.createInterface({ input: process.stdin }).on("line", (event) => {
+  const input = fs.openSync(event, "r");
+  spawnSync(hook, ["--agent-hook", "Gemini CLI"], { stdio: [input, "ignore", "ignore"] });
+  fs.closeSync(input);
+});
+)JS");
+    Agent gemini(node, {"node", (dir_ / "cli" / "bin" / "gemini").string(), PV_PULSEVORIX_EXECUTABLE}, dir_ / "proj",
+                 Agent::Terminal::none, bus_->address());
+    ASSERT_GT(gemini.pid(), 0);
+    const LiveProcess* process = waitUntilSampled(gemini.pid());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(process->agent(), "Gemini CLI");
+    EXPECT_FALSE(listed(gemini.pid()));
+    promptThenEnd(gemini, "BeforeAgent", "Gemini CLI");
 }
 
 } // namespace

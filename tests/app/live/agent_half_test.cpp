@@ -16,8 +16,6 @@
 #include "temp_folder.hpp"
 
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QSignalSpy>
@@ -38,18 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the event loop until `done` holds or `milliseconds` passed; the time it took, or -1.
-qint64 waitUntil(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return -1;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return clock.elapsed();
-}
+using test::waitUntil;
 
 class AgentHalf : public test::OffscreenApplicationTest {
 protected:

@@ -5,6 +5,7 @@
 
 #include "agents/agent_session_key.hpp"
 #include "agents/agent_wall_signal.hpp"
+#include "command_run.hpp"
 #include "private_session_bus.hpp"
 #include "temp_folder.hpp"
 
@@ -219,12 +220,7 @@ TEST_F(AgentHookEndToEnd, MappedNotificationIsSentWithoutReply) {
 // "node --max-old-space-size=N <prefix>/bin/gemini", which runs the hook through "bash -c" with the event on
 // standard input. Here a small script named gemini does the same under this machine's node.
 TEST_F(AgentHookEndToEnd, GeminiUnderNodeIsFoundByItsScript) {
-    std::string node;
-    for (const char* candidate : {"/usr/bin/node", "/usr/local/bin/node", "/usr/bin/nodejs"})
-        if (::access(candidate, X_OK) == 0) {
-            node = candidate;
-            break;
-        }
+    const std::string node = test::installedNode();
     if (node.empty()) GTEST_SKIP() << "node is not installed";
 
     fs::create_directories(dir_ / "bin");

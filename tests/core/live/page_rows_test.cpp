@@ -194,6 +194,16 @@ TEST(PageRows, AgentSessionFolding) {
     const LiveProcess folded = PageRows::foldAgentSession(root, {&root, &big, &big});
     EXPECT_EQ(folded.cpu(), std::nullopt);
     EXPECT_EQ(folded.memory(), std::numeric_limits<std::uint64_t>::max());
+
+    // An interpreter labelled by the script it runs keeps its label in its row: the row has no argument list.
+    const Proc node{.pid = 7, .name = "node", .executable = "/usr/bin/node"};
+    const LiveProcess gemini(node.id(), 1, node.uid, node.name, node.executable, "", std::nullopt, 0, false, false, {},
+                             false, std::nullopt, std::nullopt, std::nullopt,
+                             LiveProcess::Labels::of(node.executable, node.name, [] {
+                                 return std::vector<std::string>{"node", "/opt/gemini/bin/gemini"};
+                             }));
+    ASSERT_EQ(gemini.agent(), "Gemini CLI");
+    EXPECT_EQ(PageRows::foldAgentSession(gemini, {&gemini}).agent(), "Gemini CLI");
 }
 
 TEST(PageRows, AgentsPageFollowsTheSessionTest) {

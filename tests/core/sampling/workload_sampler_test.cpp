@@ -171,6 +171,45 @@ TEST_F(WorkloadCrafted, RowTextsFollowTheProcessFromPassToPass) {
     EXPECT_FALSE(row->cpu());
 }
 
+// An agent written for an interpreter shows only the interpreter as its executable and name: the rows know
+// it by the script in its argument list, as the agent hook does.
+TEST_F(WorkloadCrafted, InterpretersAreLabelledByTheScriptTheyRun) {
+    using namespace std::string_literals;
+    struct Case {
+        int pid;
+        const char* exe;
+        const char* name;
+        std::string cmdline;
+        std::optional<std::string> agent;
+    };
+    const Case cases[] = {
+        {20, "/usr/bin/node", "node", "node\0/usr/local/lib/node_modules/.bin/gemini\0-y\0"s, "Gemini CLI"},
+        {21, "/usr/bin/node", "node", "/usr/bin/node\0--max-old-space-size=96\0/opt/gemini/bin/gemini\0"s,
+         "Gemini CLI"},
+        {22, "/usr/bin/python3.11", "python3", "python3\0-m\0aider\0"s, "Aider"},
+        {23, "/home/someone/.bun/bin/bun", "bun", "bun\0run\0/w/opencode\0"s, "OpenCode"},
+        {24, "/usr/bin/node", "node", "node\0/usr/lib/node_modules/npm/bin/npm-cli.js\0"s, std::nullopt},
+        {25, "/usr/bin/bash", "bash", "bash\0/opt/gemini/bin/gemini\0"s, std::nullopt},
+        {26, "/usr/bin/node", "node", ""s, std::nullopt}, // a kernel thread's empty list, or an unreadable one
+    };
+    for (const auto& c : cases) {
+        CraftedProcess p = mine(c.pid, 0);
+        p.exe = c.exe;
+        p.name = c.name;
+        p.cmdline = c.cmdline;
+        p.writeTo(proc);
+    }
+    WorkloadSampler sampler(sources());
+    const LiveSnapshot snapshot = sampler.sample(false);
+    for (const auto& c : cases) {
+        const LiveProcess* row = find(snapshot, c.pid);
+        ASSERT_NE(row, nullptr) << c.pid;
+        EXPECT_EQ(row->agent(), c.agent) << c.pid;
+    }
+    // The label is the program's: a later pass of the same program keeps it.
+    EXPECT_EQ(find(sampler.sample(false), 20)->agent(), "Gemini CLI");
+}
+
 TEST_F(WorkloadCrafted, AFailedListingCountsOnce) {
     auto src = sources();
     src.procRoot = proc.path("missing");

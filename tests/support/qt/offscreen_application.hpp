@@ -6,12 +6,28 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace pv::test {
+
+// Runs the event loop until `done` holds or `milliseconds` passed; the time it took, or -1. For roads that
+// involve other processes or threads; the limit is generous, so a loaded machine only makes it slower.
+inline qint64 waitUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds) return -1;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return clock.elapsed();
+}
 
 class OffscreenApplicationTest : public ::testing::Test {
 protected:
