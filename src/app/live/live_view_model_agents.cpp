@@ -105,16 +105,25 @@ void LiveViewModel::findGoneAgents(std::function<void()> done) {
     state_.rowMemo.drop(LivePage::agents);
     rows(LivePage::agents);
     const auto candidates = state_.agents.presenceCandidates(*state_.rowMemo.builtAgentRows());
-    auto* probe = new QFutureWatcher<std::unordered_set<ProcessIdentity>>(this);
-    connect(probe, &QFutureWatcherBase::finished, this, [this, probe, done] {
-        probe->deleteLater();
-        // Signals may have arrived and passes published meanwhile: the state is read as it stands now.
-        applyAgentChange(state_.agents.applyPresence(probe->result()));
+    const auto conclude = [this, done](std::unordered_set<ProcessIdentity> gone) {
+        applyAgentChange(state_.agents.applyPresence(std::move(gone)));
         if (state_.agents.updateActivities(AgentSessions::activities(agentWallTiles()))) {
             state_.rowMemo.drop(LivePage::agents);
             emit agentActivitiesChanged();
         }
         if (done) done();
+    };
+    // With no agent process to look for, as on most machines most of the time, there is nothing to wait
+    // for: no worker is woken every two seconds to find that out.
+    if (candidates.empty()) {
+        conclude({});
+        return;
+    }
+    auto* probe = new QFutureWatcher<std::unordered_set<ProcessIdentity>>(this);
+    connect(probe, &QFutureWatcherBase::finished, this, [probe, conclude] {
+        probe->deleteLater();
+        // Signals may have arrived and passes published meanwhile: the state is read as it stands now.
+        conclude(probe->result());
     });
     probe->setFuture(QtConcurrent::run([candidates, inspect = services_.inspectPresence] {
         // A process whose presence cannot be told is treated as present.

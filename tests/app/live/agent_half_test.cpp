@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -227,6 +229,32 @@ TEST_F(AgentHalf, WorkTurnsUnavailableAtTheFirstCheckAfter300SecondsWithoutAnyPa
     EXPECT_GE(waitUntil([&] { return changed.count() == 2; }, 3500), 0);
     EXPECT_EQ(model.agentWallTiles().at(0).activity, AgentWallActivity::unavailable);
     EXPECT_EQ(model.agentWallTiles().at(0).evidenceSummary(), "Last work event expired; awaiting a new hook");
+}
+
+TEST_F(AgentHalf, ThePresenceCheckWakesNoWorkerWhileNoAgentRuns) {
+    auto s = scripted.services();
+    Date now = Date::fromUnix(1'800'000'000);
+    s.clock = std::make_shared<test::VariableClock>(&now);
+    std::atomic<int> asked{0};
+    s.inspectPresence = [&asked](const ProcessIdentity&) {
+        ++asked;
+        return ProcessPresence(ProcessPresence::observed);
+    };
+    test::TestLiveModel model(s);
+    const test::Proc shell{.pid = 10, .name = "bash", .executable = "/usr/bin/bash", .terminal = true};
+    model.publishSnapshot(test::snapshotAt(now, {shell}));
+    bool done = false;
+    model.checkAgentPresence([&] { done = true; });
+    EXPECT_TRUE(done) << "the check should end before returning";
+    EXPECT_EQ(asked.load(), 0);
+
+    // With an agent running the check asks about it, on a worker.
+    const test::Proc claude{.pid = 20, .name = "claude", .executable = "/usr/local/bin/claude", .terminal = true};
+    model.publishSnapshot(test::snapshotAt(now, {shell, claude}));
+    done = false;
+    model.checkAgentPresence([&] { done = true; });
+    EXPECT_GE(waitUntil([&] { return done; }, 5000), 0);
+    EXPECT_GE(asked.load(), 1);
 }
 
 } // namespace
