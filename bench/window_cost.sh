@@ -16,7 +16,7 @@
 # btop htop gnome-system-monitor; a peer that is missing is left out). PV_WINDOW_HOLD_BEFORE may name the
 # pv_bench_window_hold of another build, whose window is then measured shown and minimised in the same run. Runs under its own Xvfb and session
 # bus when DISPLAY is unset, and keeps the program's stores in a private folder. top runs as `top -b -d 5`;
-# btop and htop run with their own defaults on a pseudo-terminal. Each size waits 20 s before measuring, so
+# btop and htop run with their own defaults on a pseudo-terminal whose keyboard stays silent. Each size waits 20 s before measuring, so
 # start-up is not counted. Resident sizes are read at the end of each period.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +38,10 @@ export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$wor
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export TERM=xterm-256color COLUMNS=160 LINES=50
+# The keyboard of btop and htop: a pipe nobody writes to, held open here so their reads wait instead of
+# seeing an end of input (or endless input, as from /dev/zero, which keeps them busy answering keys).
+mkfifo "$work/keys"
+exec 7<>"$work/keys"
 declare -A pids=()
 groups=()
 
@@ -78,13 +82,13 @@ start_all() {
     setsid top -b -d 5 >/dev/null 2>&1 &
     pids["top -b -d 5"]=$!
     if command -v btop >/dev/null; then
-        setsid script -qfec "stty rows 50 cols 160; btop" /dev/null >/dev/null 2>&1 </dev/zero &
+        setsid script -qfec "stty rows 50 cols 160; btop" /dev/null >/dev/null 2>&1 <"$work/keys" &
         groups+=($!)
         p=$(named_below $! btop)
         [[ -n $p ]] && pids["btop"]=$p
     fi
     if command -v htop >/dev/null; then
-        setsid script -qfec "stty rows 50 cols 160; htop" /dev/null >/dev/null 2>&1 </dev/zero &
+        setsid script -qfec "stty rows 50 cols 160; htop" /dev/null >/dev/null 2>&1 <"$work/keys" &
         groups+=($!)
         p=$(named_below $! htop)
         [[ -n $p ]] && pids["htop"]=$p
