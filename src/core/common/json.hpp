@@ -104,7 +104,7 @@ namespace json {
 // How a forward slash inside strings is written. The stores and the capture file escape it as "\/".
 enum class Slash { escaped, plain };
 
-// Parses text; malformed text throws JsonDecodeError with an empty path.
+// Parses text; malformed or too deep text (json_depth.hpp) throws JsonDecodeError with an empty path.
 Json parse(std::string_view text);
 
 // Compact text with sorted keys; throws JsonEncodeError when a number is not finite.

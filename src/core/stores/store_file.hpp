@@ -42,10 +42,10 @@ struct StoreFile {
     // Renames the temporary over the target and flushes the folder; removes the temporary on failure.
     static void commit(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
-    // Before a save replaces `target`: when it is a non-empty regular file that does not read (larger than
-    // `maximumBytes`, or refused by `readable`), a copy of it is kept beside it as "<name>.unreadable",
-    // replacing an older copy, so the history it may hold can still be recovered. True when a copy was
-    // kept. Throws std::system_error when the copy cannot be written; the save must not go on then.
+    // Before a save replaces `target`: a non-empty regular file that does not read (cannot be opened, is
+    // larger than `maximumBytes` or refused by `readable`) is renamed aside to the first free name of
+    // "<name>.unreadable", "<name>.unreadable-2" ... "-100", so its history stays. True when one was set
+    // aside. Throws std::system_error when no name is free or the rename fails: the save must not go on.
     static bool keepUnreadable(const std::filesystem::path& target, std::uint64_t maximumBytes,
                                const std::function<bool(const std::string&)>& readable);
     static constexpr std::string_view unreadableSuffix = ".unreadable";
