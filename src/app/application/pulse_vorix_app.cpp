@@ -1,6 +1,7 @@
 #include "application/pulse_vorix_app.hpp"
 
 
+#include "agents/agent_wall_window.hpp"
 #include "alerts/load_alert_settings_view.hpp"
 #include "application/quit_review.hpp"
 #include "application/vorix_resources.hpp"
@@ -64,11 +65,14 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
 PulseVorixApp::~PulseVorixApp() {
     // Windows report their surfaces as they go; they go before the model they report to.
     delete settingsWindow_;
+    delete agentWall_;
     delete mainWindow_;
     tray_.reset();
 }
 
 MainWindow* PulseVorixApp::mainWindow() const { return mainWindow_; }
+
+AgentWallWindow* PulseVorixApp::agentWall() const { return agentWall_; }
 
 void PulseVorixApp::launch() {
     openMainWindow();
@@ -119,13 +123,30 @@ void PulseVorixApp::openMainWindow() {
     mainWindow_->bringForward();
 }
 
+void PulseVorixApp::openAgentWall() {
+    // One wall at a time: a fresh window per request would stack one full-screen wall on another.
+    if (!agentWall_) {
+        auto* wall = new AgentWallWindow(*live_, [this](const QUuid& id, bool visible) { reportSurface(id, visible); });
+        wall->setAttribute(Qt::WA_DeleteOnClose);
+        wall->installEventFilter(this);
+        agentWall_ = wall;
+    }
+    if (agentWall_->windowState() & Qt::WindowMinimized)
+        agentWall_->setWindowState(agentWall_->windowState() & ~Qt::WindowMinimized);
+    agentWall_->show();
+    agentWall_->raise();
+    agentWall_->activateWindow();
+}
+
 QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* parent) {
     // Each area's page is made here from the shared models once the area has one; the dashboard shows the
     // page that says the view is not built yet for every destination answered with none.
     if (page.route == DashboardRoute::live && page.livePage) {
         if (shownLivePage_ && *shownLivePage_ != *page.livePage) LiveWorkloadsView::turnToPage(*live_, *page.livePage);
         shownLivePage_ = page.livePage;
-        return new LiveWorkloadsView(*live_, *page.livePage, parent);
+        auto* view = new LiveWorkloadsView(*live_, *page.livePage, parent);
+        connect(view, &LiveWorkloadsView::agentWallRequested, this, &PulseVorixApp::openAgentWall);
+        return view;
     }
     shownLivePage_.reset();
     if (page.route == DashboardRoute::fans) return FanInvestigationView::forDashboard(*diagnosis_, *live_, parent);
@@ -187,7 +208,8 @@ bool PulseVorixApp::trayAvailable() const {
 
 bool PulseVorixApp::windowMayClose(QWidget* closing) {
     if (trayAvailable()) return true;
-    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data()})
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(),
+                            static_cast<QWidget*>(agentWall_.data())})
         if (window && window != closing && window->isVisible()) return true;
     return requestQuit();
 }

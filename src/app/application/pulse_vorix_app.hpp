@@ -29,6 +29,7 @@ class QSessionManager;
 
 namespace pv {
 
+class AgentWallWindow;
 class AppUpdates;
 class DiagnosisViewModel;
 class DashboardWindowContent;
@@ -68,6 +69,8 @@ public:
 
     // Shows the single main window in front, building it when needed.
     void openMainWindow();
+    // Brings the agent wall forward, or opens a fresh one (full screen once, no link sheet) when none is open.
+    void openAgentWall();
     // The one road to quitting: runs the quit review and quits when it allows. True when quitting.
     bool requestQuit();
 
@@ -79,6 +82,8 @@ public:
     LiveViewModel& live() { return *live_; }
     DiagnosisViewModel& diagnosis() { return *diagnosis_; }
     MainWindow* mainWindow() const;
+    // The agent wall while it is open.
+    AgentWallWindow* agentWall() const;
     TrayStatus* tray() const { return tray_.get(); }
     AppUpdates& updates() { return *updates_; }
     LoadAlertCenter& alerts() { return *alerts_; }
@@ -113,6 +118,7 @@ private:
     std::optional<LivePage> shownLivePage_;
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
+    QPointer<AgentWallWindow> agentWall_;
     QPointer<QMessageBox> aboutBox_;
     std::unique_ptr<AppUpdates> updates_;
     std::unique_ptr<LoadAlertCenter> alerts_;

@@ -25,6 +25,9 @@ inline QString pageLede(LivePage page) {
 inline const QString readingProcesses = QStringLiteral("Reading local processes and listeners\u2026");
 
 // Toolbar: accessibility labels and hover help.
+inline const QString agentWallFace = QStringLiteral("insight agent sessions");
+inline const QString agentWallLabel = QStringLiteral("Insight Agent Sessions");
+inline const QString agentWallHelp = QStringLiteral("Open the focused agent activity wall");
 inline const QString helpLabel = QStringLiteral("Help with processes and measurements");
 inline const QString helpHelp = QStringLiteral("Explain columns, memory measurements and safe process actions");
 inline const QString stopHistoryLabel = QStringLiteral("Stop history");

@@ -244,6 +244,8 @@ public:
     int agentCount();
     // Links a Codex terminal to a session the user typed: nothing on success, else the message.
     std::optional<QString> linkCodexSession(const QString& typed, const ProcessIdentity& target);
+    // Removes a terminal's manual link, when it still has one.
+    void removeCodexSessionLink(const ProcessIdentity& target);
 
     // --- Start, sampling loop and refresh pass ---
     // Starts all live work, once: the heartbeat switch, the input-event monitor, agent monitoring, the

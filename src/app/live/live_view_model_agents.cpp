@@ -156,4 +156,8 @@ std::optional<QString> LiveViewModel::linkCodexSession(const QString& typed, con
     return std::nullopt;
 }
 
+void LiveViewModel::removeCodexSessionLink(const ProcessIdentity& target) {
+    applyAgentChange(state_.agents.removeCodexSessionLink(target));
+}
+
 } // namespace pv

@@ -211,6 +211,12 @@ QWidget* LiveWorkloadsView::buildToolbar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(toolbarSpacing);
+    if (page_ == LivePage::agents) {
+        agentWall_ = toolbarButton(live_texts::agentWallFace, {}, live_texts::agentWallLabel, live_texts::agentWallHelp,
+                                   bar);
+        row->addWidget(agentWall_);
+        connect(agentWall_, &VorixButton::clicked, this, &LiveWorkloadsView::agentWallRequested);
+    }
     help_ = toolbarButton({}, QStringLiteral("questionmark.circle"), live_texts::helpLabel, live_texts::helpHelp, bar);
     history_ = toolbarButton({}, QStringLiteral("clock.arrow.circlepath"), live_texts::stopHistoryLabel,
                              live_texts::stopHistoryHelp, bar);

@@ -69,6 +69,8 @@ public:
     // The work area shows the progress text (no snapshot yet), not the table.
     bool showingProgress() const;
     QLabel* progressLabel() const { return progressText_; }
+    // Present on the Agent sessions page only: opens the agent wall.
+    VorixButton* agentWallButton() const { return agentWall_; }
     VorixButton* helpButton() const { return help_; }
     VorixButton* stopHistoryButton() const { return history_; }
     VorixButton* exportButton() const { return export_; }
@@ -78,6 +80,8 @@ public:
     StopReviewPresenter* stopReview() const { return reviewSheet_; }
 
 signals:
+    // The user asked for the agent wall; the application opens it or brings it forward.
+    void agentWallRequested();
     // The inspected process changed, or its readings did (a new pass): the inspector redraws.
     void inspectedChanged();
 
@@ -107,6 +111,7 @@ private:
     LiveViewModel& live_;
     const LivePage page_;
     FittingRow* header_ = nullptr;
+    VorixButton* agentWall_ = nullptr;
     VorixButton* help_ = nullptr;
     VorixButton* history_ = nullptr;
     VorixButton* export_ = nullptr;

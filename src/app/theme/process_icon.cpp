@@ -216,11 +216,15 @@ AppBundleIcon::AppBundleIcon(const QString& path, int size, QWidget* parent)
 
 void AppBundleIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (const auto image = ProcessIconCache::images().iconForAppPath(path_)) {
-        drawFitted(painter, rect(), *image);
+    paint(painter, rect(), path_);
+}
+
+void AppBundleIcon::paint(QPainter& painter, const QRectF& box, const QString& path) {
+    if (const auto image = ProcessIconCache::images().iconForAppPath(path)) {
+        drawFitted(painter, box, *image);
         return;
     }
-    tw::TWSymbols::paint(painter, rect(), QStringLiteral("app"), PulseTheme::secondaryInk.toQColor());
+    tw::TWSymbols::paint(painter, box, QStringLiteral("app"), PulseTheme::secondaryInk.toQColor());
 }
 
 } // namespace pv

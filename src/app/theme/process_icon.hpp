@@ -114,6 +114,8 @@ class AppBundleIcon : public QWidget {
 public:
     AppBundleIcon(const QString& path, int size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {size_, size_}; }
+    // Paints the icon of the bundle at `path` fitted into `box`, for views that draw their own parts.
+    static void paint(QPainter& painter, const QRectF& box, const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -269,4 +269,13 @@ std::optional<std::string_view> AgentSessionState::linkCodexSession(std::string_
     return std::nullopt;
 }
 
+AgentStateChange AgentSessionState::removeCodexSessionLink(const ProcessIdentity& target) {
+    AgentStateChange change;
+    if (codexSessionLinks.erase(target) == 0) return change;
+    change.codexSessionLinks = true;
+    // A linked session's end hid the terminal: without the link it may be a session again.
+    change.dropAgentRows = true;
+    return change;
+}
+
 } // namespace pv

@@ -118,6 +118,10 @@ public:
     std::optional<std::string_view> linkCodexSession(std::string_view typed, const ProcessIdentity& target,
                                                      const LiveSnapshot* snapshot, AgentStateChange& change);
 
+    // Removes the manual link of a terminal, when it has one; the session test and the tile follow the
+    // terminal's own signals again.
+    AgentStateChange removeCodexSessionLink(const ProcessIdentity& target);
+
     // A process of the snapshot with this identity, or null.
     static const LiveProcess* liveProcess(const LiveSnapshot* snapshot, const ProcessIdentity& id);
 

@@ -6,6 +6,8 @@
 // of the shell named like the agent (under a pseudo-terminal for Codex), a node-like program running a
 // script at .../bin/gemini, and this machine's node running such a script.
 
+#include "agents/agent_tile_view.hpp"
+#include "agents/agent_wall_view.hpp"
 #include "live/live_view_model.hpp"
 
 #include "command_run.hpp"
@@ -290,6 +292,30 @@ readline.createInterface({ input: process.stdin }).on("line", (event) => {
     EXPECT_EQ(process->agent(), "Gemini CLI");
     EXPECT_FALSE(listed(gemini.pid()));
     promptThenEnd(gemini, "BeforeAgent", "Gemini CLI");
+}
+
+TEST_F(AgentHookRoad, TheWallShowsTheCardOfAnAgentWhoseHookReported) {
+    AgentWallView wall(*model_);
+    wall.resize(1080, 720);
+    wall.show();
+    writeFile(dir_ / "hook-loop", hookLoop);
+    Agent claude(copyOfShell(dir_ / "claude"),
+                 {"claude", (dir_ / "hook-loop").string(), PV_PULSEVORIX_EXECUTABLE, "Claude"}, dir_ / "proj",
+                 Agent::Terminal::none, bus_->address());
+    ASSERT_GT(claude.pid(), 0);
+    ASSERT_NE(waitUntilSampled(claude.pid()), nullptr);
+    claude.send(eventFile("wall-prompt.json",
+                          R"({"hook_event_name": "UserPromptSubmit", "session_id": "s-2", "prompt": "Tidy the importer"})"));
+    const auto card = [&]() -> AgentTileView* {
+        for (AgentTileView* shown : wall.tiles())
+            if (shown->tile().id().pid == claude.pid()) return shown;
+        return nullptr;
+    };
+    ASSERT_GE(waitUntil([&] { return card() != nullptr; }, 15000), 0) << "the hook never put a card on the wall";
+    EXPECT_EQ(card()->card().header, "WORKING");
+    EXPECT_EQ(card()->card().name, "Claude");
+    EXPECT_TRUE(card()->drawnTexts().contains("WORKSPACE · proj"));
+    EXPECT_TRUE(card()->drawnTexts().contains("Tidy the importer"));
 }
 
 } // namespace

@@ -329,5 +329,23 @@ TEST(CodexSessionLink, TextsAndRules) {
     EXPECT_EQ(state.codexSessionLinks.at(secondTerm.id()), expectedKey);
 }
 
+TEST(CodexSessionLink, RemovalFreesTheSessionAndReportsOnlyARealChange) {
+    const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    const Proc secondTerm{.pid = 701, .name = "codex", .executable = "/usr/local/bin/codex", .terminal = true};
+    const auto snapshot = test::snapshotAt(t0, {codexServer, codexTerm, secondTerm});
+    AgentSessionState state;
+    AgentStateChange ignored;
+    ASSERT_EQ(state.linkCodexSession(uuid, codexTerm.id(), &snapshot, ignored), std::nullopt);
+
+    const AgentStateChange removed = state.removeCodexSessionLink(codexTerm.id());
+    EXPECT_TRUE(removed.codexSessionLinks);
+    EXPECT_TRUE(removed.dropAgentRows);
+    EXPECT_TRUE(state.codexSessionLinks.empty());
+    // Already gone: nothing changes and nothing is announced.
+    EXPECT_EQ(state.removeCodexSessionLink(codexTerm.id()), AgentStateChange{});
+    // The session is free for another terminal.
+    EXPECT_EQ(state.linkCodexSession(uuid, secondTerm.id(), &snapshot, ignored), std::nullopt);
+}
+
 } // namespace
 } // namespace pv

@@ -1,0 +1,53 @@
+#include "agents/agent_wall_window.hpp"
+
+#include "agents/agent_wall_view.hpp"
+#include "theme/pulse_theme.hpp"
+
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pv {
+
+AgentWallFullScreenRequest::AgentWallFullScreenRequest(QWidget* window, Enter enter)
+    : QObject(window), window_(window), enter_(std::move(enter)) {
+    if (!enter_) enter_ = [](QWidget* shown) { shown->showFullScreen(); };
+    window->installEventFilter(this);
+}
+
+bool AgentWallFullScreenRequest::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched == window_ && !requested_) {
+        requested_ = true;
+        // After the window has finished showing; it may be gone by then, or put in full screen by the user.
+        QTimer::singleShot(0, this, [this] {
+            if (window_ && !window_->isFullScreen()) enter_(window_);
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+AgentWallWindow::AgentWallWindow(LiveViewModel& live, MonitoringSurface::VisibilityReport visibility,
+                                 AgentWallFullScreenRequest::Enter enterFullScreen, QWidget* parent)
+    : QWidget(parent, Qt::Window), live_(live) {
+    pulseTheme(this);
+    setAutoFillBackground(true);
+    QPalette fog = palette();
+    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
+    setPalette(fog);
+    setMinimumSize(minimumWidth, minimumHeight);
+    resize(defaultWidth, defaultHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    wall_ = new AgentWallView(live_, this);
+    layout->addWidget(wall_);
+    surface_ = new MonitoringSurface(wall_, std::move(visibility));
+    request_ = new AgentWallFullScreenRequest(this, std::move(enterFullScreen));
+}
+
+void AgentWallWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Idempotent: a running model is left as it is.
+    live_.start();
+}
+
+} // namespace pv

@@ -1,0 +1,123 @@
+// The agent wall as the application opens it: from the first button of the Agent sessions page only, one
+// wall at a time, brought forward while open and made afresh after it closed, counted among the windows
+// whose closing may end a program without a tray host.
+
+#include "../live/live_model_services.hpp"
+#include "diagnosis_services.hpp"
+#include "offscreen_application.hpp"
+
+#include "agents/agent_wall_view.hpp"
+#include "agents/agent_wall_window.hpp"
+#include "application/pulse_vorix_app.hpp"
+#include "diagnosis/diagnosis_view_model.hpp"
+#include "live/live_workloads_view.hpp"
+#include "shell/dashboard_view.hpp"
+#include "shell/main_window.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QApplication>
+
+namespace pv {
+namespace {
+
+class AgentWallApp : public test::OffscreenApplicationTest {
+protected:
+    std::unique_ptr<PulseVorixApp> make() {
+        auto live = std::make_unique<test::TestLiveModel>(scripted.services());
+        auto diagnosis = std::make_unique<DiagnosisViewModel>(test::diagnosisServices(scripted.folder));
+        return std::make_unique<PulseVorixApp>(
+            std::move(live), std::move(diagnosis),
+            PulseVorixApp::Options{.startupCheck = true,
+                                   .review = [this](const QString&, const std::optional<QString>&) {
+                                       ++reviews;
+                                       return false;
+                                   },
+                                   .loginService = {},
+                                   .trayAvailable = [this] { return trayHost; },
+                                   .updateFramework = {},
+                                   .alertServices = {}});
+    }
+    LiveWorkloadsView* livePage(PulseVorixApp& app, const QString& destination) {
+        app.mainWindow()->content()->dashboard()->setDestination(destination);
+        processEvents();
+        return qobject_cast<LiveWorkloadsView*>(app.mainWindow()->content()->dashboard()->page());
+    }
+    int wallWindows() {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += dynamic_cast<AgentWallWindow*>(window) != nullptr && window->isVisible();
+        return count;
+    }
+
+    test::ScriptedServices scripted;
+    bool trayHost = true;
+    int reviews = 0;
+};
+
+TEST_F(AgentWallApp, TheAgentSessionsPageOpensOrRaisesTheOneWall) {
+    auto app = make();
+    app->launch();
+    processEvents();
+    for (const char* page : {"Processes", "Ports", "Memory"}) {
+        LiveWorkloadsView* view = livePage(*app, page);
+        ASSERT_NE(view, nullptr) << page;
+        EXPECT_EQ(view->agentWallButton(), nullptr) << page;
+    }
+    LiveWorkloadsView* agents = livePage(*app, "Agent sessions");
+    ASSERT_NE(agents, nullptr);
+    VorixButton* button = agents->agentWallButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "insight agent sessions");
+    EXPECT_EQ(button->accessibleName(), "Insight Agent Sessions");
+
+    EXPECT_EQ(app->agentWall(), nullptr);
+    button->click();
+    processEvents();
+    AgentWallWindow* wall = app->agentWall();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(wall->isVisible());
+    // The wall's surface counts for the cadence, beside the main window's.
+    EXPECT_EQ(app->live().state().visibleSurfaces.size(), 2u);
+
+    // A second request brings the same wall forward, also from minimised.
+    wall->showMinimized();
+    processEvents();
+    button->click();
+    processEvents();
+    EXPECT_EQ(app->agentWall(), wall);
+    EXPECT_FALSE(wall->isMinimized());
+    EXPECT_EQ(wallWindows(), 1);
+
+    // Closed, it goes; the next request makes a fresh one, which asks for full screen again.
+    wall->close();
+    processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->agentWall(), nullptr);
+    EXPECT_EQ(app->live().state().visibleSurfaces.size(), 1u);
+    app->openAgentWall();
+    processEvents();
+    ASSERT_NE(app->agentWall(), nullptr);
+    EXPECT_TRUE(app->agentWall()->fullScreenRequest()->requested());
+    EXPECT_EQ(wallWindows(), 1);
+}
+
+TEST_F(AgentWallApp, WithoutATrayHostTheWallKeepsTheProgramAfterTheMainWindowCloses) {
+    trayHost = false;
+    auto app = make();
+    app->launch();
+    processEvents();
+    app->openAgentWall();
+    processEvents();
+    app->mainWindow()->close();
+    processEvents();
+    EXPECT_EQ(reviews, 0);
+    // Now the wall is the last window: its closing asks to quit, and the refused quit keeps it open.
+    app->agentWall()->close();
+    processEvents();
+    EXPECT_EQ(reviews, 1);
+    ASSERT_NE(app->agentWall(), nullptr);
+    EXPECT_TRUE(app->agentWall()->isVisible());
+}
+
+} // namespace
+} // namespace pv
