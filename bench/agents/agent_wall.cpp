@@ -14,6 +14,8 @@
 #include "live_model_services.hpp"
 
 #include <QApplication>
+
+#include <time.h>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -21,6 +23,12 @@ namespace {
 using namespace pv;
 
 const Date t0 = Date::fromUnix(1'800'000'000);
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // `count` Claude sessions in terminals, their figures moved by `generation`.
 std::vector<test::Proc> sessions(int count, int generation) {
@@ -58,19 +66,57 @@ void wallUpdate(benchmark::State& state, bool changing) {
     QCoreApplication::processEvents();
     if (wall.tiles().size() != static_cast<std::size_t>(count)) state.SkipWithError("not every session is on the wall");
     std::size_t next = 1;
+    double refreshing = 0, painting = 0;
     for (auto _ : state) {
         state.PauseTiming();
         live.publishSnapshot(passes[next++ % passes.size()]);
         live.retainAgentState();
         state.ResumeTiming();
+        const double start = threadSeconds();
         wall.refresh();
+        const double refreshed = threadSeconds();
         wall.repaint();
+        const double painted = threadSeconds();
         state.PauseTiming();
+        refreshing += refreshed - start;
+        painting += painted - refreshed;
         QCoreApplication::processEvents(); // the wall's own deferred refresh, outside the timing
         state.ResumeTiming();
     }
+    // The GUI thread's processor time of the two halves, per update.
+    state.counters["read_and_lay_ms"] = 1e3 * refreshing / static_cast<double>(state.iterations());
+    state.counters["paint_ms"] = 1e3 * painting / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(wallUpdate, changed, true)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The parts of one update on their own: the model's tiles, and the wall's repaint.
+void wallParts(benchmark::State& state, int part) {
+    test::ScriptedServices scripted;
+    scripted.now = t0;
+    test::TestLiveModel live(scripted.services());
+    const int count = static_cast<int>(state.range(0));
+    live.publishSnapshot(test::snapshotAt(t0, sessions(count, 0)));
+    for (const test::Proc& p : sessions(count, 0))
+        live.recordAgentSignal(test::SignalSpec{.process = p.id(), .event = "Stop", .observedAt = t0.adding(-30)}.build());
+    AgentWallView wall(live);
+    wall.resize(1600, 1000);
+    wall.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        if (part == 0) benchmark::DoNotOptimize(live.agentWallTiles());
+        if (part == 1) wall.refresh();
+        if (part == 2) wall.repaint();
+        if (part == 3) {
+            QImage image(wall.size(), QImage::Format_ARGB32_Premultiplied);
+            wall.render(&image);
+            benchmark::DoNotOptimize(image);
+        }
+    }
+}
+BENCHMARK_CAPTURE(wallParts, tiles, 0)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wallParts, refresh, 1)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wallParts, repaint, 2)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wallParts, render, 3)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wallUpdate, same, false)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -152,11 +152,17 @@ void AgentTileView::rebuild() {
 void AgentTileView::lay() {
     // A card too short for its rows at its scale draws them smaller, down to a step, rather than past its
     // bottom edge.
-    for (int step = 0;; ++step)
-        if (layAt(card_.scale * (1 - step * tightenStep), step >= tightenSteps)) return;
+    // The rows' height follows the scale closely, so the first try at the card's scale tells how many steps
+    // to skip.
+    double needed = 1;
+    for (int step = 0;; ++step) {
+        const double factor = 1 - step * tightenStep;
+        if (factor > needed + 1e-9 && step < tightenSteps) continue;
+        if (layAt(card_.scale * factor, step >= tightenSteps, step == 0 ? &needed : nullptr)) return;
+    }
 }
 
-bool AgentTileView::layAt(double s, bool last) {
+bool AgentTileView::layAt(double s, bool last, double* needed) {
     texts_.clear();
     const double inner = std::max(0.0, width() - 2 * padding * s);
     const QColor tint = color(card_.activity);
@@ -173,9 +179,8 @@ bool AgentTileView::layAt(double s, bool last) {
     const auto line = [&](const FittedText& fitted, const QColor& colour, double left = 0) {
         return Item{fitted.height(), [this, fitted, colour, s, left](double top) {
                         double y = top;
-                        for (const QString& text : fitted.lines) {
-                            texts_.push_back({QRectF(padding * s + left, y, width(), fitted.lineHeight), text,
-                                              fitted.font, colour});
+                        for (int i = 0; i < fitted.lines.size(); ++i) {
+                            texts_.push_back({QPointF(padding * s + left, y), fitted, i, colour});
                             y += fitted.lineHeight;
                         }
                     }};
@@ -189,10 +194,9 @@ bool AgentTileView::layAt(double s, bool last) {
         const double rowHeight = std::max({dotSide * s, header.lineHeight, card_.appPath ? iconSide * s : 0.0});
         items.push_back({rowHeight, [this, header, rowHeight, s, tint](double top) {
                              dot_ = QRectF(padding * s, top + (rowHeight - dotSide * s) / 2, dotSide * s, dotSide * s);
-                             texts_.push_back({QRectF(dot_.right() + headerSpacing * s,
-                                                      top + (rowHeight - header.lineHeight) / 2, width(),
-                                                      header.lineHeight),
-                                               header.lines.value(0), header.font, tint});
+                             texts_.push_back({QPointF(dot_.right() + headerSpacing * s,
+                                                       top + (rowHeight - header.lineHeight) / 2),
+                                               header, 0, tint});
                              icon_ = card_.appPath ? QRectF(width() - padding * s - iconSide * s,
                                                             top + (rowHeight - iconSide * s) / 2, iconSide * s,
                                                             iconSide * s)
@@ -224,14 +228,14 @@ bool AgentTileView::layAt(double s, bool last) {
             const double spacing = stackSpacing * s;
             QStringList texts;
             for (const std::string& fact : card_.facts) texts << qs(fact);
-            const std::vector<FittedText> facts = FittedText::fitRow(texts, face, factPixels * s, shrinkToFacts,
-                                                                     inner, spacing);
+            const QList<FittedText> facts = FittedText::fitRow(
+                texts, face, factPixels * s, shrinkToFacts,
+                inner - spacing * static_cast<double>(card_.facts.size() - 1));
             const double rowHeight = facts.front().lineHeight;
             items.push_back({rowHeight, [this, facts, rowHeight, spacing, s, secondary](double top) {
                                  double x = padding * s;
                                  for (const FittedText& fact : facts) {
-                                     texts_.push_back({QRectF(x, top, fact.advance + 1, rowHeight),
-                                                       fact.lines.value(0), fact.font, secondary});
+                                     texts_.push_back({QPointF(x, top), fact, 0, secondary});
                                      x += fact.advance + spacing;
                                  }
                              }});
@@ -245,8 +249,7 @@ bool AgentTileView::layAt(double s, bool last) {
             total += factsStackedSpacing * s * static_cast<double>(facts.size() - 1);
             items.push_back({total, [this, facts, s, secondary](double top) {
                                  for (const FittedText& fact : facts) {
-                                     texts_.push_back({QRectF(padding * s, top, width(), fact.lineHeight),
-                                                       fact.lines.value(0), fact.font, secondary});
+                                     texts_.push_back({QPointF(padding * s, top), fact, 0, secondary});
                                      top += fact.lineHeight + factsStackedSpacing * s;
                                  }
                              }});
@@ -260,17 +263,15 @@ bool AgentTileView::layAt(double s, bool last) {
         // The gap after CPU is at least figureGap; the others keep the row's spacing.
         const double spacing = figureSpacing * s;
         const double least = figureGap + spacing * static_cast<double>(figures.size() - 2);
-        const std::vector<FittedText> shown =
-            FittedText::fitRow(figures, mono(QFont::Normal), figurePixels * s, shrinkToFigures, inner - least, 0);
+        const QList<FittedText> shown =
+            FittedText::fitRow(figures, mono(QFont::Normal), figurePixels * s, shrinkToFigures, inner - least);
         const double rowHeight = shown.front().lineHeight;
         items.push_back({rowHeight, [this, shown, rowHeight, inner, spacing, s, secondary](double top) {
-                             texts_.push_back({QRectF(padding * s, top, shown[0].advance + 1, rowHeight),
-                                               shown[0].lines.value(0), shown[0].font, secondary});
+                             texts_.push_back({QPointF(padding * s, top), shown[0], 0, secondary});
                              double right = padding * s + inner;
-                             for (std::size_t i = shown.size(); i-- > 1;) {
+                             for (qsizetype i = shown.size(); i-- > 1;) {
                                  right -= shown[i].advance;
-                                 texts_.push_back({QRectF(right, top, shown[i].advance + 1, rowHeight),
-                                                   shown[i].lines.value(0), shown[i].font, secondary});
+                                 texts_.push_back({QPointF(right, top), shown[i], 0, secondary});
                                  right -= spacing;
                              }
                          }});
@@ -291,7 +292,11 @@ bool AgentTileView::layAt(double s, bool last) {
     double used = spacing * static_cast<double>(items.size() - 1);
     for (const Item& item : items)
         used += item.height;
-    if (used > height() - 2 * padding * s && !last) return false;
+    const double room = height() - 2 * padding * s;
+    if (used > room && !last) {
+        if (needed) *needed = std::max(0.0, room) / used;
+        return false;
+    }
     const double spare = std::max(0.0, height() - 2 * padding * s - used) / 2;
     double top = padding * s;
     for (const Item& item : items) {
@@ -309,15 +314,20 @@ bool AgentTileView::layAt(double s, bool last) {
 QStringList AgentTileView::drawnTexts() const {
     QStringList out;
     for (const Text& text : texts_)
-        out << text.text;
+        out << text.fitted.lines.value(text.line);
     return out;
 }
 
-void AgentTileView::paintEvent(QPaintEvent*) {
-    if (!tile_) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+const QImage& AgentTileView::chrome(qreal pixelRatio) {
     const QColor tint = color(card_.activity);
+    const QSize pixels = size() * pixelRatio;
+    if (chrome_.size() == pixels && chromeTint_ == tint) return chrome_;
+    chromeTint_ = tint;
+    chrome_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    chrome_.setDevicePixelRatio(pixelRatio);
+    chrome_.fill(Qt::transparent);
+    QPainter painter(&chrome_);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
     QPainterPath shape;
     shape.addRoundedRect(card, cornerRadius, cornerRadius);
@@ -328,6 +338,17 @@ void AgentTileView::paintEvent(QPaintEvent*) {
     stroke.setAlphaF(static_cast<float>(strokeOpacity));
     painter.setPen(QPen(stroke, lineWidth));
     painter.drawPath(shape);
+    return chrome_;
+}
+
+void AgentTileView::paintEvent(QPaintEvent*) {
+    if (!tile_) return;
+    QPainter painter(this);
+    // The card's rounded outline and fill, drawn once per size and colour: filling and stroking the
+    // antialiased shape on every repaint cost more than everything else the wall draws.
+    painter.drawImage(QPointF(0, 0), chrome(devicePixelRatioF()));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = color(card_.activity);
 
     painter.setClipRect(rect());
     painter.setPen(Qt::NoPen);
@@ -335,9 +356,8 @@ void AgentTileView::paintEvent(QPaintEvent*) {
     painter.drawEllipse(dot_);
     if (!icon_.isEmpty() && card_.appPath) AppBundleIcon::paint(painter, icon_, qs(*card_.appPath));
     for (const Text& text : texts_) {
-        painter.setFont(text.font);
         painter.setPen(text.color);
-        painter.drawText(text.box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text.text);
+        text.fitted.drawLine(painter, text.line, text.at);
     }
 }
 

@@ -11,10 +11,12 @@
 #ifndef Q_MOC_RUN
 #include "agents/agent_tile_card.hpp"
 #endif
+#include "agents/fitted_text.hpp"
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -69,16 +71,18 @@ protected:
 
 private:
     struct Text {
-        QRectF box;
-        QString text;
-        QFont font;
+        QPointF at;
+        FittedText fitted;
+        int line = 0;
         QColor color;
     };
     void rebuild();
     void lay();
+    // The card's outline and fill at its size, for a device of `pixelRatio`.
+    const QImage& chrome(qreal pixelRatio);
     // Lays the card out with its measures at scale `s`; false, placing nothing, when the rows do not fit its
-    // height, unless `last`.
-    bool layAt(double s, bool last);
+    // height, unless `last` (then `needed` receives the share of their height that would fit).
+    bool layAt(double s, bool last, double* needed = nullptr);
 
     std::function<void(const AgentWallTile&)> onLink_;
     std::optional<AgentWallTile> tile_;
@@ -91,6 +95,8 @@ private:
     QRectF dot_;
     QRectF icon_;
     AgentTileLinkButton* link_ = nullptr;
+    QImage chrome_;
+    QColor chromeTint_;
 };
 
 } // namespace pv
