@@ -13,9 +13,6 @@
 #include "agents/agent_wall_window.hpp"
 #include "theme/pulse_theme.hpp"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace pv {
 namespace {
@@ -24,19 +21,6 @@ using test::Proc;
 using test::SignalSpec;
 
 constexpr std::uint64_t MiB = 1ULL << 20;
-
-// Runs the event loop until `done` holds or `milliseconds` passed.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 Proc agent(std::int32_t pid, std::string name, std::uint64_t memory, bool terminal = true) {
     return Proc{.pid = pid, .name = name, .executable = "/usr/local/bin/" + name, .directory = "/home/me/" + name + "-repo",
@@ -101,7 +85,7 @@ TEST_F(AgentWall, CardsFollowTheModelsOrderAndLeaveAtSessionEnd) {
     const AgentTileView* kept = wall.tiles().front();
 
     hook(middle, "SessionEnd");
-    ASSERT_TRUE(waitUntil([&] { return wall.tiles().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return wall.tiles().size() == 3; }));
     EXPECT_EQ(shownPids(wall), (std::vector<std::int32_t>{420, 405, 410}));
     // The other cards are the same widgets, only laid out again.
     EXPECT_EQ(wall.tiles().front(), kept);
@@ -127,9 +111,9 @@ TEST_F(AgentWall, WorkTurnsAmberAtThePresenceCheckPast300SecondsWithoutAnyPass) 
     scripted.now = scripted.now.adding(1.5);
     bool checked = false;
     model->checkAgentPresence([&] { checked = true; });
-    ASSERT_TRUE(waitUntil([&] { return checked; }));
+    ASSERT_TRUE(waitFor([&] { return checked; }));
     processEvents();
-    ASSERT_TRUE(waitUntil([&] { return wall.tiles().front()->card().header == "STATUS UNAVAILABLE"; }));
+    ASSERT_TRUE(waitFor([&] { return wall.tiles().front()->card().header == "STATUS UNAVAILABLE"; }));
     EXPECT_EQ(wall.tiles().front(), card);
     EXPECT_EQ(dot().rgb(), PulseTheme::amber.toQColor().rgb());
     EXPECT_EQ(scripted.sampler->passes, passes);
