@@ -1,11 +1,13 @@
 // The kit gallery: each kit palette with its section header, status pills, buttons in every state and a
 // card; the application's palette and its own controls in every state; the artwork and the symbols; then
-// the dashboard widgets, app shell, page frame and presentation sections on a light and a dark palette.
+// the dashboard widgets, app shell, page frame and presentation sections on a light and a dark palette;
+// the studio footer and its feedback sheet on both.
 //   pv_kit_gallery                      shows the window
 //   pv_kit_gallery --screenshot <png>   saves the whole gallery to a PNG and quits
 
 #include "application/vorix_resources.hpp"
 #include "dashboard_gallery.hpp"
+#include "footer_gallery.hpp"
 #include "kit/tw_button.hpp"
 #include "kit/tw_card.hpp"
 #include "kit/tw_fonts.hpp"
@@ -211,6 +213,8 @@ int main(int argc, char** argv) {
     widgets->addWidget(dashboardGallery("base", TWPalette::base()));
     widgets->addWidget(dashboardGallery("baseDark", TWPalette::baseDark()));
     layout->addLayout(widgets);
+    layout->addWidget(footerGallery("base", TWPalette::base()));
+    layout->addWidget(footerGallery("baseDark", TWPalette::baseDark()));
     pv::pulseTheme(content);
 
     QScrollArea window;

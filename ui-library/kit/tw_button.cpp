@@ -2,6 +2,7 @@
 
 #include "kit/tw_fonts.hpp"
 #include "kit/tw_motion.hpp"
+#include "kit/tw_symbols.hpp"
 #include "kit/tw_theme.hpp"
 
 #include <QFontMetricsF>
@@ -47,11 +48,30 @@ void TWButton::animatePress(bool down) {
 
 QString TWButton::shownText() const { return paletteOf(this).uiLowercase ? text().toLower() : text(); }
 
+void TWButton::setSymbol(const QString& name) {
+    symbol_ = name;
+    updateGeometry();
+    update();
+}
+
+void TWButton::setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+}
+
+namespace {
+
+constexpr double symbolSize = 16;
+constexpr double symbolGap = 6;
+
+} // namespace
+
 QFont TWButton::labelFont() const { return kitFont(paletteOf(this).displayFont, 16, QFont::DemiBold); }
 
 QSize TWButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont());
-    const double width = 2 * horizontalInset(kind_) + metrics.horizontalAdvance(shownText());
+    const double width = 2 * horizontalInset(kind_) + metrics.horizontalAdvance(shownText()) +
+                         (symbol_.isEmpty() ? 0 : symbolSize + symbolGap);
     const double height = std::max<double>(minimumHeight(kind_), metrics.height());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
@@ -74,7 +94,7 @@ void TWButton::paintEvent(QPaintEvent*) {
     painter.translate(centre);
     painter.scale(scale, scale);
     painter.translate(-centre);
-    painter.setOpacity(pressedOpacity(pressAmount_));
+    painter.setOpacity(pressedOpacity(pressAmount_) * opacity_);
     const QRectF r = rect();
     const double capsule = r.height() / 2;
     if (colours.fill) {
@@ -89,7 +109,15 @@ void TWButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(colours.label.toQColor());
     painter.setFont(labelFont());
-    painter.drawText(r, Qt::AlignCenter, shownText());
+    if (symbol_.isEmpty()) {
+        painter.drawText(r, Qt::AlignCenter, shownText());
+        return;
+    }
+    const double textWidth = QFontMetricsF(labelFont()).horizontalAdvance(shownText());
+    const double left = r.center().x() - (symbolSize + symbolGap + textWidth) / 2;
+    TWSymbols::paint(painter, QRectF(left, r.center().y() - symbolSize / 2, symbolSize, symbolSize), symbol_, colours.label.toQColor());
+    painter.drawText(QRectF(left + symbolSize + symbolGap, r.top(), textWidth + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     shownText());
 }
 
 } // namespace tw

@@ -37,6 +37,12 @@ public:
     double pressAmount() const { return pressAmount_; }
     QVariantAnimation* pressAnimation() const { return animation_; }
     QString shownText() const;
+    // A kit symbol drawn before the label (none by default).
+    void setSymbol(const QString& name);
+    const QString& symbol() const { return symbol_; }
+    // The whole button drawn at `opacity` (1 by default), whatever its enabled state.
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,6 +56,8 @@ private:
     void animatePress(bool down);
 
     Kind kind_;
+    QString symbol_;
+    double opacity_ = 1;
     double pressAmount_ = 0;
     QVariantAnimation* animation_;
 };

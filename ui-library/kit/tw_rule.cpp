@@ -7,14 +7,15 @@
 
 namespace tw {
 
-TWRule::TWRule(QWidget* parent) : QWidget(parent) {
+TWRule::TWRule(QWidget* parent, Ink ink) : QWidget(parent), ink_(ink) {
     setFixedHeight(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     twAccessibleHidden(this);
 }
 
 void TWRule::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), paletteOf(this).border.toQColor());
+    const TWPalette palette = paletteOf(this);
+    QPainter(this).fillRect(rect(), (ink_ == Ink::border ? palette.border : palette.hairline).toQColor());
 }
 
 } // namespace tw

@@ -1,0 +1,214 @@
+#include "footer/tw_form_pieces.hpp"
+
+#include "footer/tw_footer_texts.hpp"
+#include "footer/tw_url_opener.hpp"
+#include "kit/tw_accessibility.hpp"
+#include "kit/tw_fonts.hpp"
+#include "kit/tw_symbols.hpp"
+#include "kit/tw_theme.hpp"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tw {
+
+TWFieldFrame::TWFieldFrame(QWidget* editor, bool capsule, QWidget* parent)
+    : QWidget(parent), editor_(editor), capsule_(capsule) {
+    auto* layout = new QVBoxLayout(this);
+    const int side = capsule ? 18 : 12;
+    layout->setContentsMargins(side, 11, side, 11);
+    editor->setParent(this);
+    layout->addWidget(editor);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setFrame(false);
+    if (auto* text = qobject_cast<QAbstractScrollArea*>(editor)) {
+        text->setFrameShape(QFrame::NoFrame);
+        text->viewport()->setAutoFillBackground(false);
+    }
+    editor->setAutoFillBackground(false);
+    restyle();
+}
+
+void TWFieldFrame::restyle() {
+    const TWPalette palette = paletteOf(this);
+    editor_->setFont(kitFont(palette.sansFont, 15));
+    QPalette q = editor_->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        q.setColor(group, QPalette::Base, Qt::transparent);
+        q.setColor(group, QPalette::Text, palette.foreground.toQColor());
+        q.setColor(group, QPalette::PlaceholderText, palette.mutedForeground.toQColor());
+    }
+    editor_->setPalette(q);
+    update();
+}
+
+bool TWFieldFrame::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    return QWidget::event(event);
+}
+
+void TWFieldFrame::paintEvent(QPaintEvent*) {
+    const TWPalette palette = paletteOf(this);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = capsule_ ? r.height() / 2 : 0.6 * palette.radius;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(palette.background.toQColor());
+    painter.setPen(QPen(palette.input.toQColor(), 1));
+    painter.drawRoundedRect(r, radius, radius);
+}
+
+QLineEdit* twLineField(const QString& placeholder, const QString& accessibleName, QWidget* parent, TWFieldFrame** frame) {
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(accessibleName);
+    auto* made = new TWFieldFrame(field, false, parent);
+    if (frame) *frame = made;
+    return field;
+}
+
+TWTextArea::TWTextArea(int minimumLines, int maximumLines, QWidget* parent)
+    : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(maximumLines) {
+    setTabChangesFocus(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(0);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fit(); });
+    fit();
+}
+
+void TWTextArea::fit() {
+    const int h = sizeHint().height();
+    if (h == height() && minimumHeight() == h) return;
+    setFixedHeight(h);
+    updateGeometry();
+}
+
+bool TWTextArea::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::Show) fit();
+    return handled;
+}
+
+void TWTextArea::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fit();
+}
+
+int TWTextArea::lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing())); }
+
+QSize TWTextArea::sizeHint() const {
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = std::clamp(lines, minimumLines_, maximumLines_);
+    const QMargins m = contentsMargins();
+    return {200, lines * lineHeight() + m.top() + m.bottom() + 2 * frameWidth() + 2};
+}
+
+QSize TWTextArea::minimumSizeHint() const { return {60, sizeHint().height()}; }
+
+TWConsentLine::TWConsentLine(QString copy, QUrl privacy, QWidget* parent)
+    : TWTextView(parent), copy_(std::move(copy)), privacy_(std::move(privacy)) {
+    setAccessibleName(copy_);
+    setMouseTracking(true);
+}
+
+void TWConsentLine::build(QTextDocument& document, const TWPalette& palette) const {
+    QTextCharFormat text;
+    text.setFont(kitFont(palette.sansFont, 12));
+    text.setForeground(palette.mutedForeground.toQColor());
+    QTextBlockFormat block;
+    block.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+    QTextCursor cursor(&document);
+    cursor.setBlockFormat(block);
+    cursor.insertText(copy_ + QLatin1Char(' '), text);
+    QTextCharFormat link = text;
+    link.setAnchor(true);
+    link.setAnchorHref(privacy_.toString());
+    link.setFontUnderline(true);
+    cursor.insertText(QStringLiteral("Privacy"), link);
+}
+
+void TWConsentLine::mouseMoveEvent(QMouseEvent* event) {
+    const QString href = document().documentLayout()->anchorAt(event->position());
+    setCursor(href.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void TWConsentLine::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (!document().documentLayout()->anchorAt(event->position()).isEmpty()) twOpenURL(privacy_);
+}
+
+TWConsentBox::TWConsentBox(const QString& copy, QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(copy);
+    setFixedSize(18, 18);
+    twAccessibleRole(this, QAccessible::CheckBox);
+}
+
+void TWConsentBox::paintEvent(QPaintEvent*) {
+    const TWPalette palette = paletteOf(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    TWSymbols::paint(painter, QRectF(rect()), isChecked() ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                     (isChecked() ? palette.brand : palette.mutedForeground).toQColor());
+}
+
+TWConsentCheck::TWConsentCheck(const QString& copy, const QUrl& privacy, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    box_ = new TWConsentBox(copy, this);
+    line_ = new TWConsentLine(copy, privacy, this);
+    row->addWidget(box_, 0, Qt::AlignTop);
+    row->addWidget(line_, 1);
+}
+
+bool TWConsentCheck::isOn() const { return box_->isChecked(); }
+
+void TWConsentCheck::setOn(bool on) { box_->setChecked(on); }
+
+TWStatusLine::TWStatusLine(QWidget* parent) : TWTextView(parent) {}
+
+QString TWStatusLine::shownText() const {
+    switch (state_.kind) {
+    case TWSendState::Kind::idle: return {};
+    case TWSendState::Kind::sending: return footer_texts::sending();
+    case TWSendState::Kind::done: return state_.message;
+    }
+    return {};
+}
+
+void TWStatusLine::setState(const TWSendState& state) {
+    const bool announce = state.kind == TWSendState::Kind::done && state != state_;
+    state_ = state;
+    setAccessibleName(shownText());
+    setVisible(state_.kind != TWSendState::Kind::idle);
+    invalidate();
+    if (announce) {
+        // Qt has no announcement event; an alert from the line makes screen readers speak its text.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+        ++announcements_;
+    }
+}
+
+void TWStatusLine::build(QTextDocument& document, const TWPalette& palette) const {
+    QTextCharFormat format;
+    format.setFont(kitFont(palette.sansFont, 13));
+    format.setForeground(palette.foreground.toQColor());
+    QTextCursor(&document).insertText(shownText(), format);
+}
+
+} // namespace tw
