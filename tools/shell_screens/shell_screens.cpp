@@ -4,10 +4,12 @@
 // with a selection, in the narrowest window and before the first pass, the hover bubble of "feels slow now",
 // the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed), the
 // live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*), the
-// terminal start-up sheet (terminal-startup*), the Settings window's tabs (settings-*) and the agent wall with its
-// cards and link sheet (agent-*). Run it under a virtual display (xvfb-run) so the windows are real.
+// terminal start-up sheet (terminal-startup*), the Settings window's tabs (settings-*), the agent wall with its
+// cards and link sheet (agent-*) and the audit pages over made-up trees (app-access-*, configuration-*). Run it
+// under a virtual display (xvfb-run) so the windows are real.
 
 #include "agent_wall_screens.hpp"
+#include "audit_screens.hpp"
 #include "investigation_screens.hpp"
 #include "metric_screens.hpp"
 #include "screen_capture.hpp"
@@ -376,5 +378,6 @@ int main(int argc, char** argv) {
     ok &= investigationScreens(folder);
     ok &= settingsScreens(app.live(), folder);
     ok &= agentWallScreens(folder);
+    ok &= auditScreens(app.live(), folder);
     return ok ? 0 : 1;
 }

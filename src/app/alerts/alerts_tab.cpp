@@ -126,7 +126,7 @@ void AlertsTab::buildFirstSection(QVBoxLayout& form) {
     notificationColumn->setSpacing(6);
     notificationText_ = alert_form::secondaryText({}, notificationRow_);
     openSettings_ = new VorixButton(alerts_texts::openNotificationSettings, false, notificationRow_);
-    connect(openSettings_, &VorixButton::clicked, this, [] { DesktopWorkspace::openNotificationSettings(); });
+    connect(openSettings_, &VorixButton::clicked, this, [] { DesktopWorkspace::shared().openNotificationSettings(); });
     allow_ = new VorixButton(alerts_texts::allowNotifications, false, notificationRow_);
     connect(allow_, &VorixButton::clicked, this, [&centre] { centre.requestAuthorization(); });
     notificationColumn->addWidget(notificationText_);

@@ -6,6 +6,10 @@
 #include "application/quit_review.hpp"
 #include "application/vorix_resources.hpp"
 #include "application/startup_check.hpp"
+#include "audits/app_access_view.hpp"
+#include "audits/configuration_view.hpp"
+#include "common/user_folders.hpp"
+#include "desktop/desktop_workspace.hpp"
 #include "diagnosis/diagnosis_page.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "investigations/fan_investigation_view.hpp"
@@ -151,7 +155,17 @@ QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* par
     shownLivePage_.reset();
     if (page.route == DashboardRoute::fans) return FanInvestigationView::forDashboard(*diagnosis_, *live_, parent);
     if (page.route == DashboardRoute::diagnosis) return new DiagnosisPage(*diagnosis_, *live_, parent);
+    if (page.route == DashboardRoute::configuration) return new ConfigurationView(homeFolder(), parent);
+    if (page.route == DashboardRoute::appAccess) {
+        auto services = AppAccessController::Services::system(homeFolder());
+        services.systemRoot = options_.auditRoot;
+        return new AppAccessView(*live_, std::move(services), DesktopWorkspace::shared(), parent);
+    }
     return nullptr;
+}
+
+std::string PulseVorixApp::homeFolder() const {
+    return options_.home.empty() ? UserFolders::home() : options_.home;
 }
 
 void PulseVorixApp::reviewActiveWorkBeforeQuit() {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QSessionManager;
 
@@ -53,6 +54,10 @@ public:
         // What the load-alert centre posts notices through, given the live model's settings store; the
         // running program's when empty (tests point it at a private bus).
         std::function<LoadAlertCenter::Services(std::shared_ptr<UserDefaults>)> alertServices;
+        // The home folder the audit pages read; the user's when empty (tests give a temporary one).
+        std::string home;
+        // Where the App access scan finds "/Library" and "/Applications" (tests give a fixture tree).
+        std::string auditRoot = "/";
     };
 
     // Creates the shared objects in their order; starts nothing, samples nothing.
@@ -97,6 +102,7 @@ public:
 
 private:
     void reportSurface(const QUuid& id, bool visible);
+    std::string homeFolder() const;
     // The detail page of a destination, or none where its area has no page yet.
     QWidget* pageFor(const QString& destination, DashboardPage page, QWidget* parent);
     void startLive();

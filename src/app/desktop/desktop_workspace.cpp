@@ -1,10 +1,13 @@
 #include "desktop/desktop_workspace.hpp"
 
+#include "common/user_folders.hpp"
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -13,17 +16,38 @@
 
 namespace pv {
 
-void DesktopWorkspace::copyText(const QString& text) {
+DesktopWorkspace::Options DesktopWorkspace::sessionOptions() {
+    return Options{
+          .bus = [] { return QDBusConnection::sessionBus(); },
+          .launch = [](const QString& program, const QStringList& arguments) {
+              const QString found = QStandardPaths::findExecutable(program);
+              return !found.isEmpty() && QProcess::startDetached(found, arguments);
+          },
+          .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+          .currentDesktop = [] { return qEnvironmentVariable("XDG_CURRENT_DESKTOP"); },
+      };
+}
+
+DesktopWorkspace::DesktopWorkspace() : DesktopWorkspace(sessionOptions()) {}
+
+DesktopWorkspace::DesktopWorkspace(Options options) : options_(std::move(options)) {}
+
+DesktopWorkspace& DesktopWorkspace::shared() {
+    static DesktopWorkspace workspace;
+    return workspace;
+}
+
+void DesktopWorkspace::copyText(const QString& text) const {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
-void DesktopWorkspace::openFolder(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+void DesktopWorkspace::openFolder(const QString& path) const {
+    options_.openUrl(QUrl::fromLocalFile(path));
 }
 
-void DesktopWorkspace::revealFile(const QString& path) {
+void DesktopWorkspace::revealFile(const QString& path) const {
     const QString folder = QFileInfo(path).absolutePath();
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = options_.bus();
     if (!bus.isConnected()) {
         openFolder(folder);
         return;
@@ -32,12 +56,35 @@ void DesktopWorkspace::revealFile(const QString& path) {
                                                        QStringLiteral("/org/freedesktop/FileManager1"),
                                                        QStringLiteral("org.freedesktop.FileManager1"),
                                                        QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    // A proper file URI: a space or other reserved byte percent-encoded, as file managers expect.
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        if (watcher->isError()) openFolder(folder);
-        watcher->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder, open = options_.openUrl] {
+                         if (watcher->isError()) open(QUrl::fromLocalFile(folder));
+                         watcher->deleteLater();
+                     });
+}
+
+std::optional<QString> DesktopWorkspace::settingsProgram(const QString& currentDesktop) {
+    for (const QString& desktop : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString name = desktop.trimmed().toUpper();
+        if (name == QLatin1String("GNOME")) return QStringLiteral("gnome-control-center");
+        if (name == QLatin1String("KDE")) return QStringLiteral("systemsettings");
+        if (name == QLatin1String("XFCE")) return QStringLiteral("xfce4-settings-manager");
+    }
+    return std::nullopt;
+}
+
+bool DesktopWorkspace::openSettings() const {
+    const auto program = settingsProgram(options_.currentDesktop());
+    return program && options_.launch(*program, {});
+}
+
+void DesktopWorkspace::openStartupApplications() const {
+    const QString config = QString::fromStdString(UserFolders::configHome().string());
+    const QString autostart = config + QStringLiteral("/autostart");
+    openFolder(QFileInfo(autostart).isDir() ? autostart : config);
 }
 
 std::vector<QStringList> DesktopWorkspace::notificationSettingsCommands(const QString& currentDesktop) {
@@ -55,11 +102,10 @@ std::vector<QStringList> DesktopWorkspace::notificationSettingsCommands(const QS
     return commands;
 }
 
-bool DesktopWorkspace::openNotificationSettings() {
-    for (QStringList command : notificationSettingsCommands(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
-        const QString program = QStandardPaths::findExecutable(command.takeFirst());
-        if (program.isEmpty()) continue;
-        if (QProcess::startDetached(program, command)) return true;
+bool DesktopWorkspace::openNotificationSettings() const {
+    for (QStringList command : notificationSettingsCommands(options_.currentDesktop())) {
+        const QString program = command.takeFirst();
+        if (options_.launch(program, command)) return true;
     }
     return false;
 }

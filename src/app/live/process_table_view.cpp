@@ -200,15 +200,15 @@ QMenu* ProcessTableView::menuFor(const QModelIndex& index) {
         case Action::copyPid:
         case Action::copyProjectPath:
         case Action::copyEndpoints:
-            connect(action, &QAction::triggered, menu, [copied] { DesktopWorkspace::copyText(copied); });
+            connect(action, &QAction::triggered, menu, [copied] { DesktopWorkspace::shared().copyText(copied); });
             break;
         case Action::openProjectFolder:
             connect(action, &QAction::triggered, menu,
-                    [path = QString::fromStdString(process.directory())] { DesktopWorkspace::openFolder(path); });
+                    [path = QString::fromStdString(process.directory())] { DesktopWorkspace::shared().openFolder(path); });
             break;
         case Action::revealExecutable:
             connect(action, &QAction::triggered, menu,
-                    [path = QString::fromStdString(process.executable())] { DesktopWorkspace::revealFile(path); });
+                    [path = QString::fromStdString(process.executable())] { DesktopWorkspace::shared().revealFile(path); });
             break;
         case Action::stopProcess:
             connect(action, &QAction::triggered, this, [this, process] { live_.prepare({process}); });

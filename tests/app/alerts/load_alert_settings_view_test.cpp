@@ -386,17 +386,17 @@ TEST_F(SettingsWindow, OpeningNotificationSettingsStartsTheDesktopsOwnProgram) {
     {
         // Plasma's program under the name this machine has.
         ScopedVariable desktop("XDG_CURRENT_DESKTOP", "KDE");
-        EXPECT_TRUE(DesktopWorkspace::openNotificationSettings());
+        EXPECT_TRUE(DesktopWorkspace::shared().openNotificationSettings());
         EXPECT_TRUE(waitFor([&] { return !ran().empty(); }));
         EXPECT_EQ(ran(), "systemsettings5 kcm_notifications");
     }
     for (const char* other : {"XFCE", "", "X-Cinnamon"}) {
         ScopedVariable desktop("XDG_CURRENT_DESKTOP", std::string(other));
-        EXPECT_FALSE(DesktopWorkspace::openNotificationSettings()) << other;
+        EXPECT_FALSE(DesktopWorkspace::shared().openNotificationSettings()) << other;
     }
     std::filesystem::remove(programs.path() / "gnome-control-center");
     ScopedVariable gnome("XDG_CURRENT_DESKTOP", "GNOME");
-    EXPECT_FALSE(DesktopWorkspace::openNotificationSettings());
+    EXPECT_FALSE(DesktopWorkspace::shared().openNotificationSettings());
 }
 
 TEST_F(SettingsWindow, SteppersShowTheStoredValueAndWriteOnlyWhenStepped) {

@@ -1,0 +1,169 @@
+#include "audits/audits_look.hpp"
+
+#include "kit/tw_symbols.hpp"
+#include "theme/pulse_theme.hpp"
+#include "theme/text_styles.hpp"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pv::audits_look {
+
+namespace {
+
+constexpr int symbolPixels = 14;
+
+void setTextColor(QWidget* widget, const tw::TWColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color.toQColor());
+    palette.setColor(QPalette::Text, color.toQColor());
+    palette.setColor(QPalette::ButtonText, color.toQColor());
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+QLabel* label(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent, bool wrap,
+              bool selectable) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setWordWrap(wrap);
+    l->setTextFormat(Qt::PlainText);
+    setTextColor(l, color);
+    if (selectable) {
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setCursor(Qt::IBeamCursor);
+    }
+    return l;
+}
+
+void CoralButton::paintEvent(QPaintEvent*) {
+    const State s = state();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(!s.enabled ? 0.4 : s.pressed ? 0.7 : 1);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(PulseTheme::coral.opacity(0.35).toQColor(), 1));
+    painter.setBrush((s.hovering && s.enabled ? PulseTheme::coral.opacity(0.18) : PulseTheme::fog).toQColor());
+    painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(labelPixels);
+    font.setWeight(QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(PulseTheme::coral.toQColor());
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+}
+
+QFrame* divider(QWidget* parent, bool vertical) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, PulseTheme::divider.toQColor());
+    line->setPalette(palette);
+    if (vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
+}
+
+SearchField::SearchField(const QString& placeholder, const QString& accessibleName, const QString& clearName,
+                         QWidget* parent)
+    : QFrame(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto* magnifier = new QLabel(this);
+    magnifier->setPixmap(tw::TWSymbols::icon(QStringLiteral("magnifyingglass"), PulseTheme::secondaryInk.toQColor())
+                             .pixmap(symbolPixels, symbolPixels));
+    row->addWidget(magnifier);
+    edit_ = new QLineEdit(this);
+    edit_->setFrame(false);
+    edit_->setPlaceholderText(placeholder);
+    edit_->setAccessibleName(accessibleName);
+    edit_->setFont(TextStyles::body());
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    QPalette palette = edit_->palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Text, PulseTheme::ink.toQColor());
+    palette.setColor(QPalette::PlaceholderText, PulseTheme::secondaryInk.opacity(0.6).toQColor());
+    edit_->setPalette(palette);
+    row->addWidget(edit_, 1);
+    if (!clearName.isEmpty()) {
+        clear_ = new QToolButton(this);
+        clear_->setIcon(tw::TWSymbols::icon(QStringLiteral("xmark.circle.fill"), PulseTheme::secondaryInk.toQColor()));
+        clear_->setIconSize(QSize(symbolPixels, symbolPixels));
+        clear_->setAutoRaise(true);
+        clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+        clear_->setFocusPolicy(Qt::NoFocus);
+        clear_->setAccessibleName(clearName);
+        clear_->setToolTip(clearName);
+        clear_->hide();
+        row->addWidget(clear_);
+        QObject::connect(clear_, &QToolButton::clicked, edit_, &QLineEdit::clear);
+        QObject::connect(edit_, &QLineEdit::textChanged, clear_,
+                         [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
+    }
+}
+
+void SearchField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    painter.fillPath(shape, Qt::black);
+    painter.setPen(QPen(PulseTheme::mintInk.opacity(0.35).toQColor(), 1));
+    painter.drawPath(shape);
+}
+
+EmptyState::EmptyState(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(8);
+    column->addStretch(1);
+    symbol_ = new QLabel(this);
+    symbol_->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol_);
+    titleLabel_ = label({}, TextStyles::system(TextStyles::title3Pixels, QFont::DemiBold), PulseTheme::ink, this, true);
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    column->addWidget(titleLabel_);
+    descriptionLabel_ = label({}, TextStyles::callout(), PulseTheme::secondaryInk, this, true);
+    descriptionLabel_->setAlignment(Qt::AlignCenter);
+    column->addWidget(descriptionLabel_);
+    column->addStretch(1);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void EmptyState::show(const QString& symbol, const QString& title, const QString& description) {
+    title_ = title;
+    description_ = description;
+    symbol_->setVisible(!symbol.isEmpty());
+    if (!symbol.isEmpty())
+        symbol_->setPixmap(tw::TWSymbols::icon(symbol, PulseTheme::secondaryInk.toQColor()).pixmap(34, 34));
+    titleLabel_->setText(title);
+    titleLabel_->setFont(symbol.isEmpty() ? TextStyles::callout() : TextStyles::system(TextStyles::title3Pixels, QFont::DemiBold));
+    setTextColor(titleLabel_, symbol.isEmpty() ? PulseTheme::secondaryInk : PulseTheme::ink);
+    descriptionLabel_->setText(description);
+    descriptionLabel_->setVisible(!description.isEmpty());
+    QWidget::show();
+}
+
+QVBoxLayout* ruledBand(QWidget* band, int inset, int spacing) {
+    auto* outer = new QVBoxLayout(band);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(divider(band));
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(0, inset, 0, inset);
+    inner->setSpacing(spacing);
+    outer->addLayout(inner);
+    outer->addWidget(divider(band));
+    return inner;
+}
+
+} // namespace pv::audits_look

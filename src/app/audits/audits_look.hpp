@@ -1,0 +1,74 @@
+#pragma once
+
+// The pieces of look the App access and Configuration pages share: labels in a text style and colour, the
+// outlined search field, a 1-px divider, the centred empty state over a list, and a band between two rules.
+
+#include "kit/tw_color.hpp"
+#include "theme/vorix_button.hpp"
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QString>
+
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace pv::audits_look {
+
+// A label in `font` and `color`; wrapping when asked, selectable by mouse when asked.
+QLabel* label(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent, bool wrap = false,
+              bool selectable = false);
+
+// The application's plain button in coral, for a confirmation that removes or resets something: Qt has no
+// destructive role to give it.
+class CoralButton : public VorixButton {
+public:
+    CoralButton(const QString& text, QWidget* parent) : VorixButton(text, false, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A horizontal (or vertical) 1-px line in the divider colour.
+QFrame* divider(QWidget* parent, bool vertical = false);
+
+// The outlined search field: magnifier, borderless text field and, when asked, a clear button shown only
+// while there is text.
+class SearchField : public QFrame {
+public:
+    SearchField(const QString& placeholder, const QString& accessibleName, const QString& clearName, QWidget* parent);
+    QLineEdit* edit() const { return edit_; }
+    QToolButton* clearButton() const { return clear_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLineEdit* edit_;
+    QToolButton* clear_ = nullptr;
+};
+
+// A centred symbol, title and optional description, or a busy text, over a list.
+class EmptyState : public QWidget {
+public:
+    explicit EmptyState(QWidget* parent);
+    // Shows the state; an empty symbol shows the title alone, as a progress text.
+    void show(const QString& symbol, const QString& title, const QString& description = {});
+    const QString& title() const { return title_; }
+    const QString& description() const { return description_; }
+
+private:
+    QLabel* symbol_;
+    QLabel* titleLabel_;
+    QLabel* descriptionLabel_;
+    QString title_;
+    QString description_;
+};
+
+// A band with a 1-px rule along its top and bottom edges and `inset` px of space inside them; its content
+// goes into the returned column.
+QVBoxLayout* ruledBand(QWidget* band, int inset, int spacing);
+
+} // namespace pv::audits_look

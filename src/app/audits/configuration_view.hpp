@@ -1,0 +1,77 @@
+#pragma once
+
+// The Configuration page: the known shell and agent settings files of the home folder in a searchable table
+// sortable by file, tool and status, the selected file's metadata with a reveal in the file manager, and how
+// many paths were checked and when. It only reads. The first showing scans when there is no scan yet.
+
+#include "audits/configuration_controller.hpp"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QToolButton;
+
+namespace pv {
+
+class VorixButton;
+namespace audits_look {
+class EmptyState;
+class SearchField;
+} // namespace audits_look
+
+class ConfigurationView : public QWidget {
+    Q_OBJECT
+public:
+    using Reveal = std::function<void(const QString& path)>;
+
+    // A page scanning `home`, revealing files through the desktop's file manager, or through `reveal`.
+    explicit ConfigurationView(std::string home, QWidget* parent = nullptr);
+    ConfigurationView(ConfigurationController* controller, Reveal reveal, QWidget* parent = nullptr);
+
+    ConfigurationController& controller() const { return *controller_; }
+
+    VorixButton* refreshButton() const { return refresh_; }
+    audits_look::SearchField* searchField() const { return search_; }
+    QToolButton* sortButton(ConfigurationRows::SortKey key) const;
+    QListWidget* list() const { return list_; }
+    audits_look::EmptyState* overlay() const { return overlay_; }
+    QWidget* detail() const { return detail_; }
+    QLabel* detailPath() const { return detailPath_; }
+    QLabel* detailLine() const { return detailLine_; }
+    VorixButton* revealButton() const { return reveal_; }
+    QWidget* footer() const { return footer_; }
+    QLabel* footerCount() const { return footerCount_; }
+    QLabel* footerTime() const { return footerTime_; }
+    // The texts of a row as shown: name, shortened path, tool and status.
+    QStringList rowTexts(int row) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void update();
+    void fillRows();
+
+    ConfigurationController* controller_;
+    Reveal revealFile_;
+    VorixButton* refresh_ = nullptr;
+    audits_look::SearchField* search_ = nullptr;
+    QToolButton* sortButtons_[3] = {};
+    QListWidget* list_ = nullptr;
+    audits_look::EmptyState* overlay_ = nullptr;
+    QWidget* detail_ = nullptr;
+    QLabel* detailPath_ = nullptr;
+    QLabel* detailLine_ = nullptr;
+    VorixButton* reveal_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QLabel* footerCount_ = nullptr;
+    QLabel* footerTime_ = nullptr;
+    std::vector<std::string> shownPaths_;
+    bool filling_ = false;
+};
+
+} // namespace pv
