@@ -10,7 +10,7 @@
 #include "diagnosis/imported_profile_view.hpp"
 #include "diagnosis_services.hpp"
 #include "exchange/profile_importer.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
 #include "theme/pulse_theme.hpp"

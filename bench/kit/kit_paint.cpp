@@ -2,12 +2,12 @@
 // against the same card shadowed by QGraphicsDropShadowEffect, registering the whole font set, and
 // laying out a display title. Runs on an offscreen QApplication; fonts come from the build's bundle.
 
-#include "application/pulse_ui_resources.hpp"
 #include "kit/tw_card.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_fonts.hpp"
 #include "kit/tw_palette.hpp"
 #include "kit/tw_theme.hpp"
+#include "theme/pulse_ui_resources.hpp"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 // stops at the end of its minute and drops what it could not send by then.
 // Usage: pv_bench_agent_flood [flood seconds, default 60] [signals per second, default 10000]
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "live_fixtures.hpp"
 #include "private_bus.hpp"
 #include "stores/user_defaults.hpp"

@@ -8,7 +8,7 @@
 //   wholePane  the relayout plus a paint of the whole visible 320 x 1000 pane (after scrolling, say).
 // The live model's own publishing is not counted (timing is paused around it).
 
-#include "live/process_inspector_view.hpp"
+#include "live/inspector/process_inspector_view.hpp"
 #include "scripted_desktop.hpp"
 #include "temp_folder.hpp"
 

@@ -12,8 +12,8 @@
 // Usage: pv_bench_live_model [pass|day|export|ports|all] [passes for "pass" and "ports", default 50]
 
 #include "exchange/snapshot_export.hpp"
+#include "live/model/live_view_model.hpp"
 #include "sleeping_children.hpp"
-#include "live/live_view_model.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
 

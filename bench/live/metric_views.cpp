@@ -10,10 +10,10 @@
 //   popoverRefresh      the open list following a new 5,000-process snapshot.
 // Usage: pv_bench_metric_views [Google Benchmark options]
 
-#include "live/live_view_model.hpp"
-#include "live/memory_chart_view.hpp"
-#include "live/metric_strip.hpp"
-#include "live/top_contributors_view.hpp"
+#include "live/metrics/memory_chart_view.hpp"
+#include "live/metrics/metric_strip.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/popovers/top_contributors_view.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
 

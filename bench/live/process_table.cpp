@@ -11,10 +11,10 @@
 // Every paint is the one the event loop makes, as in the application: nothing is painted twice.
 // Usage: pv_bench_process_table [passes, default 40]
 
-#include "live/live_view_model.hpp"
-#include "live/process_table_header.hpp"
-#include "live/process_table_model.hpp"
-#include "live/process_table_view.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/table/process_table_header.hpp"
+#include "live/table/process_table_model.hpp"
+#include "live/table/process_table_view.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
 #include "variable_clock.hpp"

@@ -10,9 +10,9 @@
 //   footerStatus/5000          the bar's decisions alone over the same state
 // Usage: pv_bench_status_views [Google Benchmark flags]
 
+#include "live/footer/live_footer.hpp"
 #include "live/footer_status.hpp"
-#include "live/live_footer.hpp"
-#include "live/process_stop_history_view.hpp"
+#include "live/popovers/process_stop_history_view.hpp"
 #include "live/stop_history.hpp"
 
 #include "live_fixtures.hpp"

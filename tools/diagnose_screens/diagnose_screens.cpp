@@ -15,7 +15,7 @@
 #include "diagnosis/recording_view.hpp"
 #include "exchange/profile_importer.hpp"
 #include "kit/tw_style.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "sampling/live_system_sampler.hpp"
 #include "stores/user_defaults.hpp"
 #include "theme/pulse_theme.hpp"

@@ -5,7 +5,6 @@
 //   pv_kit_gallery                      shows the window
 //   pv_kit_gallery --screenshot <png>   saves the whole gallery to a PNG and quits
 
-#include "application/vorix_resources.hpp"
 #include "dashboard_gallery.hpp"
 #include "footer_gallery.hpp"
 #include "kit/tw_button.hpp"
@@ -20,6 +19,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_artwork.hpp"
 #include "theme/vorix_button.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -11,7 +11,7 @@
 #include "diagnosis/diagnostic_fixtures.hpp"
 #include "diagnosis/report_view.hpp"
 #include "kit/tw_style.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "stores/user_defaults.hpp"
 #include "theme/pulse_theme.hpp"
 #include "widgets/disclosure_group.hpp"

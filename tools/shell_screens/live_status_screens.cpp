@@ -4,12 +4,12 @@
 #include "live_status_screens.hpp"
 #include "screen_capture.hpp"
 
-#include "widgets/disclosure_group.hpp"
-#include "live/live_footer.hpp"
-#include "live/process_stop_history_view.hpp"
-#include "live/resource_evidence_view.hpp"
-#include "live/workload_help_view.hpp"
+#include "live/footer/live_footer.hpp"
+#include "live/popovers/process_stop_history_view.hpp"
+#include "live/popovers/resource_evidence_view.hpp"
+#include "live/popovers/workload_help_view.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/disclosure_group.hpp"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -5,13 +5,13 @@
 
 #include "metric_screens.hpp"
 
-#include "live/live_view_model.hpp"
-#include "live/live_workloads_view.hpp"
-#include "live/metric_strip.hpp"
-#include "live/metric_tile_button.hpp"
-#include "live/top_contributors_view.hpp"
-#include "shell/help_overlay.hpp"
+#include "live/metrics/metric_strip.hpp"
+#include "live/metrics/metric_tile_button.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/page/live_workloads_view.hpp"
+#include "live/popovers/top_contributors_view.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/help_overlay.hpp"
 
 #include <QApplication>
 #include <QDir>

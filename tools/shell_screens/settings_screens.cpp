@@ -6,7 +6,7 @@
 #include "alerts/load_alert_settings_view.hpp"
 #include "alerts/workload_limits_tab.hpp"
 #include "desktop/freedesktop_notifier.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 // on the wall. Its one action opens the link sheet of a Codex terminal's card.
 
 #include "agents/codex_session_link_sheet.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 // keeps the sheet open with the typed text and the model's reason under the field. Each opening starts
 // empty, for the tile as it was when its button was pressed.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QDialog>
 

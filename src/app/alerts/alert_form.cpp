@@ -1,8 +1,8 @@
 #include "alerts/alert_form.hpp"
 
-#include "live/live_page_look.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/live_page_look.hpp"
 
 #include <QLabel>
 #include <QMenu>

@@ -8,11 +8,11 @@
 #include "common/date_text.hpp"
 #include "desktop/desktop_workspace.hpp"
 #include "kit/tw_symbols.hpp"
-#include "lifecycle/toggle_row.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/toggle_row.hpp"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -6,7 +6,7 @@
 #include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
 #include "live/live_page.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "shell/shell_texts.hpp"
 #include "stores/user_defaults.hpp"
 

@@ -7,7 +7,7 @@
 #include "alerts/workload_limits_tab.hpp"
 #include "common/text_order.hpp"
 #include "kit/tw_symbols.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "shell/monitoring_surface.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"

@@ -6,9 +6,9 @@
 #include "application/single_instance.hpp"
 #include "application/startup_check.hpp"
 #include "application/ui_resource_check.hpp"
-#include "application/vorix_resources.hpp"
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include <QApplication>
 #include <QIcon>

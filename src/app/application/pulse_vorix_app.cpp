@@ -4,7 +4,6 @@
 #include "agents/agent_wall_window.hpp"
 #include "alerts/load_alert_settings_view.hpp"
 #include "application/quit_review.hpp"
-#include "application/vorix_resources.hpp"
 #include "application/startup_check.hpp"
 #include "audits/app_access_view.hpp"
 #include "audits/configuration_view.hpp"
@@ -17,12 +16,13 @@
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "lifecycle/vorix_update_menu.hpp"
-#include "live/live_workloads_view.hpp"
+#include "live/page/live_workloads_view.hpp"
 #include "shell/main_window.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/tray_status.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include <QApplication>
 #include <QMenu>

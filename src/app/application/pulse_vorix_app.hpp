@@ -9,7 +9,7 @@
 #include "alerts/load_alert_center.hpp"
 #include "lifecycle/update_framework.hpp"
 #include "lifecycle/vorix_launch_at_login.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 // moc of Qt 6.4 cannot parse the C++20 concepts of the core headers; it needs none of them.
 #ifndef Q_MOC_RUN

@@ -1,6 +1,6 @@
 #include "application/ui_resource_check.hpp"
 
-#include "application/pulse_ui_resources.hpp"
+#include "theme/pulse_ui_resources.hpp"
 
 #include <QGuiApplication>
 #include <cstdlib>

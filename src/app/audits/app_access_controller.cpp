@@ -2,7 +2,7 @@
 
 #include "audits/audits_texts.hpp"
 #include "desktop/desktop_trash.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

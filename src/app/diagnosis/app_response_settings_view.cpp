@@ -2,13 +2,13 @@
 
 #include "diagnosis/report_look.hpp"
 #include "investigations/app_response_texts.hpp"
-#include "lifecycle/toggle_row.hpp"
-#include "live/live_view_model.hpp"
-#include "live/text_line.hpp"
+#include "live/model/live_view_model.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
+#include "widgets/text_line.hpp"
+#include "widgets/toggle_row.hpp"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "diagnosis/diagnosis_live_source.hpp"
 
 #include "diagnosis/diagnosis_view_model.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 namespace pv {
 

@@ -8,11 +8,11 @@
 #include "diagnosis/recording_view.hpp"
 #include "diagnosis/report_view.hpp"
 #include "diagnosis/start_diagnosis_view.hpp"
-#include "live/live_view_model.hpp"
-#include "live/text_line.hpp"
+#include "live/model/live_view_model.hpp"
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QMessageBox>
 #include <QPushButton>

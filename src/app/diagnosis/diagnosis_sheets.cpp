@@ -4,8 +4,8 @@
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "diagnosis/follow_up_preparation_view.hpp"
 #include "diagnosis/imported_profile_view.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -6,9 +6,9 @@
 #include "diagnosis/report_look.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_symbols.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

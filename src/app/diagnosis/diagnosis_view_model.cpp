@@ -4,9 +4,9 @@
 
 #include "diagnosis/diagnosis_live_source.hpp"
 #include "diagnosis/diagnostic_fixtures.hpp"
-#include "live/future_steps.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "sampling/live_system_sampler.hpp"
+#include "tasks/future_steps.hpp"
 
 #include <QCoreApplication>
 #include <QUnhandledException>

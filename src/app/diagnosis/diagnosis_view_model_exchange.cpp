@@ -7,7 +7,7 @@
 #include "exchange/export_file.hpp"
 #include "exchange/incident_trace_export.hpp"
 #include "exchange/profile_importer.hpp"
-#include "live/future_steps.hpp"
+#include "tasks/future_steps.hpp"
 
 #include <QFile>
 #include <QThreadPool>

@@ -3,7 +3,7 @@
 
 #include "diagnosis/diagnosis_view_model.hpp"
 
-#include "live/future_steps.hpp"
+#include "tasks/future_steps.hpp"
 
 #include <QtConcurrent/QtConcurrentRun>
 

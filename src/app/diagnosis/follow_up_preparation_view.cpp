@@ -1,10 +1,10 @@
 #include "diagnosis/follow_up_preparation_view.hpp"
 
 #include "investigations/follow_up_preparation.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 #include "widgets/tinted_display.hpp"
 
 #include <QCheckBox>

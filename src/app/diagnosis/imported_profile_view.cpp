@@ -2,10 +2,10 @@
 
 #include "diagnosis/report_look.hpp"
 #include "exchange/profile_sheet_texts.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
 #include <QTextBlock>

@@ -5,10 +5,10 @@
 #include "diagnosis/report_look.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_section_header.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QPainter>
 #include <QVBoxLayout>

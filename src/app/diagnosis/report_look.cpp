@@ -1,8 +1,8 @@
 #include "diagnosis/report_look.hpp"
 
 #include "kit/tw_symbols.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

@@ -10,13 +10,13 @@
 #include "diagnosis/sparkline.hpp"
 #include "diagnosis/triage_band.hpp"
 #include "kit/tw_status_pill.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/fitting_row.hpp"
 #include "widgets/shown_texts.hpp"
+#include "widgets/text_line.hpp"
 #include "widgets/tinted_display.hpp"
 
 #include <QComboBox>

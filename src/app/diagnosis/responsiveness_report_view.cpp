@@ -4,10 +4,10 @@
 #include "investigations/app_response_texts.hpp"
 #include "kit/tw_card.hpp"
 #include "kit/tw_display.hpp"
-#include "live/text_line.hpp"
 #include "records/responsiveness_summary.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QVBoxLayout>
 

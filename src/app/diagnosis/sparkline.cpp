@@ -2,8 +2,8 @@
 
 #include "common/display_format.hpp"
 #include "diagnosis/report_texts.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QPainter>
 

@@ -7,11 +7,11 @@
 #include "kit/tw_display.hpp"
 #include "kit/tw_section_header.hpp"
 #include "kit/tw_symbols.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/segmented_picker.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>

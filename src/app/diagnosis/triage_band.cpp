@@ -2,9 +2,9 @@
 
 #include "diagnosis/report_look.hpp"
 #include "kit/tw_card.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/text_line.hpp"
 #include "widgets/tinted_display.hpp"
 
 #include <QBoxLayout>

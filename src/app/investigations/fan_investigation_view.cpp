@@ -18,14 +18,14 @@
 #include "kit/tw_status_pill.hpp"
 #include "kit/tw_symbols.hpp"
 #include "live/live_page.hpp"
-#include "live/live_view_model.hpp"
-#include "live/text_line.hpp"
+#include "live/model/live_view_model.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/segmented_picker.hpp"
 #include "widgets/shown_texts.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

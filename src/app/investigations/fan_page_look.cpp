@@ -8,10 +8,10 @@
 #include "kit/tw_eyebrow.hpp"
 #include "kit/tw_section_header.hpp"
 #include "kit/tw_symbols.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,11 +12,11 @@
 #include "kit/tw_card.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_status_pill.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
 #include <QToolButton>

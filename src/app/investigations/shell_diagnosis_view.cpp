@@ -6,10 +6,10 @@
 #include "investigations/shell_diagnosis_texts.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_symbols.hpp"
-#include "live/text_line.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 namespace pv {
 

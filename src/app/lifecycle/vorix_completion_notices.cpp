@@ -3,8 +3,8 @@
 #include "desktop/freedesktop_notifier.hpp"
 #include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
-#include "lifecycle/toggle_row.hpp"
 #include "stores/user_defaults.hpp"
+#include "widgets/toggle_row.hpp"
 
 #include <QApplication>
 #include <QSignalBlocker>

@@ -2,7 +2,7 @@
 
 #include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
-#include "lifecycle/toggle_row.hpp"
+#include "widgets/toggle_row.hpp"
 
 #include <QSignalBlocker>
 

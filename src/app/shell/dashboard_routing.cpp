@@ -1,7 +1,7 @@
 #include "shell/dashboard_routing.hpp"
 
-#include "live/live_page_look.hpp"
 #include "shell/shell_texts.hpp"
+#include "widgets/live_page_look.hpp"
 
 namespace pv {
 

@@ -2,8 +2,8 @@
 
 #include "diagnosis/diagnosis_sheets.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
-#include "live/live_view_model.hpp"
-#include "live/process_table_model.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/table/process_table_model.hpp"
 #include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/sidebar.hpp"

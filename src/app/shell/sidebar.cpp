@@ -2,15 +2,15 @@
 
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "kit/tw_symbols.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "records/follow_up.hpp"
 #include "shell/dashboard_routing.hpp"
-#include "shell/help_overlay.hpp"
 #include "shell/navigation_item.hpp"
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_artwork.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/help_overlay.hpp"
 
 #include <QComboBox>
 #include <QFontDatabase>

@@ -1,10 +1,10 @@
 #include "shell/tray_status.hpp"
 
-#include "application/vorix_resources.hpp"
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_artwork.hpp"
 #include "theme/vorix_button.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include <QCursor>
 #include <QFontDatabase>

@@ -1,10 +1,10 @@
 #include "theme/process_icon.hpp"
 
-#include "application/vorix_resources.hpp"
 #include "kit/tw_symbols.hpp"
 #include "live/process_row_texts.hpp"
 #include "process/process_understanding.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include <QCoreApplication>
 #include <QFileIconProvider>

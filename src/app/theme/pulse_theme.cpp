@@ -1,8 +1,8 @@
 #include "theme/pulse_theme.hpp"
 
-#include "application/pulse_ui_resources.hpp"
 #include "kit/tw_style.hpp"
 #include "kit/tw_theme.hpp"
+#include "theme/pulse_ui_resources.hpp"
 
 #include <QApplication>
 #include <QToolTip>

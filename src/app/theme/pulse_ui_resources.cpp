@@ -1,4 +1,4 @@
-#include "application/pulse_ui_resources.hpp"
+#include "theme/pulse_ui_resources.hpp"
 
 #include "kit/tw_fonts.hpp"
 #include "kit/tw_resources.hpp"

@@ -1,6 +1,6 @@
 #include "theme/vorix_artwork.hpp"
 
-#include "application/vorix_resources.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include <QPainter>
 

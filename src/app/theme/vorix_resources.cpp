@@ -1,4 +1,4 @@
-#include "application/vorix_resources.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include "kit/tw_resources.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell/help_overlay.hpp"
+#include "widgets/help_overlay.hpp"
 
 #include "kit/tw_fonts.hpp"
 #include "kit/tw_shadow.hpp"

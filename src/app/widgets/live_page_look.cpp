@@ -1,4 +1,4 @@
-#include "live/live_page_look.hpp"
+#include "widgets/live_page_look.hpp"
 
 #include "theme/pulse_theme.hpp"
 

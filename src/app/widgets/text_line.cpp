@@ -1,4 +1,4 @@
-#include "live/text_line.hpp"
+#include "widgets/text_line.hpp"
 
 namespace pv {
 

@@ -1,4 +1,4 @@
-#include "lifecycle/toggle_row.hpp"
+#include "widgets/toggle_row.hpp"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -8,7 +8,7 @@
 
 #include "agents/agent_tile_view.hpp"
 #include "agents/agent_wall_view.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "command_run.hpp"
 #include "offscreen_application.hpp"

@@ -10,7 +10,7 @@
 #include "agents/agent_wall_window.hpp"
 #include "application/pulse_vorix_app.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
-#include "live/live_workloads_view.hpp"
+#include "live/page/live_workloads_view.hpp"
 #include "shell/dashboard_view.hpp"
 #include "shell/main_window.hpp"
 #include "theme/vorix_button.hpp"

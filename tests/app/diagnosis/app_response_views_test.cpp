@@ -6,10 +6,10 @@
 #include "capture_builder.hpp"
 #include "diagnosis/app_response_settings_view.hpp"
 #include "diagnosis/responsiveness_report_view.hpp"
-#include "live/text_line.hpp"
 #include "records/responsiveness_summary.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QCheckBox>
 #include <QTest>

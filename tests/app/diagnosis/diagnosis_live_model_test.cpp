@@ -5,7 +5,7 @@
 
 #include "../live/live_model_services.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "investigations/shell_diagnosis_view.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_section_header.hpp"
-#include "live/text_line.hpp"
 #include "scoped_locale.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/segmented_picker.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QLabel>
 #include <QMenu>

@@ -16,10 +16,10 @@
 #include "diagnosis/report_view.hpp"
 #include "diagnosis/start_diagnosis_view.hpp"
 #include "exchange/profile_importer.hpp"
-#include "live/text_line.hpp"
 #include "shell/dashboard_view.hpp"
 #include "shell/main_window.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -11,13 +11,13 @@
 #include "diagnosis/report_view.hpp"
 #include "diagnosis/sparkline.hpp"
 #include "diagnosis/triage_band.hpp"
-#include "live/text_line.hpp"
 #include "records/responsiveness_summary.hpp"
 #include "scoped_locale.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/fitting_row.hpp"
+#include "widgets/text_line.hpp"
 #include "widgets/tinted_display.hpp"
 
 #include <QComboBox>

@@ -8,16 +8,16 @@
 #include "capture_builder.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
 #include "investigations/fan_live_block.hpp"
-#include "widgets/shown_texts.hpp"
 #include "investigations/fixed_digits_label.hpp"
 #include "investigations/hardware_evidence_view.hpp"
-#include "live/text_line.hpp"
 #include "live_fixtures.hpp"
 #include "sampling/hardware_evidence_reader.hpp"
 #include "scoped_locale.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/segmented_picker.hpp"
+#include "widgets/shown_texts.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QProgressBar>
 #include <QTest>

@@ -4,7 +4,7 @@
 // run, and finds the agent gone within one check after it exits. And the activity change that needs no
 // signal and no pass, on a scripted clock.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "agent_signal_fixture.hpp"
 #include "desktop/agent_signal_listener.hpp"

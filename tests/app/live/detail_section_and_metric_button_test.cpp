@@ -1,7 +1,7 @@
 // The inspector's titled section and the metric tiles' button.
 
-#include "live/metric_button.hpp"
-#include "live/vorix_detail_section.hpp"
+#include "live/inspector/vorix_detail_section.hpp"
+#include "live/metrics/metric_button.hpp"
 #include "offscreen_application.hpp"
 #include "theme/pulse_theme.hpp"
 

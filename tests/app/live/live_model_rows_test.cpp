@@ -1,6 +1,6 @@
 // The live model's row memo: which writes drop it, and which do not.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "agent_signal_fixture.hpp"
 #include "live_fixtures.hpp"

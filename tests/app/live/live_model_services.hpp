@@ -3,7 +3,7 @@
 // A live model over scripted services: a sampler that counts its passes, a desktop with a chosen front
 // application, the user defaults in a private folder, no system bus and no display.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "scripted_desktop.hpp"
 #include "temp_folder.hpp"
 #include "variable_clock.hpp"

@@ -2,13 +2,13 @@
 // pause dot, dismissing the notice, the collapsed outcomes that scroll inside 100 pixels, the memory and
 // thermals popover following the model, the stop history and the help, and Escape on every popover.
 
+#include "live/footer/live_footer.hpp"
+#include "live/page/live_workloads_view.hpp"
+#include "live/popovers/process_stop_history_view.hpp"
+#include "live/popovers/resource_evidence_view.hpp"
+#include "live/popovers/workload_help_view.hpp"
 #include "widgets/disclosure_group.hpp"
-#include "live/live_footer.hpp"
-#include "live/live_workloads_view.hpp"
-#include "live/process_stop_history_view.hpp"
-#include "live/text_line.hpp"
-#include "live/resource_evidence_view.hpp"
-#include "live/workload_help_view.hpp"
+#include "widgets/text_line.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"

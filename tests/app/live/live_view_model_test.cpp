@@ -1,4 +1,4 @@
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"

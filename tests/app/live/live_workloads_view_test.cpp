@@ -2,19 +2,19 @@
 // inspector pane), the search and actions row (search, Ctrl+F, clear, per-page controls, stop menu) and the
 // table's selection both ways and empty states.
 
-#include "live/face_menu.hpp"
-#include "live/live_workloads_view.hpp"
-#include "live/process_inspector_view.hpp"
+#include "live/inspector/process_inspector_view.hpp"
+#include "live/page/face_menu.hpp"
+#include "live/page/live_workloads_view.hpp"
 
-#include "live/live_controls_row.hpp"
-#include "live/process_table_model.hpp"
-#include "live/process_table_pane.hpp"
-#include "live/process_table_view.hpp"
 #include "build_fonts.hpp"
+#include "live/page/live_controls_row.hpp"
+#include "live/table/process_table_model.hpp"
+#include "live/table/process_table_pane.hpp"
+#include "live/table/process_table_view.hpp"
 #include "live_fixtures.hpp"
-#include "theme/pulse_theme.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
+#include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QApplication>

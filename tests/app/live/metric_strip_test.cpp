@@ -1,10 +1,10 @@
 // The metric strip, its top-contributor popover and the Memory page's chart, over scripted snapshots and
 // scripted sampling passes.
 
-#include "live/memory_chart_view.hpp"
-#include "live/metric_strip.hpp"
-#include "live/metric_tile_button.hpp"
-#include "live/top_contributors_view.hpp"
+#include "live/metrics/memory_chart_view.hpp"
+#include "live/metrics/metric_strip.hpp"
+#include "live/metrics/metric_tile_button.hpp"
+#include "live/popovers/top_contributors_view.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"

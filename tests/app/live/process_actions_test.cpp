@@ -1,7 +1,7 @@
 // The reviewed stop and the load-alert quit of the live model, on the GUI thread of an offscreen
 // application, against real children of this test.
 
-#include "live/process_actions.hpp"
+#include "live/model/process_actions.hpp"
 
 #include "live_model_services.hpp"
 

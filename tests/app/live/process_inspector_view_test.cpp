@@ -1,7 +1,7 @@
 // The inspector as a person sees it: what each page shows, the stop area against the review button while an
 // action runs, the endpoint copy, closing, and the understanding panel's checks kept per process instance.
 
-#include "live/process_inspector_view.hpp"
+#include "live/inspector/process_inspector_view.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"

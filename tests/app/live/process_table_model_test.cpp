@@ -1,7 +1,7 @@
 // The process table's item model: passes change it in place by process identity, header clicks write the
 // live model's sort order, and the page decides the columns.
 
-#include "live/process_table_model.hpp"
+#include "live/table/process_table_model.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"

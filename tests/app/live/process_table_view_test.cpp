@@ -2,11 +2,11 @@
 // each page, the stop button (which only ever opens the stop review), the row menu with its clipboard
 // contents and its show and enable rules, and the sort headers' words and clicks.
 
-#include "live/process_table_view.hpp"
+#include "live/table/process_table_view.hpp"
 
-#include "live/process_table_header.hpp"
-#include "live/process_table_model.hpp"
 #include "build_fonts.hpp"
+#include "live/table/process_table_header.hpp"
+#include "live/table/process_table_model.hpp"
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"

@@ -1,6 +1,6 @@
 // The sampling loop, the refresh pass, window surfaces and the timed capture, over a scripted sampler.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"

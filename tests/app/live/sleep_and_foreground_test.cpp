@@ -2,7 +2,7 @@
 // changes on a private X server.
 
 #include "desktop/logind_sleep_watcher.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "platform/x11_desktop.hpp"
 
 #include "live_model_services.hpp"

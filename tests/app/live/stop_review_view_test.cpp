@@ -1,8 +1,8 @@
 // The stop review sheet: its texts, the force toggle, Escape, Return, the target lines, and a confirmed stop
 // from the sheet through the live model to a scripted process control.
 
-#include "live/stop_review_presenter.hpp"
-#include "live/stop_review_view.hpp"
+#include "live/review/stop_review_presenter.hpp"
+#include "live/review/stop_review_view.hpp"
 
 #include "common/date_text.hpp"
 #include "live_fixtures.hpp"

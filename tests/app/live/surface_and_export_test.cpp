@@ -1,7 +1,7 @@
 // The snapshot export through its panel, and the journal saves.
 
 #include "exchange/snapshot_export.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"

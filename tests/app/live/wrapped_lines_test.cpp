@@ -1,7 +1,7 @@
 // Remembered line breaks: a text asked again in another font, width or line limit is broken afresh, never
 // answered with the lines of an earlier question.
 
-#include "live/wrapped_lines.hpp"
+#include "live/table/wrapped_lines.hpp"
 
 #include "offscreen_application.hpp"
 

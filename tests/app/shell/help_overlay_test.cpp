@@ -2,7 +2,7 @@
 
 #include "offscreen_application.hpp"
 
-#include "shell/help_overlay.hpp"
+#include "widgets/help_overlay.hpp"
 
 #include <QEnterEvent>
 #include <QHelpEvent>

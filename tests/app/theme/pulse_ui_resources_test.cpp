@@ -1,8 +1,8 @@
-#include "application/pulse_ui_resources.hpp"
 #include "build_fonts.hpp"
 #include "kit/tw_fonts.hpp"
 #include "offscreen_application.hpp"
 #include "temp_folder.hpp"
+#include "theme/pulse_ui_resources.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "application/vorix_resources.hpp"
 #include "offscreen_application.hpp"
 #include "temp_folder.hpp"
 #include "theme/vorix_artwork.hpp"
+#include "theme/vorix_resources.hpp"
 
 #include <QDir>
 #include <QImage>

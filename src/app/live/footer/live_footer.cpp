@@ -1,13 +1,13 @@
-#include "live/live_footer.hpp"
+#include "live/footer/live_footer.hpp"
 
 #include "kit/tw_symbols.hpp"
-#include "widgets/disclosure_group.hpp"
-#include "live/popover_parts.hpp"
-#include "live/resource_evidence_view.hpp"
-#include "live/text_line.hpp"
+#include "live/popovers/popover_parts.hpp"
+#include "live/popovers/resource_evidence_view.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/disclosure_group.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 // model on every change the model announces and changes nothing but the notice.
 
 #include "kit/tw_color.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #ifndef Q_MOC_RUN
 #include "live/footer_status.hpp"

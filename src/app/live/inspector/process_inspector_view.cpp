@@ -1,12 +1,12 @@
-#include "live/process_inspector_view.hpp"
+#include "live/inspector/process_inspector_view.hpp"
 
 #include "kit/tw_symbols.hpp"
-#include "live/text_line.hpp"
-#include "live/vorix_detail_section.hpp"
-#include "shell/help_overlay.hpp"
+#include "live/inspector/vorix_detail_section.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/help_overlay.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -6,8 +6,8 @@
 // show for the inspected copy, and only the lines that changed are laid out again. Its actions close the
 // inspector, open the project folder, copy an endpoint and open the stop review through the live model.
 
-#include "live/live_view_model.hpp"
-#include "live/process_understanding_view.hpp"
+#include "live/inspector/process_understanding_view.hpp"
+#include "live/model/live_view_model.hpp"
 
 #ifndef Q_MOC_RUN
 #include "live/process_inspector.hpp"

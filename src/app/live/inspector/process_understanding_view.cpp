@@ -1,12 +1,12 @@
-#include "live/process_understanding_view.hpp"
+#include "live/inspector/process_understanding_view.hpp"
 
 #include "desktop/xdg_autostart.hpp"
-#include "widgets/disclosure_group.hpp"
-#include "live/text_line.hpp"
-#include "shell/help_overlay.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/disclosure_group.hpp"
+#include "widgets/help_overlay.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QDesktopServices>
 #include <QDir>

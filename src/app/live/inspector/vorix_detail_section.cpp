@@ -1,4 +1,4 @@
-#include "live/vorix_detail_section.hpp"
+#include "live/inspector/vorix_detail_section.hpp"
 
 #include "theme/pulse_theme.hpp"
 #include "widgets/tinted_display.hpp"

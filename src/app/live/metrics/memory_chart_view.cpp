@@ -1,4 +1,4 @@
-#include "live/memory_chart_view.hpp"
+#include "live/metrics/memory_chart_view.hpp"
 
 #include "kit/tw_display.hpp"
 #include "live/live_page_texts.hpp"

@@ -5,7 +5,7 @@
 // the estimate leaves out. The y axis always spans 0...100; the x axis spans the dates present, labelled at
 // whole minutes. An empty history draws the axes and nothing else.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QWidget>
 

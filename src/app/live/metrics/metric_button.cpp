@@ -1,4 +1,4 @@
-#include "live/metric_button.hpp"
+#include "live/metrics/metric_button.hpp"
 
 #include "theme/pulse_theme.hpp"
 

@@ -1,9 +1,9 @@
-#include "live/metric_strip.hpp"
+#include "live/metrics/metric_strip.hpp"
 
-#include "live/metric_tile_button.hpp"
-#include "live/top_contributors_view.hpp"
-#include "shell/help_overlay.hpp"
+#include "live/metrics/metric_tile_button.hpp"
+#include "live/popovers/top_contributors_view.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/help_overlay.hpp"
 
 #ifndef Q_MOC_RUN
 #include "live/metric_tiles.hpp"

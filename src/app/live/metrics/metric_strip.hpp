@@ -5,7 +5,7 @@
 // in a popover under the strip; one popover is open at a time, and closing it in any way empties
 // topMetric().
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "live/metric_tile_button.hpp"
+#include "live/metrics/metric_tile_button.hpp"
 
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"

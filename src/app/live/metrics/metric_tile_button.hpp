@@ -9,7 +9,7 @@
 #endif
 
 #include "kit/tw_color.hpp"
-#include "live/metric_button.hpp"
+#include "live/metrics/metric_button.hpp"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
-#include "live/process_actions.hpp"
+#include "live/model/process_actions.hpp"
 
 #include "desktop/logind_sleep_watcher.hpp"
 #include "desktop/x11_foreground_observer.hpp"

@@ -1,7 +1,7 @@
 // The agent half of the live model: agent status messages from the session bus, parked until their process
 // is sampled, the presence check every two seconds, and the sessions and tiles the agent views read.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "desktop/agent_signal_listener.hpp"
 

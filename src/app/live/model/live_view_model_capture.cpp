@@ -2,9 +2,9 @@
 // cadence, collected into one DiagnosticCapture.
 
 #include "diagnosis/diagnostic_recorder.hpp"
-#include "live/future_steps.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "live/refresh_cadence.hpp"
+#include "tasks/future_steps.hpp"
 
 #include <QFutureWatcher>
 #include <QTimer>

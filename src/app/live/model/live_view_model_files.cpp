@@ -4,9 +4,9 @@
 #include "desktop/file_panel.hpp"
 #include "exchange/export_file.hpp"
 #include "exchange/snapshot_export.hpp"
-#include "live/future_steps.hpp"
-#include "live/live_texts.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_texts.hpp"
+#include "live/model/live_view_model.hpp"
+#include "tasks/future_steps.hpp"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>

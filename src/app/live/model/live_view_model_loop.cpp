@@ -3,10 +3,10 @@
 
 #include "common/clock.hpp"
 #include "desktop/local_input_monitor.hpp"
-#include "live/future_steps.hpp"
 #include "live/journal_mark.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 #include "live/refresh_cadence.hpp"
+#include "tasks/future_steps.hpp"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>

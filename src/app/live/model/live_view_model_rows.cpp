@@ -1,7 +1,7 @@
 // The live model's page rows, grouping and process texts: the memo lives in the model's state; the rules
 // are the core's.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include "common/date_text.hpp"
 #include "live/process_texts.hpp"

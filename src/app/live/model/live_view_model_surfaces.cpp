@@ -1,6 +1,6 @@
 // Window surfaces: the live model samples quickly only while somebody can see its output.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QTimer>
 

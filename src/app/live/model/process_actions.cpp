@@ -1,4 +1,4 @@
-#include "live/process_actions.hpp"
+#include "live/model/process_actions.hpp"
 
 #include "actions/load_alert_quit.hpp"
 #include "actions/stop_review.hpp"

@@ -1,4 +1,4 @@
-#include "live/face_menu.hpp"
+#include "live/page/face_menu.hpp"
 
 #include <QStyleOptionMenuItem>
 #include <QVariant>

@@ -1,13 +1,13 @@
-#include "live/live_controls_row.hpp"
+#include "live/page/live_controls_row.hpp"
 
 #include "kit/tw_symbols.hpp"
-#include "live/face_menu.hpp"
-#include "widgets/fitting_row.hpp"
-#include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
+#include "live/page/face_menu.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/fitting_row.hpp"
+#include "widgets/live_page_look.hpp"
 
 #include <QBoxLayout>
 #include <QCheckBox>

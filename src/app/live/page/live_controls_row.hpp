@@ -6,7 +6,7 @@
 // actions go below the field. Ctrl+F moves the keyboard focus into the field while the row's window is
 // active.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QWidget>
 

@@ -9,9 +9,9 @@
 // the memory chart card (Memory only), the search and actions row, the work area (a progress text before the
 // first snapshot, then the table beside the inspector), and the footer.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
-#include "live/live_popover.hpp"
+#include "live/popovers/live_popover.hpp"
 
 #include <QPointer>
 #include <QWidget>

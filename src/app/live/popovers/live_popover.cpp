@@ -1,4 +1,4 @@
-#include "live/live_popover.hpp"
+#include "live/popovers/live_popover.hpp"
 
 #include "theme/pulse_theme.hpp"
 

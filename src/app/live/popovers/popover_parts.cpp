@@ -1,8 +1,8 @@
-#include "live/popover_parts.hpp"
+#include "live/popovers/popover_parts.hpp"
 
 #include "kit/tw_card.hpp"
-#include "live/text_line.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QEvent>
 

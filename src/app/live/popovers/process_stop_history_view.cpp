@@ -1,10 +1,10 @@
-#include "live/process_stop_history_view.hpp"
+#include "live/popovers/process_stop_history_view.hpp"
 
-#include "live/popover_parts.hpp"
-#include "live/text_line.hpp"
+#include "live/popovers/popover_parts.hpp"
 #include "live/stop_history.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QScrollBar>
 #include <QTextBlockFormat>

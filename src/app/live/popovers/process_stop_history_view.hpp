@@ -4,8 +4,8 @@
 // each with the executable's name and the time of day, the journal's sentence and the full path, which the
 // user can select and copy. Read-only; it follows the journal while open.
 
-#include "live/live_view_model.hpp"
-#include "live/live_popover.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/popovers/live_popover.hpp"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "live/resource_evidence_view.hpp"
+#include "live/popovers/resource_evidence_view.hpp"
 
 #include "kit/tw_card.hpp"
 #include "kit/tw_eyebrow.hpp"
 #include "kit/tw_section_header.hpp"
 #include "kit/tw_theme.hpp"
-#include "live/popover_parts.hpp"
-#include "live/text_line.hpp"
+#include "live/popovers/popover_parts.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -4,7 +4,7 @@
 // and rates, thermal state and power limits, and fan and temperature readings, in four cards each closed by
 // its note. It shows what it is given; the status bar gives it each new snapshot while it is open.
 
-#include "live/live_popover.hpp"
+#include "live/popovers/live_popover.hpp"
 
 #ifndef Q_MOC_RUN
 #include "live/resource_evidence.hpp"

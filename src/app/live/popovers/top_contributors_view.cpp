@@ -1,11 +1,11 @@
-#include "live/top_contributors_view.hpp"
+#include "live/popovers/top_contributors_view.hpp"
 
-#include "live/popover_parts.hpp"
-#include "live/text_line.hpp"
+#include "live/popovers/popover_parts.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #ifndef Q_MOC_RUN
 #include "live/top_contributors.hpp"

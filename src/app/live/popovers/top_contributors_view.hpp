@@ -6,8 +6,8 @@
 // height following its rows. "Done", Escape, a row click or a click outside close it; it deletes itself
 // once closed.
 
-#include "live/live_popover.hpp"
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/popovers/live_popover.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>

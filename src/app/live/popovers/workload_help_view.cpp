@@ -1,10 +1,10 @@
-#include "live/workload_help_view.hpp"
+#include "live/popovers/workload_help_view.hpp"
 
-#include "live/popover_parts.hpp"
-#include "live/text_line.hpp"
+#include "live/popovers/popover_parts.hpp"
 #include "live/workload_help.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

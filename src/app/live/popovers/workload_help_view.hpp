@@ -3,7 +3,7 @@
 // The help popover of every live page: seven short entries on searching, the figures, stopping, pause,
 // stop history and export. No data; "Done" or Escape closes it.
 
-#include "live/live_popover.hpp"
+#include "live/popovers/live_popover.hpp"
 
 class QScrollArea;
 

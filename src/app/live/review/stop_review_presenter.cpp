@@ -1,6 +1,6 @@
-#include "live/stop_review_presenter.hpp"
+#include "live/review/stop_review_presenter.hpp"
 
-#include "live/stop_review_view.hpp"
+#include "live/review/stop_review_view.hpp"
 
 namespace pv {
 

@@ -4,8 +4,8 @@
 // window-modal over the page; a review with a new id gets a fresh sheet (so force stop starts off again);
 // when the review empties, the sheet goes.
 
-#include "live/live_view_model.hpp"
-#include "live/stop_review_view.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/review/stop_review_view.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "live/stop_review_view.hpp"
+#include "live/review/stop_review_view.hpp"
 
 #include "live/live_page_texts.hpp"
 #include "live/process_texts.hpp"

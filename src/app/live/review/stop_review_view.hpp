@@ -5,7 +5,7 @@
 // (SIGKILL), and then either closes the review or hands the choice to the live model. The sheet itself
 // signals nothing and shows no outcome; the footer and the stop history do.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QDialog>
 

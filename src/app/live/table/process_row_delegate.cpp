@@ -1,7 +1,7 @@
-#include "live/process_row_delegate.hpp"
+#include "live/table/process_row_delegate.hpp"
 
 #include "kit/tw_digits.hpp"
-#include "live/process_table_model.hpp"
+#include "live/table/process_table_model.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 

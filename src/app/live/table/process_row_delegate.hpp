@@ -6,8 +6,8 @@
 // class only lays it out. Rows are as tall as their longest cell, so the Ports and Agent sessions pages,
 // which say more about each process, get taller rows.
 
+#include "live/table/wrapped_lines.hpp"
 #include "theme/shaped_texts.hpp"
-#include "live/wrapped_lines.hpp"
 
 #include <QHash>
 #include <QStyledItemDelegate>

@@ -1,4 +1,4 @@
-#include "live/process_row_positions.hpp"
+#include "live/table/process_row_positions.hpp"
 
 #include <algorithm>
 

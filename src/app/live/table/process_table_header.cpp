@@ -1,11 +1,11 @@
-#include "live/process_table_header.hpp"
+#include "live/table/process_table_header.hpp"
 
 #include "kit/tw_symbols.hpp"
 #include "live/live_page_texts.hpp"
-#include "live/process_row_delegate.hpp"
-#include "live/process_table_model.hpp"
-#include "shell/help_overlay.hpp"
+#include "live/table/process_row_delegate.hpp"
+#include "live/table/process_table_model.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/help_overlay.hpp"
 
 #include <QEvent>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "live/process_table_model.hpp"
+#include "live/table/process_table_model.hpp"
 
 #include "live/live_page_texts.hpp"
 

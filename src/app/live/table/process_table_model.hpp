@@ -6,8 +6,8 @@
 // survive a pass that reorders everything. Under a grouping the groups are top-level items with their rows
 // as children; a group keeps its item for as long as its title shows.
 
-#include "live/live_view_model.hpp"
-#include "live/process_row_positions.hpp"
+#include "live/model/live_view_model.hpp"
+#include "live/table/process_row_positions.hpp"
 
 #include <QAbstractItemModel>
 

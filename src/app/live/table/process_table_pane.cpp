@@ -1,12 +1,12 @@
-#include "live/process_table_pane.hpp"
+#include "live/table/process_table_pane.hpp"
 
 #include "kit/tw_symbols.hpp"
-#include "live/live_page_look.hpp"
 #include "live/live_page_texts.hpp"
-#include "live/process_table_model.hpp"
-#include "live/process_table_view.hpp"
+#include "live/table/process_table_model.hpp"
+#include "live/table/process_table_view.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/live_page_look.hpp"
 
 #include <QEvent>
 #include <QItemSelectionModel>

@@ -4,7 +4,7 @@
 // table's item model follows the live model's rows of the page, and the selection is the live model's,
 // written both ways.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "live/process_table_view.hpp"
+#include "live/table/process_table_view.hpp"
 
 #include "desktop/desktop_workspace.hpp"
-#include "live/process_row_delegate.hpp"
 #include "live/process_row_texts.hpp"
-#include "live/process_table_header.hpp"
-#include "live/process_table_model.hpp"
+#include "live/table/process_row_delegate.hpp"
+#include "live/table/process_table_header.hpp"
+#include "live/table/process_table_model.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 

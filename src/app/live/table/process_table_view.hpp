@@ -5,7 +5,7 @@
 // button and its context menu (copy, open, reveal, stop) act through the live model: stopping always opens
 // the stop review first.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QPersistentModelIndex>
 #include <QTreeView>

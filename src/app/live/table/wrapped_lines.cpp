@@ -1,4 +1,4 @@
-#include "live/wrapped_lines.hpp"
+#include "live/table/wrapped_lines.hpp"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
