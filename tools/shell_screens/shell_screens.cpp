@@ -5,9 +5,11 @@
 // the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed), the
 // live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*), the
 // terminal start-up sheet (terminal-startup*), the Settings window's tabs (settings-*), the agent wall with its
-// cards and link sheet (agent-*) and the audit pages over made-up trees (app-access-*, configuration-*). Run it
-// under a virtual display (xvfb-run) so the windows are real.
+// cards and link sheet (agent-*), the agent hook set-up sheet (agent-hook-sheet-*) and the audit pages over
+// made-up trees (app-access-*, configuration-*). Run it under a virtual display (xvfb-run) so the windows are
+// real.
 
+#include "agent_status_screens.hpp"
 #include "agent_wall_screens.hpp"
 #include "audit_screens.hpp"
 #include "investigation_screens.hpp"
@@ -245,11 +247,13 @@ int main(int argc, char** argv) {
             if (family > children && p.id().pid > 1) { children = family; parent = &p; }
             if (p.id().pid == static_cast<std::int32_t>(QCoreApplication::applicationPid())) own = &p;
         }
-        ok &= inspectorShot(live, pv::LivePage::workloads, *parent, true, folder.filePath(QStringLiteral("inspector-processes.png")));
-        ok &= inspectorShot(live, pv::LivePage::ports, *listening, false, folder.filePath(QStringLiteral("inspector-ports.png")));
-        ok &= inspectorShot(live, pv::LivePage::ports, *own, false, folder.filePath(QStringLiteral("inspector-ports-own.png")));
-        ok &= inspectorShot(live, pv::LivePage::agents, *parent, false, folder.filePath(QStringLiteral("inspector-agents.png")));
-        ok &= inspectorShot(live, pv::LivePage::memory, *listening, false, folder.filePath(QStringLiteral("inspector-memory.png")));
+        // Copies: the sampling loop may publish another snapshot while a shot waits for its checks.
+        const pv::LiveProcess listened = *listening, family = *parent, self = *own;
+        ok &= inspectorShot(live, pv::LivePage::workloads, family, true, folder.filePath(QStringLiteral("inspector-processes.png")));
+        ok &= inspectorShot(live, pv::LivePage::ports, listened, false, folder.filePath(QStringLiteral("inspector-ports.png")));
+        ok &= inspectorShot(live, pv::LivePage::ports, self, false, folder.filePath(QStringLiteral("inspector-ports-own.png")));
+        ok &= inspectorShot(live, pv::LivePage::agents, family, false, folder.filePath(QStringLiteral("inspector-agents.png")));
+        ok &= inspectorShot(live, pv::LivePage::memory, listened, false, folder.filePath(QStringLiteral("inspector-memory.png")));
 
         // A scripted coding agent with a dev server: loopback and wildcard binds over IPv4 and IPv6, and a family.
         const pv::Date now = pv::Date::now();
@@ -379,5 +383,6 @@ int main(int argc, char** argv) {
     ok &= settingsScreens(app.live(), folder);
     ok &= agentWallScreens(folder);
     ok &= auditScreens(app.live(), folder);
+    ok &= agentHookSheetScreens(folder);
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "application/pulse_vorix_app.hpp"
 
 
+#include "agents/agent_hook_setup_view.hpp"
 #include "agents/agent_wall_window.hpp"
 #include "alerts/load_alert_settings_view.hpp"
 #include "application/quit_review.hpp"
@@ -150,6 +151,12 @@ QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* par
         shownLivePage_ = page.livePage;
         auto* view = new LiveWorkloadsView(*live_, *page.livePage, parent);
         connect(view, &LiveWorkloadsView::agentWallRequested, this, &PulseVorixApp::openAgentWall);
+        connect(view, &LiveWorkloadsView::hookSetupRequested, view, [view] {
+            // Each opening starts afresh, over the window of the page that asked.
+            auto* sheet = new AgentHookSetupView(view->window());
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        });
         return view;
     }
     shownLivePage_.reset();

@@ -6,6 +6,7 @@
 #include "diagnosis_services.hpp"
 #include "offscreen_application.hpp"
 
+#include "agents/agent_hook_setup_view.hpp"
 #include "agents/agent_wall_view.hpp"
 #include "agents/agent_wall_window.hpp"
 #include "application/pulse_vorix_app.hpp"
@@ -14,6 +15,7 @@
 #include "shell/dashboard_view.hpp"
 #include "shell/main_window.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/disclosure_group.hpp"
 
 #include <QApplication>
 
@@ -62,6 +64,7 @@ TEST_F(AgentWallApp, TheAgentSessionsPageOpensOrRaisesTheOneWall) {
         LiveWorkloadsView* view = livePage(*app, page);
         ASSERT_NE(view, nullptr) << page;
         EXPECT_EQ(view->agentWallButton(), nullptr) << page;
+        EXPECT_EQ(view->hookSetupButton(), nullptr) << page;
     }
     LiveWorkloadsView* agents = livePage(*app, "Agent sessions");
     ASSERT_NE(agents, nullptr);
@@ -99,6 +102,37 @@ TEST_F(AgentWallApp, TheAgentSessionsPageOpensOrRaisesTheOneWall) {
     ASSERT_NE(app->agentWall(), nullptr);
     EXPECT_TRUE(app->agentWall()->fullScreenRequest()->requested());
     EXPECT_EQ(wallWindows(), 1);
+}
+
+TEST_F(AgentWallApp, TheSecondButtonOfTheAgentSessionsPageOpensAFreshHookSheetOverTheMainWindow) {
+    auto app = make();
+    app->launch();
+    processEvents();
+    LiveWorkloadsView* agents = livePage(*app, "Agent sessions");
+    ASSERT_NE(agents, nullptr);
+    VorixButton* button = agents->hookSetupButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "set up statuses\u2026");
+    EXPECT_EQ(button->accessibleName(), "Set up statuses\u2026");
+    EXPECT_EQ(button->toolTip(), "Copy local lifecycle hooks for Codex, Claude or Devin");
+
+    for (int opening = 0; opening < 2; ++opening) {
+        button->click();
+        processEvents();
+        auto* sheet = app->mainWindow()->findChild<AgentHookSetupView*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        // Each opening starts with Codex and the JSON collapsed, whatever the last one was left at.
+        EXPECT_EQ(sheet->provider(), "Codex");
+        EXPECT_FALSE(sheet->jsonSection()->isExpanded());
+        sheet->setProvider("Devin");
+        sheet->jsonSection()->setExpanded(true);
+        sheet->reject();
+        processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(app->mainWindow()->findChild<AgentHookSetupView*>(), nullptr);
+    }
 }
 
 TEST_F(AgentWallApp, WithoutATrayHostTheWallKeepsTheProgramAfterTheMainWindowCloses) {

@@ -3,8 +3,10 @@
 // "pulsevorix --agent-hook <name>" with the event on standard input. A listener on a private session bus
 // checks what arrives.
 
+#include "agents/agent_hook_setup.hpp"
 #include "agents/agent_session_key.hpp"
 #include "agents/agent_wall_signal.hpp"
+#include "common/json.hpp"
 #include "command_run.hpp"
 #include "private_session_bus.hpp"
 #include "temp_folder.hpp"
@@ -76,24 +78,37 @@ protected:
     // with `arguments` after the program path and `input` on standard input.
     HookOutcome runAsAgent(const std::string& agent, const std::vector<std::string>& arguments,
                            std::string_view input, const std::vector<std::string>& environment = {}) {
-        writeFile(dir_ / "in", input);
         std::string hookCommand = "\"$0\"";
         for (std::size_t i = 0; i < arguments.size(); ++i)
-            hookCommand += " \"$" + std::to_string(i + 5) + "\"";
+            hookCommand += " \"$" + std::to_string(i + 1) + "\"";
+        std::vector<std::string> extra{PV_PULSEVORIX_EXECUTABLE};
+        extra.insert(extra.end(), arguments.begin(), arguments.end());
+        return runUnderAgent(agent, "'" + hookCommand + "' \"$@\"", extra, input, environment);
+    }
+
+    // Runs `command` as a user's hook setting gives it: a shell started by the agent executable runs it.
+    HookOutcome runCommandAsAgent(const std::string& agent, const std::string& command, std::string_view input) {
+        return runUnderAgent(agent, "\"$1\"", {command}, input, {});
+    }
+
+    // The agent runs "/bin/sh -c <script>" with the files on standard input, output and error; `script` is
+    // shell text of the agent's own command line, in which "$1", "$2", ... are `extra`.
+    HookOutcome runUnderAgent(const std::string& agent, const std::string& script, const std::vector<std::string>& extra,
+                              std::string_view input, const std::vector<std::string>& environment) {
+        writeFile(dir_ / "in", input);
         // The agent waits for a line on its standard input, so its identity can be read while it lives;
         // the trailing commands keep both shells from replacing themselves with their last command.
-        const std::string inner = hookCommand + " < \"$1\" > \"$2\" 2> \"$3\"; echo $? > \"$4\"";
-        const std::string outer = "read go; /bin/sh -c '" + inner + "' \"$@\"; :";
+        const std::string outer = "read go; f1=$1; f2=$2; f3=$3; f4=$4; shift 4; /bin/sh -c " + script +
+                                  " < \"$f1\" > \"$f2\" 2> \"$f3\"; echo $? > \"$f4\"; :";
         std::vector<std::string> argv{agent,
                                       "-c",
                                       outer,
                                       "agent",
-                                      PV_PULSEVORIX_EXECUTABLE,
                                       (dir_ / "in").string(),
                                       (dir_ / "out").string(),
                                       (dir_ / "err").string(),
                                       (dir_ / "status").string()};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.insert(argv.end(), extra.begin(), extra.end());
 
         std::vector<std::string> env = environment;
         if (env.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
@@ -199,6 +214,25 @@ TEST_F(AgentHookEndToEnd, ClaudePromptCarriesAMaskedLabelAndNoReply) {
     EXPECT_EQ(signal->workspace, "api");
     EXPECT_EQ(signal->taskLabel, "Deploy with key [private] please");
     EXPECT_FALSE(signal->sessionKey);
+}
+
+TEST_F(AgentHookEndToEnd, TheClaudeSettingTheSetUpSheetShowsRunsTheHookAndReachesTheBus) {
+    // The command exactly as the user pastes it: taken from the sheet's JSON, run by the agent's shell.
+    const Json hooks = json::parse(*AgentHookSetup::configuration(PV_PULSEVORIX_EXECUTABLE, "Claude")).at("hooks");
+    const std::string command = hooks.at("StopFailure").at(0).at("hooks").at(0).at("command").get<std::string>();
+    const auto outcome = runCommandAsAgent("claude", command, R"({"hook_event_name": "StopFailure"})");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, "");
+
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_TRUE(messages[0]);
+    const auto signal = AgentWallSignal::fromUserInfo(&*messages[0]);
+    ASSERT_TRUE(signal);
+    EXPECT_EQ(signal->process(), outcome.agent);
+    EXPECT_EQ(signal->provider(), "Claude");
+    EXPECT_EQ(signal->event(), "StopFailure");
+    EXPECT_EQ(signal->workspace, "proj");
 }
 
 TEST_F(AgentHookEndToEnd, MappedNotificationIsSentWithoutReply) {

@@ -216,6 +216,10 @@ QWidget* LiveWorkloadsView::buildToolbar() {
                                    bar);
         row->addWidget(agentWall_);
         connect(agentWall_, &VorixButton::clicked, this, &LiveWorkloadsView::agentWallRequested);
+        hookSetup_ = toolbarButton(live_texts::hookSetupFace, {}, live_texts::hookSetupLabel, live_texts::hookSetupHelp,
+                                   bar);
+        row->addWidget(hookSetup_);
+        connect(hookSetup_, &VorixButton::clicked, this, &LiveWorkloadsView::hookSetupRequested);
     }
     help_ = toolbarButton({}, QStringLiteral("questionmark.circle"), live_texts::helpLabel, live_texts::helpHelp, bar);
     history_ = toolbarButton({}, QStringLiteral("clock.arrow.circlepath"), live_texts::stopHistoryLabel,

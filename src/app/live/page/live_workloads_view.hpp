@@ -69,8 +69,9 @@ public:
     // The work area shows the progress text (no snapshot yet), not the table.
     bool showingProgress() const;
     QLabel* progressLabel() const { return progressText_; }
-    // Present on the Agent sessions page only: opens the agent wall.
+    // Present on the Agent sessions page only: open the agent wall and the hook set-up sheet.
     VorixButton* agentWallButton() const { return agentWall_; }
+    VorixButton* hookSetupButton() const { return hookSetup_; }
     VorixButton* helpButton() const { return help_; }
     VorixButton* stopHistoryButton() const { return history_; }
     VorixButton* exportButton() const { return export_; }
@@ -82,6 +83,8 @@ public:
 signals:
     // The user asked for the agent wall; the application opens it or brings it forward.
     void agentWallRequested();
+    // The user asked for the agent hook set-up sheet; the application shows it over this page.
+    void hookSetupRequested();
     // The inspected process changed, or its readings did (a new pass): the inspector redraws.
     void inspectedChanged();
 
@@ -112,6 +115,7 @@ private:
     const LivePage page_;
     FittingRow* header_ = nullptr;
     VorixButton* agentWall_ = nullptr;
+    VorixButton* hookSetup_ = nullptr;
     VorixButton* help_ = nullptr;
     VorixButton* history_ = nullptr;
     VorixButton* export_ = nullptr;
