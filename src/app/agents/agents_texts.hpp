@@ -1,7 +1,8 @@
 #pragma once
 
-// The texts of the agent wall's link sheet. The cards' own texts and the sheet's explanation are composed in
-// the core, beside the rules that choose them.
+// The texts of the agent wall's link sheet and of the tray's status panel controls. The cards' own texts, the
+// sheet's explanation, the panel's counts and footer and the hook set-up sheet's texts are composed in the
+// core, beside the rules that choose them.
 
 #include <QString>
 
@@ -12,5 +13,13 @@ inline const QString sessionIDPlaceholder = QStringLiteral("Session ID");
 inline const QString removeLink = QStringLiteral("Remove link");
 inline const QString cancel = QStringLiteral("Cancel");
 inline const QString linkSession = QStringLiteral("Link session");
+
+// The status panel's buttons and controls menu.
+inline const QString openAgentSessions = QStringLiteral("Open Agent Sessions");
+inline const QString openApp = QStringLiteral("Open App");
+inline const QString moreControls = QStringLiteral("More PulseVorix controls");
+inline const QString pauseMonitoring = QStringLiteral("Pause monitoring");
+inline const QString resumeMonitoring = QStringLiteral("Resume monitoring");
+inline const QString performanceAlerts = QStringLiteral("Performance Alerts\u2026");
 
 } // namespace pv::agents_texts

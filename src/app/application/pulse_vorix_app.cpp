@@ -2,6 +2,9 @@
 
 
 #include "agents/agent_hook_setup_view.hpp"
+#include "agents/agent_menu_status.hpp"
+#include "agents/agent_status_glyph.hpp"
+#include "agents/agent_status_menu.hpp"
 #include "agents/agent_wall_window.hpp"
 #include "alerts/load_alert_settings_view.hpp"
 #include "application/quit_review.hpp"
@@ -14,7 +17,6 @@
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "investigations/fan_investigation_view.hpp"
 #include "lifecycle/app_updates.hpp"
-#include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "lifecycle/vorix_update_menu.hpp"
 #include "live/page/live_workloads_view.hpp"
@@ -52,10 +54,23 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
     alerts_ = std::make_unique<LoadAlertCenter>(std::move(alertServices));
     login_ = std::make_unique<VorixLaunchAtLogin>(options_.loginService.value_or(VorixLaunchAtLogin::Service::autostart()));
     tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); });
-    tray_->panel()->addOption(new VorixLaunchAtLoginToggle(*login_));
+    statusMenu_ = new AgentStatusMenu(*live_, *diagnosis_, *updates_, *login_, live_->defaults());
+    tray_->panel()->setContent(statusMenu_);
+    // Each control of the panel closes it and asks the application.
+    const auto fromPanel = [this](void (PulseVorixApp::*action)()) {
+        return [this, action] {
+            tray_->panel()->hide();
+            (this->*action)();
+        };
+    };
+    connect(statusMenu_, &AgentStatusMenu::agentWallRequested, this, fromPanel(&PulseVorixApp::openAgentWall));
+    connect(statusMenu_, &AgentStatusMenu::mainWindowRequested, this, fromPanel(&PulseVorixApp::openMainWindow));
+    connect(statusMenu_, &AgentStatusMenu::settingsRequested, this, fromPanel(&PulseVorixApp::openSettings));
+    connect(statusMenu_, &AgentStatusMenu::quitRequested, this, [this] {
+        tray_->panel()->hide();
+        requestQuit();
+    });
     if (const auto defaults = live_->defaults()) {
-        tray_->panel()->addOption(
-            new VorixCompletionNoticeToggle(lifecycle_texts::notifyWhenDiagnosisFinishes, *defaults));
         // A recording that ends while no window shows is announced by the desktop, when the user asked for it.
         if (!diagnosis_->hasCompletionNotice())
             diagnosis_->setCompletionNotice([defaults](const QString& title, const QString& body) {
@@ -72,6 +87,7 @@ PulseVorixApp::~PulseVorixApp() {
     delete settingsWindow_;
     delete agentWall_;
     delete mainWindow_;
+    agentStatus_.reset();
     tray_.reset();
 }
 
@@ -81,11 +97,22 @@ AgentWallWindow* PulseVorixApp::agentWall() const { return agentWall_; }
 
 void PulseVorixApp::launch() {
     openMainWindow();
-    tray_->show();
+    if (tray_->show(trayAvailable()) && !agentStatus_) {
+        // The icon counts the agent sessions; it is drawn again only when the counts change.
+        agentStatus_ = std::make_unique<AgentMenuStatus>(*live_);
+        connect(agentStatus_.get(), &AgentMenuStatus::changed, this, &PulseVorixApp::showAgentStatus);
+        showAgentStatus();
+    }
     // What the status label does when it first shows; it runs also where no tray can show it.
     reviewActiveWorkBeforeQuit();
     alerts_->attach(*live_, [this] { openMainWindow(); });
     startLive();
+}
+
+void PulseVorixApp::showAgentStatus() {
+    const AgentMenuSummary& summary = agentStatus_->summary();
+    const QImage glyph = AgentStatusGlyph::image(summary, qApp->devicePixelRatio());
+    tray_->setStatus(QIcon(QPixmap::fromImage(glyph)), QString::fromStdString(summary.accessibilityLabel()));
 }
 
 void PulseVorixApp::reportSurface(const QUuid& id, bool visible) {

@@ -30,6 +30,8 @@ class QSessionManager;
 
 namespace pv {
 
+class AgentMenuStatus;
+class AgentStatusMenu;
 class AgentWallWindow;
 class AppUpdates;
 class DiagnosisViewModel;
@@ -67,9 +69,9 @@ public:
                   QObject* parent = nullptr);
     ~PulseVorixApp() override;
 
-    // Shows the main window and the tray status, and runs the status label's start-up work (linking the
-    // diagnosis controller, the quit review, attaching the alert centre, starting the live model) whether or
-    // not a tray shows it.
+    // Shows the main window and, where a tray exists, the tray icon counting the agent sessions; runs the
+    // status label's start-up work (linking the diagnosis controller, the quit review, attaching the alert
+    // centre, starting the live model) whether or not a tray shows it.
     void launch();
 
     // Shows the single main window in front, building it when needed.
@@ -90,6 +92,10 @@ public:
     // The agent wall while it is open.
     AgentWallWindow* agentWall() const;
     TrayStatus* tray() const { return tray_.get(); }
+    // The panel under the tray icon.
+    AgentStatusMenu* statusMenu() const { return statusMenu_; }
+    // The count the tray icon shows, while a tray shows it.
+    AgentMenuStatus* agentStatus() const { return agentStatus_.get(); }
     AppUpdates& updates() { return *updates_; }
     LoadAlertCenter& alerts() { return *alerts_; }
     VorixLaunchAtLogin& launchAtLogin() { return *login_; }
@@ -103,6 +109,8 @@ public:
 private:
     void reportSurface(const QUuid& id, bool visible);
     std::string homeFolder() const;
+    // Puts the current count on the tray icon: the glyph and the sentence.
+    void showAgentStatus();
     // The detail page of a destination, or none where its area has no page yet.
     QWidget* pageFor(const QString& destination, DashboardPage page, QWidget* parent);
     void startLive();
@@ -130,6 +138,8 @@ private:
     std::unique_ptr<LoadAlertCenter> alerts_;
     std::unique_ptr<VorixLaunchAtLogin> login_;
     std::unique_ptr<TrayStatus> tray_;
+    AgentStatusMenu* statusMenu_ = nullptr;
+    std::unique_ptr<AgentMenuStatus> agentStatus_;
 };
 
 } // namespace pv

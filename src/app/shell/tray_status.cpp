@@ -2,15 +2,10 @@
 
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
-#include "theme/vorix_artwork.hpp"
-#include "theme/vorix_button.hpp"
 #include "theme/vorix_resources.hpp"
 
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -25,44 +20,24 @@ TrayPanel::TrayPanel(MonitoringSurface::VisibilityReport visibility, QWidget* pa
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
     pulseTheme(this);
     setAttribute(Qt::WA_StyledBackground);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(12);
-    auto* brand = new QHBoxLayout;
-    brand->setSpacing(9);
-    auto* mark = new VorixArtwork(true, 5, this);
-    mark->setFixedSize(24, 24);
-    auto* name = new QLabel(shell_texts::brandName, this);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(17);
-    font.setBold(true);
-    name->setFont(font);
-    brand->addWidget(mark);
-    brand->addWidget(name, 1);
-    column->addLayout(brand);
-    options_ = new QVBoxLayout;
-    options_->setSpacing(8);
-    column->addLayout(options_);
-    auto* open = new VorixButton(shell_texts::openMainWindowItem, true, this);
-    auto* quit = new VorixButton(shell_texts::quitButtonPrefix + shell_texts::productName, false, this);
-    column->addWidget(open);
-    column->addWidget(quit);
-    connect(open, &QAbstractButton::clicked, this, [this] {
-        hide();
-        emit openMainWindow();
-    });
-    connect(quit, &QAbstractButton::clicked, this, [this] {
-        hide();
-        emit quitRequested();
-    });
-    // Wide enough for the longest option on one line.
-    setFixedWidth(300);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    column_->setSizeConstraint(QLayout::SetFixedSize);
     new MonitoringSurface(this, std::move(visibility));
+}
+
+void TrayPanel::setContent(QWidget* content) {
+    delete content_;
+    content_ = content;
+    content->setParent(this);
+    column_->addWidget(content);
 }
 
 bool TrayPanel::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    // An option's note came or went: the popup follows its content's height and stays on the screen.
+    // The content's height changed (sessions came or went, a note appeared): the popup follows it and stays
+    // on the screen.
     if (event->type() == QEvent::LayoutRequest) {
         adjustSize();
         if (isVisible()) move(placed(pos()));
@@ -88,11 +63,6 @@ QPoint TrayPanel::placed(const QPoint& point) const {
             std::clamp(point.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height()))};
 }
 
-void TrayPanel::addOption(QWidget* option) {
-    option->setParent(this);
-    options_->addWidget(option);
-}
-
 void TrayPanel::popUpAt(const QPoint& point) {
     adjustSize();
     move(placed(point));
@@ -103,8 +73,8 @@ void TrayPanel::popUpAt(const QPoint& point) {
 
 TrayStatus::TrayStatus(MonitoringSurface::VisibilityReport visibility, QObject* parent) : QObject(parent) {
     panel_ = new TrayPanel(std::move(visibility));
-    connect(panel_, &TrayPanel::openMainWindow, this, &TrayStatus::openMainWindow);
-    connect(panel_, &TrayPanel::quitRequested, this, &TrayStatus::quitRequested);
+    tooltip_ = shell_texts::trayTooltip;
+    if (const auto& image = PulseArtwork::appIcon()) statusIcon_ = QIcon(QPixmap::fromImage(*image));
 }
 
 TrayStatus::~TrayStatus() {
@@ -115,13 +85,13 @@ TrayStatus::~TrayStatus() {
 
 bool TrayStatus::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-bool TrayStatus::show() {
-    if (!available()) return false;
+bool TrayStatus::show(bool trayExists) {
+    if (!trayExists) return false;
     if (icon_) return true;
-    const auto& image = PulseArtwork::appIcon();
-    icon_ = new QSystemTrayIcon(image ? QIcon(QPixmap::fromImage(*image)) : QIcon(), this);
-    icon_->setToolTip(shell_texts::trayTooltip);
+    icon_ = new QSystemTrayIcon(statusIcon_, this);
+    icon_->setToolTip(tooltip_);
     menu_ = new QMenu;
+    pulseTheme(menu_);
     connect(menu_->addAction(shell_texts::showStatusItem), &QAction::triggered, this,
             [this] { panel_->popUpAt(QCursor::pos()); });
     connect(menu_->addAction(shell_texts::openMainWindowItem), &QAction::triggered, this, &TrayStatus::openMainWindow);
@@ -133,6 +103,14 @@ bool TrayStatus::show() {
     });
     icon_->show();
     return true;
+}
+
+void TrayStatus::setStatus(const QIcon& icon, const QString& tooltip) {
+    statusIcon_ = icon;
+    tooltip_ = tooltip;
+    if (!icon_) return;
+    icon_->setIcon(icon);
+    icon_->setToolTip(tooltip);
 }
 
 } // namespace pv

@@ -1,14 +1,16 @@
 #pragma once
 
-// The program's status in the desktop's tray: an icon whose click opens a small panel, and a context menu
-// for hosts that only show menus. Both reach the main window and the quit. Without a tray host nothing is
-// shown; closing the last window then asks to quit (PulseVorixApp), and a second launch brings the main
-// window back.
+// The program's status in the desktop's tray: an icon (with its tooltip) whose click opens a small panel, and
+// a context menu for hosts that only show menus, which reaches the panel, the main window and the quit. What
+// the icon and the panel show is given by the application. Without a tray host nothing is shown; closing the
+// last window then asks to quit (PulseVorixApp), and a second launch brings the main window back.
 
 #include "shell/monitoring_surface.hpp"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 class QMenu;
@@ -17,29 +19,28 @@ class QSystemTrayIcon;
 
 namespace pv {
 
-// The panel under the tray icon: a frameless popup placed at the pointer, within the screen.
+// The panel under the tray icon: a frameless popup placed at the pointer, within the screen, that counts as
+// a visible monitoring surface while it shows. It holds one content widget and follows its size.
 class TrayPanel : public QWidget {
     Q_OBJECT
 public:
     TrayPanel(MonitoringSurface::VisibilityReport visibility, QWidget* parent = nullptr);
     // Shows the panel at `point`, kept inside the available screen area.
     void popUpAt(const QPoint& point);
-    // Adds an option (a toggle with its note) above the buttons, below the ones already added.
-    void addOption(QWidget* option);
+    // Takes `content` as the panel's one child, replacing the one before.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
     // Where the panel goes for `point`: there, moved as little as needed to lie inside the available area of
     // the screen under it.
     QPoint placed(const QPoint& point) const;
-
-signals:
-    void openMainWindow();
-    void quitRequested();
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QVBoxLayout* options_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QPointer<QWidget> content_;
 };
 
 class TrayStatus : public QObject {
@@ -50,15 +51,21 @@ public:
 
     // Whether the desktop has a tray to show the icon in.
     static bool available();
-    // Shows the icon when a tray exists; true when it shows.
-    bool show();
+    // Shows the icon when a tray exists (`trayExists`); true when it shows.
+    bool show(bool trayExists = available());
+    bool showing() const { return icon_ != nullptr; }
     TrayPanel* panel() const { return panel_; }
+    // What the icon shows and its tooltip says; the program's own icon and name until first set.
+    void setStatus(const QIcon& icon, const QString& tooltip);
+    QSystemTrayIcon* icon() const { return icon_; }
 
 signals:
     void openMainWindow();
     void quitRequested();
 
 private:
+    QIcon statusIcon_;
+    QString tooltip_;
     QSystemTrayIcon* icon_ = nullptr;
     QMenu* menu_ = nullptr;
     TrayPanel* panel_ = nullptr;

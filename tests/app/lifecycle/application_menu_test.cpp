@@ -1,5 +1,6 @@
 // The application's menu and tray panel as the application object builds them: the update items between
-// About and Settings, the keys of Settings and Quit, the quit through the review, and the panel's toggles.
+// About and Settings, the keys of Settings and Quit, the quit through the review, and the panel's toggles
+// and placement.
 
 #include "../live/live_model_services.hpp"
 #include "offscreen_application.hpp"
@@ -11,6 +12,8 @@
 #include "lifecycle/app_updates.hpp"
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "shell/main_window.hpp"
+#include "agents/agent_status_menu.hpp"
+#include "live_fixtures.hpp"
 #include "shell/tray_status.hpp"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QWidgetAction>
 
 namespace pv {
 namespace {
@@ -140,14 +144,18 @@ TEST_F(ApplicationMenu, TheStartupCheckNeverStartsTheUpdateDriver) {
         item(*app->mainWindow()->applicationMenu(), "Check for Updates\u2026")->isEnabled());
 }
 
-TEST_F(ApplicationMenu, TheTrayPanelCarriesTheLoginAndNoticeToggles) {
+TEST_F(ApplicationMenu, TheTrayPanelsControlsMenuCarriesTheLoginAndNoticeToggles) {
     auto app = make(false);
-    TrayPanel* panel = app->tray()->panel();
+    QMenu* menu = app->statusMenu()->controlsMenu();
     QCheckBox* login = nullptr;
     QCheckBox* notices = nullptr;
-    for (QCheckBox* box : panel->findChildren<QCheckBox*>()) {
-        if (box->text() == "Launch at Login") login = box;
-        if (box->text() == "Notify When Diagnosis Finishes") notices = box;
+    for (QAction* action : menu->actions()) {
+        auto* item = qobject_cast<QWidgetAction*>(action);
+        if (!item) continue;
+        for (QCheckBox* box : item->defaultWidget()->findChildren<QCheckBox*>()) {
+            if (box->text() == "Launch at Login") login = box;
+            if (box->text() == "Notify When Diagnosis Finishes") notices = box;
+        }
     }
     ASSERT_NE(login, nullptr);
     ASSERT_NE(notices, nullptr);
@@ -160,7 +168,7 @@ TEST_F(ApplicationMenu, TheTrayPanelCarriesTheLoginAndNoticeToggles) {
     EXPECT_EQ(notices->isChecked(), live->defaults()->boolean(VorixCompletionNotices::defaultsKey).value_or(false));
 }
 
-TEST_F(ApplicationMenu, TheTrayPanelStaysOnTheScreenWhenANoteAppearsAndShowsItsEdge) {
+TEST_F(ApplicationMenu, TheTrayPanelStaysOnTheScreenWhenSessionsArriveAndShowsItsEdge) {
     auto app = make(false);
     TrayPanel* panel = app->tray()->panel();
     const QRect area = panel->screen()->availableGeometry();
@@ -170,16 +178,14 @@ TEST_F(ApplicationMenu, TheTrayPanelStaysOnTheScreenWhenANoteAppearsAndShowsItsE
     EXPECT_TRUE(area.contains(panel->geometry())) << panel->geometry().y() << " " << panel->height();
     const int before = panel->height();
 
-    // A refused change brings the note under the toggle: the panel grows, and still fits.
-    loginFails = true;
-    QCheckBox* login = nullptr;
-    for (QCheckBox* box : panel->findChildren<QCheckBox*>())
-        if (box->text() == "Launch at Login") login = box;
-    ASSERT_NE(login, nullptr);
-    login->click();
+    // Agent sessions arrive while it shows: the list takes the place of the empty message, and still fits.
+    std::vector<test::Proc> agents;
+    for (int i = 0; i < 6; ++i)
+        agents.push_back(test::Proc{.pid = 3000 + i, .name = "claude", .executable = "/usr/local/bin/claude",
+                                    .memory = 100ULL << 20, .terminal = true});
+    live->publishSnapshot(test::snapshotAt(live->now(), agents));
+    ASSERT_TRUE(waitFor([&] { return panel->height() > before; }));
     processEvents();
-    processEvents();
-    EXPECT_GT(panel->height(), before);
     EXPECT_TRUE(area.contains(panel->geometry())) << panel->geometry().y() << " " << panel->height();
 
     // Its edge sets it off from whatever lies behind it; inside, the panel is black.

@@ -1,6 +1,7 @@
 #include "lifecycle/lifecycle_texts.hpp"
 #include "lifecycle/vorix_app_updates.hpp"
 #include "lifecycle/vorix_update_menu.hpp"
+#include "fake_update_framework.hpp"
 #include "offscreen_application.hpp"
 
 #include <QAction>
@@ -11,40 +12,14 @@
 namespace pv {
 namespace {
 
-const QString validKey = QString::fromLatin1(QByteArray(32, '\x5a').toBase64());
+const QString validKey = test::validUpdateKey;
 
 QVariantMap configured() {
-    return {{UpdateFramework::publicKeyEntry, validKey},
-            {UpdateFramework::feedEntry, QStringLiteral("https://updates.example.com/appcast.xml")},
-            {UpdateFramework::automaticInstallEntry, false},
-            {UpdateFramework::allowsAutomaticInstallEntry, false}};
+    return test::configuredUpdates();
 }
 
-struct FakeController : UpdateController {
-    int started = 0, userChecks = 0, backgroundChecks = 0;
-    bool canCheck = true, automatic = false;
-    std::function<void(bool)> observer;
-    void start() override { ++started; }
-    void checkForUpdates() override { ++userChecks; }
-    void checkInBackground() override { ++backgroundChecks; }
-    bool canCheckForUpdates() const override { return canCheck; }
-    void observeCanCheck(std::function<void(bool)> o) override { observer = std::move(o); }
-    bool automaticallyChecks() const override { return automatic; }
-    void setAutomaticallyChecks(bool value) override { automatic = value; }
-};
-
-struct FakeFramework : UpdateFramework {
-    QVariantMap config = configured();
-    FakeController* controller = nullptr;
-    UpdaterDelegate* delegate = nullptr;
-    QVariantMap configuration() const override { return config; }
-    std::unique_ptr<UpdateController> createController(UpdaterDelegate& d) override {
-        delegate = &d;
-        auto made = std::make_unique<FakeController>();
-        controller = made.get();
-        return made;
-    }
-};
+using FakeController = test::FakeUpdateController;
+using FakeFramework = test::FakeUpdateFramework;
 
 class UpdateDriver : public test::OffscreenApplicationTest {
 protected:
