@@ -5,7 +5,8 @@
 // the application menu open, the tray panel, the quit review, the stop review (shown, never confirmed), the
 // live pages' status bar with its popovers (footer-*, memory-and-thermals*, workload-help, stop-history*), the
 // terminal start-up sheet (terminal-startup*), the Settings window's tabs (settings-*), the agent wall with its
-// cards and link sheet (agent-*), the agent hook set-up sheet (agent-hook-sheet-*) and the audit pages over
+// cards and link sheet (agent-*), the agent hook set-up sheet (agent-hook-sheet-*), the tray panel over
+// scripted sessions with its menu and the tray glyphs (tray-panel-*, tray-glyphs), and the audit pages over
 // made-up trees (app-access-*, configuration-*). Run it under a virtual display (xvfb-run) so the windows are
 // real.
 
@@ -17,6 +18,7 @@
 #include "screen_capture.hpp"
 
 #include "application/pulse_vorix_app.hpp"
+#include "agents/agent_status_menu.hpp"
 #include "application/quit_review.hpp"
 #include "kit/tw_style.hpp"
 #include "live/inspector/process_inspector_view.hpp"
@@ -45,6 +47,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <unistd.h>
@@ -362,13 +365,18 @@ int main(int argc, char** argv) {
     pv::TrayPanel* panel = app.tray()->panel();
     panel->popUpAt(QPoint(1200, 40));
     ok &= save(panel, folder.filePath(QStringLiteral("tray-panel.png")));
-    // With both options refused: the login note (a build-tree program cannot register) and the notice note.
-    for (QCheckBox* option : panel->findChildren<QCheckBox*>()) option->click();
+    // Its controls menu with both toggles refused: the login note (a build-tree program cannot register) and
+    // the notice note.
+    QMenu* controls = app.statusMenu()->controlsMenu();
+    controls->popup(app.statusMenu()->controlsButton()->mapToGlobal(QPoint(0, 24)));
+    settle();
+    for (QCheckBox* option : controls->findChildren<QCheckBox*>()) option->click();
     for (int i = 0; i < 50; ++i) {
         settle();
         QThread::msleep(10);
     }
-    ok &= save(panel, folder.filePath(QStringLiteral("tray-panel-notes.png")));
+    ok &= save(controls, folder.filePath(QStringLiteral("tray-panel-menu-notes.png")));
+    controls->hide();
     panel->hide();
 
     QMessageBox* alert = pv::VorixQuitReview::makeAlert(QStringLiteral("PulseVorix"),
@@ -384,5 +392,6 @@ int main(int argc, char** argv) {
     ok &= agentWallScreens(folder);
     ok &= auditScreens(app.live(), folder);
     ok &= agentHookSheetScreens(folder);
+    ok &= agentStatusPanelScreens(folder, app);
     return ok ? 0 : 1;
 }

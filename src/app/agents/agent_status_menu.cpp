@@ -15,7 +15,9 @@
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 
+#include <QActionEvent>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -101,6 +103,25 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         painter.end();
         QLabel::paintEvent(event);
+    }
+};
+
+// The controls menu: the application's menu, with its rules drawn over in the divider colour (the base
+// style draws them in a darker shade of the surface, which on black is no rule at all).
+class ControlsMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QMenu::paintEvent(event);
+        QPainter painter(this);
+        for (QAction* action : actions()) {
+            if (!action->isSeparator() || !action->isVisible()) continue;
+            const QRect item = actionGeometry(action);
+            painter.fillRect(QRect(item.left() + 10, item.center().y(), item.width() - 20, 1),
+                             PulseTheme::divider.toQColor());
+        }
     }
 };
 
@@ -399,9 +420,14 @@ QWidget* AgentStatusMenu::buildActions(VorixLaunchAtLogin& login, const std::sha
     controls_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
     row->addWidget(controls_);
 
-    menu_ = new QMenu(controls_);
-    // A menu is a window of its own: it takes the dark theme explicitly, as sheets and popovers do.
+    menu_ = new ControlsMenu(controls_);
+    // A menu is a window of its own: it takes the dark theme explicitly, as sheets and popovers do; what is
+    // disabled (an update check that may not run, a toggle that cannot change here) reads dimmed.
     pulseTheme(menu_);
+    QPalette dimmed = menu_->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dimmed.setColor(QPalette::Disabled, role, PulseTheme::secondaryInk.opacity(0.45).toQColor());
+    menu_->setPalette(dimmed);
     pause_ = menu_->addAction(agents_texts::pauseMonitoring);
     connect(pause_, &QAction::triggered, this, [this] {
         if (model_) model_->setPaused(!model_->paused());
@@ -413,18 +439,8 @@ QWidget* AgentStatusMenu::buildActions(VorixLaunchAtLogin& login, const std::sha
     settings_ = menu_->addAction(agents_texts::performanceAlerts);
     connect(settings_, &QAction::triggered, this, &AgentStatusMenu::settingsRequested);
     menu_->addSeparator();
-    auto* loginItem = new QWidgetAction(menu_);
-    auto* loginToggle = new VorixLaunchAtLoginToggle(login);
-    loginToggle->setContentsMargins(12, 4, 12, 4);
-    loginItem->setDefaultWidget(loginToggle);
-    menu_->addAction(loginItem);
-    if (defaults) {
-        auto* noticeItem = new QWidgetAction(menu_);
-        auto* noticeToggle = new VorixCompletionNoticeToggle(lifecycle_texts::notifyWhenDiagnosisFinishes, *defaults);
-        noticeToggle->setContentsMargins(12, 4, 12, 4);
-        noticeItem->setDefaultWidget(noticeToggle);
-        menu_->addAction(noticeItem);
-    }
+    addToggle(new VorixLaunchAtLoginToggle(login));
+    if (defaults) addToggle(new VorixCompletionNoticeToggle(lifecycle_texts::notifyWhenDiagnosisFinishes, *defaults));
     menu_->addSeparator();
     quit_ = menu_->addAction(shell_texts::quitButtonPrefix + shell_texts::productName);
     connect(quit_, &QAction::triggered, this, &AgentStatusMenu::quitRequested);
@@ -432,6 +448,45 @@ QWidget* AgentStatusMenu::buildActions(VorixLaunchAtLogin& login, const std::sha
     // The update item's state may have changed since the last evaluation (the idle test reads live state).
     connect(menu_, &QMenu::aboutToShow, this, &AgentStatusMenu::showControls);
     return actions;
+}
+
+void AgentStatusMenu::addToggle(QWidget* toggle) {
+    auto* item = new QWidgetAction(menu_);
+    toggle->setContentsMargins(14, 4, 14, 4);
+    toggle->setFixedWidth(toggleWidth);
+    // Its switch, title and note in the menu's colours, whatever palette was in force when it was made.
+    QPalette colours = toggle->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::WindowText, PulseTheme::ink.toQColor());
+        colours.setColor(group, QPalette::PlaceholderText, PulseTheme::secondaryInk.toQColor());
+    }
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, PulseTheme::secondaryInk.opacity(0.45).toQColor());
+    for (QWidget* part : toggle->findChildren<QWidget*>()) part->setPalette(colours);
+    toggle->setPalette(colours);
+    fitToggle(toggle);
+    item->setDefaultWidget(toggle);
+    menu_->addAction(item);
+    toggle->installEventFilter(this);
+}
+
+bool AgentStatusMenu::fitToggle(QWidget* toggle) {
+    // The note under a toggle wraps: the toggle is as tall as its content at the menu's width.
+    const int height = toggle->layout()->totalHeightForWidth(toggleWidth);
+    if (toggle->height() == height && toggle->minimumHeight() == height) return false;
+    toggle->setFixedHeight(height);
+    return true;
+}
+
+bool AgentStatusMenu::eventFilter(QObject* watched, QEvent* event) {
+    // A toggle's note came or went: the menu measures its items again, so the note is not cut off.
+    if (event->type() == QEvent::LayoutRequest)
+        for (QAction* action : menu_->actions())
+            if (auto* item = qobject_cast<QWidgetAction*>(action); item && item->defaultWidget() == watched) {
+                if (!fitToggle(item->defaultWidget()) || !menu_->isVisible()) break;
+                QActionEvent changed(QEvent::ActionChanged, item);
+                QCoreApplication::sendEvent(menu_, &changed);
+            }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* AgentStatusMenu::buildFooter() {

@@ -103,6 +103,8 @@ public:
     static constexpr int sectionSpacing = 11;
     static constexpr int rowSpacing = 7;
     static constexpr int listPadding = 15;
+    // The toggles' width in the controls menu; their notes wrap inside it.
+    static constexpr int toggleWidth = 280;
 
     // `defaults` holds the completion-notice choice; without it that toggle is left out.
     AgentStatusMenu(LiveViewModel& model, DiagnosisViewModel& diagnosis, AppUpdates& updates,
@@ -147,6 +149,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Section {
@@ -165,6 +168,10 @@ private:
     QWidget* buildSessions();
     QWidget* buildActions(VorixLaunchAtLogin& login, const std::shared_ptr<UserDefaults>& defaults);
     QWidget* buildFooter();
+    // Puts a toggle with its note into the controls menu.
+    void addToggle(QWidget* toggle);
+    // Makes a toggle as tall as its content; true when its height changed.
+    static bool fitToggle(QWidget* toggle);
 
     QPointer<LiveViewModel> model_;
     QPointer<DiagnosisViewModel> diagnosis_;
