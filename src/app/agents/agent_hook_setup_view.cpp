@@ -102,7 +102,7 @@ AgentHookSetupView::AgentHookSetupView(std::string executable, QWidget* parent)
 
     copy_ = new VorixButton({}, false, this);
     column->addWidget(copy_, 0, Qt::AlignLeft);
-    connect(copy_, &VorixButton::clicked, this, [this] { DesktopWorkspace::copyText(configuration()); });
+    connect(copy_, &VorixButton::clicked, this, [this] { DesktopWorkspace::shared().copyText(configuration()); });
 
     codexBlock_ = new QWidget(this);
     auto* codex = new QVBoxLayout(codexBlock_);
@@ -115,7 +115,7 @@ AgentHookSetupView::AgentHookSetupView(std::string executable, QWidget* parent)
     copyResume_ = new VorixButton(qText(AgentHookSetup::copyResumeTitle), false, codexBlock_);
     codex->addWidget(copyResume_, 0, Qt::AlignLeft);
     connect(copyResume_, &VorixButton::clicked, this,
-            [] { DesktopWorkspace::copyText(qText(AgentHookSetup::resumeCommand)); });
+            [] { DesktopWorkspace::shared().copyText(qText(AgentHookSetup::resumeCommand)); });
     column->addWidget(codexBlock_);
 
     keepSettings_ = paragraph(qText(AgentHookSetup::keepSettingsNote), TextStyles::caption(), PulseTheme::secondaryInk,
