@@ -4,7 +4,7 @@
 // with their last hooks, published into a model whose clock is the system's, that finds every agent running
 // and is paused, so no real pass or presence check replaces them while they are drawn.
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QTemporaryDir>
 

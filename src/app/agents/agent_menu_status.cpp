@@ -1,6 +1,6 @@
 #include "agents/agent_menu_status.hpp"
 
-#include "live/live_view_model.hpp"
+#include "live/model/live_view_model.hpp"
 
 #include <QTimer>
 
