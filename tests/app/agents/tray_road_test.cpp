@@ -83,10 +83,14 @@ public:
         std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
         std::vector<char*> envp;
         for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        // Sanitizer settings reach the program, so a sanitizer build checks it too.
+        // Sanitizer settings reach the program, so a sanitizer build checks it too; but the X keyboard library
+        // the xcb platform loads reads its strings with strndup past their terminator, which the strict string
+        // check reports though strndup stops there.
         std::vector<std::string> kept;
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* value = std::getenv(name)) kept.push_back(std::string(name) + "=" + value);
+            if (const char* value = std::getenv(name))
+                kept.push_back(std::string(name) + "=" + value +
+                               (std::string_view(name) == "ASAN_OPTIONS" ? ":strict_string_checks=0" : ""));
         for (const auto& e : kept) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         char* argv[] = {const_cast<char*>(PV_PULSEVORIX_EXECUTABLE), nullptr};
