@@ -2,10 +2,16 @@
 // answered with the lines of an earlier question.
 
 #include "live/table/wrapped_lines.hpp"
+#include "widgets/text_line.hpp"
 
 #include "offscreen_application.hpp"
 
 #include <QFontDatabase>
+#include <QLabel>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace pv {
 namespace {
@@ -44,6 +50,39 @@ TEST_F(WrappedLinesTest, EachFontWidthAndLimitGetsItsOwnLines) {
     EXPECT_GT(WrappedLines::wrap(small, text, 60, 0).size(), 2);
     EXPECT_GT(WrappedLines::wrap(large, text, 60, 0).size(), WrappedLines::wrap(small, text, 60, 0).size());
     EXPECT_NE(WrappedLines::wrap(bold, text, 60, 0), WrappedLines::wrap(small, text, 60, 0));
+}
+
+// A text line remembers the height it needs at a width; every change of what it shows, however made, is
+// measured afresh: its answer always equals a plain wrapped label's.
+TEST_F(WrappedLinesTest, TextLineHeightsFollowEveryChange) {
+    const QString longText = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
+    TextLine line(std::nullopt, tw::TWColor{});
+    QLabel plain;
+    plain.setWordWrap(true);
+    plain.setTextFormat(Qt::PlainText);
+    QFont larger = line.font();
+    larger.setPixelSize(24);
+    const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes{
+        {"display", [&](QLabel& l) { l.setText(longText); }},
+        {"shorter through setText", [](QLabel& l) { l.setText(QStringLiteral("alpha")); }},
+        {"longer again", [&](QLabel& l) { l.setText(longText + longText); }},
+        {"font", [&](QLabel& l) { l.setFont(larger); }},
+        {"margin", [](QLabel& l) { l.setMargin(9); }},
+        {"indent", [](QLabel& l) { l.setIndent(30); }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(4, 12, 4, 12); }},
+        {"no wrapping", [](QLabel& l) { l.setWordWrap(false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change(line);
+        change(plain);
+        // Twice at each width, so the second answer comes from what the line remembered.
+        for (const int width : {60, 240, 60, 240, 900})
+            EXPECT_EQ(line.heightForWidth(width), plain.heightForWidth(width)) << what << " at " << width;
+    }
+    // The changes really change the answer, so a line that kept an old height would fail above.
+    QLabel narrow(longText);
+    narrow.setWordWrap(true);
+    EXPECT_GT(narrow.heightForWidth(60), narrow.heightForWidth(900));
 }
 
 } // namespace
