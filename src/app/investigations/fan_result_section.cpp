@@ -167,24 +167,33 @@ FanResultSection::Shown FanResultSection::add(ReportColumn& column, int firstSpa
     }
     addCard(nextCard);
 
-    // How much was measured, and what the evidence cannot show; closed when drawn.
+    // How much was measured, and what the evidence cannot show; closed when drawn, and filled when it first
+    // opens, so a new result lays out only what shows.
     QBoxLayout* limits = nullptr;
     QWidget* limitsBody = report_look::column(limits, 12);
     limitsBody->setContentsMargins(0, 12, 0, 0);
-    const QFont callout = TextStyles::callout();
-    line(limits, report.rootCauseAnalysis().coverage, callout, PulseTheme::secondaryInk);
-    limits->addWidget(fan_look::evidenceRow(
-        FanPageTexts::cpuCoverage, FanPageTexts::sampleShare(investigation.cpuSampleCount, investigation.sampleCount),
-        callout));
-    limits->addWidget(fan_look::evidenceRow(
-        FanPageTexts::thermalCoverage,
-        FanPageTexts::sampleShare(investigation.thermalSampleCount, investigation.sampleCount), callout));
-    limits->addWidget(
-        fan_look::evidenceRow(FanPageTexts::allowanceConstraints, FanPageTexts::allowance(investigation), callout));
-    line(limits, FanPageTexts::thresholdNote, callout, PulseTheme::secondaryInk);
-    line(limits, investigation.limitations, callout, PulseTheme::secondaryInk);
     shown.limits = new DisclosureGroup(q(FanPageTexts::limitsTitle), limitsBody);
     shown.limits->toggle()->setFont(body);
+    const auto fillLimits = [limits, coverage = report.rootCauseAnalysis().coverage, investigation] {
+        const QFont callout = TextStyles::callout();
+        line(limits, coverage, callout, PulseTheme::secondaryInk);
+        limits->addWidget(fan_look::evidenceRow(
+            FanPageTexts::cpuCoverage,
+            FanPageTexts::sampleShare(investigation.cpuSampleCount, investigation.sampleCount), callout));
+        limits->addWidget(fan_look::evidenceRow(
+            FanPageTexts::thermalCoverage,
+            FanPageTexts::sampleShare(investigation.thermalSampleCount, investigation.sampleCount), callout));
+        limits->addWidget(fan_look::evidenceRow(FanPageTexts::allowanceConstraints,
+                                                FanPageTexts::allowance(investigation), callout));
+        line(limits, FanPageTexts::thresholdNote, callout, PulseTheme::secondaryInk);
+        line(limits, investigation.limitations, callout, PulseTheme::secondaryInk);
+    };
+    QObject::connect(shown.limits->toggle(), &QToolButton::toggled, limitsBody,
+                     [fillLimits, filled = false](bool open) mutable {
+                         if (!open || filled) return;
+                         filled = true;
+                         fillLimits();
+                     });
     add(shown.limits);
 
     shown.newCheck = fan_look::button(FanPageTexts::newCheck, FanPageTexts::newCheckLabel, false);

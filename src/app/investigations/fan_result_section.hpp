@@ -2,9 +2,9 @@
 
 // The result of the Fans & heat page for the open report: the fan investigation of its capture as a
 // headline with its confidence, the NOW, WHY and NEXT cards (with the comparison with the report before,
-// when the controller holds one), a closed group of measurement coverage and limits, and the button that
-// closes the report. It decides nothing itself: the analysis and both comparisons are run afresh from the
-// captures each time it is drawn.
+// when the controller holds one), a closed group of measurement coverage and limits (filled when it first
+// opens), and the button that closes the report. It decides nothing itself: the analysis and both
+// comparisons are run afresh from the captures each time it is drawn.
 
 #ifndef Q_MOC_RUN
 #include "diagnosis/diagnostic_comparison.hpp"

@@ -19,6 +19,7 @@
 #include "widgets/shown_texts.hpp"
 #include "widgets/text_line.hpp"
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <QToolButton>
@@ -313,12 +314,22 @@ TEST_F(FanInvestigationViewTest, ResultShowsTheInvestigationOfTheOpenReport) {
     EXPECT_EQ(view->result().recordAnother->text(), "record another 15 sec check");
     // Reviewed, not compared: no comparison block.
     EXPECT_EQ(view->result().comparisonBlock, nullptr);
-    // The limits start closed and hold the coverage rows.
+    // The limits start closed and empty, and hold the coverage rows once opened.
     ASSERT_FALSE(view->result().limits->isExpanded());
+    EXPECT_TRUE(view->result().limits->body()->findChildren<QLabel*>().isEmpty());
     view->result().limits->setExpanded(true);
-    const QStringList limits = shownTexts(view->result().limits->body());
-    EXPECT_TRUE(limits.contains("21/21 samples"));
+    QStringList limits;
+    ASSERT_TRUE(waitFor([&] {
+        limits = shownTexts(view->result().limits->body());
+        return limits.contains("21/21 samples");
+    }));
     EXPECT_TRUE(limits.contains("Unavailable"));
+    // Closing and opening again fills nothing twice.
+    const qsizetype filled = view->result().limits->body()->findChildren<QLabel*>().size();
+    view->result().limits->setExpanded(false);
+    view->result().limits->setExpanded(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->result().limits->body()->findChildren<QLabel*>().size(), filled);
 
     const struct {
         double seconds;
