@@ -4,59 +4,16 @@
 // tree twice as large shows that the budgets bound both: it stops at them, limited.
 
 #include "audits/app_access_audit.hpp"
+#include "heap_peak.hpp"
 #include "temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
 #include <memory>
-#include <new>
 #include <string>
-
-namespace {
-
-std::atomic<std::size_t> heapNow{0};
-std::atomic<std::size_t> heapPeak{0};
-
-void* counted(void* p) {
-    if (p == nullptr) throw std::bad_alloc();
-    const std::size_t now = heapNow.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void uncounted(void* p) {
-    if (p == nullptr) return;
-    heapNow.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    return counted(std::malloc(n));
-}
-void* operator new[](std::size_t n) {
-    return counted(std::malloc(n));
-}
-void operator delete(void* p) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p) noexcept {
-    uncounted(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    uncounted(p);
-}
 
 namespace {
 
@@ -110,11 +67,10 @@ void Scan(benchmark::State& state) {
     std::size_t peak = 0;
     pv::AppAccessAudit audit;
     for (auto _ : state) {
-        heapPeak = heapNow.load();
-        const std::size_t base = heapNow.load();
+        const std::size_t base = pv::bench::HeapPeak::restart();
         audit = reader.scan(tree.home.string(), {}, false);
         benchmark::DoNotOptimize(audit);
-        peak = std::max(peak, heapPeak.load() - base);
+        peak = std::max(peak, pv::bench::HeapPeak::since(base));
     }
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["launch_files_read"] = audit.checkedStartupFiles;

@@ -5,60 +5,16 @@
 // frames open while it emits a stack per line.
 
 #include "exchange/profile_importer.hpp"
+#include "heap_peak.hpp"
 #include "temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <malloc.h>
-#include <new>
 #include <string>
-
-namespace {
-
-std::atomic<std::size_t> heapNow{0};
-std::atomic<std::size_t> heapPeak{0};
-
-void* counted(void* p) {
-    if (p == nullptr) throw std::bad_alloc();
-    const std::size_t now = heapNow.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void uncounted(void* p) {
-    if (p == nullptr) return;
-    heapNow.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    return counted(std::malloc(n));
-}
-void* operator new[](std::size_t n) {
-    return counted(std::malloc(n));
-}
-void operator delete(void* p) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p) noexcept {
-    uncounted(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    uncounted(p);
-}
 
 namespace {
 
@@ -149,15 +105,14 @@ void importFile(benchmark::State& state, const std::string& bytes, bool refused 
     const std::filesystem::path file = folder.write("profile", bytes);
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t before = heapNow.load();
-        heapPeak.store(before);
+        const std::size_t before = pv::bench::HeapPeak::restart();
         try {
             benchmark::DoNotOptimize(pv::ProfileImporter::read(file));
             if (refused) state.SkipWithError("the file was read");
         } catch (const pv::ProfileImportError& e) {
             if (!refused) state.SkipWithError(e.what());
         }
-        peak = std::max(peak, heapPeak.load() - before);
+        peak = std::max(peak, pv::bench::HeapPeak::since(before));
     }
     state.counters["peak_heap_MiB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["file_MiB"] = static_cast<double>(bytes.size()) / (1 << 20);

@@ -120,12 +120,3 @@ BENCHMARK_CAPTURE(wallParts, render, 3)->Arg(200)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(wallUpdate, same, false)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

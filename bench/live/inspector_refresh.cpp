@@ -139,12 +139,3 @@ BENCHMARK_CAPTURE(changed, drawn, Until::drawn)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(changed, wholePane, Until::wholePane)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
