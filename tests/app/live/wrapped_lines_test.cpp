@@ -1,5 +1,5 @@
-// Remembered line breaks: a text asked again in another font, width or line limit is broken afresh, never
-// answered with the lines of an earlier question.
+// Remembered measurements: a text asked again in another font, width or line limit is broken afresh, and a
+// text line asked its height again after any change is measured afresh; neither answers with an earlier one.
 
 #include "live/table/wrapped_lines.hpp"
 #include "widgets/text_line.hpp"
