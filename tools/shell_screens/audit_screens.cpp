@@ -11,7 +11,9 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -49,7 +51,7 @@ QString entry(const QString& key, const QString& value) {
 
 } // namespace
 
-bool auditScreens(pv::LiveViewModel& live, const QDir& folder) {
+bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector<std::pair<QString, QSize>>& pageSizes) {
     bool ok = true;
     QTemporaryDir tree;
     const QString home = tree.filePath("home");
@@ -59,9 +61,26 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder) {
             plist(entry("CFBundleName", name) + (id.isEmpty() ? QString() : entry("CFBundleIdentifier", id)) + extra));
     };
     app("Meeting Room", "Meeting Room", "com.example.meetingroom",
-        entry("NSCameraUsageDescription", "Video calls.") + entry("NSMicrophoneUsageDescription", "Calls.") +
+        entry("CFBundleIconFile", "Room.png") + entry("NSCameraUsageDescription", "Video calls.") +
+            entry("NSMicrophoneUsageDescription", "Calls.") +
             entry("NSLocationWhenInUseUsageDescription", "Rooms nearby.") + entry("NSContactsUsageDescription", "Invite."));
     app("Clipboard Keeper", "Clipboard Keeper", "com.example.clipkeeper", entry("NSAppleEventsUsageDescription", "Paste."));
+    // Meeting Room declares an icon of its own; the others declare none and show the "app" symbol.
+    {
+        QImage icon(128, 128, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x3a, 0x7b, 0xd5));
+        painter.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(28, 44, 52, 40), 8, 8);
+        painter.drawPolygon(QPolygonF({QPointF(84, 64), QPointF(104, 48), QPointF(104, 80)}));
+        painter.end();
+        QDir().mkpath(root + "/Applications/Meeting Room.app/Contents/Resources");
+        icon.save(root + "/Applications/Meeting Room.app/Contents/Resources/Room.png");
+    }
     app("Notes 2", "Notes 2", "", {});
     app("Notes 10", "Notes 10", "com.example.notes10", entry("NSPhotoLibraryUsageDescription", "Images."));
     put(home + "/Library/LaunchAgents/com.example.clipkeeper.helper.plist",
@@ -106,6 +125,11 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder) {
         c.setSelectedPath(keeper->path);
     }
     ok &= save(&page, folder.filePath(QStringLiteral("app-access-apps.png")));
+    for (const auto& [name, size] : pageSizes) {
+        page.resize(size);
+        ok &= save(&page, folder.filePath(QStringLiteral("app-access-apps-%1.png").arg(name)));
+    }
+    page.resize(1180, 760);
     if (keeper != nullptr) {
         if (auto candidate = pv::PermissionResetCandidate::make(*keeper, "Accessibility")) {
             c.reviewPermission(*candidate);
@@ -144,5 +168,9 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder) {
     ok &= waitUntil([&] { return configuration.controller().scan().has_value(); });
     configuration.list()->setCurrentRow(2);
     ok &= save(&configuration, folder.filePath(QStringLiteral("configuration-selected.png")));
+    for (const auto& [name, size] : pageSizes) {
+        configuration.resize(size);
+        ok &= save(&configuration, folder.filePath(QStringLiteral("configuration-selected-%1.png").arg(name)));
+    }
     return ok;
 }

@@ -164,6 +164,19 @@ int main(int argc, char** argv) {
             window->content()->dashboard()->setDestination(entry.title);
             ok &= save(window, folder.filePath(fileName(entry.title) + ".png"));
         }
+    // The audit pages as the window shows them filling a 1600x1000 screen and a 1366x768 one that keeps 32 px
+    // for a panel, on this home; the made-up trees are drawn later at the page sizes found here.
+    std::vector<std::pair<QString, QSize>> auditSizes;
+    for (const auto& [screen, size] : {std::pair{QStringLiteral("1600x1000"), QSize(1600, 1000)},
+                                       std::pair{QStringLiteral("1366x768"), QSize(1366, 736)}}) {
+        window->resize(size);
+        for (const QString& destination : {QStringLiteral("App access"), QStringLiteral("Configuration")}) {
+            window->content()->dashboard()->setDestination(destination);
+            ok &= save(window, folder.filePath(fileName(destination) + "-" + screen + ".png"));
+        }
+        auditSizes.emplace_back(screen, window->content()->dashboard()->page()->size());
+    }
+    window->resize(pv::MainWindow::defaultWidth, pv::MainWindow::defaultHeight);
     // The processes page grouped by kind, and a search that matches nothing.
     window->content()->dashboard()->setDestination(QStringLiteral("Processes"));
     app.live().setGrouping(pv::ProcessGrouping::kind);
@@ -236,7 +249,10 @@ int main(int argc, char** argv) {
     // The inspector on each page kind: a process with the most listening ports (the machine's own when none
     // listens), a process with children, and this program itself on Ports (its stop is refused).
     {
+        // Paused, so the scripted pass below stays the one shown while its shots settle; a pass published
+        // meanwhile would also free the snapshot the processes are taken from, hence the copies.
         pv::LiveViewModel& live = app.live();
+        live.setPaused(true);
         live.setInspectPorts(true);
         live.publishSnapshot(sampler->sample(false));
         const auto& processes = live.state().snapshot->processes();
@@ -281,7 +297,7 @@ int main(int argc, char** argv) {
         live.publishSnapshot(pv::LiveSnapshot(now, std::move(scripted), pv::SystemSample{},
                                               pv::MemoryPressureLevel::normal, std::nullopt, 0, now, 0.04,
                                               std::nullopt));
-        const auto& fixture = live.state().snapshot->processes();
+        const std::vector<pv::LiveProcess> fixture = live.state().snapshot->processes();
         ok &= inspectorShot(live, pv::LivePage::ports, fixture[1], false, folder.filePath(QStringLiteral("inspector-ports-listening.png")));
         ok &= inspectorShot(live, pv::LivePage::agents, fixture[0], true, folder.filePath(QStringLiteral("inspector-agents-session.png")));
     }
@@ -390,7 +406,7 @@ int main(int argc, char** argv) {
     ok &= investigationScreens(folder);
     ok &= settingsScreens(app.live(), folder);
     ok &= agentWallScreens(folder);
-    ok &= auditScreens(app.live(), folder);
+    ok &= auditScreens(app.live(), folder, auditSizes);
     ok &= agentHookSheetScreens(folder);
     ok &= agentStatusPanelScreens(folder, app);
     return ok ? 0 : 1;

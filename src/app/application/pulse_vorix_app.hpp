@@ -57,7 +57,7 @@ public:
         // running program's when empty (tests point it at a private bus).
         std::function<LoadAlertCenter::Services(std::shared_ptr<UserDefaults>)> alertServices;
         // The home folder the audit pages read; the user's when empty (tests give a temporary one).
-        std::string home;
+        std::string home = {};
         // Where the App access scan finds "/Library" and "/Applications" (tests give a fixture tree).
         std::string auditRoot = "/";
     };

@@ -5,6 +5,7 @@
 #include "theme/text_styles.hpp"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,11 +13,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace pv::audits_look {
 
 namespace {
 
 constexpr int symbolPixels = 14;
+constexpr int headerPixels = 10;
+constexpr int chevronPixels = 8;
+constexpr int chevronGap = 4;
 
 void setTextColor(QWidget* widget, const tw::TWColor& color) {
     QPalette palette = widget->palette();
@@ -164,6 +170,47 @@ QVBoxLayout* ruledBand(QWidget* band, int inset, int spacing) {
     outer->addLayout(inner);
     outer->addWidget(divider(band));
     return inner;
+}
+
+SortHeader::SortHeader(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setText(title);
+    setFont(TextStyles::monospaced(headerPixels, QFont::DemiBold));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(minimumHeight);
+}
+
+void SortHeader::setSortState(bool active, bool ascending) {
+    if (active == active_ && ascending == ascending_) return;
+    active_ = active;
+    ascending_ = ascending;
+    update();
+}
+
+QString SortHeader::chevron() const {
+    return ascending_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+}
+
+QSize SortHeader::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + chevronGap + chevronPixels, minimumHeight};
+}
+
+void SortHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = (active_ ? PulseTheme::mintInk : PulseTheme::secondaryInk).toQColor();
+    const QFontMetricsF metrics(font());
+    const double titleWidth = metrics.horizontalAdvance(text());
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const double x = rightToLeft ? width() - titleWidth : 0;
+    painter.setFont(font());
+    painter.setPen(color);
+    painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (!active_) return;
+    const double chevronX = rightToLeft ? x - chevronGap - chevronPixels : x + titleWidth + chevronGap;
+    tw::TWSymbols::paint(painter, QRectF(chevronX, (height() - chevronPixels) / 2.0, chevronPixels, chevronPixels),
+                         chevron(), color);
 }
 
 } // namespace pv::audits_look

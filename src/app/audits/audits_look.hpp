@@ -1,11 +1,13 @@
 #pragma once
 
 // The pieces of look the App access and Configuration pages share: labels in a text style and colour, the
-// outlined search field, a 1-px divider, the centred empty state over a list, and a band between two rules.
+// outlined search field, a 1-px divider, the centred empty state over a list, a band between two rules, and a
+// sortable column header.
 
 #include "kit/tw_color.hpp"
 #include "theme/vorix_button.hpp"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -70,5 +72,28 @@ private:
 // A band with a 1-px rule along its top and bottom edges and `inset` px of space inside them; its content
 // goes into the returned column.
 QVBoxLayout* ruledBand(QWidget* band, int inset, int spacing);
+
+// A column header that sorts: its title at the leading edge in small semibold monospaced type and, while the
+// column sorts, a chevron just after it pointing the way of the order; mint while it sorts, secondary ink
+// otherwise. The whole rectangle takes clicks.
+class SortHeader : public QAbstractButton {
+public:
+    static constexpr int minimumHeight = 28;
+
+    SortHeader(const QString& title, QWidget* parent);
+    void setSortState(bool active, bool ascending);
+    bool active() const { return active_; }
+    // The chevron's symbol name while the column sorts.
+    QString chevron() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool active_ = false;
+    bool ascending_ = true;
+};
 
 } // namespace pv::audits_look

@@ -13,11 +13,12 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/tinted_display.hpp"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QToolButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace pv {
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int toolWidth = 110;
 constexpr int statusWidth = 180;
+constexpr int rowInset = 4;
+constexpr int columnGap = 12;
 
 struct Column {
     Key key;
@@ -54,7 +57,7 @@ ConfigurationView::ConfigurationView(ConfigurationController* controller, Reveal
     update();
 }
 
-QToolButton* ConfigurationView::sortButton(Key key) const {
+look::SortHeader* ConfigurationView::sortButton(Key key) const {
     return sortButtons_[static_cast<int>(key)];
 }
 
@@ -108,31 +111,23 @@ void ConfigurationView::build() {
     auto* tableColumn = new QVBoxLayout(table);
     tableColumn->setContentsMargins(0, 0, 0, 0);
     tableColumn->setSpacing(0);
-    auto* headers = new QHBoxLayout;
-    headers->setContentsMargins(4, 0, 4, 8);
-    headers->setSpacing(12);
+    headers_ = new QHBoxLayout;
+    headers_->setContentsMargins(rowInset, 0, rowInset, 8);
+    headers_->setSpacing(columnGap);
     for (const auto& column : columns) {
-        auto* button = new QToolButton(table);
-        button->setText(*column.title);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setLayoutDirection(Qt::RightToLeft); // the chevron after the title
-        button->setAutoRaise(true);
-        button->setMinimumHeight(28);
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-        QFont font = TextStyles::monospaced(10, QFont::DemiBold);
-        button->setFont(font);
+        auto* button = new look::SortHeader(*column.title, table);
         button->setAccessibleName(texts::sortBy + column.title->toLower());
-        connect(button, &QToolButton::clicked, controller_, [this, key = column.key] { controller_->sortBy(key); });
+        connect(button, &QAbstractButton::clicked, controller_, [this, key = column.key] { controller_->sortBy(key); });
         if (column.width > 0) {
             button->setFixedWidth(column.width);
-            headers->addWidget(button);
+            headers_->addWidget(button);
         } else {
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            headers->addWidget(button, 1);
+            headers_->addWidget(button, 1);
         }
         sortButtons_[static_cast<int>(column.key)] = button;
     }
-    tableColumn->addLayout(headers);
+    tableColumn->addLayout(headers_);
     tableColumn->addWidget(look::divider(table));
     auto* stack = new QGridLayout;
     list_ = new QListWidget(table);
@@ -148,6 +143,9 @@ void ConfigurationView::build() {
                                       ? std::optional<std::string>(shownPaths_[static_cast<std::size_t>(row)])
                                       : std::nullopt);
     });
+    // The headers end where the rows end: a scroll bar takes its width from the rows, so it is kept from the
+    // headers too while it shows.
+    list_->verticalScrollBar()->installEventFilter(this);
     stack->addWidget(list_, 0, 0);
     overlay_ = new look::EmptyState(table);
     stack->addWidget(overlay_, 0, 0);
@@ -201,8 +199,8 @@ void ConfigurationView::fillRows() {
             auto* item = new QListWidgetItem(list_);
             auto* row = new QWidget(list_);
             auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(4, 6, 4, 6);
-            line->setSpacing(12);
+            line->setContentsMargins(rowInset, 6, rowInset, 6);
+            line->setSpacing(columnGap);
             auto* names = new QVBoxLayout;
             names->setSpacing(3);
             names->addWidget(look::label(QString::fromStdString(file->name()), TextStyles::body(QFont::Medium),
@@ -260,17 +258,9 @@ void ConfigurationView::update() {
     refresh_->updateGeometry();
 
     for (const auto& column : columns) {
-        QToolButton* button = sortButton(column.key);
+        look::SortHeader* button = sortButton(column.key);
         const bool sorted = controller_->sortKey() == column.key;
-        const tw::TWColor color = sorted ? PulseTheme::mintInk : PulseTheme::secondaryInk;
-        QPalette p = button->palette();
-        p.setColor(QPalette::ButtonText, color.toQColor());
-        button->setPalette(p);
-        button->setIcon(sorted ? tw::TWSymbols::icon(controller_->ascending() ? QStringLiteral("chevron.up")
-                                                                                : QStringLiteral("chevron.down"),
-                                                     color.toQColor())
-                               : QIcon());
-        button->setIconSize(QSize(9, 9));
+        button->setSortState(sorted, controller_->ascending());
         button->setAccessibleDescription(sorted ? (controller_->ascending() ? texts::ascending : texts::descending)
                                                 : texts::notSorted);
     }
@@ -304,6 +294,14 @@ void ConfigurationView::update() {
                                                                       date_text::Style::medium,
                                                                       date_text::currentTimeLocale())));
     }
+}
+
+bool ConfigurationView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const int bar = event->type() == QEvent::Show ? list_->verticalScrollBar()->width() : 0;
+        headers_->setContentsMargins(rowInset, 0, rowInset + bar, 8);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConfigurationView::showEvent(QShowEvent* event) {

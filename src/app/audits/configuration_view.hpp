@@ -10,9 +10,9 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
-class QToolButton;
 
 namespace pv {
 
@@ -20,6 +20,7 @@ class VorixButton;
 namespace audits_look {
 class EmptyState;
 class SearchField;
+class SortHeader;
 } // namespace audits_look
 
 class ConfigurationView : public QWidget {
@@ -35,7 +36,7 @@ public:
 
     VorixButton* refreshButton() const { return refresh_; }
     audits_look::SearchField* searchField() const { return search_; }
-    QToolButton* sortButton(ConfigurationRows::SortKey key) const;
+    audits_look::SortHeader* sortButton(ConfigurationRows::SortKey key) const;
     QListWidget* list() const { return list_; }
     audits_look::EmptyState* overlay() const { return overlay_; }
     QWidget* detail() const { return detail_; }
@@ -50,6 +51,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -60,7 +62,8 @@ private:
     Reveal revealFile_;
     VorixButton* refresh_ = nullptr;
     audits_look::SearchField* search_ = nullptr;
-    QToolButton* sortButtons_[3] = {};
+    audits_look::SortHeader* sortButtons_[3] = {};
+    QHBoxLayout* headers_ = nullptr;
     QListWidget* list_ = nullptr;
     audits_look::EmptyState* overlay_ = nullptr;
     QWidget* detail_ = nullptr;

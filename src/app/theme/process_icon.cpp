@@ -1,14 +1,15 @@
 #include "theme/process_icon.hpp"
 
 #include "kit/tw_symbols.hpp"
+#include "knowledge/bundle_icon.hpp"
 #include "live/process_row_texts.hpp"
 #include "process/process_understanding.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_resources.hpp"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFileIconProvider>
-#include <QFileInfo>
+#include <QImageReader>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,16 +82,27 @@ QFont monogramFont() {
 
 } // namespace
 
-std::optional<QImage> ProcessIconCache::renderFromDesktop(const QString& bundlePath) {
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(bundlePath));
-    if (icon.isNull()) return std::nullopt;
+std::optional<QImage> ProcessIconCache::renderFromBundle(const QString& bundlePath) {
+    const auto bytes = BundleIcon::read(bundlePath.toStdString());
+    if (!bytes) return std::nullopt;
+    QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Decoded straight at the size it is drawn at, however large the file's picture is.
+    if (QSize size = reader.size(); size.isValid()) {
+        size.scale(renderPixels, renderPixels, Qt::KeepAspectRatio);
+        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+    }
+    const QImage picture = reader.read();
+    if (picture.isNull()) return std::nullopt;
     QImage image(renderPixels, renderPixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return std::nullopt;
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         if (!painter.isActive()) return std::nullopt;
-        icon.paint(&painter, QRect(0, 0, renderPixels, renderPixels));
+        drawFitted(painter, QRectF(0, 0, renderPixels, renderPixels), picture);
     }
     return image;
 }

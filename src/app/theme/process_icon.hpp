@@ -34,10 +34,11 @@ public:
     // Renders the icon of the bundle at a path into a renderPixels square, or nothing.
     using Renderer = std::function<std::optional<QImage>(const QString& bundlePath)>;
 
-    // The icon the desktop's icon provider gives for the file, drawn into a 64 x 64 bitmap.
-    static std::optional<QImage> renderFromDesktop(const QString& bundlePath);
+    // The icon the bundle declares for itself, fitted into a 64 x 64 bitmap; nothing when it declares none
+    // or its file is not an image this machine can read.
+    static std::optional<QImage> renderFromBundle(const QString& bundlePath);
 
-    explicit ProcessIconCache(Renderer renderer = &renderFromDesktop);
+    explicit ProcessIconCache(Renderer renderer = &renderFromBundle);
 
     // The process-wide cache of the live pages.
     static ProcessIconCache& images();

@@ -5,8 +5,11 @@
 
 #include "live_fixtures.hpp"
 #include "offscreen_application.hpp"
+#include "temp_folder.hpp"
 #include "theme/pulse_theme.hpp"
 
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 
 #include <map>
@@ -107,6 +110,38 @@ TEST_F(ProcessIcons, OwnProcessBundleAndMonogramPaintDifferently) {
     EXPECT_NE(monogram.pixelColor(2, 14), QColor(Qt::black)); // the plate reaches the box's edge
     // The application itself shows its own icon even inside a bundle, whatever the cache holds.
     EXPECT_EQ(paintOf(app, 501, cache).pixelColor(14, 14), QColor(Qt::green));
+}
+
+// The product's renderer draws the icon a bundle declares; a bundle that declares none, like a plain folder
+// named ".app", gets the "app" symbol, never the file manager's folder icon.
+TEST_F(ProcessIcons, BundlesShowTheIconTheyDeclareAndElseTheAppSymbol) {
+    test::TempFolder tree("pv-bundle-icons");
+    const QString root = QString::fromStdString(tree.path().string());
+    QDir().mkpath(root + "/Declared.app/Contents/Resources");
+    QDir().mkpath(root + "/Bare.app");
+    QFile info(root + "/Declared.app/Contents/Info.plist");
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write("<plist version=\"1.0\"><dict><key>CFBundleIconFile</key><string>icon.png</string></dict></plist>");
+    info.close();
+    QImage picture(256, 128, QImage::Format_ARGB32);
+    picture.fill(QColor(Qt::magenta));
+    ASSERT_TRUE(picture.save(root + "/Declared.app/Contents/Resources/icon.png"));
+
+    const auto declared = ProcessIconCache::renderFromBundle(root + "/Declared.app");
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->size(), QSize(ProcessIconCache::renderPixels, ProcessIconCache::renderPixels));
+    // Fitted, proportions kept: the wide picture fills the middle band and leaves the top clear.
+    EXPECT_EQ(declared->pixelColor(32, 32), QColor(Qt::magenta));
+    EXPECT_EQ(declared->pixelColor(32, 4).alpha(), 0);
+    EXPECT_FALSE(ProcessIconCache::renderFromBundle(root + "/Bare.app"));
+
+    const auto shown = [](const QString& path) {
+        AppBundleIcon icon(path, 28);
+        return icon.grab().toImage();
+    };
+    const QImage appSymbol = shown(root + "/Bare.app");
+    EXPECT_EQ(shown(root + "/Nowhere.app"), appSymbol);
+    EXPECT_NE(shown(root + "/Declared.app"), appSymbol);
 }
 
 // The monogram's plate is drawn once per device scale and placement: a plate kept for one placement is never
