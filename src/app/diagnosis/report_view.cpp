@@ -309,16 +309,7 @@ QWidget* ReportView::buildWhy(const DiagnosticReport& report, const IncidentExpl
             line(details, contributor, TextStyles::callout(), PulseTheme::secondaryInk);
         line(details, analysis.limitations, TextStyles::caption(), PulseTheme::secondaryInk);
     };
-    if (group->isExpanded()) {
-        fill();
-    } else {
-        auto filled = std::make_shared<bool>(false);
-        connect(group->toggle(), &QToolButton::toggled, body, [fill, filled](bool open) {
-            if (!open || *filled) return;
-            *filled = true;
-            fill();
-        });
-    }
+    group->fillWhenFirstOpened(std::move(fill));
     return widget;
 }
 

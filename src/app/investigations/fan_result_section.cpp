@@ -174,7 +174,7 @@ FanResultSection::Shown FanResultSection::add(ReportColumn& column, int firstSpa
     limitsBody->setContentsMargins(0, 12, 0, 0);
     shown.limits = new DisclosureGroup(q(FanPageTexts::limitsTitle), limitsBody);
     shown.limits->toggle()->setFont(body);
-    const auto fillLimits = [limits, coverage = report.rootCauseAnalysis().coverage, investigation] {
+    shown.limits->fillWhenFirstOpened([limits, coverage = report.rootCauseAnalysis().coverage, investigation] {
         const QFont callout = TextStyles::callout();
         line(limits, coverage, callout, PulseTheme::secondaryInk);
         limits->addWidget(fan_look::evidenceRow(
@@ -187,13 +187,7 @@ FanResultSection::Shown FanResultSection::add(ReportColumn& column, int firstSpa
                                                 FanPageTexts::allowance(investigation), callout));
         line(limits, FanPageTexts::thresholdNote, callout, PulseTheme::secondaryInk);
         line(limits, investigation.limitations, callout, PulseTheme::secondaryInk);
-    };
-    QObject::connect(shown.limits->toggle(), &QToolButton::toggled, limitsBody,
-                     [fillLimits, filled = false](bool open) mutable {
-                         if (!open || filled) return;
-                         filled = true;
-                         fillLimits();
-                     });
+    });
     add(shown.limits);
 
     shown.newCheck = fan_look::button(FanPageTexts::newCheck, FanPageTexts::newCheckLabel, false);

@@ -41,4 +41,17 @@ void DisclosureGroup::setExpanded(bool expanded) {
     body_->setVisible(expanded);
 }
 
+void DisclosureGroup::fillWhenFirstOpened(std::function<void()> fill) {
+    if (isExpanded()) {
+        fill();
+        return;
+    }
+    // Connected to the body, so the filling goes with what it fills.
+    connect(toggle_, &QToolButton::toggled, body_, [fill = std::move(fill), filled = false](bool open) mutable {
+        if (!open || filled) return;
+        filled = true;
+        fill();
+    });
+}
+
 } // namespace pv

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QToolButton;
 
 namespace pv {
@@ -18,6 +20,9 @@ public:
     void setTitle(const QString& title);
     bool isExpanded() const;
     void setExpanded(bool expanded);
+    // Runs `fill` once, when the group first opens (at once if it is open already): a body that is costly
+    // to build and starts closed is then built only if someone looks at it.
+    void fillWhenFirstOpened(std::function<void()> fill);
     QToolButton* toggle() const { return toggle_; }
     QWidget* body() const { return body_; }
 
