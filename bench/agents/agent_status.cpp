@@ -15,6 +15,7 @@
 #include "lifecycle/app_updates.hpp"
 #include "lifecycle/vorix_launch_at_login.hpp"
 
+#include "agent_sessions.hpp"
 #include "agent_signal_fixture.hpp"
 #include "diagnosis_services.hpp"
 #include "live_fixtures.hpp"
@@ -24,30 +25,17 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <time.h>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace pv;
 
-const Date t0 = Date::fromUnix(1'800'000'000);
+const Date t0 = bench::agentClockStart;
+using bench::threadSeconds;
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// `count` Claude sessions in terminals, their figures moved by `generation`.
 std::vector<test::Proc> sessions(int count, int generation) {
-    std::vector<test::Proc> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({.pid = 1000 + i, .name = "claude", .executable = "/usr/local/bin/claude",
-                       .directory = "/home/me/src/project-" + std::to_string(i), .cpu = (i + generation) % 9 * 1.25,
-                       .memory = (64ULL + static_cast<std::uint64_t>((i * 37 + generation) % 900)) << 20,
-                       .terminal = true});
-    return out;
+    return bench::agentSessions(count, generation, true);
 }
 
 // The sessions' last hooks: every third at work, the rest waiting or stopped, a few failed.

@@ -9,35 +9,24 @@
 #include "agents/agent_tile_map.hpp"
 #include "agents/agent_wall_view.hpp"
 
+#include "agent_sessions.hpp"
 #include "agent_signal_fixture.hpp"
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 
 #include <QApplication>
 
-#include <time.h>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace pv;
 
-const Date t0 = Date::fromUnix(1'800'000'000);
+const Date t0 = bench::agentClockStart;
+using bench::threadSeconds;
 
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// `count` Claude sessions in terminals, their figures moved by `generation`.
 std::vector<test::Proc> sessions(int count, int generation) {
-    std::vector<test::Proc> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({.pid = 1000 + i, .name = "claude", .executable = "/usr/local/bin/claude",
-                       .directory = "/home/me/src/project-" + std::to_string(i), .cpu = (i + generation) % 9 * 1.25,
-                       .memory = (64ULL + static_cast<std::uint64_t>((i * 37) % 900)) << 20, .terminal = true});
-    return out;
+    return bench::agentSessions(count, generation, false);
 }
 
 void tileMap(benchmark::State& state) {
