@@ -15,7 +15,7 @@
 #include "lifecycle/app_updates.hpp"
 #include "lifecycle/vorix_launch_at_login.hpp"
 
-#include "agent_sessions.hpp"
+#include "agent_session_fixture.hpp"
 #include "agent_signal_fixture.hpp"
 #include "diagnosis_services.hpp"
 #include "live_fixtures.hpp"

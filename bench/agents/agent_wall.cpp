@@ -9,7 +9,7 @@
 #include "agents/agent_tile_map.hpp"
 #include "agents/agent_wall_view.hpp"
 
-#include "agent_sessions.hpp"
+#include "agent_session_fixture.hpp"
 #include "agent_signal_fixture.hpp"
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
