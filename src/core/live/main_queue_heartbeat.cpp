@@ -1,11 +1,8 @@
 #include "live/main_queue_heartbeat.hpp"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
-#include <stop_token>
-#include <thread>
 
 namespace pv {
 
@@ -16,8 +13,9 @@ struct MainQueueHeartbeat::Core {
     const std::shared_ptr<const Clock> clock;
 
     std::mutex lock;
-    std::unique_ptr<TimerThread> timer;
-    bool manualTimer = false;
+    bool started = false;
+    // The uptime the next beat is due at, while started.
+    double nextDue = 0;
     std::uint64_t generation = 1;
     bool pending = false;
     Date startedAt{};
@@ -25,8 +23,6 @@ struct MainQueueHeartbeat::Core {
     std::optional<double> peak;
     std::int64_t eventCount = 0;
     std::optional<double> eventPeak;
-
-    bool timerInstalled() const { return timer != nullptr || manualTimer; }
 
     void openWindow(Date now) {
         startedAt = now;
@@ -44,15 +40,15 @@ struct MainQueueHeartbeat::Core {
         peak = std::max(peak.value_or(0), delay);
     }
 
-    static void requestHeartbeat(const std::shared_ptr<Core>& core) {
+    static void requestHeartbeat(const std::shared_ptr<Core>& core, std::optional<double> sentAt) {
         std::uint64_t beatGeneration = 0;
         {
             std::lock_guard guard(core->lock);
-            if (!core->timerInstalled() || core->pending) return;
+            if (!core->started || core->pending) return;
             core->pending = true;
             beatGeneration = core->generation;
         }
-        const double sent = core->clock->uptime();
+        const double sent = sentAt.value_or(core->clock->uptime());
         std::weak_ptr<Core> weak = core;
         core->poster([weak, beatGeneration, sent] {
             const auto alive = weak.lock();
@@ -64,42 +60,8 @@ struct MainQueueHeartbeat::Core {
     }
 };
 
-// Sends a beat every second until stopped. It holds the heartbeat weakly, so it never keeps it alive.
-class MainQueueHeartbeat::TimerThread {
-public:
-    explicit TimerThread(std::weak_ptr<Core> core)
-        : thread_([this, core = std::move(core)](std::stop_token stop) { run(stop, core); }) {}
-
-    // Wakes the thread and waits for it to end.
-    ~TimerThread() {
-        thread_.request_stop();
-        thread_.join();
-    }
-
-private:
-    void run(std::stop_token stop, const std::weak_ptr<Core>& weak) {
-        using clock = std::chrono::steady_clock;
-        const auto interval = std::chrono::duration_cast<clock::duration>(
-            std::chrono::duration<double>(intervalSeconds));
-        auto deadline = clock::now() + interval;
-        std::mutex idle;
-        std::unique_lock guard(idle);
-        while (!wake_.wait_until(guard, stop, deadline, [] { return false; })) {
-            if (stop.stop_requested()) return;
-            if (const auto core = weak.lock()) Core::requestHeartbeat(core);
-            deadline += interval;
-            // After a long stall (the machine slept, the thread was starved) tick from now on, instead of
-            // firing a burst of overdue beats.
-            if (const auto now = clock::now(); deadline < now) deadline = now + interval;
-        }
-    }
-
-    std::condition_variable_any wake_;
-    std::jthread thread_; // last: it starts running as soon as it is built
-};
-
-MainQueueHeartbeat::MainQueueHeartbeat(Poster poster, std::shared_ptr<const Clock> clock, Ticking ticking)
-    : core_(std::make_shared<Core>(std::move(poster), std::move(clock))), ticking_(ticking) {
+MainQueueHeartbeat::MainQueueHeartbeat(Poster poster, std::shared_ptr<const Clock> clock)
+    : core_(std::make_shared<Core>(std::move(poster), std::move(clock))) {
     core_->startedAt = core_->clock->now();
 }
 
@@ -110,33 +72,48 @@ MainQueueHeartbeat::~MainQueueHeartbeat() {
 void MainQueueHeartbeat::start() {
     stop();
     std::lock_guard guard(core_->lock);
-    if (ticking_ == Ticking::manual)
-        core_->manualTimer = true;
-    else
-        core_->timer = std::make_unique<TimerThread>(core_);
+    core_->started = true;
+    core_->nextDue = core_->clock->uptime() + intervalSeconds;
 }
 
 void MainQueueHeartbeat::stop() {
-    std::unique_ptr<TimerThread> taken;
-    {
-        std::lock_guard guard(core_->lock);
-        taken = std::move(core_->timer);
-        core_->manualTimer = false;
-        ++core_->generation;
-        core_->pending = false;
-        core_->openWindow(core_->clock->now());
-    }
-    // Joining happens outside the lock: the timer thread may be waiting for it to send a beat.
-    taken.reset();
+    std::lock_guard guard(core_->lock);
+    core_->started = false;
+    ++core_->generation;
+    core_->pending = false;
+    core_->openWindow(core_->clock->now());
 }
 
 bool MainQueueHeartbeat::running() const {
     std::lock_guard guard(core_->lock);
-    return core_->timerInstalled();
+    return core_->started;
 }
 
-void MainQueueHeartbeat::requestHeartbeat() {
-    Core::requestHeartbeat(core_);
+double MainQueueHeartbeat::secondsToNextBeat() const {
+    std::lock_guard guard(core_->lock);
+    if (!core_->started) return intervalSeconds;
+    return std::max(0.0, core_->nextDue - core_->clock->uptime());
+}
+
+double MainQueueHeartbeat::tick() {
+    double due = 0;
+    double now = 0;
+    {
+        std::lock_guard guard(core_->lock);
+        if (!core_->started) return intervalSeconds;
+        now = core_->clock->uptime();
+        // A timer that fires a little early sends nothing yet.
+        if (now < core_->nextDue) return core_->nextDue - now;
+        due = core_->nextDue;
+        core_->nextDue = due + intervalSeconds;
+        if (core_->nextDue < now) core_->nextDue = now + intervalSeconds;
+    }
+    Core::requestHeartbeat(core_, due);
+    return secondsToNextBeat();
+}
+
+void MainQueueHeartbeat::requestHeartbeat(std::optional<double> sentAt) {
+    Core::requestHeartbeat(core_, sentAt);
 }
 
 void MainQueueHeartbeat::recordLocalEvent(double timestamp) {

@@ -257,5 +257,35 @@ TEST_F(AgentHalf, ThePresenceCheckWakesNoWorkerWhileNoAgentRuns) {
     EXPECT_GE(asked.load(), 1);
 }
 
+// With no agent known or running, a check changes nothing until a pass or a status message brings one: the
+// check's timer rests meanwhile, and what brings an agent starts it again.
+TEST_F(AgentHalf, ThePresenceCheckRestsUntilAPassOrAMessageBringsAnAgent) {
+    auto s = scripted.services();
+    Date now = Date::fromUnix(1'800'000'000);
+    s.clock = std::make_shared<test::VariableClock>(&now);
+    s.agentPresencePeriod = std::chrono::milliseconds(50);
+    s.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); };
+    test::TestLiveModel model(s);
+    const test::Proc shell{.pid = 10, .name = "bash", .executable = "/usr/bin/bash", .terminal = true};
+    const test::Proc claude{.pid = 20, .name = "claude", .executable = "/usr/local/bin/claude", .terminal = true};
+    model.publishSnapshot(test::snapshotAt(now, {shell}));
+    model.startAgentMonitoring(); // the first check runs at once and finds nothing to watch
+    auto* timer = model.findChild<QTimer*>(QStringLiteral("agentPresence"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    model.publishSnapshot(test::snapshotAt(now, {shell}));
+    EXPECT_FALSE(timer->isActive()) << "a pass without an agent leaves it resting";
+
+    // A pass samples an agent: checks run again, and rest once it is gone.
+    model.publishSnapshot(test::snapshotAt(now, {shell, claude}));
+    EXPECT_TRUE(timer->isActive());
+    model.publishSnapshot(test::snapshotAt(now, {shell}));
+    EXPECT_GE(waitUntil([&] { return !timer->isActive(); }, 5000), 0);
+
+    // A status message from an agent not sampled yet is parked, and the parked process is checked for.
+    model.recordAgentSignal(test::SignalSpec{.process = claude.id(), .observedAt = now}.build());
+    EXPECT_TRUE(timer->isActive());
+}
+
 } // namespace
 } // namespace pv

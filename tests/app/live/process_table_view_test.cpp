@@ -16,7 +16,9 @@
 #include <QClipboard>
 #include <QListView>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QTest>
 
 #include <unistd.h>
@@ -194,6 +196,97 @@ TEST_F(TableView, RowHeightsFollowWidthFontAndTexts) {
     const std::vector<int> renamed = heights(view);
     EXPECT_NE(renamed, larger);
     EXPECT_EQ(renamed, measuredAfresh(view));
+}
+
+// The parts of a widget that were painted, from its paint events.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion take() { return std::exchange(region_, QRegion()); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion region_;
+};
+
+// A pass redraws only the rows whose look changed at their place on screen (an idle table whose texts stay
+// the same redraws nothing), even when the sort moves rows; and what the screen shows afterwards is what a
+// full redraw paints, also after rows went.
+TEST_F(TableView, APassRedrawsOnlyTheRowsThatLookDifferent) {
+    ProcessTableView view(live, LivePage::workloads);
+    showView(view);
+    view.selectionModel()->clearCurrentIndex();
+    PaintedRegion painted(view.viewport());
+    QApplication::processEvents();
+    painted.take();
+
+    const auto rowPlace = [&](int pid) {
+        const QRect cellPlace = view.visualRect(cell(view, pid, Column::process));
+        return QRect(0, cellPlace.top(), view.viewport()->width(), cellPlace.height());
+    };
+    const auto shownPids = [&] {
+        std::vector<int> out;
+        for (const LiveProcess* p : view.tableModel()->displayedRows()) out.push_back(p->id().pid);
+        return out;
+    };
+    const auto current = [&] {
+        std::vector<Proc> procs;
+        for (const LiveProcess& p : live.state().snapshot->processes())
+            procs.push_back({.pid = p.id().pid, .parent = p.parent(), .started = p.id().started, .uid = p.uid(),
+                             .name = p.name(), .executable = p.executable(), .directory = p.directory(),
+                             .cpu = p.cpu(), .memory = p.memory(), .terminal = p.hasControllingTerminal(),
+                             .ports = p.ports(), .portsIncomplete = p.portsIncomplete()});
+        return procs;
+    };
+    const auto find = [](std::vector<Proc>& procs, int pid) -> Proc& {
+        return *std::find_if(procs.begin(), procs.end(), [pid](const Proc& p) { return p.pid == pid; });
+    };
+    // What the screen holds is what a full redraw of the same rows paints.
+    const auto screenShowsAFullRedraw = [&] {
+        const QImage onScreen = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return onScreen == view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const Date passDate = live.state().snapshot->date();
+    const auto pass = [&](const std::vector<Proc>& procs) {
+        live.publishSnapshot(test::snapshotAt(passDate, procs));
+        QApplication::processEvents();
+        return painted.take();
+    };
+
+    // The same readings again: nothing to draw.
+    EXPECT_TRUE(pass(current()).isEmpty());
+
+    // One row's memory changes: that row only.
+    auto procs = current();
+    find(procs, 311).memory = 900ULL << 20;
+    EXPECT_EQ(pass(procs), QRegion(rowPlace(311)));
+
+    // Two rows change places under the processor sort: their two places.
+    procs = current();
+    find(procs, 301).cpu = 2;
+    find(procs, 311).cpu = 1;
+    pass(procs);
+    const std::vector<int> before = shownPids();
+    find(procs, 301).cpu = 1;
+    find(procs, 311).cpu = 2;
+    const QRegion swapped = pass(procs);
+    ASSERT_NE(shownPids(), before);
+    ASSERT_EQ(rowPlace(301).height(), rowPlace(311).height());
+    EXPECT_EQ(swapped, QRegion(rowPlace(301)) + QRegion(rowPlace(311)));
+    EXPECT_TRUE(screenShowsAFullRedraw());
+
+    // A process goes: at least from its place down to the end of the viewport.
+    procs = current();
+    const int goneTop = rowPlace(302).top();
+    std::erase_if(procs, [](const Proc& p) { return p.pid == 302; });
+    EXPECT_TRUE(pass(procs).contains(QRect(0, goneTop, view.viewport()->width(), view.viewport()->height() - goneTop)));
+
+    EXPECT_TRUE(screenShowsAFullRedraw());
 }
 
 // A group's title row runs across the table: its title is drawn past the narrow first column it belongs to.

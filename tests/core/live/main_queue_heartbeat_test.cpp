@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -16,14 +14,12 @@ namespace {
 // The main thread of these tests: posted beats wait here until the test runs them.
 struct PostedWork {
     std::mutex mutex;
-    std::condition_variable arrived;
     std::deque<std::function<void()>> queue;
 
     MainQueueHeartbeat::Poster poster() {
         return [this](std::function<void()> work) {
             std::lock_guard guard(mutex);
             queue.push_back(std::move(work));
-            arrived.notify_all();
         };
     }
     std::size_t size() {
@@ -43,7 +39,7 @@ struct PostedWork {
 class Heartbeat : public ::testing::Test {
 protected:
     std::shared_ptr<const Clock> clock() { return std::make_shared<test::VariableClock>(&date, &uptime); }
-    MainQueueHeartbeat manual() { return MainQueueHeartbeat(posted.poster(), clock(), MainQueueHeartbeat::Ticking::manual); }
+    MainQueueHeartbeat manual() { return MainQueueHeartbeat(posted.poster(), clock()); }
 
     PostedWork posted;
     double uptime = 1000;
@@ -157,21 +153,38 @@ TEST_F(Heartbeat, BeatPostedAfterTheHeartbeatIsGoneDoesNothing) {
     posted.runAll();
 }
 
-// The real timer thread: beats arrive on their own about once a second and stop when stopped.
-TEST_F(Heartbeat, TimerThreadSendsBeatsUntilStopped) {
-    MainQueueHeartbeat heartbeat(posted.poster());
+// The owner's timer: each beat counts from when it was due, due times keep a one-second step, and a stall
+// gives one late beat and a fresh schedule instead of a burst.
+TEST_F(Heartbeat, TicksCountFromTheDueTimeAndSkipWhatAStallMissed) {
+    auto heartbeat = manual();
+    EXPECT_EQ(heartbeat.tick(), 1) << "stopped: nothing is sent";
+    EXPECT_EQ(posted.size(), 0U);
+
     heartbeat.start();
     EXPECT_TRUE(heartbeat.running());
-    {
-        std::unique_lock guard(posted.mutex);
-        ASSERT_TRUE(posted.arrived.wait_for(guard, std::chrono::seconds(30), [&] { return !posted.queue.empty(); }));
-    }
+    EXPECT_NEAR(heartbeat.secondsToNextBeat(), 1, 1e-9);
+    uptime += 0.5;
+    EXPECT_NEAR(heartbeat.tick(), 0.5, 1e-9) << "early: the beat is not due yet";
+    EXPECT_EQ(posted.size(), 0U);
+
+    uptime += 0.52; // the timer runs 20 ms late and the beat 10 ms after that
+    EXPECT_NEAR(heartbeat.tick(), 0.98, 1e-9);
+    uptime += 0.01;
     posted.runAll();
-    heartbeat.stop();
-    EXPECT_FALSE(heartbeat.running());
+
+    uptime += 6.97; // the main thread was blocked: the beats due meanwhile are one late beat
+    EXPECT_NEAR(heartbeat.tick(), 1, 1e-9) << "the next is due a second from now";
+    EXPECT_EQ(posted.size(), 1U);
     posted.runAll();
     const auto evidence = heartbeat.drain(std::nullopt);
-    EXPECT_EQ(evidence.heartbeatCount, 0) << "stop opened a fresh window";
+    EXPECT_EQ(evidence.heartbeatCount, 2);
+    EXPECT_NEAR(evidence.heartbeatMaximumMilliseconds.value_or(0), 6000, 1e-6);
+
+    heartbeat.stop();
+    EXPECT_FALSE(heartbeat.running());
+    uptime += 2;
+    heartbeat.tick();
+    EXPECT_EQ(posted.size(), 0U) << "stopped again";
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <cmath>
+
 #include <unistd.h>
 
 namespace pv {
@@ -39,11 +41,15 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
       lifecycleStore_(services_.lifecycleStore), lifecycle_({}, services_.clock->now()) {
     state_.appResponseEnabled = services_.defaults->boolean(appResponseProbeKey).value_or(false);
     state_.appResponsePermissionAvailable = appResponseReader_->trusted();
-    // Beats are posted from the heartbeat's timer thread; the destructor stops that thread before this
-    // object goes, and Qt drops events still queued for a destroyed object.
+    // Beats go through this thread's queue; Qt drops events still queued for a destroyed object.
     heartbeat_ = std::make_unique<MainQueueHeartbeat>([this](std::function<void()> beat) {
         QMetaObject::invokeMethod(this, std::move(beat), Qt::QueuedConnection);
     });
+    // The heartbeat's clock on this thread: precise, since a beat counts from when it was due.
+    heartbeatTimer_ = new QTimer(this);
+    heartbeatTimer_->setSingleShot(true);
+    heartbeatTimer_->setTimerType(Qt::PreciseTimer);
+    connect(heartbeatTimer_, &QTimer::timeout, this, [this] { armHeartbeat(heartbeat_->tick()); });
     lifecycleQueue_.setMaxThreadCount(1);
     // Queued journal saves are written before the program ends (a stop noted just before quitting stays
     // in the journal); the wait is bounded so a hung disk cannot hold the quit.
@@ -81,6 +87,7 @@ void LiveViewModel::apply(const MeasurementReaction& reaction) {
         break;
     case MeasurementReaction::Heartbeat::stop:
         heartbeat_->stop();
+        heartbeatTimer_->stop();
         break;
     }
 }
@@ -130,10 +137,18 @@ bool LiveViewModel::observingSleepAndWake() const {
 }
 
 void LiveViewModel::updateHeartbeat() {
-    if (heartbeatShouldRun(paused(), !state_.visibleSurfaces.empty(), state_.capturingIncident))
+    if (heartbeatShouldRun(paused(), !state_.visibleSurfaces.empty(), state_.capturingIncident)) {
         heartbeat_->start();
-    else
+        armHeartbeat(heartbeat_->secondsToNextBeat());
+    } else {
         heartbeat_->stop();
+        heartbeatTimer_->stop();
+    }
+}
+
+void LiveViewModel::armHeartbeat(double seconds) {
+    if (!heartbeat_->running()) return;
+    heartbeatTimer_->start(static_cast<int>(std::ceil(seconds * 1000)));
 }
 
 void LiveViewModel::observeForeground() {

@@ -101,7 +101,6 @@ public:
     // Builds the state with its initial values: reads the probe setting and asks once whether the
     // accessibility service trusts this program. Starts nothing, observes nothing, samples nothing.
     explicit LiveViewModel(Services services, QObject* parent = nullptr);
-    // Stops the heartbeat's timer thread before anything else goes, so no beat is posted to a dying object.
     ~LiveViewModel() override;
 
     const LiveModelState& state() const { return state_; }
@@ -341,6 +340,9 @@ private:
     // (and brings the snapshot's index, built off the GUI thread).
     AgentStateChange writeSnapshot(LiveSnapshot snapshot, std::optional<WorkloadIndex> index = std::nullopt);
     void scheduleAgentPresenceCheck();
+    // Whether a presence check would find nothing to watch; and restarting the resting check once it would.
+    bool agentPresenceIdle();
+    void wakeAgentPresence();
     void findGoneAgents(std::function<void()> done);
 
     struct Pass;
@@ -356,6 +358,8 @@ private:
     void cancelCapture(const std::shared_ptr<CaptureRun>& run);
     bool portsWanted(bool background) const;
     void expireLifecycle();
+    // Arms the heartbeat's timer for its next beat, while it runs.
+    void armHeartbeat(double seconds);
 
     Services services_;
 
@@ -379,6 +383,10 @@ private:
     QPointer<X11ForegroundObserver> foregroundObserver_;
     QPointer<AgentSignalListener> agentListener_;
     QTimer* agentPresenceTimer_ = nullptr;
+    // The presence check found nothing to watch and waits for a pass or a status message to bring something.
+    bool agentPresenceResting_ = false;
+    // Keeps the heartbeat's beats on time while it runs.
+    QTimer* heartbeatTimer_ = nullptr;
     // Journal saves and loads, one at a time and in the order asked.
     QThreadPool lifecycleQueue_;
     QPointer<LocalInputMonitor> inputMonitor_;

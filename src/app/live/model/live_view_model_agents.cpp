@@ -17,6 +17,8 @@ void LiveViewModel::applyAgentChange(const AgentStateChange& change) {
     if (change.sharedCodexSignals) emit sharedCodexSignalsChanged();
     if (change.codexSessionLinks) emit codexSessionLinksChanged();
     if (change.absentAgentProcesses) emit absentAgentProcessesChanged();
+    // A message may have been parked, which changes nothing shown yet but is for the check to look after.
+    wakeAgentPresence();
 }
 
 void LiveViewModel::retainAgentState() {
@@ -52,6 +54,7 @@ void LiveViewModel::startAgentMonitoring() {
             this);
     }
     agentPresenceTimer_ = new QTimer(this);
+    agentPresenceTimer_->setObjectName(QStringLiteral("agentPresence"));
     agentPresenceTimer_->setSingleShot(true);
     agentPresenceTimer_->setInterval(services_.agentPresencePeriod);
     connect(agentPresenceTimer_, &QTimer::timeout, this, &LiveViewModel::scheduleAgentPresenceCheck);
@@ -60,9 +63,34 @@ void LiveViewModel::startAgentMonitoring() {
 }
 
 void LiveViewModel::scheduleAgentPresenceCheck() {
-    checkAgentPresence([timer = QPointer<QTimer>(agentPresenceTimer_)] {
-        if (timer) timer->start();
+    checkAgentPresence([this, timer = QPointer<QTimer>(agentPresenceTimer_)] {
+        if (!timer) return;
+        // With no agent known, parked or running, a check finds nothing and changes nothing until a pass or
+        // a status message brings one, as on most machines most of the time: the timer rests until then
+        // instead of waking the program every two seconds.
+        if (agentPresenceIdle()) {
+            agentPresenceResting_ = true;
+            return;
+        }
+        timer->start();
     });
+}
+
+bool LiveViewModel::agentPresenceIdle() {
+    const AgentSessionState& agents = state_.agents;
+    if (!agents.agentSignals.empty() || !agents.sharedCodexSignals.empty() || !agents.codexSessionLinks.empty() ||
+        !agents.pendingAgentSignals.empty() || !agents.absentAgentProcesses.empty() ||
+        !agents.lastAgentActivities.empty())
+        return false;
+    rows(LivePage::agents);
+    const auto& built = state_.rowMemo.builtAgentRows();
+    return built && built->empty();
+}
+
+void LiveViewModel::wakeAgentPresence() {
+    if (!agentPresenceResting_ || agentPresenceIdle()) return;
+    agentPresenceResting_ = false;
+    agentPresenceTimer_->start();
 }
 
 bool LiveViewModel::hearingAgentSignals() const {

@@ -35,6 +35,8 @@ constexpr double memoryHistorySeconds = 300;
 // The longest gap the per-process memory history bridges: background passes come every 30 s.
 constexpr double backgroundMemoryGap = 65;
 constexpr double foregroundMemoryGap = 30;
+// From this many processes a replaced snapshot is freed on a worker.
+constexpr std::size_t freeOnWorkerFrom = 1000;
 
 } // namespace
 
@@ -178,6 +180,17 @@ void LiveViewModel::probeStep(std::shared_ptr<Pass> pass) {
     pass->target = probeTarget(*pass->snapshot);
     const bool enabled =
         state_.appResponseEnabled && !paused() && (!pass->background || state_.capturingIncident);
+    if (!enabled) {
+        // A probe that is off only books its cadence: no worker is woken for that.
+        try {
+            pass->probe = appResponseReader_->sample(pass->target, false);
+        } catch (...) {
+            endPass(pass);
+            return;
+        }
+        exitCheckStep(pass);
+        return;
+    }
     auto probing = QtConcurrent::run(QThreadPool::globalInstance(),
                                      [reader = appResponseReader_, target = pass->target, enabled] {
                                          return reader->sample(target, enabled);
@@ -274,13 +287,14 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         processHistory_.observeRanked(pass->largest, sinceOrigin,
                                       pass->background ? backgroundMemoryGap : foregroundMemoryGap);
 
-        // The previous snapshot, index and page rows go on a worker: freeing thousands of records is not the
-        // GUI thread's work.
+        // The previous snapshot, index and page rows of a large table go on a worker: freeing thousands of
+        // records is not the GUI thread's work. A small one costs less to free here than waking a worker.
         auto previous = std::make_shared<std::tuple<std::optional<LiveSnapshot>, WorkloadIndex, PageRowMemo>>(
             std::move(state_.snapshot), std::move(state_.index), std::exchange(state_.rowMemo, PageRowMemo()));
-        static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [previous = std::move(previous)]() mutable {
-            previous.reset();
-        }));
+        const auto& previousSnapshot = std::get<0>(*previous);
+        if (previousSnapshot && previousSnapshot->processes().size() >= freeOnWorkerFrom)
+            static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(),
+                                                [previous = std::move(previous)]() mutable { previous.reset(); }));
         announce.agents |= writeSnapshot(std::move(*pass->snapshot), std::move(pass->index));
         published = true;
         if (pass->rows && pass->search == state_.search && pass->sortOrder == state_.sortOrder &&
@@ -333,6 +347,8 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         emit latestEvidenceChanged();
         emit recentEvidenceCountChanged();
         applyAgentChange(announce.agents);
+        // The pass may have sampled an agent's process.
+        wakeAgentPresence();
     }
     pass->promise.finish();
 }

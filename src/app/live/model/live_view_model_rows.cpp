@@ -30,6 +30,7 @@ void LiveViewModel::publishSnapshot(LiveSnapshot snapshot) {
     const AgentStateChange change = writeSnapshot(std::move(snapshot));
     emit snapshotChanged();
     applyAgentChange(change);
+    wakeAgentPresence();
 }
 
 const ProcessRows& LiveViewModel::rows(LivePage page) {

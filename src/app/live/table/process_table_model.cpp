@@ -178,6 +178,12 @@ void ProcessTableModel::appendNew(int at, const Target& target, const std::vecto
 }
 
 void ProcessTableModel::refresh() {
+    emit refreshStarting();
+    apply();
+    emit refreshFinished();
+}
+
+void ProcessTableModel::apply() {
     // Every pass, search or action may change what a row says.
     texts_.clear();
     const bool grouped = groupsRows();

@@ -99,6 +99,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Around each refresh(): the view notes what its rows show before and redraws only what changed after.
+    void refreshStarting();
+    void refreshFinished();
+
 private:
     // A section's rows point into the list that `keep` holds, so a pass hands its rows over without copying
     // a process and the rows of the previous pass stay readable until the new ones have replaced them.
@@ -115,6 +120,8 @@ private:
         std::vector<const LiveProcess*> rows;
     };
 
+    // The body of refresh().
+    void apply();
     std::vector<Target> readTargets();
     void rebuild(std::vector<Target> targets, bool grouped);
     // Removes the rows of section `at` that are not in target `target`, in runs from the end, marking in

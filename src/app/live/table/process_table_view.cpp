@@ -5,6 +5,7 @@
 #include "live/table/process_row_delegate.hpp"
 #include "live/table/process_table_header.hpp"
 #include "live/table/process_table_model.hpp"
+#include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 
@@ -99,7 +100,84 @@ ProcessTableView::ProcessTableView(LiveViewModel& live, LivePage page, QWidget* 
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ProcessTableView::showStructure);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &ProcessTableView::showStructure);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &ProcessTableView::showStructure);
+    connect(model_, &ProcessTableModel::refreshStarting, this, &ProcessTableView::holdRepaints);
+    connect(model_, &ProcessTableModel::refreshFinished, this, &ProcessTableView::repaintChangedRows);
     showStructure();
+}
+
+std::size_t ProcessTableView::lookOf(const QModelIndex& row) const {
+    static constexpr int roles[] = {Qt::DisplayRole,
+                                    ProcessTableModel::groupRole,
+                                    ProcessTableModel::subtitleRole,
+                                    ProcessTableModel::contextRole,
+                                    ProcessTableModel::startRole,
+                                    ProcessTableModel::morePortsRole,
+                                    ProcessTableModel::bindScopeRole,
+                                    ProcessTableModel::partialPortsRole,
+                                    ProcessTableModel::listingPortsRole,
+                                    ProcessTableModel::stopEnabledRole};
+    std::size_t look = qHash(selectionModel() && selectionModel()->isSelected(row));
+    look = qHash(hasFocus() && currentIndex().row() == row.row() && currentIndex().parent() == row.parent(), look);
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        const QModelIndex cell = row.siblingAtColumn(column);
+        for (const int role : roles) look = qHash(cell.data(role).toString(), look);
+    }
+    // The icon: its executable's image, or the program's own.
+    if (const LiveProcess* p = model_->process(row)) {
+        look = qHash(QString::fromStdString(p->executable()), look);
+        look = qHash(p->id().pid == ProcessIcon::ownPid(), look);
+    }
+    return look;
+}
+
+std::vector<ProcessTableView::ShownRow> ProcessTableView::shownRows() const {
+    std::vector<ShownRow> shown;
+    const int bottom = viewport()->height();
+    for (QModelIndex row = indexAt(QPoint(0, 0)).siblingAtColumn(0); row.isValid(); row = indexBelow(row)) {
+        const QRect place = visualRect(row);
+        if (place.top() >= bottom) break;
+        shown.push_back(ShownRow{place.top(), place.height(), lookOf(row)});
+    }
+    return shown;
+}
+
+void ProcessTableView::holdRepaints() {
+    if (!isVisible() || !viewport()->updatesEnabled()) return;
+    // What the viewport shows is what the laid-out rows say: a layout still pending is done first.
+    executeDelayedItemsLayout();
+    shownBefore_ = shownRows();
+    viewport()->setUpdatesEnabled(false);
+}
+
+void ProcessTableView::repaintChangedRows() {
+    if (!shownBefore_) return;
+    const std::vector<ShownRow> before = std::move(*shownBefore_);
+    shownBefore_.reset();
+    // Rows may have come, gone, moved or changed height: lay them out now, while repaints are held back.
+    doItemsLayout();
+    // Updates come back on without the whole-viewport repaint that setUpdatesEnabled(true) would ask for.
+    viewport()->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+    viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+    // Scrolling with repaints held back moved no pixels, so the viewport still shows `before` where it stood:
+    // a place whose row looks the same needs nothing.
+    const std::vector<ShownRow> after = shownRows();
+    const int width = viewport()->width();
+    if (after.size() != before.size()) {
+        // Rows came or went on screen: from the first place that differs down, including the space below.
+        std::size_t same = 0;
+        while (same < after.size() && same < before.size() && after[same] == before[same]) ++same;
+        const int top = same < after.size() ? after[same].top : same < before.size() ? before[same].top : 0;
+        viewport()->update(QRect(0, top, width, viewport()->height() - top));
+        return;
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == before[i]) continue;
+        if (after[i].top != before[i].top || after[i].height != before[i].height) {
+            viewport()->update(QRect(0, std::min(after[i].top, before[i].top), width, viewport()->height()));
+            return;
+        }
+        viewport()->update(QRect(0, after[i].top, width, after[i].height));
+    }
 }
 
 void ProcessTableView::showStructure() {

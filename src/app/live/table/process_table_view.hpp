@@ -10,6 +10,10 @@
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 class QMenu;
 
 namespace pv {
@@ -41,6 +45,20 @@ private:
     QModelIndex stopButtonAt(const QPoint& position) const;
     void showStructure();
 
+    // What one row drawn in the viewport looks like: where it stands and a digest of everything it draws.
+    struct ShownRow {
+        int top = 0;
+        int height = 0;
+        std::size_t look = 0;
+        friend bool operator==(const ShownRow&, const ShownRow&) = default;
+    };
+    std::vector<ShownRow> shownRows() const;
+    std::size_t lookOf(const QModelIndex& row) const;
+    // Around a refresh of the model: the viewport's own repaints are held back and only the rows whose look
+    // changed at their place are redrawn afterwards. An idle table whose texts stay the same redraws nothing.
+    void holdRepaints();
+    void repaintChangedRows();
+
     LiveViewModel& live_;
     const LivePage page_;
     ProcessTableModel* model_ = nullptr;
@@ -49,6 +67,8 @@ private:
     std::optional<int> stopColumn_;
     // The stop button pressed, until the release.
     QPersistentModelIndex pressedStop_;
+    // The rows shown before the refresh under way, while its repaints are held back.
+    std::optional<std::vector<ShownRow>> shownBefore_;
 };
 
 } // namespace pv
