@@ -135,6 +135,11 @@ for added in "${sizes[@]}"; do
     fi
     setsid bash -c "for i in \$(seq $added); do sleep 100000 & done; wait" >/dev/null 2>&1 &
     groups+=($!)
+    # On a busy machine starting thousands of processes takes a while: measure once they are all there.
+    for _ in $(seq 600); do
+        (($(ls -d /proc/[0-9]* 2>/dev/null | wc -l) >= added)) && break
+        sleep 1
+    done
     sleep 5
     measure "with $added sleeping processes added"
 done

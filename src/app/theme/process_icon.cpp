@@ -173,7 +173,9 @@ void ProcessIconCache::clear() {
 }
 
 std::int64_t ProcessIcon::ownPid() {
-    return QCoreApplication::applicationPid();
+    // Asked for every row drawn: the program's own id is read once.
+    static const std::int64_t own = QCoreApplication::applicationPid();
+    return own;
 }
 
 void ProcessIcon::paint(QPainter& painter, const QRectF& box, const LiveProcess& process, std::int64_t ownPid,
