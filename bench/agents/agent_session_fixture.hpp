@@ -1,26 +1,18 @@
 #pragma once
 
-// What the agent benchmarks share: the scripted clock's start, the GUI thread's processor time, and a
-// number of Claude sessions in terminals whose figures move from one pass to the next.
+// What the agent benchmarks share: the scripted clock's start and a number of Claude sessions in terminals
+// whose figures move from one pass to the next.
 
 #include "common/date.hpp"
 #include "live_fixtures.hpp"
 
 #include <cstdint>
 #include <string>
-#include <time.h>
 #include <vector>
 
 namespace pv::bench {
 
 inline const Date agentClockStart = Date::fromUnix(1'800'000'000);
-
-// Processor time of the calling thread, in seconds.
-inline double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // `count` Claude sessions in terminals, their processor figures moved by `generation`, and their memory too
 // when `memoryMoves`.

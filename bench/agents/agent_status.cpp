@@ -21,6 +21,7 @@
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "temp_folder.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 #include <QTimer>

@@ -13,6 +13,7 @@
 #include "agent_signal_fixture.hpp"
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 

@@ -8,6 +8,7 @@
 #include "lifecycle/vorix_completion_notices.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -37,21 +38,16 @@ int main(int argc, char** argv) {
 
     // Wall time and this thread's processor time per call: on a loaded machine the wall time also holds the
     // moments the thread waited for a core.
-    auto threadMicros = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-    };
     std::vector<double> micros, cpu;
     micros.reserve(static_cast<std::size_t>(posts));
     cpu.reserve(static_cast<std::size_t>(posts));
     for (int i = 0; i < posts; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = threadMicros();
+        const double cpuStart = pv::bench::threadMicros();
         pv::VorixCompletionNotices::postIfWindowHidden(QStringLiteral("Performance diagnosis complete"),
                                                        QStringLiteral("Open PulseVorix to review the report."),
                                                        defaults);
-        cpu.push_back(threadMicros() - cpuStart);
+        cpu.push_back(pv::bench::threadMicros() - cpuStart);
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         QCoreApplication::processEvents();
     }

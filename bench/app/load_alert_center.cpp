@@ -9,6 +9,7 @@
 #include "alert_machine.hpp"
 #include "desktop/freedesktop_notifier.hpp"
 #include "fake_notification_server.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -23,11 +24,7 @@
 
 namespace {
 
-double threadMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
+using pv::bench::threadMicros;
 
 struct Timing {
     std::vector<double> wall, cpu;

@@ -12,6 +12,7 @@
 #include "alerts/load_alert_settings_view.hpp"
 #include "alerts/workload_limits_tab.hpp"
 #include "desktop/freedesktop_notifier.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,11 +29,7 @@
 
 namespace {
 
-double threadMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
+using pv::bench::threadMicros;
 
 // Runs `work` `repetitions` times (`prepare` before each, untimed) and prints the thread CPU and wall time.
 void measure(const char* what, int repetitions, const std::function<void(int)>& prepare,

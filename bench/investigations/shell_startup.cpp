@@ -8,6 +8,7 @@
 #include "investigations/shell_diagnosis_view.hpp"
 #include "investigations/shell_diagnoser.hpp"
 #include "theme/vorix_button.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,15 +51,10 @@ int main(int argc, char** argv) {
     double longestCPU = 0, cpuOfLongest = 0;
     double cpuAt = 0;
     long faultsAt = 0;
-    const auto threadCPU = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-    };
     QTimer ticker;
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const double cpu = threadCPU();
+        const double cpu = pv::bench::threadMillis();
         rusage usage{};
         getrusage(RUSAGE_THREAD, &usage);
         if (std::getenv("PV_BENCH_TURNS") && turn.nsecsElapsed() > 16'000'000)
@@ -83,7 +79,7 @@ int main(int argc, char** argv) {
     });
     // The first paint of the sheet is done before the turns are counted.
     QTimer::singleShot(200, [&] {
-        cpuAt = threadCPU();
+        cpuAt = pv::bench::threadMillis();
         turn.start();
         ticker.start();
         view.measureButton()->click();

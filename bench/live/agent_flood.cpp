@@ -12,6 +12,8 @@
 #include "private_bus.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
+#include "resident_size.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -35,19 +37,8 @@
 namespace {
 
 using namespace pv;
-
-double threadCPUms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double residentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using bench::residentMiB;
+using bench::threadMillis;
 
 struct FixedSampler : LiveSampler {
     LiveSnapshot snapshot;
@@ -193,7 +184,7 @@ int main(int argc, char** argv) {
             }
         }
         const qint64 until = clock.elapsed() + 1000;
-        const double cpuBefore = threadCPUms();
+        const double cpuBefore = threadMillis();
         worstMs = 0;
         while (clock.elapsed() < until)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -204,7 +195,7 @@ int main(int argc, char** argv) {
             floodWorst = std::max(floodWorst, worstMs);
             floodPeakRSS = std::max(floodPeakRSS, lastRSS);
         }
-        const double cpuPercent = (threadCPUms() - cpuBefore) / 10.0;
+        const double cpuPercent = (threadMillis() - cpuBefore) / 10.0;
         std::printf("%6d  %-6s  %6.1f  %8.1f  %7.1f  %6zu  %6zu  %6zu\n", second, phase, worstMs, cpuPercent, lastRSS,
                     agents.agentSignals.size(), agents.sharedCodexSignals.size(), agents.pendingAgentSignals.size());
         std::fflush(stdout);

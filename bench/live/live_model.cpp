@@ -16,6 +16,8 @@
 #include "sleeping_children.hpp"
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
+#include "resident_size.hpp"
+#include "thread_clock.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,19 +39,8 @@
 namespace {
 
 using namespace pv;
-
-double threadCPUms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double residentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using bench::residentMiB;
+using bench::threadMillis;
 
 const char* names[] = {"node", "python3", "claude", "bash", "chrome", "code", "postgres", "nginx", "java", "zsh"};
 
@@ -88,10 +79,10 @@ struct ScriptedSampler : LiveSampler {
     std::function<LiveSnapshot()> next;
     double lastWorkerMs = 0;
     LiveSnapshot sample(bool) override {
-        const double begin = threadCPUms();
+        const double begin = threadMillis();
         LiveSnapshot result = next();
         std::lock_guard lock(mutex);
-        lastWorkerMs = threadCPUms() - begin;
+        lastWorkerMs = threadMillis() - begin;
         return result;
     }
     void resetMeasurementWindow() override {}
@@ -138,7 +129,7 @@ struct Bench {
     };
     // One pass to its end; returns the GUI thread's processor time over it.
     double pass(bool background) {
-        const double begin = threadCPUms();
+        const double begin = threadMillis();
         QFuture<void> future = model->refresh(background);
         // The loop sleeps while the workers run, so the thread's processor time is the pass's own.
         QEventLoop loop;
@@ -146,7 +137,7 @@ struct Bench {
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         watcher.setFuture(future);
         if (!future.isFinished()) loop.exec();
-        return threadCPUms() - begin;
+        return threadMillis() - begin;
     }
 };
 

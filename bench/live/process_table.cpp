@@ -18,6 +18,8 @@
 #include "stores/user_defaults.hpp"
 #include "temp_folder.hpp"
 #include "variable_clock.hpp"
+#include "resident_size.hpp"
+#include "thread_clock.hpp"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -38,13 +40,8 @@
 namespace {
 
 using namespace pv;
-
-double residentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using bench::residentMiB;
+using bench::threadMillis;
 
 const char* names[] = {"node", "python3", "claude", "bash", "chrome", "code", "postgres", "nginx", "java", "zsh"};
 
@@ -105,18 +102,10 @@ struct Stats {
     }
 };
 
-// The GUI thread's processor time in milliseconds: on a shared, loaded machine the wall clock mostly
-// measures the other processes.
-double threadCPUms() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
 double timed(const std::function<void()>& work) {
-    const double begin = threadCPUms();
+    const double begin = threadMillis();
     work();
-    return threadCPUms() - begin;
+    return threadMillis() - begin;
 }
 
 // Charges the events delivered to the table (its relayout timer, its update requests, its paints) to the
@@ -138,9 +127,9 @@ public:
         if (event->type() == QEvent::Paint && widget == table->viewport()) ++paints;
         if (updating || depth_ > 0) return QApplication::notify(receiver, event);
         ++depth_;
-        const double begin = threadCPUms();
+        const double begin = threadMillis();
         const bool result = QApplication::notify(receiver, event);
-        spent += threadCPUms() - begin;
+        spent += threadMillis() - begin;
         --depth_;
         return result;
     }
@@ -210,7 +199,7 @@ int main(int argc, char** argv) {
     double updateBegin = 0, update = 0;
     QObject::connect(live.get(), &LiveViewModel::snapshotChanged, [&] {
         app.updating = true;
-        updateBegin = threadCPUms();
+        updateBegin = threadMillis();
     });
 
     // Whatever the event loop has pending for the table: the delayed relayout and the repaint. A table that
@@ -237,7 +226,7 @@ int main(int argc, char** argv) {
     }
     const double pageRSS = residentMiB();
     QObject::connect(live.get(), &LiveViewModel::snapshotChanged, [&] {
-        update = threadCPUms() - updateBegin;
+        update = threadMillis() - updateBegin;
         app.updating = false;
     });
 

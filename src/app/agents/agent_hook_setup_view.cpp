@@ -57,10 +57,7 @@ AgentHookSetupView::AgentHookSetupView(QWidget* parent) : AgentHookSetupView(Age
 AgentHookSetupView::AgentHookSetupView(std::string executable, QWidget* parent)
     : QDialog(parent), executable_(std::move(executable)), provider_(qText(AgentHookSetup::providers.front())) {
     pulseTheme(this);
-    QPalette fog = palette();
-    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-    setPalette(fog);
-    setAutoFillBackground(true);
+    fillWithFog(this);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(qText(AgentHookSetup::title));
     setFont(TextStyles::body());

@@ -13,10 +13,7 @@
 namespace pv {
 
 AgentWallView::AgentWallView(LiveViewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    setAutoFillBackground(true);
-    QPalette fog = palette();
-    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-    setPalette(fog);
+    fillWithFog(this);
     for (auto changed : {&LiveViewModel::snapshotChanged, &LiveViewModel::agentSignalsChanged,
                          &LiveViewModel::sharedCodexSignalsChanged, &LiveViewModel::codexSessionLinksChanged,
                          &LiveViewModel::absentAgentProcessesChanged, &LiveViewModel::agentActivitiesChanged})

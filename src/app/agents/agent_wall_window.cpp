@@ -30,10 +30,7 @@ AgentWallWindow::AgentWallWindow(LiveViewModel& live, MonitoringSurface::Visibil
                                  AgentWallFullScreenRequest::Enter enterFullScreen, QWidget* parent)
     : QWidget(parent, Qt::Window), live_(live) {
     pulseTheme(this);
-    setAutoFillBackground(true);
-    QPalette fog = palette();
-    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-    setPalette(fog);
+    fillWithFog(this);
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
     auto* layout = new QVBoxLayout(this);

@@ -29,10 +29,7 @@ QLabel* label(const QString& text, const QFont& font, const tw::TWColor& colour,
 CodexSessionLinkSheet::CodexSessionLinkSheet(LiveViewModel& model, AgentWallTile tile, QWidget* parent)
     : QDialog(parent), model_(model), tile_(std::move(tile)) {
     pulseTheme(this);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-    setPalette(black);
-    setAutoFillBackground(true);
+    fillWithFog(this);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(agents_texts::linkSheetTitle);
     setFont(TextStyles::body());

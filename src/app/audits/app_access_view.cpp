@@ -8,6 +8,7 @@
 #include "desktop/desktop_workspace.hpp"
 #include "kit/tw_symbols.hpp"
 #include "widgets/disclosure_group.hpp"
+#include "widgets/search_field.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
@@ -71,10 +72,7 @@ AppAccessView::AppAccessView(LiveViewModel& live, AppAccessController::Services 
 }
 
 void AppAccessView::build() {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-    setPalette(palette);
+    fillWithFog(this);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(24, 24, 24, 24);
@@ -111,7 +109,7 @@ void AppAccessView::build() {
     page->addWidget(message_);
 
     // Search bar with the section picker at its start.
-    search_ = new look::SearchField(texts::appSearchPlaceholder, texts::appSearchLabel, {}, this);
+    search_ = new SearchField(texts::appSearchPlaceholder, texts::appSearchLabel, {}, TextStyles::body(), this);
     auto* picker = new QWidget(search_);
     picker->setFixedWidth(250);
     picker->setAccessibleName(texts::sectionLabel);

@@ -21,10 +21,10 @@ namespace pv {
 
 class DesktopWorkspace;
 class LiveViewModel;
+class SearchField;
 class VorixButton;
 namespace audits_look {
 class EmptyState;
-class SearchField;
 } // namespace audits_look
 
 class AppAccessView : public QWidget {
@@ -41,7 +41,7 @@ public:
     VorixButton* refreshButton() const { return refresh_; }
     VorixButton* startupButton() const { return startup_; }
     QLabel* messageLabel() const { return message_; }
-    audits_look::SearchField* searchField() const { return search_; }
+    SearchField* searchField() const { return search_; }
     QButtonGroup* sections() const { return sections_; }
     QListWidget* list() const { return list_; }
     audits_look::EmptyState* overlay() const { return overlay_; }
@@ -77,7 +77,7 @@ private:
     VorixButton* refresh_ = nullptr;
     VorixButton* startup_ = nullptr;
     QLabel* message_ = nullptr;
-    audits_look::SearchField* search_ = nullptr;
+    SearchField* search_ = nullptr;
     QButtonGroup* sections_ = nullptr;
     QListWidget* list_ = nullptr;
     audits_look::EmptyState* overlay_ = nullptr;

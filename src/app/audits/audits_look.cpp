@@ -6,11 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -19,7 +15,6 @@ namespace pv::audits_look {
 
 namespace {
 
-constexpr int symbolPixels = 14;
 constexpr int headerPixels = 10;
 constexpr int chevronPixels = 8;
 constexpr int chevronGap = 4;
@@ -77,55 +72,6 @@ QFrame* divider(QWidget* parent, bool vertical) {
     else
         line->setFixedHeight(1);
     return line;
-}
-
-SearchField::SearchField(const QString& placeholder, const QString& accessibleName, const QString& clearName,
-                         QWidget* parent)
-    : QFrame(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
-    auto* magnifier = new QLabel(this);
-    magnifier->setPixmap(tw::TWSymbols::icon(QStringLiteral("magnifyingglass"), PulseTheme::secondaryInk.toQColor())
-                             .pixmap(symbolPixels, symbolPixels));
-    row->addWidget(magnifier);
-    edit_ = new QLineEdit(this);
-    edit_->setFrame(false);
-    edit_->setPlaceholderText(placeholder);
-    edit_->setAccessibleName(accessibleName);
-    edit_->setFont(TextStyles::body());
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    QPalette palette = edit_->palette();
-    palette.setColor(QPalette::Base, Qt::black);
-    palette.setColor(QPalette::Text, PulseTheme::ink.toQColor());
-    palette.setColor(QPalette::PlaceholderText, PulseTheme::secondaryInk.opacity(0.6).toQColor());
-    edit_->setPalette(palette);
-    row->addWidget(edit_, 1);
-    if (!clearName.isEmpty()) {
-        clear_ = new QToolButton(this);
-        clear_->setIcon(tw::TWSymbols::icon(QStringLiteral("xmark.circle.fill"), PulseTheme::secondaryInk.toQColor()));
-        clear_->setIconSize(QSize(symbolPixels, symbolPixels));
-        clear_->setAutoRaise(true);
-        clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-        clear_->setFocusPolicy(Qt::NoFocus);
-        clear_->setAccessibleName(clearName);
-        clear_->setToolTip(clearName);
-        clear_->hide();
-        row->addWidget(clear_);
-        QObject::connect(clear_, &QToolButton::clicked, edit_, &QLineEdit::clear);
-        QObject::connect(edit_, &QLineEdit::textChanged, clear_,
-                         [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
-    }
-}
-
-void SearchField::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    painter.fillPath(shape, Qt::black);
-    painter.setPen(QPen(PulseTheme::mintInk.opacity(0.35).toQColor(), 1));
-    painter.drawPath(shape);
 }
 
 EmptyState::EmptyState(QWidget* parent) : QWidget(parent) {

@@ -1,8 +1,7 @@
 #pragma once
 
-// The pieces of look the App access and Configuration pages share: labels in a text style and colour, the
-// outlined search field, a 1-px divider, the centred empty state over a list, a band between two rules, and a
-// sortable column header.
+// The pieces of look the App access and Configuration pages share: labels in a text style and colour, a
+// 1-px divider, the centred empty state over a list, a band between two rules, and a sortable column header.
 
 #include "kit/tw_color.hpp"
 #include "theme/vorix_button.hpp"
@@ -13,8 +12,6 @@
 #include <QLabel>
 #include <QString>
 
-class QLineEdit;
-class QToolButton;
 class QVBoxLayout;
 
 namespace pv::audits_look {
@@ -35,22 +32,6 @@ protected:
 
 // A horizontal (or vertical) 1-px line in the divider colour.
 QFrame* divider(QWidget* parent, bool vertical = false);
-
-// The outlined search field: magnifier, borderless text field and, when asked, a clear button shown only
-// while there is text.
-class SearchField : public QFrame {
-public:
-    SearchField(const QString& placeholder, const QString& accessibleName, const QString& clearName, QWidget* parent);
-    QLineEdit* edit() const { return edit_; }
-    QToolButton* clearButton() const { return clear_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QLineEdit* edit_;
-    QToolButton* clear_ = nullptr;
-};
 
 // A centred symbol, title and optional description, or a busy text, over a list.
 class EmptyState : public QWidget {

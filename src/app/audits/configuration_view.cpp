@@ -11,6 +11,7 @@
 #include "theme/text_styles.hpp"
 #include "theme/vorix_artwork.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/search_field.hpp"
 #include "widgets/tinted_display.hpp"
 
 #include <QEvent>
@@ -62,10 +63,7 @@ look::SortHeader* ConfigurationView::sortButton(Key key) const {
 }
 
 void ConfigurationView::build() {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, PulseTheme::fog.toQColor());
-    setPalette(palette);
+    fillWithFog(this);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(24, 24, 24, 24);
@@ -101,8 +99,8 @@ void ConfigurationView::build() {
     page->addWidget(band);
 
     // Search.
-    search_ = new look::SearchField(texts::configurationSearchPlaceholder, texts::configurationSearchLabel,
-                                    texts::clearConfigurationSearch, this);
+    search_ = new SearchField(texts::configurationSearchPlaceholder, texts::configurationSearchLabel,
+                              texts::clearConfigurationSearch, TextStyles::body(), this);
     connect(search_->edit(), &QLineEdit::textChanged, controller_, &ConfigurationController::setSearch);
     page->addWidget(search_);
 

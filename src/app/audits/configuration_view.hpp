@@ -16,10 +16,10 @@ class QListWidget;
 
 namespace pv {
 
+class SearchField;
 class VorixButton;
 namespace audits_look {
 class EmptyState;
-class SearchField;
 class SortHeader;
 } // namespace audits_look
 
@@ -35,7 +35,7 @@ public:
     ConfigurationController& controller() const { return *controller_; }
 
     VorixButton* refreshButton() const { return refresh_; }
-    audits_look::SearchField* searchField() const { return search_; }
+    SearchField* searchField() const { return search_; }
     audits_look::SortHeader* sortButton(ConfigurationRows::SortKey key) const;
     QListWidget* list() const { return list_; }
     audits_look::EmptyState* overlay() const { return overlay_; }
@@ -61,7 +61,7 @@ private:
     ConfigurationController* controller_;
     Reveal revealFile_;
     VorixButton* refresh_ = nullptr;
-    audits_look::SearchField* search_ = nullptr;
+    SearchField* search_ = nullptr;
     audits_look::SortHeader* sortButtons_[3] = {};
     QHBoxLayout* headers_ = nullptr;
     QListWidget* list_ = nullptr;

@@ -37,6 +37,13 @@ void pulseTheme(QWidget* widget, const tw::TWPalette& palette) {
     tw::applyTheme(widget, palette);
 }
 
+void fillWithFog(QWidget* widget) {
+    QPalette fog = widget->palette();
+    fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
+    widget->setPalette(fog);
+    widget->setAutoFillBackground(true);
+}
+
 void applyApplicationTheme() {
     QApplication::setStyle(new tw::TWStyle);
     QPalette colours = tw::qtPalette(PulseTheme::palette());

@@ -53,6 +53,9 @@ struct PulseTheme {
 // first (whether it loaded or not, the window is themed), then the kit's theme steps apply.
 void pulseTheme(QWidget* widget, const tw::TWPalette& palette = PulseTheme::palette());
 
+// Fills `widget`'s background with the pages' fog.
+void fillWithFog(QWidget* widget);
+
 // The whole application's look, set once before the first window: the kit's style and Qt's palette of the
 // application palette, so every stock widget, menu, drop-down list, message box and file dialog, themed
 // window or not, draws dark; tooltips read as the page's own help bubbles do.

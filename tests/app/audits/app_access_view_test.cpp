@@ -11,6 +11,7 @@
 #include "offscreen_application.hpp"
 #include "temp_folder.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/search_field.hpp"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -8,14 +8,12 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/fitting_row.hpp"
 #include "widgets/live_page_look.hpp"
+#include "widgets/search_field.hpp"
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QShortcut>
 #include <QToolButton>
 
@@ -28,24 +26,6 @@ namespace {
 constexpr int rowSpacing = 12;
 constexpr int columnSpacing = 8;
 constexpr int searchMinimumWidth = 180;
-constexpr int symbolPixels = 13;
-
-// The search field's frame: black inside a rounded rectangle, outlined in mint at 35 %.
-class SearchFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-        painter.fillPath(shape, Qt::black);
-        painter.setPen(QPen(PulseTheme::mintInk.opacity(0.35).toQColor(), 1));
-        painter.drawPath(shape);
-    }
-};
 
 } // namespace
 
@@ -56,41 +36,11 @@ LiveControlsRow::LiveControlsRow(LiveViewModel& live, LivePage page, QWidget* pa
     outer->setContentsMargins(0, 0, 0, 0);
 
     // The search field: magnifier, borderless text field, and the clear button while there is text.
-    field_ = new SearchFrame(this);
-    auto* fieldRow = new QHBoxLayout(field_);
-    fieldRow->setContentsMargins(10, 8, 10, 8);
-    fieldRow->setSpacing(8);
-    auto* magnifier = new QLabel(field_);
-    magnifier->setPixmap(tw::TWSymbols::icon(QStringLiteral("magnifyingglass"), PulseTheme::secondaryInk.toQColor())
-                             .pixmap(symbolPixels, symbolPixels));
-    fieldRow->addWidget(magnifier);
-    search_ = new QLineEdit(field_);
-    search_->setFrame(false);
-    search_->setPlaceholderText(live_texts::searchPlaceholder);
-    search_->setAccessibleName(live_texts::searchLabel);
+    field_ = new SearchField(live_texts::searchPlaceholder, live_texts::searchLabel, live_texts::clearSearchLabel,
+                             TextStyles::theme(), this);
+    search_ = field_->edit();
     search_->setToolTip(live_texts::searchHelp);
-    search_->setFont(TextStyles::theme());
-    // The frame around it draws the field; a style sheet above the page would otherwise paint a light box.
-    search_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    {
-        QPalette palette = search_->palette();
-        palette.setColor(QPalette::Base, Qt::black);
-        palette.setColor(QPalette::Text, PulseTheme::ink.toQColor());
-        palette.setColor(QPalette::PlaceholderText, PulseTheme::secondaryInk.opacity(0.6).toQColor());
-        search_->setPalette(palette);
-    }
-    fieldRow->addWidget(search_, 1);
-    clear_ = new QToolButton(field_);
-    clear_->setIcon(tw::TWSymbols::icon(QStringLiteral("xmark.circle.fill"), PulseTheme::secondaryInk.toQColor()));
-    clear_->setIconSize(QSize(symbolPixels, symbolPixels));
-    clear_->setAutoRaise(true);
-    clear_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
-    clear_->setCursor(Qt::ArrowCursor);
-    // Clearing leaves the keyboard focus where it is.
-    clear_->setFocusPolicy(Qt::NoFocus);
-    clear_->setAccessibleName(live_texts::clearSearchLabel);
-    clear_->setToolTip(live_texts::clearSearchLabel);
-    fieldRow->addWidget(clear_);
+    clear_ = field_->clearButton();
     field_->setMinimumWidth(searchMinimumWidth);
 
     actions_ = new QWidget(this);
@@ -170,7 +120,6 @@ bool LiveControlsRow::sideBySide() const {
 void LiveControlsRow::showSearch() {
     const QString text = QString::fromStdString(live_.search());
     if (search_->text() != text) search_->setText(text);
-    clear_->setVisible(!text.isEmpty());
 }
 
 void LiveControlsRow::showControls() {

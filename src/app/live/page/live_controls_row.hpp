@@ -17,6 +17,7 @@ class QToolButton;
 namespace pv {
 
 class FittingRow;
+class SearchField;
 class VorixButton;
 
 class LiveControlsRow : public QWidget {
@@ -44,7 +45,7 @@ private:
     LiveViewModel& live_;
     const LivePage page_;
     FittingRow* arrangement_ = nullptr;
-    QWidget* field_ = nullptr;
+    SearchField* field_ = nullptr;
     QWidget* actions_ = nullptr;
     QLineEdit* search_ = nullptr;
     QToolButton* clear_ = nullptr;
