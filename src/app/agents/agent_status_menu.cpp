@@ -14,6 +14,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/dark_menu.hpp"
 
 #include <QActionEvent>
 #include <QBoxLayout>
@@ -103,25 +104,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         painter.end();
         QLabel::paintEvent(event);
-    }
-};
-
-// The controls menu: the application's menu, with its rules drawn over in the divider colour (the base
-// style draws them in a darker shade of the surface, which on black is no rule at all).
-class ControlsMenu : public QMenu {
-public:
-    using QMenu::QMenu;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QMenu::paintEvent(event);
-        QPainter painter(this);
-        for (QAction* action : actions()) {
-            if (!action->isSeparator() || !action->isVisible()) continue;
-            const QRect item = actionGeometry(action);
-            painter.fillRect(QRect(item.left() + 10, item.center().y(), item.width() - 20, 1),
-                             PulseTheme::divider.toQColor());
-        }
     }
 };
 
@@ -420,14 +402,8 @@ QWidget* AgentStatusMenu::buildActions(VorixLaunchAtLogin& login, const std::sha
     controls_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
     row->addWidget(controls_);
 
-    menu_ = new ControlsMenu(controls_);
-    // A menu is a window of its own: it takes the dark theme explicitly, as sheets and popovers do; what is
-    // disabled (an update check that may not run, a toggle that cannot change here) reads dimmed.
-    pulseTheme(menu_);
-    QPalette dimmed = menu_->palette();
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        dimmed.setColor(QPalette::Disabled, role, PulseTheme::secondaryInk.opacity(0.45).toQColor());
-    menu_->setPalette(dimmed);
+    // The controls menu: an update check that may not run, a toggle that cannot change here, read dimmed.
+    menu_ = new DarkMenu(controls_);
     pause_ = menu_->addAction(agents_texts::pauseMonitoring);
     connect(pause_, &QAction::triggered, this, [this] {
         if (model_) model_->setPaused(!model_->paused());

@@ -2,6 +2,7 @@
 
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/dark_menu.hpp"
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -43,7 +44,8 @@ MainWindow::MainWindow(DashboardWindowContent* content, QWidget* parent) : QMain
     pulseTheme(this);
     setCentralWidget(content_);
 
-    QMenu* menu = menuBar()->addMenu(shell_texts::menuTitle);
+    auto* menu = new DarkMenu(shell_texts::menuTitle, menuBar());
+    menuBar()->addMenu(menu);
     applicationMenu_ = menu;
     connect(menu->addAction(shell_texts::aboutItem), &QAction::triggered, this, &MainWindow::aboutRequested);
     menu->addSeparator();

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -91,6 +92,10 @@ TEST_F(ApplicationMenu, HoldsTheUpdateItemsBetweenAboutAndSettingsWithTheKeysLin
     EXPECT_FALSE(item(menu, "Update will restart when current work finishes.")->isVisible());
     EXPECT_EQ(item(menu, "Settings\u2026")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(item(menu, "Quit PulseVorix")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // A menu is a window of its own: it draws on the dark theme's surface, not the base style's light one.
+    menu.adjustSize();
+    const QImage shown = menu.grab().toImage();
+    EXPECT_LT(qGray(shown.pixel(shown.width() - 3, shown.height() / 2)), 60);
 }
 
 TEST_F(ApplicationMenu, CtrlQGoesThroughTheQuitReviewAndCtrlCommaOpensSettings) {
