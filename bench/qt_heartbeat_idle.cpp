@@ -4,26 +4,21 @@
 //   pv_bench_qt_heartbeat_idle [seconds]
 
 #include "live/main_queue_heartbeat.hpp"
+#include "loop_cost.hpp"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-double processorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using pv::bench::processorSeconds;
 
 // Processor seconds used while the event loop idles for `seconds`.
 double idle(int seconds) {
@@ -46,8 +41,16 @@ int main(int argc, char** argv) {
     QObject receiver;
     pv::MainQueueHeartbeat heartbeat(
         [&receiver](std::function<void()> beat) { QMetaObject::invokeMethod(&receiver, std::move(beat), Qt::QueuedConnection); });
+    // Kept on time by a timer on the main thread, as the live model keeps it.
+    QTimer beat;
+    beat.setSingleShot(true);
+    beat.setTimerType(Qt::PreciseTimer);
+    const auto arm = [&](double due) { beat.start(static_cast<int>(std::ceil(due * 1000))); };
+    QObject::connect(&beat, &QTimer::timeout, [&] { arm(heartbeat.tick()); });
     heartbeat.start();
+    arm(heartbeat.secondsToNextBeat());
     const double withHeartbeat = idle(seconds);
+    beat.stop();
     const auto evidence = heartbeat.drain(std::nullopt);
     heartbeat.stop();
 

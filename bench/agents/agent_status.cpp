@@ -82,31 +82,12 @@ void panelEvaluation(benchmark::State& state) {
     panel.show();
     QCoreApplication::processEvents();
     if (panel.rows(AgentStatusGroup::working).empty()) state.SkipWithError("no session in the panel");
-    std::size_t next = 1;
-    double evaluating = 0, painting = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        live.publishSnapshot(passes[next++ % passes.size()]);
-        live.retainAgentState();
-        state.ResumeTiming();
-        const double start = threadSeconds();
-        panel.evaluate();
-        const double evaluated = threadSeconds();
-        panel.repaint();
-        const double painted = threadSeconds();
-        state.PauseTiming();
-        evaluating += evaluated - start;
-        painting += painted - evaluated;
-        QCoreApplication::processEvents(); // the panel's own deferred evaluation, outside the timing
-        state.ResumeTiming();
-    }
+    bench::timeUpdateAndPaint(state, live, passes, panel, [&] { panel.evaluate(); }, "evaluate_ms");
     std::size_t rows = 0;
     for (const AgentStatusGroup group : {AgentStatusGroup::working, AgentStatusGroup::attention, AgentStatusGroup::failed})
         rows += panel.rows(group).size();
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["tiles"] = static_cast<double>(live.agentWallTiles().size());
-    state.counters["evaluate_ms"] = 1e3 * evaluating / static_cast<double>(state.iterations());
-    state.counters["paint_ms"] = 1e3 * painting / static_cast<double>(state.iterations());
 }
 BENCHMARK(panelEvaluation)->Arg(200)->Unit(benchmark::kMillisecond);
 

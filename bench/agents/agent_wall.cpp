@@ -13,7 +13,6 @@
 #include "agent_signal_fixture.hpp"
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
-#include "thread_clock.hpp"
 
 #include <QApplication>
 
@@ -24,7 +23,6 @@ namespace {
 using namespace pv;
 
 const Date t0 = bench::agentClockStart;
-using bench::threadSeconds;
 
 std::vector<test::Proc> sessions(int count, int generation) {
     return bench::agentSessions(count, generation, false);
@@ -55,27 +53,8 @@ void wallUpdate(benchmark::State& state, bool changing) {
     wall.show();
     QCoreApplication::processEvents();
     if (wall.tiles().size() != static_cast<std::size_t>(count)) state.SkipWithError("not every session is on the wall");
-    std::size_t next = 1;
-    double refreshing = 0, painting = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        live.publishSnapshot(passes[next++ % passes.size()]);
-        live.retainAgentState();
-        state.ResumeTiming();
-        const double start = threadSeconds();
-        wall.refresh();
-        const double refreshed = threadSeconds();
-        wall.repaint();
-        const double painted = threadSeconds();
-        state.PauseTiming();
-        refreshing += refreshed - start;
-        painting += painted - refreshed;
-        QCoreApplication::processEvents(); // the wall's own deferred refresh, outside the timing
-        state.ResumeTiming();
-    }
     // The GUI thread's processor time of the two halves, per update.
-    state.counters["read_and_lay_ms"] = 1e3 * refreshing / static_cast<double>(state.iterations());
-    state.counters["paint_ms"] = 1e3 * painting / static_cast<double>(state.iterations());
+    bench::timeUpdateAndPaint(state, live, passes, wall, [&] { wall.refresh(); }, "read_and_lay_ms");
 }
 BENCHMARK_CAPTURE(wallUpdate, changed, true)->Arg(200)->Unit(benchmark::kMillisecond);
 

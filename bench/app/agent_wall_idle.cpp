@@ -12,6 +12,7 @@
 #include "application/pulse_vorix_app.hpp"
 #include "kit/tw_style.hpp"
 #include "shell/main_window.hpp"
+#include "loop_cost.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -31,24 +32,8 @@
 
 namespace {
 
-double processorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void runFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double measure(int seconds) {
-    const double before = processorSeconds();
-    runFor(seconds * 1000);
-    return processorSeconds() - before;
-}
+using pv::bench::processorSecondsOver;
+using pv::bench::runFor;
 
 } // namespace
 
@@ -81,12 +66,12 @@ int main(int argc, char** argv) {
     std::printf("%zu idle agents started, %zu cards on the wall\n", agents.size(),
                 app.agentWall() ? app.agentWall()->wall()->tiles().size() : 0);
 
-    const double open = measure(seconds);
+    const double open = processorSecondsOver(seconds);
     std::printf("wall open:   %.3f s of processor time in %d s = %.2f %% of one core\n", open, seconds,
                 100 * open / seconds);
     app.agentWall()->close();
     runFor(2000);
-    const double closed = measure(seconds);
+    const double closed = processorSecondsOver(seconds);
     std::printf("wall closed: %.3f s of processor time in %d s = %.2f %% of one core\n", closed, seconds,
                 100 * closed / seconds);
 

@@ -8,6 +8,7 @@
 #include "application/pulse_vorix_app.hpp"
 #include "kit/tw_style.hpp"
 #include "shell/main_window.hpp"
+#include "loop_cost.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -22,31 +23,14 @@
 
 namespace {
 
-double processorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using pv::bench::processorSecondsOver;
+using pv::bench::runFor;
 
 std::string residentSize() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return line.substr(6);
     return "?";
-}
-
-void runFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Processor seconds the program uses while its event loop runs for `seconds`.
-double measure(int seconds) {
-    const double before = processorSeconds();
-    runFor(seconds * 1000);
-    return processorSeconds() - before;
 }
 
 } // namespace
@@ -61,12 +45,12 @@ int main(int argc, char** argv) {
     runFor(5000);
     std::printf("resident size 5 s after start:%s\n", residentSize().c_str());
 
-    const double shown = measure(seconds);
+    const double shown = processorSecondsOver(seconds);
     std::printf("window shown:  %.3f s of processor time in %d s = %.2f %% of one core\n", shown, seconds,
                 100 * shown / seconds);
     app.mainWindow()->close();
     runFor(2000);
-    const double closed = measure(seconds);
+    const double closed = processorSecondsOver(seconds);
     std::printf("window closed: %.3f s of processor time in %d s = %.2f %% of one core\n", closed, seconds,
                 100 * closed / seconds);
     std::printf("resident size at the end:%s\n", residentSize().c_str());
