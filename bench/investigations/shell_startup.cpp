@@ -4,9 +4,9 @@
 //                                       after another; prints the longest turn of the GUI thread's event loop
 // bench/shell_startup.sh runs the first interleaved with hyperfine's "zsh -f -l -i -c exit".
 
-#include "investigations/shell_diagnosis_controller.hpp"
-#include "investigations/shell_diagnosis_view.hpp"
 #include "investigations/shell_diagnoser.hpp"
+#include "terminal/shell_diagnosis_controller.hpp"
+#include "terminal/shell_diagnosis_view.hpp"
 #include "theme/vorix_button.hpp"
 #include "thread_clock.hpp"
 

@@ -1,8 +1,8 @@
 #include "investigation_screens.hpp"
 #include "screen_capture.hpp"
 
-#include "investigations/shell_diagnosis_controller.hpp"
-#include "investigations/shell_diagnosis_view.hpp"
+#include "terminal/shell_diagnosis_controller.hpp"
+#include "terminal/shell_diagnosis_view.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QApplication>

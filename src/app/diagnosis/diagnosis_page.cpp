@@ -8,8 +8,8 @@
 #include "diagnosis/recording_view.hpp"
 #include "diagnosis/report_view.hpp"
 #include "diagnosis/start_diagnosis_view.hpp"
+#include "live/live_page.hpp"
 #include "live/model/live_view_model.hpp"
-#include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "widgets/text_line.hpp"
@@ -169,7 +169,7 @@ void DiagnosisPage::reviewWorkload() {
     live_.setSearch(IncidentExplanation::analyze(report->capture()).reviewSearch.value_or(""));
     QMetaObject::invokeMethod(
         &live_,
-        [live = &live_] { live->setRequestedDestination(shell_texts::initialDestination.toStdString()); },
+        [live = &live_] { live->setRequestedDestination(std::string(enumText(LivePage::workloads))); },
         Qt::QueuedConnection);
 }
 

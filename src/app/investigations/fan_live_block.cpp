@@ -3,9 +3,9 @@
 #include "common/date_text.hpp"
 #include "diagnosis/report_look.hpp"
 #include "investigations/fan_page_texts.hpp"
-#include "investigations/fixed_digits_label.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/fixed_digits_label.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QFontMetrics>

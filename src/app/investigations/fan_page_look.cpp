@@ -2,7 +2,6 @@
 
 #include "diagnosis/report_look.hpp"
 #include "investigations/fan_page_texts.hpp"
-#include "investigations/fixed_digits_label.hpp"
 #include "kit/tw_card.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_eyebrow.hpp"
@@ -11,6 +10,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/fixed_digits_label.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>

@@ -7,7 +7,6 @@
 #include "diagnosis/report_look.hpp"
 #include "investigations/fan_page_look.hpp"
 #include "investigations/fan_page_texts.hpp"
-#include "investigations/fixed_digits_label.hpp"
 #include "investigations/hardware_evidence_view.hpp"
 #include "kit/tw_card.hpp"
 #include "kit/tw_display.hpp"
@@ -16,6 +15,7 @@
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
+#include "widgets/fixed_digits_label.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>

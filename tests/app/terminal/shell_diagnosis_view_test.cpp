@@ -1,16 +1,16 @@
 // The terminal start-up sheet over the real zsh: consent, the running state, cancelling and closing, and the
 // measured evidence as a person sees it.
 
-#include "investigations/shell_diagnosis_view.hpp"
+#include "terminal/shell_diagnosis_view.hpp"
 
-#include "investigations/fixed_digits_label.hpp"
-#include "investigations/shell_diagnosis_controller.hpp"
 #include "investigations/shell_diagnoser.hpp"
 #include "offscreen_application.hpp"
 #include "temp_folder.hpp"
+#include "terminal/shell_diagnosis_controller.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 #include "watched_shell_launcher.hpp"
+#include "widgets/fixed_digits_label.hpp"
 
 #include <QCheckBox>
 #include <QCoreApplication>

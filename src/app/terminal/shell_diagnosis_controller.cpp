@@ -1,4 +1,4 @@
-#include "investigations/shell_diagnosis_controller.hpp"
+#include "terminal/shell_diagnosis_controller.hpp"
 
 #include "investigations/shell_diagnosis_texts.hpp"
 

@@ -1,4 +1,4 @@
-#include "investigations/fixed_digits_label.hpp"
+#include "widgets/fixed_digits_label.hpp"
 
 #include "kit/tw_digits.hpp"
 

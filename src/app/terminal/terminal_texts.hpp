@@ -3,7 +3,7 @@
 // Texts of the terminal start-up sheet that only the windowed program shows; the outcome lines, number
 // formats and failure messages of the diagnosis live with it in the core (investigations/shell_diagnosis_texts).
 
-namespace pv::investigations_texts {
+namespace pv::terminal_texts {
 
 inline constexpr const char* terminalTitle = "Terminal startup";
 inline constexpr const char* terminalSymbol = "terminal";
@@ -55,4 +55,4 @@ inline constexpr const char* readingCancel =
     "Cancel stops the diagnostic shell and its original process group. Independently launched or detached "
     "background programs may remain. Startup side effects cannot be undone by cancelling.";
 
-} // namespace pv::investigations_texts
+} // namespace pv::terminal_texts

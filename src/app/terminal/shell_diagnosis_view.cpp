@@ -1,14 +1,14 @@
-#include "investigations/shell_diagnosis_view.hpp"
+#include "terminal/shell_diagnosis_view.hpp"
 
-#include "investigations/fixed_digits_label.hpp"
-#include "investigations/investigations_texts.hpp"
-#include "investigations/shell_diagnosis_controller.hpp"
 #include "investigations/shell_diagnosis_texts.hpp"
 #include "kit/tw_display.hpp"
 #include "kit/tw_symbols.hpp"
+#include "terminal/shell_diagnosis_controller.hpp"
+#include "terminal/terminal_texts.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/fixed_digits_label.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@
 
 namespace pv {
 
-namespace texts = investigations_texts;
+namespace texts = terminal_texts;
 
 namespace {
 
