@@ -19,6 +19,7 @@
 #include <QActionEvent>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -297,8 +298,11 @@ QWidget* AgentStatusMenu::buildHeader() {
     lines->setSpacing(5);
     working_ = label(monospaced(10, QFont::Bold, 1.4), PulseTheme::mintInk, header);
     total_ = label(TextStyles::system(24, QFont::DemiBold), PulseTheme::ink, header);
-    lines->addWidget(working_);
-    lines->addWidget(total_);
+    // One line each, as tall as their font: a digit that falls back to another font must not move the panel.
+    for (QLabel* line : {working_, total_}) {
+        line->setFixedHeight(QFontMetrics(line->font()).height());
+        lines->addWidget(line);
+    }
     row->addLayout(lines);
     row->addStretch(1);
     badge_ = new Badge(qText(AgentStatusPanel::localBadge), header);

@@ -306,13 +306,12 @@ TEST_F(AgentStatus, ALongListStopsAt390AndScrollsWhileTheRestStays) {
     EXPECT_GT(shown->list()->verticalScrollBar()->maximum(), 0);
     const int height = shown->height();
     const int footer = shown->socketsLine()->mapTo(shown.get(), QPoint()).y();
-    // Twelve more sessions change nothing outside the list but the header's digits, which in some fonts
-    // stand a pixel taller.
+    // Twelve more sessions change nothing outside the list but the header's digits.
     sessions(10, 8, 6);
     shown->evaluate();
     processEvents();
-    EXPECT_NEAR(shown->height(), height, 1);
-    EXPECT_NEAR(shown->socketsLine()->mapTo(shown.get(), QPoint()).y(), footer, 1);
+    EXPECT_EQ(shown->height(), height);
+    EXPECT_EQ(shown->socketsLine()->mapTo(shown.get(), QPoint()).y(), footer);
     EXPECT_EQ(shown->rows(AgentStatusGroup::working).size(), 10u);
 }
 
