@@ -115,15 +115,18 @@ bool processCpuNanos(int32_t pid, uint64_t& nanos) {
 }
 
 std::string_view nextToken(std::string_view& rest) {
-    const auto start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) {
+    // Plain loops: the search functions of string_view look each character up in the set with a call of
+    // its own, which made this most of the cost of reading a process's stat line.
+    std::size_t start = 0;
+    while (start < rest.size() && rest[start] == ' ') ++start;
+    if (start == rest.size()) {
         rest = {};
         return {};
     }
-    rest.remove_prefix(start);
-    const auto end = rest.find_first_of(" \n");
-    const std::string_view token = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    std::size_t end = start;
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\n') ++end;
+    const std::string_view token = rest.substr(start, end - start);
+    rest.remove_prefix(end);
     return token;
 }
 

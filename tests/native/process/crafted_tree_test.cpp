@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace pv::native {
@@ -62,6 +64,29 @@ TEST(StatParsing, RejectsMalformedLines) {
         StatFields f;
         EXPECT_FALSE(parseStat(line, f)) << line;
     }
+}
+
+TEST(StatParsing, SplitsTokensAtSpacesAndStopsAtTheLineEnd) {
+    // Each token in turn; a newline ends the line, so what follows it is never a token of it.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {}},
+        {"   ", {}},
+        {"a", {"a"}},
+        {"  12  345 6 ", {"12", "345", "6"}},
+        {"1 2\n3 4", {"1", "2"}},
+        {"\n5", {}},
+        {"x\ty z", {"x\ty", "z"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string_view rest = text;
+        std::vector<std::string> tokens;
+        for (std::string_view token = nextToken(rest); !token.empty(); token = nextToken(rest))
+            tokens.emplace_back(token);
+        EXPECT_EQ(tokens, expected) << text;
+    }
+    std::string_view atEnd = "7\n8";
+    EXPECT_EQ(nextToken(atEnd), "7");
+    EXPECT_EQ(atEnd, "\n8");
 }
 
 TEST(StatusParsing, ReadsUidAndPrivateMemory) {
