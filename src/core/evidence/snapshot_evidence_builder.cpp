@@ -52,9 +52,29 @@ std::int64_t processorsOnline() {
     return count > 0 ? count : 0;
 }
 
-std::optional<std::string> projectOf(const std::string& directory, const std::string& home) {
+// Texts cleaned for this sample, taken from those of the previous one where the raw text is the same: a
+// workload that stays selected is not cut into characters again on every pass.
+class CleanTexts {
+public:
+    explicit CleanTexts(std::unordered_map<std::string, std::string>& previous) : previous_(previous) {}
+
+    std::string operator()(std::string raw) {
+        if (const auto found = current_.find(raw); found != current_.end()) return found->second;
+        if (auto kept = previous_.extract(raw); !kept.empty()) return current_.insert(std::move(kept)).position->second;
+        std::string cleaned = ForegroundEvidence::clean(raw);
+        return current_.emplace(std::move(raw), std::move(cleaned)).first->second;
+    }
+    // What the next sample starts from: the texts this one used.
+    void keep() { previous_ = std::move(current_); }
+
+private:
+    std::unordered_map<std::string, std::string>& previous_;
+    std::unordered_map<std::string, std::string> current_;
+};
+
+std::optional<std::string> projectOf(const std::string& directory, const std::string& home, CleanTexts& clean) {
     if (directory.empty() || directory == "/" || directory == home) return std::nullopt;
-    return ForegroundEvidence::clean(lastPathComponent(directory));
+    return clean(std::string(lastPathComponent(directory)));
 }
 
 std::string processKey(const ProcessIdentity& id) {
@@ -145,7 +165,8 @@ void assignRecordingIDs(Grouping& grouping, std::unordered_map<ProcessIdentity, 
 }
 
 // The evidence row of one workload, its texts made from its first member.
-WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const std::string& home) {
+WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const std::string& home,
+                             CleanTexts& clean) {
     const LiveProcess& p = *g.first;
     std::string name;
     std::string association;
@@ -154,7 +175,7 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
         const LiveProcess& owner = *g.owner;
         name = fmt::format("{} \u00B7 PID {}", owner.agent().value_or(owner.name()), owner.id().pid);
         association = std::string(SnapshotEvidenceBuilder::agentAssociation);
-        project = projectOf(owner.directory(), home);
+        project = projectOf(owner.directory(), home, clean);
     } else if (p.appPath()) {
         name = ProcessUnderstanding::appDisplayName(*p.appPath()) + " & helpers";
         association = std::string(RecordedWorkload::appBundleAssociation);
@@ -166,11 +187,11 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
         association = carrier != nullptr
                           ? std::string(SnapshotEvidenceBuilder::launchAncestryPrefix) + carrier->name()
                           : std::string(SnapshotEvidenceBuilder::individualAssociation);
-        if (carrier == nullptr) project = projectOf(p.directory(), home);
+        if (carrier == nullptr) project = projectOf(p.directory(), home, clean);
     }
     return WorkloadEvidence{
         .id = *g.id,
-        .name = ForegroundEvidence::clean(name),
+        .name = clean(std::move(name)),
         .project = std::move(project),
         .association = std::move(association),
         .cpuCores = g.cpuCount >= 1 ? std::optional(g.cpu) : std::nullopt,
@@ -187,7 +208,7 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
 // The processor leaders, then memory and disk leaders not already listed. Each order is the one a stable
 // sort of the workloads in order of first appearance gives, but only its leaders are put in place.
 std::vector<WorkloadEvidence> selectWorkloads(const Grouping& grouping, const WorkloadIndex& index,
-                                              const std::string& home) {
+                                              const std::string& home, CleanTexts& clean) {
     const std::vector<Group>& groups = grouping.groups;
     const auto cpuOf = [](const Group& g) { return g.cpuCount >= 1 ? g.cpu : -1.0; };
     const auto memoryOf = [](const Group& g) { return g.resourceCount >= 1 ? g.footprint : g.resident; };
@@ -225,7 +246,7 @@ std::vector<WorkloadEvidence> selectWorkloads(const Grouping& grouping, const Wo
         for (const std::size_t g : leaders) {
             if (std::find(taken.begin(), taken.end(), g) != taken.end()) continue;
             taken.push_back(g);
-            selected.push_back(evidenceRow(groups[g], index, home));
+            selected.push_back(evidenceRow(groups[g], index, home, clean));
         }
     };
     take(byCPU);
@@ -319,6 +340,7 @@ void SnapshotEvidenceBuilder::reset() {
     previousIdentities_.reset();
     processIDs_.clear();
     appIDs_.clear();
+    cleanTexts_.clear();
 }
 
 std::string SnapshotEvidenceBuilder::recordingID(std::string_view workloadKey) {
@@ -334,7 +356,9 @@ SystemSample SnapshotEvidenceBuilder::sample(const LiveSnapshot& snapshot,
 
     Grouping grouping = groupWorkloads(index, rates);
     assignRecordingIDs(grouping, processIDs_, appIDs_);
-    std::vector<WorkloadEvidence> selected = selectWorkloads(grouping, index, host_.homeFolder);
+    CleanTexts clean(cleanTexts_);
+    std::vector<WorkloadEvidence> selected = selectWorkloads(grouping, index, host_.homeFolder, clean);
+    clean.keep();
     const Arrivals arrivals = countArrivals(processes, previousIdentities_);
 
     SystemSample result = snapshot.system();

@@ -68,6 +68,8 @@ private:
     // those keyed by an application under the key's text.
     std::unordered_map<ProcessIdentity, std::string> processIDs_;
     std::unordered_map<std::string, std::string> appIDs_;
+    // The names and projects of the previous sample's selected workloads, cleaned, by their raw texts.
+    std::unordered_map<std::string, std::string> cleanTexts_;
     Host host_;
 };
 
