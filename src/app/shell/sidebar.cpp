@@ -11,6 +11,7 @@
 #include "theme/vorix_artwork.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/help_overlay.hpp"
+#include "widgets/measured_label.hpp"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -52,8 +53,10 @@ QLabel* navigationHeading(const QString& heading, QWidget* parent) {
     return label;
 }
 
+// The footer lines wrap, and the window lays out again whenever the observation count changes: each line
+// keeps the heights it measured.
 QLabel* footerLine(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new MeasuredLabel(text, parent);
     label->setFont(systemFont(captionPixels));
     label->setWordWrap(true);
     paintText(label, PulseTheme::secondaryInk);

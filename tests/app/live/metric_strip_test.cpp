@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <map>
 
 namespace pv {
 namespace {
@@ -120,6 +121,50 @@ TEST_F(MetricViews, TilesFollowEachSnapshot) {
 
     MemoryChartView chart(live);
     EXPECT_EQ(chart.compressedText(), QStringLiteral("Compressed: 256 MB"));
+}
+
+// A new reading that keeps its tile's size draws that tile again and lays nothing out; one that changes the
+// size lays the tile out again.
+TEST_F(MetricViews, AReadingOfTheSameWidthRedrawsOnlyItsTile) {
+    MetricStrip strip(live);
+    strip.resize(900, 98);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    publish(MemoryPressureLevel::normal, 1ULL << 20, true);
+    QCoreApplication::processEvents();
+
+    struct Seen : QObject {
+        std::map<QObject*, int> layouts, paints;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest) ++layouts[watched];
+            if (event->type() == QEvent::Paint) ++paints[watched];
+            return false;
+        }
+    } seen;
+    for (MetricTileButton* tile : strip.tiles()) {
+        tile->installEventFilter(&seen);
+        tile->label()->installEventFilter(&seen);
+    }
+    const MetricTileButton* ram = strip.tile(ToolbarMetric::ram);
+    const MetricTileButton* swap = strip.tile(ToolbarMetric::swap);
+    const QString before = swap->label()->value();
+    const QSize size = swap->label()->sizeHint();
+
+    publish(MemoryPressureLevel::normal, 2ULL << 20, true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(swap->label()->value(), before);
+    ASSERT_EQ(swap->label()->sizeHint(), size) << "the test needs a reading of the same width";
+    EXPECT_TRUE(seen.layouts.empty());
+    EXPECT_GE(seen.paints[swap->label()], 1);
+    EXPECT_EQ(seen.paints[ram->label()], 0);
+
+    MetricTileButton* pressure = strip.tile(ToolbarMetric::pressure);
+    const QSize normal = pressure->label()->sizeHint();
+    publish(MemoryPressureLevel::unavailable, 2ULL << 20, true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(pressure->label()->sizeHint(), normal) << "the test needs a wider reading";
+    EXPECT_GE(seen.layouts[pressure], 1);
+    EXPECT_EQ(seen.layouts[const_cast<MetricTileButton*>(ram)], 0);
 }
 
 TEST_F(MetricViews, OnePopoverAtATimeAndEveryWayOfClosingEmptiesTheMetric) {

@@ -1,7 +1,9 @@
 // Remembered measurements: a text asked again in another font, width or line limit is broken afresh, and a
-// text line asked its height again after any change is measured afresh; neither answers with an earlier one.
+// text line or measured label asked its height again after any change is measured afresh; neither answers
+// with an earlier one.
 
 #include "live/table/wrapped_lines.hpp"
+#include "widgets/measured_label.hpp"
 #include "widgets/text_line.hpp"
 
 #include "offscreen_application.hpp"
@@ -10,6 +12,7 @@
 #include <QLabel>
 
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -52,37 +55,48 @@ TEST_F(WrappedLinesTest, EachFontWidthAndLimitGetsItsOwnLines) {
     EXPECT_NE(WrappedLines::wrap(bold, text, 60, 0), WrappedLines::wrap(small, text, 60, 0));
 }
 
-// A text line remembers the height it needs at a width; every change of what it shows, however made, is
-// measured afresh: its answer always equals a plain wrapped label's.
-TEST_F(WrappedLinesTest, TextLineHeightsFollowEveryChange) {
+// A text line, and any measured label, remembers the height it needs at a width; every change of what it
+// shows, however made, is measured afresh: its answer always equals a plain wrapped label's.
+TEST_F(WrappedLinesTest, RememberedLabelHeightsFollowEveryChange) {
     const QString longText = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
     TextLine line(std::nullopt, tw::TWColor{});
-    QLabel plain;
-    plain.setWordWrap(true);
-    plain.setTextFormat(Qt::PlainText);
-    QFont larger = line.font();
-    larger.setPixelSize(24);
-    const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes{
-        {"display", [&](QLabel& l) { l.setText(longText); }},
-        {"shorter through setText", [](QLabel& l) { l.setText(QStringLiteral("alpha")); }},
-        {"longer again", [&](QLabel& l) { l.setText(longText + longText); }},
-        {"font", [&](QLabel& l) { l.setFont(larger); }},
-        {"margin", [](QLabel& l) { l.setMargin(9); }},
-        {"indent", [](QLabel& l) { l.setIndent(30); }},
-        {"contents margins", [](QLabel& l) { l.setContentsMargins(4, 12, 4, 12); }},
-        {"no wrapping", [](QLabel& l) { l.setWordWrap(false); }},
-    };
-    for (const auto& [what, change] : changes) {
-        change(line);
-        change(plain);
-        // Twice at each width, so the second answer comes from what the line remembered.
-        for (const int width : {60, 240, 60, 240, 900})
-            EXPECT_EQ(line.heightForWidth(width), plain.heightForWidth(width)) << what << " at " << width;
+    MeasuredLabel measured;
+    measured.setWordWrap(true);
+    for (QLabel* remembering : std::initializer_list<QLabel*>{&line, &measured}) {
+        QLabel plain;
+        plain.setWordWrap(true);
+        plain.setTextFormat(remembering->textFormat());
+        QFont larger = remembering->font();
+        larger.setPixelSize(24);
+        const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes{
+            {"display", [&](QLabel& l) { l.setText(longText); }},
+            {"shorter through setText", [](QLabel& l) { l.setText(QStringLiteral("alpha")); }},
+            {"longer again", [&](QLabel& l) { l.setText(longText + longText); }},
+            {"rich text", [&](QLabel& l) { l.setText(QStringLiteral("<h1>alpha</h1> beta gamma delta")); }},
+            {"read as plain text", [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
+            {"font", [&](QLabel& l) { l.setFont(larger); }},
+            {"margin", [](QLabel& l) { l.setMargin(9); }},
+            {"indent", [](QLabel& l) { l.setIndent(30); }},
+            {"contents margins", [](QLabel& l) { l.setContentsMargins(4, 12, 4, 12); }},
+            {"no wrapping", [](QLabel& l) { l.setWordWrap(false); }},
+        };
+        for (const auto& [what, change] : changes) {
+            change(*remembering);
+            change(plain);
+            // Twice at each width, so the second answer comes from what the label remembered.
+            for (const int width : {60, 240, 60, 240, 900, 75, 130, 200, 60})
+                EXPECT_EQ(remembering->heightForWidth(width), plain.heightForWidth(width)) << what << " at " << width;
+        }
     }
-    // The changes really change the answer, so a line that kept an old height would fail above.
+    // The changes really change the answer, so a label that kept an old height would fail above.
     QLabel narrow(longText);
     narrow.setWordWrap(true);
     EXPECT_GT(narrow.heightForWidth(60), narrow.heightForWidth(900));
+    QLabel rich(QStringLiteral("<h1>alpha</h1> beta gamma delta"));
+    rich.setWordWrap(true);
+    const int asRichText = rich.heightForWidth(240);
+    rich.setTextFormat(Qt::PlainText);
+    EXPECT_NE(rich.heightForWidth(240), asRichText);
 }
 
 } // namespace

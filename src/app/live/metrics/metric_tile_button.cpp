@@ -18,7 +18,7 @@ QFont valueFont() {
 
 } // namespace
 
-MetricTileLabel::MetricTileLabel(QWidget* parent) : QWidget(parent) {
+MetricTileLabel::MetricTileLabel(QWidget* parent) : QWidget(parent), hint_(measure()) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -29,11 +29,17 @@ void MetricTileLabel::setTexts(const QString& title, const QString& value, const
     value_ = value;
     detail_ = detail;
     color_ = color;
-    updateGeometry();
+    // A new reading mostly keeps the tile's size (its digits are all one width): then only the tile is drawn
+    // again, and the window is not laid out anew.
+    const QSize hint = measure();
+    if (hint != hint_) {
+        hint_ = hint;
+        updateGeometry();
+    }
     update();
 }
 
-QSize MetricTileLabel::sizeHint() const {
+QSize MetricTileLabel::measure() const {
     const QFontMetrics small(TextStyles::caption());
     const QFontMetrics large(valueFont());
     const int width = std::max({small.horizontalAdvance(title_), large.horizontalAdvance(value_),
@@ -41,9 +47,13 @@ QSize MetricTileLabel::sizeHint() const {
     return {width + 2 * horizontalPadding, 2 * small.height() + large.height() + 2 * lineSpacing};
 }
 
+QSize MetricTileLabel::sizeHint() const {
+    return hint_;
+}
+
 QSize MetricTileLabel::minimumSizeHint() const {
     // Narrow tiles cut their texts rather than push the page wider.
-    return {2 * horizontalPadding + 40, sizeHint().height()};
+    return {2 * horizontalPadding + 40, hint_.height()};
 }
 
 void MetricTileLabel::paintEvent(QPaintEvent*) {

@@ -36,10 +36,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The size the texts ask for, measured when they change.
+    QSize measure() const;
+
     QString title_;
     QString value_;
     QString detail_;
     tw::TWColor color_{};
+    QSize hint_;
 };
 
 class MetricTileButton : public MetricButton {
