@@ -16,7 +16,8 @@
 # btop htop gnome-system-monitor; a peer that is missing is left out). PV_WINDOW_HOLD_BEFORE may name the
 # pv_bench_window_hold of another build, whose window is then measured shown and minimised in the same run. Runs under its own Xvfb and session
 # bus when DISPLAY is unset, and keeps the program's stores in a private folder. top runs as `top -b -d 5`;
-# btop and htop run with their own defaults on a pseudo-terminal whose keyboard stays silent. Each size waits 20 s before measuring, so
+# btop and htop run with their own defaults on a pseudo-terminal whose keyboard stays silent. openbox (apt-get
+# install openbox), when present, manages the display so that a minimised window is really iconified. Each size waits 20 s before measuring, so
 # start-up is not counted. Resident sizes are read at the end of each period.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,13 +45,26 @@ mkfifo "$work/keys"
 exec 7<>"$work/keys"
 declare -A pids=()
 groups=()
+manager=""
 
 cleanup() {
-    for pid in "${pids[@]}" "${groups[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}" "${groups[@]}" $manager; do kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Only a window manager iconifies a minimised window: without one the window stays mapped on the display and
+# goes on drawing, unlike on a desktop. openbox manages the display for the run when it is installed and
+# nothing else does.
+if command -v openbox >/dev/null && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    setsid openbox --sm-disable >/dev/null 2>&1 &
+    manager=$!
+    # Not waited for with the measured programs.
+    disown "$manager"
+    sleep 1
+fi
+echo "window manager: $( [[ -n $manager ]] && echo openbox || echo "the display's own, or none")"
 
 # utime + stime of a process in clock ticks, 0 once it is gone.
 ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
