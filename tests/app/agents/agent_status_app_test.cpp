@@ -2,11 +2,9 @@
 // count and is replaced only when the count changes; without a tray host nothing shows and sampling starts
 // all the same; the panel's buttons open and raise their windows and its quit goes through the review.
 
-#include "../live/live_model_services.hpp"
+#include "agent_app_fixture.hpp"
 #include "agent_signal_fixture.hpp"
-#include "diagnosis_services.hpp"
 #include "live_fixtures.hpp"
-#include "offscreen_application.hpp"
 
 #include "agents/agent_menu_status.hpp"
 #include "agents/agent_status_glyph.hpp"
@@ -28,7 +26,7 @@ namespace {
 using test::Proc;
 using test::SignalSpec;
 
-class AgentStatusApp : public test::OffscreenApplicationTest {
+class AgentStatusApp : public test::AgentAppTest {
 protected:
     std::unique_ptr<PulseVorixApp> make() {
         scripted.now = Date::fromUnix(1'800'000'000);
@@ -38,18 +36,7 @@ protected:
         live = ownLive.get();
         // Paused, the sampling loop publishes nothing over the crafted passes.
         live->setPaused(true);
-        auto diagnosis = std::make_unique<DiagnosisViewModel>(test::diagnosisServices(scripted.folder));
-        return std::make_unique<PulseVorixApp>(
-            std::move(ownLive), std::move(diagnosis),
-            PulseVorixApp::Options{.startupCheck = true,
-                                   .review = [this](const QString&, const std::optional<QString>&) {
-                                       ++reviews;
-                                       return false;
-                                   },
-                                   .loginService = {},
-                                   .trayAvailable = [this] { return trayHost; },
-                                   .updateFramework = {},
-                                   .alertServices = {}});
+        return makeApp(std::move(ownLive));
     }
     void sessions(const std::vector<std::string>& events) {
         std::vector<Proc> procs;
@@ -62,10 +49,7 @@ protected:
             live->recordAgentSignal(SignalSpec{.process = procs[i].id(), .event = events[i], .observedAt = scripted.now}.build());
     }
 
-    test::ScriptedServices scripted;
     test::TestLiveModel* live = nullptr;
-    bool trayHost = true;
-    int reviews = 0;
 };
 
 TEST_F(AgentStatusApp, TheIconShowsTheCountsGlyphAndSentenceAndChangesOnlyWithThem) {

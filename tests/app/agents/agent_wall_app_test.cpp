@@ -2,9 +2,7 @@
 // wall at a time, brought forward while open and made afresh after it closed, counted among the windows
 // whose closing may end a program without a tray host.
 
-#include "../live/live_model_services.hpp"
-#include "diagnosis_services.hpp"
-#include "offscreen_application.hpp"
+#include "agent_app_fixture.hpp"
 
 #include "agents/agent_hook_setup_view.hpp"
 #include "agents/agent_wall_view.hpp"
@@ -22,23 +20,9 @@
 namespace pv {
 namespace {
 
-class AgentWallApp : public test::OffscreenApplicationTest {
+class AgentWallApp : public test::AgentAppTest {
 protected:
-    std::unique_ptr<PulseVorixApp> make() {
-        auto live = std::make_unique<test::TestLiveModel>(scripted.services());
-        auto diagnosis = std::make_unique<DiagnosisViewModel>(test::diagnosisServices(scripted.folder));
-        return std::make_unique<PulseVorixApp>(
-            std::move(live), std::move(diagnosis),
-            PulseVorixApp::Options{.startupCheck = true,
-                                   .review = [this](const QString&, const std::optional<QString>&) {
-                                       ++reviews;
-                                       return false;
-                                   },
-                                   .loginService = {},
-                                   .trayAvailable = [this] { return trayHost; },
-                                   .updateFramework = {},
-                                   .alertServices = {}});
-    }
+    std::unique_ptr<PulseVorixApp> make() { return makeApp(std::make_unique<test::TestLiveModel>(scripted.services())); }
     LiveWorkloadsView* livePage(PulseVorixApp& app, const QString& destination) {
         app.mainWindow()->content()->dashboard()->setDestination(destination);
         processEvents();
@@ -50,10 +34,6 @@ protected:
             count += dynamic_cast<AgentWallWindow*>(window) != nullptr && window->isVisible();
         return count;
     }
-
-    test::ScriptedServices scripted;
-    bool trayHost = true;
-    int reviews = 0;
 };
 
 TEST_F(AgentWallApp, TheAgentSessionsPageOpensOrRaisesTheOneWall) {
