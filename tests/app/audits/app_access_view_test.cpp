@@ -17,7 +17,6 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,16 +33,6 @@ namespace pv {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class P> bool waitFor(P done, int limitMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void settle() {
     for (int i = 0; i < 5; ++i)

@@ -10,7 +10,6 @@
 #include "widgets/search_field.hpp"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,16 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Key = ConfigurationRows::SortKey;
-
-template <class P> bool waitFor(P done, int limitMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class ConfigurationViewTest : public test::OffscreenApplicationTest {
 protected:

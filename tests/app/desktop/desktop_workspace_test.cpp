@@ -3,6 +3,7 @@
 
 #include "desktop/desktop_workspace.hpp"
 
+#include "offscreen_application.hpp"
 #include "private_bus.hpp"
 #include "temp_folder.hpp"
 
@@ -10,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -22,16 +22,6 @@ namespace pv {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class P> bool waitFor(P done, int limitMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct FakeFileManager : QDBusVirtualObject {
     QList<QStringList> shown;
@@ -64,13 +54,13 @@ TEST(DesktopWorkspace, ARevealAsksTheFileManagerAndElseOpensTheFolder) {
     const DesktopWorkspace workspace(options);
 
     workspace.revealFile(QStringLiteral("/home/someone/Library/Launch Agents/x.plist"));
-    ASSERT_TRUE(waitFor([&] { return !manager.shown.isEmpty(); }));
+    ASSERT_TRUE(0 <= test::waitUntil([&] { return !manager.shown.isEmpty(); }, 20000));
     EXPECT_EQ(manager.shown.front(), QStringList{QStringLiteral("file:///home/someone/Library/Launch%20Agents/x.plist")});
 
     // Without a file manager on the bus, the folder that holds the file opens.
     server.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     workspace.revealFile(QStringLiteral("/home/someone/.zshrc"));
-    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
+    ASSERT_TRUE(0 <= test::waitUntil([&] { return !opened.empty(); }, 20000));
     EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("/home/someone")}));
     server.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("pv-file-manager"));
@@ -99,7 +89,7 @@ TEST(DesktopWorkspace, SettingsStartTheProgramOfTheSessionsDesktop) {
     EXPECT_FALSE(workspace.openSettings());
     desktop = QStringLiteral("ubuntu:GNOME");
     EXPECT_TRUE(workspace.openSettings());
-    const bool started = waitFor([&] { return fs::exists(marker) && fs::file_size(marker) > 0; });
+    const bool started = 0 <= test::waitUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }, 20000);
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_TRUE(started);
 }

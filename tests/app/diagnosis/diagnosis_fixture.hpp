@@ -9,7 +9,6 @@
 #include "temp_folder.hpp"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QDir>
@@ -143,16 +142,6 @@ protected:
         return s;
     }
 
-    // Turns the event loop until `done` holds; the limit only keeps a broken test from hanging.
-    template <class P> static bool waitFor(P done, int limitMs = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
     static void await(QFuture<void> future) {
         waitFor([&] { return future.isFinished(); });
         QCoreApplication::processEvents();

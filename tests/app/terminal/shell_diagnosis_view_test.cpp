@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -52,15 +51,7 @@ protected:
     }
 
     // Turns the event loop until `done` holds; the limit only keeps a broken test from hanging.
-    template <class P> static bool waitFor(P done, int limitMs = 60000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
+    static bool waitFor(const std::function<bool()>& done) { return OffscreenApplicationTest::waitFor(done, 60000); }
     static bool finished(ShellDiagnosisView& view) {
         return waitFor([&] { return !view.controller().running(); });
     }
