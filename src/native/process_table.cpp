@@ -125,6 +125,11 @@ struct ProcessTable::Entry {
     // reap in between shows one interval late), the threads' own files are read instead.
     bool ioSeen = false;
     IoFields wholeIo;       // the process's io file at the last reading
+    // The process's processor clock just before that reading, when it could be read. Only a thread of the
+    // process moves its io counters, and reaping a child takes the reaper's own time, so while the clock
+    // stands still the file would read the same.
+    bool ioClockKnown = false;
+    uint64_t ioClock = 0;
     IoFields ownIo;         // what this program reports: the own bytes, accumulated
     bool threadsKnown = false;
     IoFields threadsIo;     // the threads' sum at the last reading, when it was read then
@@ -315,23 +320,34 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     out = ProcessSample{};
     Activity activity;
     IoFields whole;
+    uint64_t clock = 0;
+    bool clockRead = false;
     if (options_.resourceUsage && !(entry.ioDenied && entry.ioDeniedUid == uid)) {
-        char ioText[ioCapacity];
-        const ssize_t n = readPart(folder, "io", ioText, sizeof ioText);
-        if (n < 0 && errno == ESRCH) return Outcome::gone;
-        if (n < 0 && (errno == EACCES || errno == EPERM)) {
-            // Another user's process: the kernel shows its counters only to its owner. Where they were
-            // shown before, the process has changed its user since.
-            if (entry.ioReadable) entry.uidKnown = false;
-            entry.ioDenied = true;
-            entry.ioDeniedUid = uid;
-            entry.ioReadable = false;
-        } else if (n >= 0) {
-            entry.ioReadable = true;
-        }
+        // Read by process id: the stat read below proves the id still named this instance.
+        clockRead = live && processCpuNanos(entry.pid, clock);
         IoFields io;
-        if (n > 0 && static_cast<std::size_t>(n) < sizeof ioText &&
-            parseIo({ioText, static_cast<std::size_t>(n)}, io)) {
+        bool ioRead = false;
+        if (clockRead && entry.ioSeen && entry.ioClockKnown && clock == entry.ioClock) {
+            io = entry.wholeIo;
+            ioRead = true;
+        } else {
+            char ioText[ioCapacity];
+            const ssize_t n = readPart(folder, "io", ioText, sizeof ioText);
+            if (n < 0 && errno == ESRCH) return Outcome::gone;
+            if (n < 0 && (errno == EACCES || errno == EPERM)) {
+                // Another user's process: the kernel shows its counters only to its owner. Where they were
+                // shown before, the process has changed its user since.
+                if (entry.ioReadable) entry.uidKnown = false;
+                entry.ioDenied = true;
+                entry.ioDeniedUid = uid;
+                entry.ioReadable = false;
+            } else if (n >= 0) {
+                entry.ioReadable = true;
+            }
+            ioRead = n > 0 && static_cast<std::size_t>(n) < sizeof ioText &&
+                     parseIo({ioText, static_cast<std::size_t>(n)}, io);
+        }
+        if (ioRead) {
             activity.ioChars = io.chars;
             activity.ioCalls = io.calls;
             // Footprint and disk counters go together, as one resource-usage reading. The footprint is
@@ -431,6 +447,8 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
         out.diskReadBytes = entry.ownIo.readBytes;
         out.diskWrittenBytes = entry.ownIo.writeBytes;
     }
+    entry.ioClockKnown = out.hasRusage && clockRead;
+    entry.ioClock = clock;
 
     out.pid = entry.pid;
     out.ppid = stat.ppid;

@@ -12,8 +12,10 @@
 // working-directory link of an instance whose folder is not kept) is followed by a stat read, which proves
 // the id still named the instance.
 //
-// A steady reading of the caller's own process opens three files (io, statm, stat); another user's process
-// one (stat). The working-directory link is read again only when the process has run since it was last
+// A steady reading of the caller's own process opens three files (io, statm, stat), or two when the process
+// has not run since its io counters were last read: only its own threads move them, so while its processor
+// clock (one clock_gettime, a fraction of an open, read and close) stands still they would read the same.
+// Another user's process opens one (stat). The working-directory link is read again only when the process has run since it was last
 // read (its processor ticks, page faults or read and write counters moved), and otherwise at least every
 // workingFolderRecheckPasses passes: a folder changed by a process that then neither ran on nor read nor
 // wrote anything, or renamed under it, shows within that many passes. The executable link, the full name

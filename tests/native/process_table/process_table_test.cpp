@@ -233,6 +233,71 @@ TEST(ProcessTableLive, AReapedChildsWritesAreNotItsParents) {
     EXPECT_LT(later.diskWrittenBytes - own.diskWrittenBytes, written + (1u << 20));
 }
 
+// A process that sleeps between passes keeps its figures; the pass after it wrote shows the bytes, and
+// every reading equals a new table's.
+TEST(ProcessTableLive, DiskBytesFollowAProcessThatWakesToWrite) {
+    constexpr std::size_t written = 16u << 20;
+    const TempFolder temp("pv-waking-io");
+    int orders[2], acks[2];
+    ASSERT_EQ(pipe(orders), 0);
+    ASSERT_EQ(pipe(acks), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(orders[1]);
+        close(acks[0]);
+        char order = 0;
+        for (int round = 0; read(orders[0], &order, 1) == 1; ++round) {
+            io::writeFile((temp.path() / ("file-" + std::to_string(round))).string(), written);
+            (void)!write(acks[1], &order, 1);
+        }
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(orders[0]);
+    close(acks[1]);
+    const auto childWritten = [&] {
+        std::ifstream in("/proc/" + std::to_string(child) + "/io");
+        std::string key;
+        uint64_t value = 0;
+        while (in >> key >> value)
+            if (key == "write_bytes:") return value;
+        return uint64_t{0};
+    };
+    const auto wake = [&] {
+        const char order = 1;
+        char ack = 0;
+        return write(orders[1], &order, 1) == 1 && read(acks[0], &ack, 1) == 1;
+    };
+    const auto expectAsCold = [&](const ProcessSample& s) {
+        ProcessTable cold(everything);
+        ProcessSample c;
+        ASSERT_TRUE(readOnce(cold, child, c));
+        EXPECT_EQ(s.diskWrittenBytes, c.diskWrittenBytes);
+        EXPECT_EQ(s.diskReadBytes, c.diskReadBytes);
+        EXPECT_EQ(s.footprintBytes, c.footprintBytes);
+    };
+
+    ProcessTable table(everything);
+    ProcessSample first, asleep, woken, again;
+    ASSERT_TRUE(readOnce(table, child, first));
+    ASSERT_TRUE(readOnce(table, child, asleep));
+    EXPECT_EQ(asleep.diskWrittenBytes, first.diskWrittenBytes);
+    expectAsCold(asleep);
+
+    const uint64_t before = childWritten();
+    ASSERT_TRUE(wake());
+    const bool counted = childWritten() - before >= written;
+    ASSERT_TRUE(readOnce(table, child, woken));
+    ASSERT_TRUE(readOnce(table, child, again));
+    expectAsCold(again);
+    close(orders[1]);
+    close(acks[0]);
+    waitpid(child, nullptr, 0);
+    if (!counted) GTEST_SKIP() << "this file system does not count page-cache writes as storage writes";
+    EXPECT_GE(woken.diskWrittenBytes - asleep.diskWrittenBytes, written);
+    EXPECT_EQ(again.diskWrittenBytes, woken.diskWrittenBytes);
+}
+
 // Without swap in use the footprint comes from statm (resident - shared), else from status.
 TEST(ProcessTableLive, FootprintFromStatmEqualsTheStatusFigures) {
     ProcessTable table(everything);
