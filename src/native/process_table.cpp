@@ -576,18 +576,15 @@ int32_t ProcessTable::ports(int32_t pid, const SocketTable& sockets, PVPort* out
         return 0;
     }
     const Entry& entry = *found->second;
+    // The kept folder is the instance's own: a listing through it is of this instance or fails.
+    if (entry.kept()) return ProcReader::portsAt(entry.dir, sockets, out, capacity, incomplete);
     const int32_t written = reader_->ports(pid, sockets, out, capacity, incomplete);
 
     // The scan went by process id: it is of this instance only when the instance outlived it.
     char statText[statCapacity];
-    ssize_t n;
-    if (entry.kept()) {
-        n = readFileAt(entry.dir, "stat", statText, sizeof statText);
-    } else {
-        const int dirfd = reader_->openProcess(pid);
-        n = dirfd >= 0 ? readFileAt(dirfd, "stat", statText, sizeof statText) : -1;
-        if (dirfd >= 0) close(dirfd);
-    }
+    const int dirfd = reader_->openProcess(pid);
+    const ssize_t n = dirfd >= 0 ? readFileAt(dirfd, "stat", statText, sizeof statText) : -1;
+    if (dirfd >= 0) close(dirfd);
     StatFields stat;
     if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
         !parseStat({statText, static_cast<std::size_t>(n)}, stat) || stat.startTicks != entry.startTicks) {

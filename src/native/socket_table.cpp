@@ -288,13 +288,16 @@ SocketTable SocketTable::fromTextTables(const std::string& netFolder, Namespace 
 
 int32_t ProcReader::ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
                           int32_t* incomplete) const {
+    const OwnedDescriptor folder(openProcess(pid));
+    return portsAt(folder.get(), sockets, out, capacity, incomplete);
+}
+
+int32_t ProcReader::portsAt(int dirfd, const SocketTable& sockets, PVPort* out, int32_t capacity,
+                            int32_t* incomplete) {
     int32_t ignored = 0;
     if (incomplete == nullptr) incomplete = &ignored;
     if (out == nullptr || capacity < 0) capacity = 0;
     if (!sockets.complete) *incomplete = 1;
-
-    const OwnedDescriptor folder(openProcess(pid));
-    const int dirfd = folder.get();
     if (dirfd < 0) {
         *incomplete = 1;
         return 0;

@@ -285,6 +285,9 @@ public:
     // process that holds matching sockets.
     int32_t ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
                   int32_t* incomplete) const;
+    // The same listing through a process folder the caller holds open.
+    static int32_t portsAt(int dirfd, const SocketTable& sockets, PVPort* out, int32_t capacity,
+                           int32_t* incomplete);
 
     // The checks of pv_signal that read the process: 0 when the process may be signalled, else 3 (gone,
     // unreadable or a zombie), 70 (start time or user differs) or 1 (no path, protected path).

@@ -508,31 +508,38 @@ TEST(ProcessTableLive, WorkingFolderFollowsAProcessThatMoves) {
     }
 }
 
+// Through the kept folder and, with the budget spent, through the folder opened by process id.
 TEST(ProcessTableLive, PortsOfAListeningChild) {
-    ProcessTable table({});
-    TestChild child = TestChild::listening();
-    ASSERT_GT(child.port(), 0);
-    const auto sockets = pv::native::SocketTable::capture();
-    ProcessSample sample;
-    table.beginPass();
-    ASSERT_TRUE(table.read(child.pid(), sample));
-    PVPort ports[8];
-    int32_t incomplete = 0;
-    const int32_t n = table.ports(child.pid(), sockets, ports, 8, &incomplete);
-    ASSERT_EQ(n, 1);
-    EXPECT_EQ(ports[0].port, child.port());
-    EXPECT_EQ(ports[0].protocol, 6);
-    EXPECT_EQ(ports[0].loopback, 1);
-    // A process that this pass did not read has no list.
-    incomplete = 0;
-    EXPECT_EQ(table.ports(getppid() == 1 ? 2 : getppid(), sockets, ports, 8, &incomplete), 0);
-    EXPECT_EQ(incomplete, 1);
-    // Nor has one that ended since its reading.
-    child.stop();
-    incomplete = 0;
-    EXPECT_EQ(table.ports(child.pid(), sockets, ports, 8, &incomplete), 0);
-    EXPECT_EQ(incomplete, 1);
-    table.endPass();
+    for (const long budget : {-1L, 0L}) {
+        SCOPED_TRACE(budget);
+        const BudgetGuard guard(budget);
+        ProcessTable table({});
+        TestChild child = TestChild::listening();
+        ASSERT_GT(child.port(), 0);
+        const auto sockets = pv::native::SocketTable::capture();
+        ProcessSample sample;
+        table.beginPass();
+        ASSERT_TRUE(table.read(child.pid(), sample));
+        EXPECT_EQ(table.keptDescriptors(), budget == 0 ? 0u : 1u);
+        PVPort ports[8];
+        int32_t incomplete = 0;
+        const int32_t n = table.ports(child.pid(), sockets, ports, 8, &incomplete);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(incomplete, 0);
+        EXPECT_EQ(ports[0].port, child.port());
+        EXPECT_EQ(ports[0].protocol, 6);
+        EXPECT_EQ(ports[0].loopback, 1);
+        // A process that this pass did not read has no list.
+        incomplete = 0;
+        EXPECT_EQ(table.ports(getppid() == 1 ? 2 : getppid(), sockets, ports, 8, &incomplete), 0);
+        EXPECT_EQ(incomplete, 1);
+        // Nor has one that ended since its reading.
+        child.stop();
+        incomplete = 0;
+        EXPECT_EQ(table.ports(child.pid(), sockets, ports, 8, &incomplete), 0);
+        EXPECT_EQ(incomplete, 1);
+        table.endPass();
+    }
 }
 
 TEST(ProcessTableLive, ListsThisProcess) {
