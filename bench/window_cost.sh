@@ -130,13 +130,17 @@ measure() {
     local count
     count=$(ls -d /proc/[0-9]* | wc -l)
     sleep "$seconds"
-    local top_cpu
-    top_cpu=$(( $(ticks "${pids["top -b -d 5"]}") - ${before["top -b -d 5"]} ))
+    # Every process read at once, so each figure covers the same period as top's.
+    declare -A used=() rss=()
+    for name in "${!pids[@]}"; do
+        used[$name]=$(( $(ticks "${pids[$name]}") - ${before[$name]} ))
+        rss[$name]=$(resident "${pids[$name]}")
+    done
+    local top_cpu=${used["top -b -d 5"]}
     echo "== $label: about $count processes, $seconds s"
     printf "%-40s %10s %10s %10s\n" "process" "cpu s" "x top" "RSS MiB"
     while IFS= read -r name; do
-        local used=$(( $(ticks "${pids[$name]}") - ${before[$name]} ))
-        awk -v n="$name" -v u="$used" -v t="$top_cpu" -v hz="$hz" -v r="$(resident "${pids[$name]}")" \
+        awk -v n="$name" -v u="${used[$name]}" -v t="$top_cpu" -v hz="$hz" -v r="${rss[$name]}" \
             'BEGIN { printf "%-40s %10.2f %10s %10s\n", n, u / hz, (t > 0 ? sprintf("%.2f", u / t) : "-"), r }'
     done < <(printf '%s\n' "${!pids[@]}" | sort)
     stop_all
