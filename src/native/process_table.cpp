@@ -130,6 +130,14 @@ struct ProcessTable::Entry {
     // stands still the file would read the same.
     bool ioClockKnown = false;
     uint64_t ioClock = 0;
+    // The processor clock read in the pass `clockPass` (0 when it was not read).
+    uint64_t clock = 0;
+    uint64_t clockPass = 0;
+    // The sockets held at the last listing and the clock read before it, when the listing saw everything.
+    HeldSockets held;
+    bool heldKnown = false;
+    uint64_t heldClock = 0;
+    uint64_t socketScans = 0;
     IoFields ownIo;         // what this program reports: the own bytes, accumulated
     bool threadsKnown = false;
     IoFields threadsIo;     // the threads' sum at the last reading, when it was read then
@@ -325,6 +333,8 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     if (options_.resourceUsage && !(entry.ioDenied && entry.ioDeniedUid == uid)) {
         // Read by process id: the stat read below proves the id still named this instance.
         clockRead = live && processCpuNanos(entry.pid, clock);
+        entry.clock = clock;
+        entry.clockPass = clockRead ? pass_ : 0;
         IoFields io;
         bool ioRead = false;
         if (clockRead && entry.ioSeen && entry.ioClockKnown && clock == entry.ioClock) {
@@ -575,9 +585,18 @@ int32_t ProcessTable::ports(int32_t pid, const SocketTable& sockets, PVPort* out
         *incomplete = 1;
         return 0;
     }
-    const Entry& entry = *found->second;
-    // The kept folder is the instance's own: a listing through it is of this instance or fails.
-    if (entry.kept()) return ProcReader::portsAt(entry.dir, sockets, out, capacity, incomplete);
+    Entry& entry = *found->second;
+    if (entry.kept()) {
+        // The kept folder is the instance's own: a listing through it is of this instance or fails.
+        const bool clockStill = entry.clockPass == pass_ && entry.heldKnown && entry.heldClock == entry.clock;
+        const bool recheck = (++entry.socketScans + static_cast<uint64_t>(entry.pid)) % socketRecheckScans == 0;
+        if (!clockStill || recheck) {
+            entry.held.listAt(entry.dir);
+            entry.heldKnown = entry.held.whole() && entry.clockPass == pass_;
+            entry.heldClock = entry.clock;
+        }
+        return entry.held.ports(sockets, out, capacity, incomplete);
+    }
     const int32_t written = reader_->ports(pid, sockets, out, capacity, incomplete);
 
     // The scan went by process id: it is of this instance only when the instance outlived it.

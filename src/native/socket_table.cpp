@@ -289,38 +289,23 @@ SocketTable SocketTable::fromTextTables(const std::string& netFolder, Namespace 
 int32_t ProcReader::ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
                           int32_t* incomplete) const {
     const OwnedDescriptor folder(openProcess(pid));
-    return portsAt(folder.get(), sockets, out, capacity, incomplete);
+    HeldSockets held;
+    held.listAt(folder.get());
+    return held.ports(sockets, out, capacity, incomplete);
 }
 
-int32_t ProcReader::portsAt(int dirfd, const SocketTable& sockets, PVPort* out, int32_t capacity,
-                            int32_t* incomplete) {
-    int32_t ignored = 0;
-    if (incomplete == nullptr) incomplete = &ignored;
-    if (out == nullptr || capacity < 0) capacity = 0;
-    if (!sockets.complete) *incomplete = 1;
-    if (dirfd < 0) {
-        *incomplete = 1;
-        return 0;
-    }
-
-    // The table holds the sockets of one network namespace; a process in another one would look socketless.
-    const SocketTable::Namespace processNs = namespaceOf(dirfd, "ns/net");
-    if (!processNs.known || !sockets.ns.known) {
-        *incomplete = 1;
-    } else if (processNs != sockets.ns) {
-        *incomplete = 1;
-        return 0;
-    }
+void HeldSockets::listAt(int dirfd) {
+    inodes.clear();
+    listed = faults = truncated = false;
+    ns = {};
+    if (dirfd < 0) return;
+    ns = namespaceOf(dirfd, "ns/net");
 
     const OwnedDescriptor descriptors(openat(dirfd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int fdDir = descriptors.get();
-    if (fdDir < 0) {
-        *incomplete = 1;
-        return 0;
-    }
+    if (fdDir < 0) return;
+    listed = true;
 
-    int32_t written = 0;
-    std::vector<uint64_t> seen; // a socket reached through several descriptors is listed once
     std::size_t looked = 0;
     alignas(8) char entries[8192];
     char link[64];
@@ -328,36 +313,62 @@ int32_t ProcReader::portsAt(int dirfd, const SocketTable& sockets, PVPort* out, 
         const long n = syscall(SYS_getdents64, fdDir, entries, sizeof entries);
         if (n < 0) {
             if (errno == EINTR) continue;
-            *incomplete = 1;
-            break;
+            faults = true;
+            return;
         }
-        if (n == 0) break;
+        if (n == 0) return;
         for (long offset = 0; offset < n;) {
             const auto* entry = reinterpret_cast<const DirectoryRecord*>(entries + offset);
             offset += entry->reclen;
             if (entry->name[0] < '0' || entry->name[0] > '9') continue;
             if (++looked > maxDescriptors) {
-                *incomplete = 1;
-                return written;
+                truncated = true;
+                return;
             }
             const ssize_t length = readlinkat(fdDir, entry->name, link, sizeof link);
             if (length < 0) {
                 // A descriptor closed meanwhile is fine; one the kernel will not show may be a socket.
-                if (errno != ENOENT) *incomplete = 1;
+                if (errno != ENOENT) faults = true;
                 continue;
             }
             if (static_cast<std::size_t>(length) >= sizeof link) continue; // longer than any socket link
             uint64_t inode = 0;
             if (!socketInode({link, static_cast<std::size_t>(length)}, inode)) continue;
-            const SocketTable::Entry* socket = sockets.find(inode);
-            if (socket == nullptr || std::find(seen.begin(), seen.end(), inode) != seen.end()) continue;
-            if (written >= capacity) {
-                *incomplete = 1;
-                return written;
-            }
-            seen.push_back(inode);
-            SocketTable::describe(*socket, out[written++]);
+            // A socket reached through several descriptors is listed once.
+            if (std::find(inodes.begin(), inodes.end(), inode) == inodes.end()) inodes.push_back(inode);
         }
+    }
+}
+
+int32_t HeldSockets::ports(const SocketTable& sockets, PVPort* out, int32_t capacity,
+                           int32_t* incomplete) const {
+    int32_t ignored = 0;
+    if (incomplete == nullptr) incomplete = &ignored;
+    if (out == nullptr || capacity < 0) capacity = 0;
+    if (!sockets.complete) *incomplete = 1;
+
+    // The table holds the sockets of one network namespace; a process in another one would look socketless.
+    if (!ns.known || !sockets.ns.known) {
+        *incomplete = 1;
+    } else if (ns != sockets.ns) {
+        *incomplete = 1;
+        return 0;
+    }
+    if (!listed) {
+        *incomplete = 1;
+        return 0;
+    }
+    if (faults || truncated) *incomplete = 1;
+
+    int32_t written = 0;
+    for (const uint64_t inode : inodes) {
+        const SocketTable::Entry* socket = sockets.find(inode);
+        if (socket == nullptr) continue;
+        if (written >= capacity) {
+            *incomplete = 1;
+            return written;
+        }
+        SocketTable::describe(*socket, out[written++]);
     }
     return written;
 }

@@ -230,6 +230,24 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The sockets a process holds: its network namespace and the socket inodes its descriptors refer to, in
+// descriptor order, each once. Matched against a socket table it gives the process's listening ports.
+struct HeldSockets {
+    SocketTable::Namespace ns;
+    bool listed = false;    // the descriptor folder could be opened
+    bool faults = false;    // a descriptor or a part of the folder could not be read
+    bool truncated = false; // more descriptors than a listing looks at
+    std::vector<uint64_t> inodes;
+
+    // Everything the process held was seen: a list worth keeping while the process does not run.
+    bool whole() const { return ns.known && listed && !faults && !truncated; }
+
+    // Lists them through a process folder (`inodes` keeps its capacity).
+    void listAt(int dirfd);
+    // The pv_ports answer for these sockets against a table captured for the pass.
+    int32_t ports(const SocketTable& sockets, PVPort* out, int32_t capacity, int32_t* incomplete) const;
+};
+
 // Turns a 16-byte IPv6 address into the table's form: IPv4-mapped addresses (::ffff:a.b.c.d) become IPv4.
 void normaliseAddress(bool isIpv6, const uint8_t* bytes, SocketTable::Entry& entry);
 
@@ -282,12 +300,9 @@ public:
     int32_t presence(int32_t pid, uint64_t startMicros) const;
 
     // The pv_ports listing against a socket table captured once for a whole pass. Allocates only for a
-    // process that holds matching sockets.
+    // process that holds sockets.
     int32_t ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
                   int32_t* incomplete) const;
-    // The same listing through a process folder the caller holds open.
-    static int32_t portsAt(int dirfd, const SocketTable& sockets, PVPort* out, int32_t capacity,
-                           int32_t* incomplete);
 
     // The checks of pv_signal that read the process: 0 when the process may be signalled, else 3 (gone,
     // unreadable or a zombie), 70 (start time or user differs) or 1 (no path, protected path).

@@ -103,7 +103,11 @@ public:
 
     // The listening sockets of a process read in this pass, against a table captured for the pass: the
     // pv_ports answer. Written only when the same instance was still alive after the scan; otherwise the
-    // list is empty and marked incomplete.
+    // list is empty and marked incomplete. Through a kept folder, the sockets the process holds are listed
+    // again only when its processor clock moved since they were last listed (only its own threads open and
+    // close its descriptors or change its network namespace), and in any case every socketRecheckScans
+    // scans, spread over the scans by process id, for a process that shares its descriptor table with
+    // another (clone with CLONE_FILES and without CLONE_THREAD, which hardly any program does).
     int32_t ports(int32_t pid, const SocketTable& sockets, PVPort* out, int32_t capacity,
                   int32_t* incomplete);
 
@@ -127,6 +131,9 @@ public:
     // At most this many passes apart, a live table reads the working-directory link of a process again even
     // when nothing shows that the process has run.
     static constexpr uint64_t workingFolderRecheckPasses = 16;
+    // At most this many port scans apart, a kept instance's descriptors are listed again even when its
+    // processor clock stood still.
+    static constexpr uint64_t socketRecheckScans = 4;
 
 private:
     struct Entry;

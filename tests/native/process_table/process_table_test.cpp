@@ -14,8 +14,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <iterator>
 #include <thread>
 
 using pv::native::ProcessSample;
@@ -540,6 +546,119 @@ TEST(ProcessTableLive, PortsOfAListeningChild) {
         EXPECT_EQ(incomplete, 1);
         table.endPass();
     }
+}
+
+namespace sockets {
+
+// A loopback TCP socket listening on a port of the kernel's choice; -1 when that fails.
+int listenOnLoopback(uint16_t& port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(s, 4) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+        return s;
+    }
+    if (s >= 0) close(s);
+    return -1;
+}
+
+// The ports one scan of the table finds for a process: a pass that reads it, then its listing.
+std::vector<uint16_t> scan(ProcessTable& table, pid_t pid) {
+    const auto captured = pv::native::SocketTable::capture();
+    std::vector<uint16_t> found;
+    ProcessSample sample;
+    table.beginPass(true);
+    if (table.read(pid, sample)) {
+        PVPort ports[8];
+        int32_t incomplete = 0;
+        const int32_t n = table.ports(pid, captured, ports, 8, &incomplete);
+        for (int32_t i = 0; i < n; ++i) found.push_back(ports[i].port);
+    }
+    table.endPass();
+    return found;
+}
+
+} // namespace sockets
+
+// A process that opens and closes listening sockets between scans shows each change at the next scan.
+TEST(ProcessTableLive, PortsFollowAProcessThatOpensAndClosesSockets) {
+    int orders[2], answers[2];
+    ASSERT_EQ(pipe(orders), 0);
+    ASSERT_EQ(pipe(answers), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(orders[1]);
+        close(answers[0]);
+        int open = -1;
+        char order = 0;
+        while (read(orders[0], &order, 1) == 1) {
+            uint16_t port = 0;
+            if (open >= 0) close(open);
+            open = order == 'l' ? sockets::listenOnLoopback(port) : -1;
+            (void)!write(answers[1], &port, sizeof port);
+        }
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(orders[0]);
+    close(answers[1]);
+    const auto tell = [&](char order) {
+        uint16_t port = 0;
+        return write(orders[1], &order, 1) == 1 && read(answers[0], &port, sizeof port) == sizeof port ? port
+                                                                                                      : 0;
+    };
+
+    ProcessTable table(everything);
+    EXPECT_TRUE(sockets::scan(table, child).empty());
+    EXPECT_TRUE(sockets::scan(table, child).empty());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const uint16_t port = tell('l');
+        ASSERT_GT(port, 0);
+        EXPECT_EQ(sockets::scan(table, child), std::vector<uint16_t>{port});
+        EXPECT_EQ(sockets::scan(table, child), std::vector<uint16_t>{port});
+        EXPECT_EQ(tell('c'), 0);
+        EXPECT_TRUE(sockets::scan(table, child).empty());
+    }
+    close(orders[1]);
+    close(answers[0]);
+    waitpid(child, nullptr, 0);
+}
+
+// A process that shares its descriptor table with another one (clone with CLONE_FILES) gains a socket
+// without running; its listing is taken again within socketRecheckScans scans.
+TEST(ProcessTableLive, PortsOfAProcessSharingItsDescriptorsShowWithinTheRecheck) {
+    const long child = syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, 0);
+    if (child == 0) {
+        for (;;)
+            pause();
+    }
+    ASSERT_GT(child, 0);
+    const auto pid = static_cast<pid_t>(child);
+    ProcessTable table(everything);
+    // Listed once it sleeps in pause(), so that it does not run again.
+    waitUntil([&] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto end = text.rfind(')');
+        return end != std::string::npos && text.compare(end, 4, ") S ") == 0;
+    });
+    EXPECT_TRUE(sockets::scan(table, pid).empty());
+
+    uint16_t port = 0;
+    const int shared = sockets::listenOnLoopback(port); // in this process's table, which the child shares
+    ASSERT_GE(shared, 0);
+    bool shown = false;
+    for (uint64_t scan = 0; scan < ProcessTable::socketRecheckScans && !shown; ++scan)
+        shown = sockets::scan(table, pid) == std::vector<uint16_t>{port};
+    EXPECT_TRUE(shown);
+    close(shared);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 TEST(ProcessTableLive, ListsThisProcess) {
