@@ -352,7 +352,7 @@ SystemSample SnapshotEvidenceBuilder::sample(const LiveSnapshot& snapshot,
                                              std::optional<HardwareEvidence> hardware, double monotonicTime) {
     const std::vector<LiveProcess>& processes = snapshot.processes();
     const IORates rates = rates_.updateInOrder(processes, monotonicTime);
-    const WorkloadIndex index(processes);
+    const WorkloadIndex index(snapshot.sharedProcesses());
 
     Grouping grouping = groupWorkloads(index, rates);
     assignRecordingIDs(grouping, processIDs_, appIDs_);
