@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <iterator>
 #include <thread>
 
 using pv::native::ProcessSample;
@@ -175,10 +175,61 @@ TEST(ProcessTableLive, AgreesWithTheOneOffProbeKeptOrNot) {
     }
 }
 
+// A child that waits for one-byte orders on a pipe and answers each with what `act` returns for it; it ends
+// when the pipe closes, which the destructor does before reaping it.
+class ObedientChild {
+public:
+    explicit ObedientChild(const std::function<uint16_t(char)>& act) {
+        int orders[2], answers[2];
+        if (pipe(orders) != 0) return;
+        if (pipe(answers) != 0) {
+            close(orders[0]);
+            close(orders[1]);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(orders[1]);
+            close(answers[0]);
+            char order = 0;
+            while (read(orders[0], &order, 1) == 1) {
+                const uint16_t answer = act(order);
+                (void)!write(answers[1], &answer, sizeof answer);
+            }
+            _exit(0);
+        }
+        close(orders[0]);
+        close(answers[1]);
+        orders_ = orders[1];
+        answers_ = answers[0];
+    }
+    ~ObedientChild() {
+        if (orders_ >= 0) close(orders_);
+        if (answers_ >= 0) close(answers_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    ObedientChild(const ObedientChild&) = delete;
+    ObedientChild& operator=(const ObedientChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Sends the order and returns the child's answer, once it has acted; 0 when the child cannot be reached.
+    uint16_t tell(char order) const {
+        uint16_t answer = 0;
+        return write(orders_, &order, 1) == 1 && read(answers_, &answer, sizeof answer) == sizeof answer ? answer
+                                                                                                        : 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int orders_ = -1;
+    int answers_ = -1;
+};
+
 namespace io {
 
-uint64_t wholeWrittenBytes() {
-    std::ifstream in("/proc/self/io");
+// The kernel's storage-write figure of a whole process (0: this one).
+uint64_t writtenBytes(pid_t pid = 0) {
+    std::ifstream in(pid == 0 ? std::string("/proc/self/io") : "/proc/" + std::to_string(pid) + "/io");
     std::string key;
     uint64_t value = 0;
     while (in >> key >> value)
@@ -205,7 +256,7 @@ TEST(ProcessTableLive, AReapedChildsWritesAreNotItsParents) {
     ProcessTable table(everything);
     ProcessSample before;
     ASSERT_TRUE(readOnce(table, getpid(), before));
-    const uint64_t wholeBefore = io::wholeWrittenBytes();
+    const uint64_t wholeBefore = io::writtenBytes();
 
     const pid_t child = fork();
     if (child == 0) {
@@ -220,7 +271,7 @@ TEST(ProcessTableLive, AReapedChildsWritesAreNotItsParents) {
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (io::wholeWrittenBytes() - wholeBefore < written)
+    if (io::writtenBytes() - wholeBefore < written)
         GTEST_SKIP() << "this file system does not count page-cache writes as storage writes";
 
     ProcessSample afterReap;
@@ -244,36 +295,13 @@ TEST(ProcessTableLive, AReapedChildsWritesAreNotItsParents) {
 TEST(ProcessTableLive, DiskBytesFollowAProcessThatWakesToWrite) {
     constexpr std::size_t written = 16u << 20;
     const TempFolder temp("pv-waking-io");
-    int orders[2], acks[2];
-    ASSERT_EQ(pipe(orders), 0);
-    ASSERT_EQ(pipe(acks), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(orders[1]);
-        close(acks[0]);
-        char order = 0;
-        for (int round = 0; read(orders[0], &order, 1) == 1; ++round) {
-            io::writeFile((temp.path() / ("file-" + std::to_string(round))).string(), written);
-            (void)!write(acks[1], &order, 1);
-        }
-        _exit(0);
-    }
+    int round = 0;
+    const ObedientChild writer([&](char) {
+        io::writeFile((temp.path() / ("file-" + std::to_string(round++))).string(), written);
+        return uint16_t{1};
+    });
+    const pid_t child = writer.pid();
     ASSERT_GT(child, 0);
-    close(orders[0]);
-    close(acks[1]);
-    const auto childWritten = [&] {
-        std::ifstream in("/proc/" + std::to_string(child) + "/io");
-        std::string key;
-        uint64_t value = 0;
-        while (in >> key >> value)
-            if (key == "write_bytes:") return value;
-        return uint64_t{0};
-    };
-    const auto wake = [&] {
-        const char order = 1;
-        char ack = 0;
-        return write(orders[1], &order, 1) == 1 && read(acks[0], &ack, 1) == 1;
-    };
     const auto expectAsCold = [&](const ProcessSample& s) {
         ProcessTable cold(everything);
         ProcessSample c;
@@ -290,15 +318,12 @@ TEST(ProcessTableLive, DiskBytesFollowAProcessThatWakesToWrite) {
     EXPECT_EQ(asleep.diskWrittenBytes, first.diskWrittenBytes);
     expectAsCold(asleep);
 
-    const uint64_t before = childWritten();
-    ASSERT_TRUE(wake());
-    const bool counted = childWritten() - before >= written;
+    const uint64_t before = io::writtenBytes(child);
+    ASSERT_EQ(writer.tell('w'), 1);
+    const bool counted = io::writtenBytes(child) - before >= written;
     ASSERT_TRUE(readOnce(table, child, woken));
     ASSERT_TRUE(readOnce(table, child, again));
     expectAsCold(again);
-    close(orders[1]);
-    close(acks[0]);
-    waitpid(child, nullptr, 0);
     if (!counted) GTEST_SKIP() << "this file system does not count page-cache writes as storage writes";
     EXPECT_GE(woken.diskWrittenBytes - asleep.diskWrittenBytes, written);
     EXPECT_EQ(again.diskWrittenBytes, woken.diskWrittenBytes);
@@ -586,47 +611,28 @@ std::vector<uint16_t> scan(ProcessTable& table, pid_t pid) {
 
 // A process that opens and closes listening sockets between scans shows each change at the next scan.
 TEST(ProcessTableLive, PortsFollowAProcessThatOpensAndClosesSockets) {
-    int orders[2], answers[2];
-    ASSERT_EQ(pipe(orders), 0);
-    ASSERT_EQ(pipe(answers), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(orders[1]);
-        close(answers[0]);
-        int open = -1;
-        char order = 0;
-        while (read(orders[0], &order, 1) == 1) {
-            uint16_t port = 0;
-            if (open >= 0) close(open);
-            open = order == 'l' ? sockets::listenOnLoopback(port) : -1;
-            (void)!write(answers[1], &port, sizeof port);
-        }
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    close(orders[0]);
-    close(answers[1]);
-    const auto tell = [&](char order) {
+    int open = -1;
+    const ObedientChild listener([&](char order) {
         uint16_t port = 0;
-        return write(orders[1], &order, 1) == 1 && read(answers[0], &port, sizeof port) == sizeof port ? port
-                                                                                                      : 0;
-    };
+        if (open >= 0) close(open);
+        open = order == 'l' ? sockets::listenOnLoopback(port) : -1;
+        return port;
+    });
+    const pid_t child = listener.pid();
+    ASSERT_GT(child, 0);
 
     ProcessTable table(everything);
     EXPECT_TRUE(sockets::scan(table, child).empty());
     EXPECT_TRUE(sockets::scan(table, child).empty());
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        const uint16_t port = tell('l');
+        const uint16_t port = listener.tell('l');
         ASSERT_GT(port, 0);
         EXPECT_EQ(sockets::scan(table, child), std::vector<uint16_t>{port});
         EXPECT_EQ(sockets::scan(table, child), std::vector<uint16_t>{port});
-        EXPECT_EQ(tell('c'), 0);
+        EXPECT_EQ(listener.tell('c'), 0);
         EXPECT_TRUE(sockets::scan(table, child).empty());
     }
-    close(orders[1]);
-    close(answers[0]);
-    waitpid(child, nullptr, 0);
 }
 
 // A process that shares its descriptor table with another one (clone with CLONE_FILES) gains a socket
@@ -641,11 +647,12 @@ TEST(ProcessTableLive, PortsOfAProcessSharingItsDescriptorsShowWithinTheRecheck)
     const auto pid = static_cast<pid_t>(child);
     ProcessTable table(everything);
     // Listed once it sleeps in pause(), so that it does not run again.
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
     waitUntil([&] {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto end = text.rfind(')');
-        return end != std::string::npos && text.compare(end, 4, ") S ") == 0;
+        char text[pv::native::statCapacity];
+        const ssize_t n = pv::native::readFileAt(AT_FDCWD, stat.c_str(), text, sizeof text);
+        pv::native::StatFields fields;
+        return n > 0 && pv::native::parseStat({text, static_cast<std::size_t>(n)}, fields) && fields.state == 'S';
     });
     EXPECT_TRUE(sockets::scan(table, pid).empty());
 
