@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop_entry.hpp"
 #include "platform/frontmost_application.hpp"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ class DesktopEntryCache {
 public:
     static constexpr std::size_t capacity = 256;
 
-    explicit DesktopEntryCache(std::vector<std::filesystem::path> folders = FrontmostApplication::applicationFolders());
+    explicit DesktopEntryCache(std::vector<std::filesystem::path> folders = DesktopId::applicationFolders());
 
     std::optional<FrontmostApplication::DesktopEntry> lookup(const std::string& windowClass);
 

@@ -28,8 +28,6 @@ struct FrontmostApplication {
     static std::optional<DesktopEntry>
     desktopEntry(const std::string& windowClass,
                  const std::vector<std::filesystem::path>& applicationFolders);
-    // The XDG application folders in search order: the data home's first, then each data folder's.
-    static std::vector<std::filesystem::path> applicationFolders();
 };
 
 } // namespace pv
