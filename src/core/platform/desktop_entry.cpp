@@ -139,6 +139,37 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file
     return parse(*bytes);
 }
 
+std::optional<std::string> DesktopEntry::groupValue(std::string_view text, std::string_view group,
+                                                   std::string_view key) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::optional<std::string> found;
+    bool sawGroup = false;
+    bool inGroup = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        while (!line.empty() && isBlank(line.front()))
+            line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const auto close = line.rfind(']');
+            inGroup = (close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1)) == group;
+            sawGroup = true;
+            continue;
+        }
+        if (!sawGroup) return std::nullopt;
+        const auto equals = line.find('=');
+        if (!inGroup || equals == std::string_view::npos || trimmedBlanks(line.substr(0, equals)) != key) continue;
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && isBlank(value.front()))
+            value.remove_prefix(1);
+        found = unescaped(value);
+    }
+    return found;
+}
+
 std::optional<std::vector<std::string>> DesktopEntry::arguments(std::string_view exec) {
     std::vector<std::string> out;
     std::string current;

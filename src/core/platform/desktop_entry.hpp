@@ -39,6 +39,11 @@ struct DesktopEntry {
     static std::optional<DesktopEntry> read(const std::filesystem::path& file,
                                             RegularFile::Link link = RegularFile::Link::refuse);
 
+    // The value of an untranslated key in any group of a key file in the same format (a Flatpak app's
+    // "metadata" is one), escapes undone, the last one when given twice; nothing when the group or key is
+    // absent or the text is no key file (a key before any group).
+    static std::optional<std::string> groupValue(std::string_view text, std::string_view group, std::string_view key);
+
     // Exec= split into arguments by the desktop-entry rules: separated by spaces, an argument may be quoted
     // with double quotes, in which a backslash escapes the next character; field codes (%f, %U, ...) are
     // removed, an argument that was only a field code is dropped, and %% is a percent sign. Nothing when

@@ -70,6 +70,20 @@ TEST(DesktopEntry, BooleansAndInvalidText) {
     EXPECT_EQ(entry->name, "Bad\xEF\xBF\xBD" "byte");
 }
 
+TEST(DesktopEntry, AnyGroupOfAKeyFileCanBeRead) {
+    const std::string metadata = "[Application]\nname=org.example.Demo\n"
+                                 "[Context]\nshared=network;ipc;\nsockets = x11;pulseaudio;\nsockets=wayland;\n"
+                                 "[Session Bus Policy]\norg.freedesktop.portal.Location=talk\n";
+    EXPECT_EQ(DesktopEntry::groupValue(metadata, "Application", "name"), "org.example.Demo");
+    EXPECT_EQ(DesktopEntry::groupValue(metadata, "Context", "shared"), "network;ipc;");
+    EXPECT_EQ(DesktopEntry::groupValue(metadata, "Context", "sockets"), "wayland;"); // the last one counts
+    EXPECT_EQ(DesktopEntry::groupValue(metadata, "Session Bus Policy", "org.freedesktop.portal.Location"), "talk");
+    EXPECT_EQ(DesktopEntry::groupValue(metadata, "Context", "devices"), std::nullopt);
+    EXPECT_EQ(DesktopEntry::groupValue(metadata, "Environment", "shared"), std::nullopt);
+    EXPECT_EQ(DesktopEntry::groupValue("shared=network\n[Context]\nshared=network\n", "Context", "shared"),
+              std::nullopt);
+}
+
 TEST(DesktopEntry, ExecArgumentsFollowTheQuotingRules) {
     struct Case {
         const char* exec; // as written in the file
