@@ -205,11 +205,26 @@ std::string validUtf8(std::string_view bytes) {
 }
 
 std::string_view trimmed(std::string_view utf8) {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    const auto first = utf8.find_first_not_of(space);
-    if (first == std::string_view::npos) return utf8.substr(0, 0);
-    const auto last = utf8.find_last_not_of(space);
-    return utf8.substr(first, last - first + 1);
+    // Unicode white space (the no-break and ideographic spaces, line and paragraph separators included),
+    // as a person would read it; an invalid sequence is kept.
+    const auto length = static_cast<int32_t>(utf8.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(utf8.data(), next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(utf8.data(), start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 } // namespace pv::text

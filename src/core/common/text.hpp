@@ -55,7 +55,7 @@ bool isValidUtf8(std::string_view bytes);
 // Invalid UTF-8 sequences replaced with U+FFFD, so the text can be stored and shown.
 std::string validUtf8(std::string_view bytes);
 
-// Leading and trailing white space and line breaks removed.
+// Leading and trailing white space and line breaks removed, Unicode's as well as ASCII's.
 std::string_view trimmed(std::string_view utf8);
 
 } // namespace pv::text

@@ -29,6 +29,8 @@ TEST(Text, FoldsCaseAndRepairsBytes) {
     EXPECT_FALSE(text::containsIgnoringCase("Safari", "chrome"));
     EXPECT_EQ(text::validUtf8("ok\xFFgo"), "ok\xEF\xBF\xBDgo");
     EXPECT_EQ(text::trimmed("  a b \n"), "a b");
+    EXPECT_EQ(text::trimmed("\u00A0\u2003a b\u3000\u2028"), "a b");
+    EXPECT_EQ(text::trimmed("\u00A0"), "");
 }
 
 TEST(Text, TellsWellFormedUtf8) {
