@@ -1,11 +1,12 @@
 #include "common/sha256.hpp"
 
+#include "common/gcrypt_init.hpp"
+
 #include <gcrypt.h>
 
 #include <mutex>
 
 namespace pv {
-namespace {
 
 // libgcrypt must be initialised once before its first use; a library already in the process (libsystemd
 // uses it too) may have done so.
@@ -19,8 +20,6 @@ void initialiseGcrypt() {
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     });
 }
-
-} // namespace
 
 std::string sha256Hex(std::string_view bytes) {
     initialiseGcrypt();
