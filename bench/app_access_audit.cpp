@@ -1,7 +1,8 @@
-// Cost of one app access scan at its full budget: 2,048 entries examined, of which 512 launch files of
-// 128 KiB each (the largest read) and 512 application bundles, in time and in peak heap memory (bytes held
-// at once by the program's own allocations during one scan, reported as peak_heap_MiB). The same scan over a
-// tree twice as large shows that the budgets bound both: it stops at them, limited.
+// Cost of one app access scan at its full budget: 2,048 entries examined, of which 512 systemd unit files of
+// 128 KiB each (the largest read) and 512 desktop entries with their Flatpak-style metadata left out, in time
+// and in peak heap memory (bytes held at once by the program's own allocations during one scan, reported as
+// peak_heap_MiB). The same scan over a tree twice as large shows that the budgets bound both: it stops at
+// them, limited.
 
 #include "audits/app_access_audit.hpp"
 #include "heap_peak.hpp"
@@ -19,51 +20,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A launch file of exactly 128 KiB: a real agent's keys, padded with a comment.
-std::string launchFile(int n, const std::string& program) {
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                             "<key>Label</key><string>com.example.agent" +
-                             std::to_string(n) + "</string><key>Program</key><string>" + program +
-                             "</string><key>RunAtLoad</key><true/><key>KeepAlive</key><dict>"
-                             "<key>SuccessfulExit</key><false/></dict></dict></plist>\n<!--";
-    const std::string tail = "-->\n";
+// A unit file of exactly 128 KiB: a real service's keys, padded with a comment line.
+std::string unitFile(int n) {
+    const std::string head = "[Unit]\nDescription=Example agent " + std::to_string(n) +
+                             "\n[Service]\nExecStart=/usr/bin/agent" + std::to_string(n) +
+                             " --serve\nRestart=on-failure\n[Install]\nWantedBy=default.target\n#";
+    const std::string tail = "\n";
     return head + std::string(131072 - head.size() - tail.size(), ' ') + tail;
 }
 
-std::string infoFile(int n) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleName</key><string>App " +
-           std::to_string(n) + "</string><key>CFBundleIdentifier</key><string>com.example.app" + std::to_string(n) +
-           "</string><key>NSCameraUsageDescription</key><string>Video calls.</string>"
-           "<key>NSLocationWhenInUseUsageDescription</key><string>Nearby.</string></dict></plist>\n";
+std::string desktopEntry(int n) {
+    return "[Desktop Entry]\nType=Application\nName=App " + std::to_string(n) + "\nExec=/usr/bin/app" +
+           std::to_string(n) + " %U\nIcon=app\nCategories=Utility;\n";
 }
 
-// `scale` 1: the full budget exactly: 1,024 other entries in the user's launch folder, then 512 launch files
-// in the all-user one, then 512 bundles: 2,048 entries, every read and listing within budget, not limited.
-// `scale` 2: twice as many of each, the launch files first: the scan reads 512 of them, stops that phase at
-// the next entry, lists 512 bundles and stops again, limited.
+// `scale` 1: the full budget exactly: 1,024 other entries in the user's autostart folder, then 512 unit files
+// in the all-user units folder, then 512 desktop entries: 2,048 entries, every read and listing within
+// budget, not limited. `scale` 2: twice as many of each, the unit files first: the scan reads 512 of them,
+// stops that phase at the next entry, lists 512 apps and stops again, limited.
 struct Tree {
     pv::test::TempFolder folder{"pv-bench-audit"};
     fs::path home = folder.path() / "home";
     fs::path root = folder.path() / "root";
 
     explicit Tree(int scale) {
-        const std::string launchFolder = scale == 1 ? "root/Library/LaunchAgents/" : "home/Library/LaunchAgents/";
-        const std::string otherFolder = scale == 1 ? "home/Library/LaunchAgents/" : "root/Library/LaunchAgents/";
+        const std::string unitFolder = scale == 1 ? "root/etc/systemd/user/" : "home/.config/systemd/user/";
+        const std::string otherFolder = scale == 1 ? "home/.config/autostart/" : "root/etc/xdg/autostart/";
         for (int i = 0; i < 512 * scale; ++i) {
-            const std::string app = "root/Applications/App" + std::to_string(i) + ".app";
-            folder.write(app + "/Contents/Info.plist", infoFile(i));
-            folder.write(launchFolder + "agent" + std::to_string(i) + ".plist",
-                         launchFile(i, (root / app).string() + "/Contents/MacOS/app"));
+            folder.write("root/usr/share/applications/app" + std::to_string(i) + ".desktop", desktopEntry(i));
+            folder.write(unitFolder + "agent" + std::to_string(i) + ".service", unitFile(i));
         }
         for (int i = 0; i < 1024 * scale; ++i)
             folder.write(otherFolder + "notes" + std::to_string(i) + ".txt", "x");
+    }
+
+    pv::AppAccessAuditReader::Locations locations() const {
+        pv::AppAccessAuditReader::Locations l;
+        l.dataDirs = {(root / "usr/share").string()};
+        l.systemRoot = root.string();
+        return l;
     }
 };
 
 void Scan(benchmark::State& state) {
     const Tree tree(static_cast<int>(state.range(0)));
-    pv::AppAccessAuditReader reader(tree.root.string());
+    pv::AppAccessAuditReader reader(tree.locations());
     std::size_t peak = 0;
     pv::AppAccessAudit audit;
     for (auto _ : state) {

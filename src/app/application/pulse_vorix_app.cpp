@@ -192,7 +192,7 @@ QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* par
     if (page.route == DashboardRoute::configuration) return new ConfigurationView(homeFolder(), parent);
     if (page.route == DashboardRoute::appAccess) {
         auto services = AppAccessController::Services::system(homeFolder());
-        services.systemRoot = options_.auditRoot;
+        services.locations.systemRoot = options_.auditRoot;
         return new AppAccessView(*live_, std::move(services), DesktopWorkspace::shared(), parent);
     }
     return nullptr;

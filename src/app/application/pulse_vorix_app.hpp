@@ -58,7 +58,7 @@ public:
         std::function<LoadAlertCenter::Services(std::shared_ptr<UserDefaults>)> alertServices;
         // The home folder the audit pages read; the user's when empty (tests give a temporary one).
         std::string home = {};
-        // Where the App access scan finds "/Library" and "/Applications" (tests give a fixture tree).
+        // Where the App access scan finds /etc (tests give a fixture tree).
         std::string auditRoot = "/";
     };
 

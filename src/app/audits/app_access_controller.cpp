@@ -2,6 +2,7 @@
 
 #include "audits/audits_texts.hpp"
 #include "desktop/desktop_trash.hpp"
+#include "desktop/portal_permission_store.hpp"
 #include "live/model/live_view_model.hpp"
 
 #include <QFutureWatcher>
@@ -37,18 +38,20 @@ template <class T, class F> Outcome<T> attempt(F&& work) {
 AppAccessController::Services AppAccessController::Services::system(std::string home) {
     Services services;
     services.home = std::move(home);
+    services.locations = AppAccessAuditReader::Locations::forCurrentUser();
     services.notesFile = AppAccessReviewStore::defaultLocation();
     services.trash = std::make_shared<DesktopTrash>();
-    services.resetTool = std::string(PermissionDecisionResetter::defaultTool);
+    services.permissionStore = std::make_shared<PortalPermissionStore>();
     services.codeReader = std::make_shared<InstalledAppCodeEvidenceReader>();
     return services;
 }
 
 AppAccessController::AppAccessController(LiveViewModel& live, Services services, QObject* parent)
     : QObject(parent), live_(live), services_(std::move(services)),
-      reader_(std::make_shared<AppAccessAuditReader>(services_.systemRoot)),
+      reader_(std::make_shared<AppAccessAuditReader>(services_.locations)),
       store_(std::make_shared<AppAccessReviewStore>(services_.notesFile)),
-      resetter_(std::make_shared<PermissionDecisionResetter>(services_.resetTool)) {
+      resetter_(std::make_shared<PermissionDecisionResetter>(
+          services_.permissionStore ? services_.permissionStore : std::make_shared<PortalPermissionStore>())) {
     if (!services_.codeReader) services_.codeReader = std::make_shared<InstalledAppCodeEvidenceReader>();
     if (!services_.scanner)
         services_.scanner = [reader = reader_](const std::string& home, std::span<const LiveProcess> processes,
@@ -178,7 +181,36 @@ void AppAccessController::startScan(std::stop_token stop) {
             scanning_ = false;
             emit changed();
             emit scanFinished();
+            readDecisions();
         });
+}
+
+void AppAccessController::readDecisions() {
+    run<std::expected<PermissionDecisionResetter::Decisions, std::string>>(
+        actionPool_, [resetter = resetter_] { return resetter->storedDecisions(); },
+        [this](std::expected<PermissionDecisionResetter::Decisions, std::string> decisions) {
+            decisions_ = std::move(decisions);
+            emit changed();
+        });
+}
+
+const std::vector<std::string>* AppAccessController::storedDecision(const AppAccessAuditItem& app,
+                                                                    std::string_view area) const {
+    if (!decisions_ || !*decisions_ || !app.bundleID) return nullptr;
+    const auto byApp = (*decisions_)->find(*app.bundleID);
+    if (byApp == (*decisions_)->end()) return nullptr;
+    const auto byArea = byApp->second.find(area);
+    return byArea == byApp->second.end() ? nullptr : &byArea->second;
+}
+
+std::optional<PermissionResetCandidate> AppAccessController::resetCandidate(const AppAccessAuditItem& app,
+                                                                            std::string_view area) const {
+    if (storedDecision(app, area) == nullptr) return std::nullopt;
+    return PermissionResetCandidate::make(app, area);
+}
+
+std::string AppAccessController::configHome() const {
+    return services_.locations.configHome.empty() ? services_.home + "/.config" : services_.locations.configHome;
 }
 
 void AppAccessController::notesSaved(std::vector<Note> notes) {
@@ -235,7 +267,7 @@ void AppAccessController::inspectCode(const AppAccessAuditItem& app) {
 
 void AppAccessController::prepareTrash(const StartupAuditItem& item) {
     try {
-        fileReview_.emplace(item, services_.home);
+        fileReview_.emplace(item, configHome());
         actionMessage_.reset();
     } catch (const ReviewedAccessActionError& e) {
         actionMessage_ = QString::fromUtf8(e.what());
@@ -327,6 +359,8 @@ void AppAccessController::resetPermission() {
             }
             acting_ = false;
             emit changed();
+            // What the store holds now, so the row no longer offers what was forgotten.
+            if (result.reset) readDecisions();
         });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The state of the App access page and its work: the latest audit of launch files and applications, the
-// user's review notes, the search, section and selection, code evidence on request, and the two reviewed
-// actions with their sheets' candidates and outcome message. Every piece of work runs on a worker of its
+// user's review notes, the decisions the desktop's permission store holds, the search, section and selection,
+// code evidence on request, and the two reviewed actions with their sheets' candidates and outcome message. Every piece of work runs on a worker of its
 // own (the scan, the notes, the code reading, the reset, the move), one at a time each; results arrive on the
 // GUI thread. Workers hold what they use, never the controller, which may go while they run.
 
@@ -15,6 +15,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,17 +36,18 @@ public:
 
     struct Services {
         std::string home;                 // the scan's home folder
-        std::string systemRoot = "/";     // where "/Library" and "/Applications" are found
+        AppAccessAuditReader::Locations locations; // where the scan looks (config and data homes, /etc, PATH)
         std::filesystem::path notesFile;  // the review notes file
         std::shared_ptr<Trash> trash;     // where a reviewed launch file goes
-        std::string resetTool;            // the privacy-decision tool
+        std::shared_ptr<PermissionStore> permissionStore; // the desktop's record of apps' decisions
         std::shared_ptr<InstalledAppCodeEvidenceReader> codeReader;
-        // Runs one scan; the reader over `systemRoot` when empty (tests hold a scan with it).
+        // Runs one scan; the reader over `locations` when empty (tests hold a scan with it).
         std::function<AppAccessAudit(const std::string& home, std::span<const LiveProcess> processes,
                                      bool liveSampleAvailable, std::stop_token stop)>
             scanner;
 
-        // The product's: the user's notes file, the desktop's Trash, the system's tool and code service.
+        // The product's: this user's folders, notes file and Trash, the session bus's permission store and
+        // this system's package records.
         static Services system(std::string home);
     };
 
@@ -68,6 +70,15 @@ public:
     const std::optional<LaunchFileTrashCandidate>& fileReview() const { return fileReview_; }
     const std::optional<PermissionResetCandidate>& permissionReview() const { return permissionReview_; }
     const std::optional<QString>& actionMessage() const { return actionMessage_; }
+    // The decisions the desktop's permission store held when last read, or why it could not be read; empty
+    // before the first reading.
+    const std::optional<std::expected<PermissionDecisionResetter::Decisions, std::string>>& storedDecisions() const {
+        return decisions_;
+    }
+    // The app's stored values in the area, or null.
+    const std::vector<std::string>* storedDecision(const AppAccessAuditItem& app, std::string_view area) const;
+    // The reset the review row of the area offers: only where the store holds a decision of the app.
+    std::optional<PermissionResetCandidate> resetCandidate(const AppAccessAuditItem& app, std::string_view area) const;
     bool acting() const { return acting_; }
 
     // Derived for the lists and panes, from the state at the moment of asking.
@@ -119,6 +130,8 @@ private:
     void startScan(std::stop_token stop);
     void notesSaved(std::vector<AppAccessReviewNote> notes);
     void notesFailed();
+    void readDecisions();
+    std::string configHome() const;
     template <class T, class Work, class Done>
     void run(QThreadPool& pool, Work work, Done done);
 
@@ -144,6 +157,7 @@ private:
     std::optional<PermissionResetCandidate> permissionReview_;
     std::optional<QString> actionMessage_;
     bool acting_ = false;
+    std::optional<std::expected<PermissionDecisionResetter::Decisions, std::string>> decisions_;
 };
 
 } // namespace pv

@@ -305,8 +305,9 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
     first->addWidget(look::label(texts::areaName(area), TextStyles::body(), PulseTheme::ink, rowBox));
     first->addStretch(1);
     const std::string areaText(area);
-    if (note != nullptr && note->status == Status::shownAllowed) {
-        const auto candidate = PermissionResetCandidate::make(app, area);
+    // Reset forgets a decision the desktop's store holds; a note alone only points to the settings.
+    const auto candidate = controller_->resetCandidate(app, area);
+    if (candidate || (note != nullptr && note->status == Status::shownAllowed)) {
         auto* action = new VorixButton(candidate ? texts::resetEllipsis : texts::changeInSettings, false, rowBox);
         if (candidate) {
             action->setAccessibleName(QStringLiteral("Reset ") + texts::areaName(area) + QStringLiteral(" decision for ") +
@@ -349,6 +350,9 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
                                              QString::fromStdString(date_text::mediumDateShortTime(note->checkedAt)) +
                                              qt(app_access_texts::noteCheckedSuffix),
                                          TextStyles::caption(), PulseTheme::secondaryInk, rowBox));
+    if (const auto* stored = controller_->storedDecision(app, area))
+        rowColumn->addWidget(look::label(QString::fromStdString(AppAccessLists::storedDecisionLine(*stored)),
+                                         TextStyles::caption(), PulseTheme::mintInk, rowBox, true));
     rowColumn->addSpacing(4);
     rowColumn->addWidget(look::divider(rowBox));
     column->addWidget(rowBox);
@@ -403,6 +407,9 @@ void AppAccessView::appDetail(QVBoxLayout* column, const AppAccessAuditItem& app
                                       PulseTheme::ink, detail_, true, true));
     column->addWidget(look::label(texts::reviewInSettings, TextStyles::headline(), PulseTheme::ink, detail_));
     column->addWidget(look::label(texts::reviewInSettingsBody, TextStyles::callout(), PulseTheme::secondaryInk, detail_, true));
+    if (const auto& decisions = controller_->storedDecisions(); decisions && !*decisions)
+        column->addWidget(look::label(qt(app_access_texts::storeUnavailable) + QString::fromStdString(decisions->error()),
+                                      TextStyles::callout(), PulseTheme::secondaryInk, detail_, true));
     auto* startup = new VorixButton(texts::reviewStartupInSettings, false, detail_);
     connect(startup, &VorixButton::clicked, this, [this] { desktop_.openStartupApplications(); });
     column->addWidget(startup, 0, Qt::AlignLeft);

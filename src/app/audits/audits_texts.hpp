@@ -37,7 +37,7 @@ inline const QString placeholderCaption =
 inline const QString observed = QStringLiteral("Observed");
 
 // The detail panes.
-inline const QString bundleIDPrefix = QStringLiteral("Bundle ID: ");
+inline const QString bundleIDPrefix = QStringLiteral("App ID: ");
 inline const QString reviewInSettings = QStringLiteral("Review in Settings");
 inline const QString reviewInSettingsBody = QStringLiteral(
     "Record only what you see. Saved notes show when you checked; they are not a live permission readout.");
@@ -55,8 +55,8 @@ inline const QString noLaunchFile = QStringLiteral(
     "No matching launch file found. This does not cover startup applications or prove the app cannot start "
     "automatically.");
 inline const QString appDeclarations = QStringLiteral("App declarations");
-inline const QString codeDeclarations = QStringLiteral("App bundle code declarations");
-inline const QString inspectCode = QStringLiteral("Inspect app bundle code");
+inline const QString codeDeclarations = QStringLiteral("App package code declarations");
+inline const QString inspectCode = QStringLiteral("Inspect app package code");
 inline const QString checkingCode = QStringLiteral("Checking code…");
 inline const QString appPrefix = QStringLiteral("App: ");
 inline const QString revealInFileManager = QStringLiteral("Reveal in the file manager");
@@ -82,8 +82,8 @@ inline const QString trashBody = QStringLiteral(
 inline const QString moveToTrash = QStringLiteral("Move to Trash");
 inline const QString resetTitle = QStringLiteral("Reset Linux permission decision?");
 inline const QString resetBody = QStringLiteral(
-    "Your dated note says this was allowed; PulseVorix cannot verify the live grant. Linux will forget this decision "
-    "and the app may ask again. To keep access off, turn it off in Settings.");
+    "The desktop's permission store holds a decision for this app. Linux will forget this decision and the app may "
+    "ask again. To keep access off, turn it off in Settings.");
 inline const QString resetDecision = QStringLiteral("Reset decision");
 inline const QString cancel = QStringLiteral("Cancel");
 inline QString moved(const QString& label) {

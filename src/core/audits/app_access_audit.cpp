@@ -1,14 +1,18 @@
 #include "audits/app_access_audit.hpp"
 
 #include "audits/app_access_texts.hpp"
+#include "audits/flatpak_metadata.hpp"
+#include "audits/launch_program.hpp"
 #include "common/path_name.hpp"
+#include "common/regular_file.hpp"
 #include "common/text.hpp"
 #include "common/text_order.hpp"
-#include "knowledge/process_metadata_reader.hpp"
-#include "process/process_understanding.hpp"
+#include "common/user_folders.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 
@@ -28,38 +32,45 @@ std::string withoutExtension(std::string_view name) {
     return std::string(name.substr(0, dot));
 }
 
-bool hasParentComponent(std::string_view path) {
-    for (std::string_view rest = path;;) {
-        const auto slash = rest.find('/');
-        if (rest.substr(0, slash) == "..") return true;
-        if (slash == std::string_view::npos) return false;
-        rest.remove_prefix(slash + 1);
-    }
-}
-
-const PropertyList* member(const PropertyList::Dictionary& dictionary, std::string_view key) {
-    const auto it = dictionary.find(key);
-    return it == dictionary.end() ? nullptr : &it->second;
-}
-
-const std::string* textMember(const PropertyList::Dictionary& dictionary, std::string_view key) {
-    const PropertyList* value = member(dictionary, key);
-    return value == nullptr ? nullptr : value->as<std::string>();
-}
-
-// The top-level dictionary of a property list read without following links, or nothing.
-std::optional<PropertyList> readDictionary(const std::string& path) {
-    const auto bytes = ProcessMetadataReader::readRegularFile(path);
-    if (!bytes) return std::nullopt;
-    auto plist = PropertyList::parse(*bytes);
-    if (!plist || plist->as<PropertyList::Dictionary>() == nullptr) return std::nullopt;
-    return plist;
-}
-
 std::string underRoot(std::string_view root, std::string_view folder) {
     while (root.ends_with('/'))
         root.remove_suffix(1);
     return std::string(root) + std::string(folder);
+}
+
+std::string parentFolder(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+// The file a path resolves to, for matching a program against the executables the kernel reports (which
+// have every link resolved); the path itself when it does not resolve.
+std::string resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+bool runs(const std::optional<std::string>& program, const std::unordered_set<std::string>& liveExecutables) {
+    return program && (liveExecutables.contains(*program) || liveExecutables.contains(resolved(*program)));
+}
+
+std::string labelOr(std::string_view text, std::string_view source) {
+    const std::string_view label = text::trimmed(text);
+    return label.empty() ? withoutExtension(lastPathComponent(source)) : std::string(label);
+}
+
+// The Flatpak app a live process runs for, from its instance's ".flatpak-info" ([Application] name=),
+// read capped and refused when the file itself is a link.
+std::optional<std::string> flatpakInstance(const std::string& procRoot, std::int32_t pid) {
+    const auto info = RegularFile::read(procRoot + "/" + std::to_string(pid) + "/root/.flatpak-info",
+                                        AppAccessAuditReader::maxInstanceInfoBytes, RegularFile::Link::refuse);
+    if (!info) return std::nullopt;
+    auto name = DesktopEntry::groupValue(*info, "Application", "name");
+    if (!name || !FlatpakMetadata::isAppID(*name)) return std::nullopt;
+    return name;
 }
 
 struct DirectoryCloser {
@@ -80,8 +91,6 @@ std::vector<std::string> AppAccessAuditItem::reviewCues() const {
     }
     return cues;
 }
-
-AppAccessAuditReader::AppAccessAuditReader(std::string systemRoot) : systemRoot_(std::move(systemRoot)) {}
 
 std::vector<std::string> AppAccessAuditReader::entries(const std::string& folder, int& unavailable) {
     struct stat status {};
@@ -119,67 +128,109 @@ std::vector<std::string> AppAccessAuditReader::entries(const std::string& folder
     return names;
 }
 
-std::optional<bool> AppAccessAuditReader::boolean(const PropertyList* value) {
-    if (value == nullptr) return std::nullopt;
-    if (const bool* b = value->as<bool>()) return *b;
-    return std::nullopt;
+
+AppAccessAuditReader::Locations AppAccessAuditReader::Locations::forCurrentUser() {
+    Locations locations;
+    locations.configHome = UserFolders::configHome().string();
+    locations.dataHome = UserFolders::dataHome().string();
+    for (const auto& dir : UserFolders::dataDirs())
+        locations.dataDirs.push_back(dir.string());
+    locations.searchPath = LaunchProgram::searchPath();
+    return locations;
 }
 
-StartupAuditItem AppAccessAuditReader::startupItem(const PropertyList::Dictionary& plist,
-                                                   const std::string& source, std::string_view context,
-                                                   const std::unordered_set<std::string>& liveExecutables) {
+AppAccessAuditReader::AppAccessAuditReader(Locations locations) : locations_(std::move(locations)) {}
+
+std::string AppAccessAuditReader::configHome(std::string_view home) const {
+    return locations_.configHome.empty() ? std::string(home) + "/.config" : locations_.configHome;
+}
+
+std::string AppAccessAuditReader::dataHome(std::string_view home) const {
+    return locations_.dataHome.empty() ? std::string(home) + "/.local/share" : locations_.dataHome;
+}
+
+std::vector<AppAccessAuditReader::LaunchFolder> AppAccessAuditReader::launchFolders(std::string_view home) const {
+    const std::string config = configHome(home);
+    const std::string& root = locations_.systemRoot;
+    return {
+        {config + "/autostart", LaunchFolderKind::autostart, texts::contextUserAgent, {}},
+        {config + "/systemd/user", LaunchFolderKind::units, texts::contextUserAgent, {"default.target"}},
+        {underRoot(root, "/etc/xdg/autostart"), LaunchFolderKind::autostart, texts::contextAllUserAgent, {}},
+        {underRoot(root, "/etc/systemd/user"), LaunchFolderKind::units, texts::contextAllUserAgent, {"default.target"}},
+        // A system unit starts with the machine when the default target, or either of the targets it
+        // usually is, wants it.
+        {underRoot(root, "/etc/systemd/system"), LaunchFolderKind::units, texts::contextSystemDaemon,
+         {"default.target", "multi-user.target", "graphical.target"}},
+    };
+}
+
+std::vector<std::string> AppAccessAuditReader::applicationFolders(std::string_view home) const {
+    std::vector<std::string> folders{dataHome(home) + "/applications"};
+    for (const auto& dir : locations_.dataDirs)
+        if (dir.starts_with('/')) folders.push_back(underRoot(dir, "/applications"));
+    return folders;
+}
+
+std::optional<std::string> AppAccessAuditReader::entryProgram(const DesktopEntry& entry) const {
+    const auto word = entry.program();
+    if (!word) return std::nullopt;
+    return LaunchProgram::resolve(*word, locations_.searchPath);
+}
+
+std::string AppAccessAuditReader::appIdentifier(const DesktopEntry& entry, std::string_view path) {
+    if (!entry.flatpak.empty()) return entry.flatpak;
+    return withoutExtension(lastPathComponent(path));
+}
+
+StartupAuditItem AppAccessAuditReader::autostartItem(const DesktopEntry& entry, const std::string& source,
+                                                     std::string_view context,
+                                                     const std::unordered_set<std::string>& liveExecutables) const {
     StartupAuditItem item;
     item.id = source;
     item.source = source;
     item.context = std::string(context);
-
-    std::optional<std::string> candidate;
-    if (const std::string* program = textMember(plist, "Program")) {
-        candidate = *program;
-    } else if (const PropertyList* arguments = member(plist, "ProgramArguments")) {
-        if (const auto* list = arguments->as<PropertyList::Array>(); list != nullptr && !list->empty()) {
-            const bool allText = std::all_of(list->begin(), list->end(),
-                                             [](const PropertyList& v) { return v.as<std::string>() != nullptr; });
-            if (allText) candidate = *list->front().as<std::string>();
-        }
-    }
-    if (candidate && candidate->starts_with('/') && !hasParentComponent(*candidate)) {
-        item.executable = std::move(candidate);
-        item.appPath = ProcessUnderstanding::appPath(*item.executable);
-    }
-
-    const std::string* label = textMember(plist, "Label");
-    const std::string_view trimmedLabel = label != nullptr ? text::trimmed(*label) : std::string_view();
-    item.label = trimmedLabel.empty() ? withoutExtension(lastPathComponent(source)) : std::string(trimmedLabel);
-
-    if (boolean(member(plist, "Disabled")) == true)
-        item.launch = std::string(texts::launchDisabled);
-    else if (boolean(member(plist, "RunAtLoad")) == true)
-        item.launch = std::string(texts::launchRunAtLoad);
-    else
-        item.launch = std::string(texts::launchUnknown);
-
-    const PropertyList* keepAlive = member(plist, "KeepAlive");
-    if (boolean(keepAlive) == true)
-        item.keepAlive = std::string(texts::keepAliveAlways);
-    else if (keepAlive != nullptr && keepAlive->as<PropertyList::Dictionary>() != nullptr)
-        item.keepAlive = std::string(texts::keepAliveConditional);
-    else
-        item.keepAlive = std::string(texts::keepAliveNone);
-
-    item.observedRunning = item.executable && liveExecutables.contains(*item.executable);
+    item.label = labelOr(entry.name, source);
+    item.executable = entryProgram(entry);
+    // A hidden entry counts as deleted, and GNOME's own switch turns an entry off without removing it.
+    item.launch = std::string(entry.hidden || !entry.autostartEnabled ? texts::launchDisabled : texts::launchRunAtLoad);
+    item.keepAlive = std::string(texts::keepAliveNone);
+    item.observedRunning = runs(item.executable, liveExecutables);
     return item;
 }
 
-std::vector<std::string> AppAccessAuditReader::declaredRequests(const PropertyList::Dictionary& info) {
-    std::vector<std::string> areas;
-    for (const auto& [key, area] : texts::usageDescriptionAreas) {
-        const std::string* description = textMember(info, key);
-        if (description == nullptr || description->empty()) continue;
-        if (std::find(areas.begin(), areas.end(), area) == areas.end()) areas.emplace_back(area);
+StartupAuditItem AppAccessAuditReader::unitItem(const SystemdUnitFile& unit, const LaunchFolder& folder,
+                                                const std::string& source,
+                                                const std::unordered_set<std::string>& liveExecutables) const {
+    StartupAuditItem item;
+    item.id = source;
+    item.source = source;
+    item.context = std::string(folder.context);
+    item.label = labelOr(unit.value("Unit", "Description").value_or(""), source);
+    const std::string_view name = lastPathComponent(source);
+    if (name.ends_with(".timer")) {
+        item.launch = std::string(texts::launchTimer);
+    } else {
+        if (const auto commands = unit.values("Service", "ExecStart"); !commands.empty())
+            if (const auto word = SystemdUnitFile::commandProgram(commands.front()))
+                item.executable = LaunchProgram::resolve(*word, locations_.searchPath);
+        // `systemctl enable` leaves a link in the wanting target's ".wants" folder beside the unit.
+        const bool wanted = std::any_of(folder.wantingTargets.begin(), folder.wantingTargets.end(), [&](auto target) {
+            struct stat status {};
+            const std::string link = folder.path + "/" + std::string(target) + ".wants/" + std::string(name);
+            return lstat(link.c_str(), &status) == 0;
+        });
+        item.launch = std::string(wanted ? texts::launchRunAtLoad : texts::launchUnknown);
     }
-    std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) { return textOrderLess(a, b); });
-    return areas;
+    const std::string restart = unit.value("Service", "Restart").value_or("no");
+    if (restart == "always")
+        item.keepAlive = std::string(texts::keepAliveAlways);
+    else if (restart == "on-failure" || restart == "on-abnormal" || restart == "on-abort" || restart == "on-watchdog" ||
+             restart == "on-success")
+        item.keepAlive = std::string(texts::keepAliveConditional);
+    else
+        item.keepAlive = std::string(texts::keepAliveNone);
+    item.observedRunning = runs(item.executable, liveExecutables);
+    return item;
 }
 
 AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const LiveProcess> processes,
@@ -194,93 +245,159 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
         liveExecutables.insert(process.executable());
 
     // Launch files.
-    const std::string homeFolder(home);
-    const std::pair<std::string, std::string_view> launchFolders[] = {
-        {homeFolder + "/Library/LaunchAgents", texts::contextUserAgent},
-        {underRoot(systemRoot_, "/Library/LaunchAgents"), texts::contextAllUserAgent},
-        {underRoot(systemRoot_, "/Library/LaunchDaemons"), texts::contextSystemDaemon},
+    struct LaunchFile {
+        StartupAuditItem item;
+        std::string desktopID; // of an autostart entry: the app it is a copy of usually has the same one
+        std::string flatpak;   // of an autostart entry that starts a Flatpak app
     };
-    std::vector<StartupAuditItem> launchItems;
-    for (const auto& [folder, context] : launchFolders) {
+    std::vector<LaunchFile> launchFiles;
+    for (const auto& folder : launchFolders(home)) {
         if (stop.stop_requested()) {
             audit.limited = true;
             break;
         }
-        for (const auto& path : entries(folder, audit.unavailable)) {
+        for (const auto& path : entries(folder.path, audit.unavailable)) {
             // Every entry counts toward the budget, and a 513th read is never tried: the phase ends as
             // soon as an entry follows the 512th read.
             if (++examined > maxExaminedEntries || audit.checkedStartupFiles >= maxStartupFilesRead) {
                 audit.limited = true;
                 break;
             }
-            if (!path.ends_with(".plist")) continue;
-            ++audit.checkedStartupFiles;
-            const auto plist = readDictionary(path);
-            if (!plist) {
-                ++audit.unavailable;
-                continue;
+            if (folder.kind == LaunchFolderKind::autostart) {
+                if (!path.ends_with(".desktop")) continue;
+                ++audit.checkedStartupFiles;
+                const auto entry = DesktopEntry::read(path, RegularFile::Link::refuse);
+                if (!entry) {
+                    ++audit.unavailable;
+                    continue;
+                }
+                launchFiles.push_back({autostartItem(*entry, path, folder.context, liveExecutables),
+                                       withoutExtension(lastPathComponent(path)), entry->flatpak});
+            } else {
+                if (!path.ends_with(".service") && !path.ends_with(".timer")) continue;
+                ++audit.checkedStartupFiles;
+                const auto bytes = RegularFile::read(path, maxUnitFileBytes, RegularFile::Link::refuse);
+                const auto unit = bytes ? SystemdUnitFile::parse(*bytes) : std::nullopt;
+                if (!unit) {
+                    ++audit.unavailable;
+                    continue;
+                }
+                launchFiles.push_back({unitItem(*unit, folder, path, liveExecutables), {}, {}});
             }
-            launchItems.push_back(startupItem(*plist->as<PropertyList::Dictionary>(), path, context,
-                                              liveExecutables));
         }
         if (audit.limited) break;
     }
 
-    // Processes running inside each application bundle.
-    std::unordered_map<std::string, int> liveCounts;
-    for (const auto& process : processes)
-        if (auto bundle = ProcessUnderstanding::appPath(process.executable())) ++liveCounts[*bundle];
-
-    // Applications. A launch-file phase that ended at a budget still lets the system's folder be listed
-    // within the shared entry budget, but never the home folder's.
-    const std::string appFolders[] = {underRoot(systemRoot_, "/Applications"), homeFolder + "/Applications"};
+    // Applications. A launch-file phase that ended at a budget still lets the first folder be listed within
+    // the shared entry budget, but never a later one. An id met in an earlier folder hides the same id in
+    // later ones, as desktops read them; a hidden entry hides it too.
+    struct Listed {
+        std::string desktopID;
+        std::optional<std::string> program;
+        bool flatpak = false;
+    };
+    std::vector<Listed> listed;
     std::unordered_set<std::string> seen;
-    for (const auto& folder : appFolders) {
+    for (const auto& folder : applicationFolders(home)) {
         if (stop.stop_requested()) {
             audit.limited = true;
             break;
         }
         for (const auto& path : entries(folder, audit.unavailable)) {
-            if (!path.ends_with(".app")) continue;
+            if (!path.ends_with(".desktop")) continue;
             if (examined + 1 > maxExaminedEntries || audit.apps.size() >= static_cast<std::size_t>(maxAppsListed)) {
                 audit.limited = true;
                 break;
             }
             ++examined;
-            if (!seen.insert(path).second) continue;
-            const auto plist = readDictionary(path + "/Contents/Info.plist");
-            if (!plist) {
+            const std::string desktopID = withoutExtension(lastPathComponent(path));
+            if (!seen.insert(desktopID).second) continue;
+            // Flatpak exports its apps' entries as links into the deploy, so links are followed here.
+            const auto entry = DesktopEntry::read(path, RegularFile::Link::follow);
+            if (!entry) {
                 ++audit.unavailable;
                 continue;
             }
-            const auto& info = *plist->as<PropertyList::Dictionary>();
+            if (entry->hidden || entry->noDisplay || entry->type != "Application") continue;
+
             AppAccessAuditItem app;
-            if (const std::string* display = textMember(info, "CFBundleDisplayName"))
-                app.name = *display;
-            else if (const std::string* name = textMember(info, "CFBundleName"))
-                app.name = *name;
-            else
-                app.name = withoutExtension(lastPathComponent(path));
+            app.name = entry->name.empty() ? desktopID : entry->name;
             app.path = path;
-            if (const std::string* identifier = textMember(info, "CFBundleIdentifier")) app.bundleID = *identifier;
-            app.declaredRequests = declaredRequests(info);
-            if (const auto it = liveCounts.find(path); it != liveCounts.end()) app.observedProcesses = it->second;
-            for (const auto& item : launchItems)
-                if (item.appPath == path) app.startupItems.push_back(item);
+            app.bundleID = appIdentifier(*entry, path);
+            Listed known{desktopID, entryProgram(*entry), !entry->flatpak.empty()};
+            if (known.flatpak) {
+                const auto metadataPath = FlatpakMetadata::metadataPath(parentFolder(path), entry->flatpak);
+                const auto metadata = metadataPath ? RegularFile::read(*metadataPath, maxMetadataBytes) : std::nullopt;
+                if (metadata)
+                    app.declaredRequests = FlatpakMetadata::declaredAreas(
+                        [&](std::string_view group, std::string_view key) {
+                            return DesktopEntry::groupValue(*metadata, group, key);
+                        });
+                else
+                    ++audit.unavailable;
+            }
             audit.apps.push_back(std::move(app));
+            listed.push_back(std::move(known));
         }
         if (audit.limited) break;
     }
 
+    // Each live process counts for one app at most: the app the process sampler found for it (its app unit),
+    // else the Flatpak app whose instance it runs in, else the app whose program it runs. Launchers are often
+    // links (/usr/bin/x to /usr/lib/x/x) while the kernel reports the file itself, so programs compare
+    // resolved.
+    std::unordered_map<std::string, std::size_t> byPath, byFlatpak, byProgram;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        byPath.emplace(audit.apps[i].path, i);
+        if (listed[i].flatpak)
+            byFlatpak.emplace(*audit.apps[i].bundleID, i);
+        else if (listed[i].program)
+            byProgram.emplace(resolved(*listed[i].program), i);
+    }
+    if (!listed.empty())
+        for (const auto& process : processes) {
+            std::optional<std::size_t> index;
+            if (const auto& app = process.appPath())
+                if (const auto it = byPath.find(*app); it != byPath.end()) index = it->second;
+            if (!index && !byFlatpak.empty())
+                if (const auto app = flatpakInstance(locations_.procRoot, process.id().pid))
+                    if (const auto it = byFlatpak.find(*app); it != byFlatpak.end()) index = it->second;
+            if (!index)
+                if (const auto it = byProgram.find(process.executable()); it != byProgram.end()) index = it->second;
+            if (index) ++audit.apps[*index].observedProcesses;
+        }
+
     audit.date = Date::now();
+
+    // Which listed app each launch file starts: the app with the same desktop id, else the Flatpak app it
+    // names, else the non-Flatpak app whose program it runs (every Flatpak app's program is the same
+    // "flatpak" launcher, so that says nothing about which app).
+    for (auto& file : launchFiles) {
+        const auto match = [&](auto&& same) {
+            for (std::size_t i = 0; i < listed.size(); ++i)
+                if (same(i)) return std::optional<std::size_t>(i);
+            return std::optional<std::size_t>();
+        };
+        auto index = file.desktopID.empty() ? std::nullopt
+                                            : match([&](std::size_t i) { return listed[i].desktopID == file.desktopID; });
+        if (!index && !file.flatpak.empty())
+            index = match([&](std::size_t i) { return listed[i].flatpak && audit.apps[i].bundleID == file.flatpak; });
+        if (!index && file.flatpak.empty() && file.item.executable) {
+            const std::string real = resolved(*file.item.executable);
+            index = match([&](std::size_t i) {
+                return !listed[i].flatpak && listed[i].program && resolved(*listed[i].program) == real;
+            });
+        }
+        if (index) {
+            file.item.appPath = audit.apps[*index].path;
+            audit.apps[*index].startupItems.push_back(file.item);
+        } else {
+            audit.otherStartupItems.push_back(std::move(file.item));
+        }
+    }
 
     std::stable_sort(audit.apps.begin(), audit.apps.end(),
                      [](const auto& a, const auto& b) { return localizedStandardLess(a.name, b.name); });
-    std::unordered_set<std::string> listed;
-    for (const auto& app : audit.apps)
-        listed.insert(app.path);
-    for (auto& item : launchItems)
-        if (!item.appPath || !listed.contains(*item.appPath)) audit.otherStartupItems.push_back(std::move(item));
     std::stable_sort(audit.otherStartupItems.begin(), audit.otherStartupItems.end(),
                      [](const auto& a, const auto& b) { return localizedStandardLess(a.label, b.label); });
 

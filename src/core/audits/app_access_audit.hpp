@@ -1,7 +1,8 @@
 #pragma once
 
 #include "common/date.hpp"
-#include "knowledge/property_list.hpp"
+#include "audits/systemd_unit_file.hpp"
+#include "platform/desktop_entry.hpp"
 #include "process/live_process.hpp"
 
 #include <cstdint>
@@ -16,29 +17,30 @@
 
 namespace pv {
 
-// One launchd property list found by the app access scan: what it starts and what the file says about when.
+// One launch file found by the app access scan (an autostart entry or a systemd unit): what it starts and
+// what the file says about when.
 struct StartupAuditItem {
-    std::string id;                        // the property list's full path (as `source`)
-    std::string label;                     // "Label", trimmed; else the file name without its extension
+    std::string id;                        // the file's full path (as `source`)
+    std::string label;                     // Name= or Description=, trimmed; else the file name without extension
     std::optional<std::string> executable; // the absolute program it starts, when one qualifies
-    std::string source;                    // the property list's full path
+    std::string source;                    // the file's full path
     std::string context;                   // the kind of folder it lies in
     std::string launch;                    // what the file says about starting
     std::string keepAlive;                 // what the file says about staying up
     bool observedRunning = false;          // a process of the live sample runs `executable`
-    std::optional<std::string> appPath;    // the application bundle holding `executable`
+    std::optional<std::string> appPath;    // the desktop entry of the listed application it starts
 
     friend bool operator==(const StartupAuditItem&, const StartupAuditItem&) = default;
 };
 
-// One installed application bundle and what its information property list declares.
+// One installed desktop application and what it declares.
 struct AppAccessAuditItem {
     std::string name;                           // display name
-    std::string path;                           // the bundle, ending in ".app"
-    std::optional<std::string> bundleID;        // "CFBundleIdentifier" when it is text
-    std::vector<std::string> declaredRequests;  // privacy areas from usage descriptions, plain text order
-    int observedProcesses = 0;                  // live processes running an executable inside the bundle
-    std::vector<StartupAuditItem> startupItems; // launch items whose program lies in the bundle
+    std::string path;                           // its desktop entry, ending in ".desktop"
+    std::optional<std::string> bundleID;        // its Flatpak app id, else its desktop id
+    std::vector<std::string> declaredRequests;  // privacy areas its Flatpak metadata declares, plain text order
+    int observedProcesses = 0;                  // live processes running its program or in its Flatpak instance
+    std::vector<StartupAuditItem> startupItems; // launch items that start it
 
     const std::string& id() const { return path; }
 
@@ -55,28 +57,58 @@ struct AppAccessAudit {
     std::vector<AppAccessAuditItem> apps;             // by name, in the file manager's order
     std::vector<StartupAuditItem> otherStartupItems;  // launch items of no listed application, by label
     int checkedApps = 0;                              // applications listed
-    int checkedStartupFiles = 0;                      // launchd property lists the scan tried to read
-    int unavailable = 0;                              // folders and property lists that did not list or read
+    int checkedStartupFiles = 0;                      // launch files the scan tried to read
+    int unavailable = 0;                              // folders and files that did not list or read
     bool limited = false;                             // stopped at a budget or by a stop request
     bool liveSampleAvailable = false;                 // a live sample existed when the scan started
 };
 
-// Lists the launch files of the three launchd folders and the applications of the two application folders,
-// within fixed budgets, and matches them against the live processes. Reads only; never fails: what it cannot
-// read is counted in `unavailable`, and a scan cut short is `limited`. On Linux none of these folders
-// exists, so a scan of the real system finds nothing and counts nothing. Scans on one reader run one at a
-// time; any thread.
+// Lists the launch files of the autostart and systemd unit folders and the desktop applications of the XDG
+// applications folders, within fixed budgets, and matches them against the live processes. Reads only;
+// never fails: what it cannot read is counted in `unavailable`, and a scan cut short is `limited`. Scans on
+// one reader run one at a time; any thread.
 class AppAccessAuditReader {
 public:
     static constexpr int maxExaminedEntries = 2048;
     static constexpr int maxStartupFilesRead = 512;
     static constexpr int maxAppsListed = 512;
+    static constexpr std::uint64_t maxUnitFileBytes = 128 * 1024;
+    static constexpr std::uint64_t maxMetadataBytes = 128 * 1024;
+    static constexpr std::uint64_t maxInstanceInfoBytes = 64 * 1024;
 
-    // `systemRoot` is where "/Library" and "/Applications" are found ("/" on the real system).
-    explicit AppAccessAuditReader(std::string systemRoot = "/");
+    // Where the scan looks. An empty config or data home is the scan's home folder's ".config" or
+    // ".local/share".
+    struct Locations {
+        std::string configHome;               // autostart/ and systemd/user/ below it
+        std::string dataHome;                 // applications/ below it
+        std::vector<std::string> dataDirs;    // each one's applications/, after the data home's
+        std::string systemRoot = "/";         // where /etc is found
+        std::vector<std::string> searchPath;  // where a program named without a folder is looked up
+        std::string procRoot = "/proc";       // live processes' Flatpak instances
 
-    // One scan. Only each process's executable is read. A stop request is looked at before each of the
-    // five folders, never inside one; a stopped scan is `limited` and holds what it gathered.
+        // This user's: $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_DATA_DIRS as the base-folder rules read them,
+        // and $PATH.
+        static Locations forCurrentUser();
+    };
+
+    // The launch-file folders in scan order, with the kind of file each holds and its context text.
+    enum class LaunchFolderKind { autostart, units };
+    struct LaunchFolder {
+        std::string path;
+        LaunchFolderKind kind;
+        std::string_view context;
+        std::vector<std::string_view> wantingTargets; // the targets whose ".wants" links start a unit at login
+    };
+    std::vector<LaunchFolder> launchFolders(std::string_view home) const;
+    // The applications folders in search order.
+    std::vector<std::string> applicationFolders(std::string_view home) const;
+
+    explicit AppAccessAuditReader(Locations locations = Locations::forCurrentUser());
+
+    const Locations& locations() const { return locations_; }
+
+    // One scan. Only each process's id and executable are read. A stop request is looked at before each
+    // folder, never inside one; a stopped scan is `limited` and holds what it gathered.
     AppAccessAudit scan(std::string_view home, std::span<const LiveProcess> processes, bool liveSampleAvailable,
                         std::stop_token stop = {});
 
@@ -84,20 +116,24 @@ public:
     // is not a real folder (a link to one included) or cannot be listed adds one to `unavailable`.
     static std::vector<std::string> entries(const std::string& folder, int& unavailable);
 
-    // The launch item of one property-list dictionary.
-    static StartupAuditItem startupItem(const PropertyList::Dictionary& plist, const std::string& source,
-                                        std::string_view context,
-                                        const std::unordered_set<std::string>& liveExecutables);
+    // The launch item of an autostart entry, or of a systemd unit file, at `source`.
+    StartupAuditItem autostartItem(const DesktopEntry& entry, const std::string& source, std::string_view context,
+                                   const std::unordered_set<std::string>& liveExecutables) const;
+    StartupAuditItem unitItem(const SystemdUnitFile& unit, const LaunchFolder& folder, const std::string& source,
+                              const std::unordered_set<std::string>& liveExecutables) const;
 
-    // A property-list Boolean as true or false; nothing for any other value (the number 1 included).
-    static std::optional<bool> boolean(const PropertyList* value);
+    // The program a desktop entry starts, looked up as LaunchProgram::resolve does.
+    std::optional<std::string> entryProgram(const DesktopEntry& entry) const;
 
-    // The privacy areas an information property list declares through non-empty usage descriptions,
-    // without repeats, in plain text order.
-    static std::vector<std::string> declaredRequests(const PropertyList::Dictionary& info);
+    // The identifier an application is known by: its Flatpak app id, else its desktop id (the file name
+    // without ".desktop").
+    static std::string appIdentifier(const DesktopEntry& entry, std::string_view path);
 
 private:
-    std::string systemRoot_;
+    std::string configHome(std::string_view home) const;
+    std::string dataHome(std::string_view home) const;
+
+    Locations locations_;
     std::mutex mutex_;
 };
 

@@ -187,11 +187,31 @@ std::string AppAccessLists::declarationsLine(const AppAccessAuditItem& app) {
     return std::string(texts::declaresPrefix) + joined(app.declaredRequests) + std::string(texts::declaresSuffix);
 }
 
+std::string AppAccessLists::storedDecisionLine(const std::vector<std::string>& values) {
+    std::vector<std::string> words;
+    for (const auto& value : values)
+        words.push_back(value == "yes" ? std::string(texts::storedAllowed)
+                        : value == "no" ? std::string(texts::storedDenied)
+                                        : value);
+    return std::string(texts::storedPrefix) + joined(words);
+}
+
 std::vector<AppAccessLists::CodeLine> AppAccessLists::codeLines(const InstalledAppCodeEvidence& evidence) {
-    if (evidence.status == InstalledAppCodeEvidence::Status::unavailable)
-        return {{std::string(texts::codeUnavailable), true, false}};
-    std::vector<CodeLine> lines{{std::string(texts::codeValid), false, false}};
-    if (evidence.team) lines.push_back({std::string(texts::codeTeamPrefix) + *evidence.team, false, true});
+    using Source = InstalledAppCodeEvidence::Source;
+    if (evidence.status == InstalledAppCodeEvidence::Status::unavailable) {
+        std::vector<CodeLine> lines{{std::string(texts::codeUnavailable), true, false}};
+        if (evidence.reason) lines.push_back({*evidence.reason, true, false});
+        return lines;
+    }
+    std::vector<CodeLine> lines{
+        {std::string(evidence.source == Source::flatpak ? texts::codeValidFlatpak : texts::codeValid), false, false}};
+    if (evidence.team) {
+        std::string line = std::string(texts::codeTeamPrefix) + *evidence.team;
+        if (evidence.identifier)
+            line += " " + (evidence.source == Source::flatpak ? std::string(texts::codeCommitPrefix) : std::string()) +
+                    *evidence.identifier;
+        lines.push_back({std::move(line), false, true});
+    }
     lines.push_back({std::string(evidence.sandboxed == true ? texts::codeSandboxed : texts::codeNotSandboxed), false, false});
     lines.push_back({evidence.declaredCapabilities.empty()
                          ? std::string(texts::codeNoEntitlements)

@@ -79,14 +79,16 @@ struct AppAccessLists {
     static std::string runningLine(const AppAccessAudit* audit, const AppAccessAuditItem& app);
     static std::string_view launchRunningLine(const AppAccessAudit* audit, const StartupAuditItem& item);
     static std::string declarationsLine(const AppAccessAuditItem& app);
+    // "Desktop permission store: " and the stored values, "yes" read as allowed and "no" as denied.
+    static std::string storedDecisionLine(const std::vector<std::string>& values);
 
-    // The lines of a code reading, without its "Checked" line: one for an unavailable reading; for a
-    // valid one the signature line, the team line when there is a team, the sandbox line and the
-    // entitlements line.
+    // The lines of a code reading, without its "Checked" line: for an unavailable reading its line and the
+    // reason when one is known; for a valid one the record line (package or Flatpak), the package line with
+    // its version or commit when there is a package, the sandbox line and the entitlements line.
     struct CodeLine {
         std::string text;
         bool secondary = false;  // drawn in the secondary colour
-        bool selectable = false; // the team, which a person may copy
+        bool selectable = false; // the package, which a person may copy
     };
     static std::vector<CodeLine> codeLines(const InstalledAppCodeEvidence& evidence);
 };

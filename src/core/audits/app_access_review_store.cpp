@@ -42,7 +42,9 @@ bool AppAccessReviewStore::isAllowedArea(std::string_view area) {
 }
 
 bool AppAccessReviewStore::isValid(const Note& note) {
-    return isAllowedArea(note.area) && note.appPath.starts_with('/') && note.appPath.ends_with(".app") &&
+    // An app is its desktop entry here; a bundle path of a note written elsewhere stays valid as well.
+    const bool app = note.appPath.ends_with(".desktop") || note.appPath.ends_with(".app");
+    return isAllowedArea(note.area) && note.appPath.starts_with('/') && app &&
            note.appPath.find("/../") == std::string::npos && std::isfinite(note.checkedAt.secondsSinceReference);
 }
 

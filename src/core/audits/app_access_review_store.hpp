@@ -28,7 +28,7 @@ template <> struct JsonEnumTable<AppAccessReviewStatus> {
 
 // The user's dated statement of what the settings showed for one application and area. Never a live grant.
 struct AppAccessReviewNote {
-    std::string appPath;                 // the application bundle: "/" ... ".app", no "/../"
+    std::string appPath;                 // the app's desktop entry: "/" ... ".desktop" (or a bundle's ".app"), no "/../"
     std::optional<std::string> bundleID; // the identifier known when the note was made
     std::string area;                    // one of the allowed areas
     AppAccessReviewStatus status = AppAccessReviewStatus::notListed;

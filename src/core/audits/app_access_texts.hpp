@@ -2,13 +2,12 @@
 
 // The texts of the app access scan and its records, each in one place.
 
-#include <array>
 #include <string_view>
-#include <utility>
 
 namespace pv::app_access_texts {
 
-// What kind of launch item a launchd folder holds.
+// What kind of launch item a folder holds: the user's own autostart entries and units, the ones every user
+// gets, and the machine's system units.
 inline constexpr std::string_view contextUserAgent = "User login agent";
 inline constexpr std::string_view contextAllUserAgent = "All-user login agent";
 inline constexpr std::string_view contextSystemDaemon = "System startup daemon";
@@ -17,6 +16,7 @@ inline constexpr std::string_view contextSystemDaemon = "System startup daemon";
 inline constexpr std::string_view launchDisabled = "Disabled in file; live overrides unknown";
 inline constexpr std::string_view launchRunAtLoad = "Configured to run when loaded";
 inline constexpr std::string_view launchUnknown = "Configured service; trigger or enabled state unknown";
+inline constexpr std::string_view launchTimer = "Configured to run on a timer";
 
 // What a launch file says about keeping its program running.
 inline constexpr std::string_view keepAliveAlways = "Configured to stay running";
@@ -26,20 +26,6 @@ inline constexpr std::string_view keepAliveNone = "No unconditional keep-alive f
 // The cues an application's row carries.
 inline constexpr std::string_view cueStartupFile = "Startup file";
 inline constexpr std::string_view cueMayRequestPrefix = "May request: ";
-
-// The usage-description keys of an information property list and the privacy area each declares, in the
-// order they are looked up.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 9> usageDescriptionAreas{{
-    {"NSCameraUsageDescription", "Camera"},
-    {"NSMicrophoneUsageDescription", "Microphone"},
-    {"NSAppleEventsUsageDescription", "Automation"},
-    {"NSLocationUsageDescription", "Location"},
-    {"NSLocationWhenInUseUsageDescription", "Location"},
-    {"NSContactsUsageDescription", "Contacts"},
-    {"NSCalendarsUsageDescription", "Calendars"},
-    {"NSRemindersUsageDescription", "Reminders"},
-    {"NSPhotoLibraryUsageDescription", "Photos"},
-}};
 
 // The cue under an application's name in the list, by its review rank.
 inline constexpr std::string_view listCueNone = "No launch-file match · grants unverified";
@@ -78,19 +64,34 @@ inline constexpr std::string_view executableUnavailable = "Executable unavailabl
 inline constexpr std::string_view declaresPrefix = "App declares possible requests for: ";
 inline constexpr std::string_view declaresSuffix = ". These are not current grants.";
 inline constexpr std::string_view declaresNone =
-    "No known privacy purpose string found. This does not prove the app lacks sensitive access.";
+    "No Flatpak permissions declared. This does not prove the app lacks sensitive access.";
 
-// The code evidence of a bundle.
+// The code evidence of an app: what the package manager's records say of its program or its Flatpak deploy.
 inline constexpr std::string_view codeUnavailable = "Code identity unavailable. This does not establish that the app is unsafe.";
 inline constexpr std::string_view codeValid =
-    "On-disk app bundle signature valid. This does not verify running code, notarization or safety.";
-inline constexpr std::string_view codeTeamPrefix = "Team: ";
-inline constexpr std::string_view codeSandboxed = "App Sandbox declared";
-inline constexpr std::string_view codeNotSandboxed = "App Sandbox not declared";
+    "On-disk program matches its package's installed checksum. This does not verify running code or safety.";
+inline constexpr std::string_view codeValidFlatpak =
+    "App deployed from a recorded Flatpak commit. This does not verify running code or safety.";
+inline constexpr std::string_view codeTeamPrefix = "Package: ";
+inline constexpr std::string_view codeCommitPrefix = "commit ";
+inline constexpr std::string_view codeSandboxed = "Flatpak sandbox declared";
+inline constexpr std::string_view codeNotSandboxed = "Flatpak sandbox not declared";
 inline constexpr std::string_view codeEntitlementsPrefix = "Declared entitlements: ";
 inline constexpr std::string_view codeEntitlementsSuffix = ". These are not privacy grants.";
 inline constexpr std::string_view codeNoEntitlements = "No mapped capabilities found; absence does not rule out access.";
 inline constexpr std::string_view codeCheckedPrefix = "Checked ";
+// Why a reading is unavailable.
+inline constexpr std::string_view codeNoEntry = "The app's desktop entry could not be read.";
+inline constexpr std::string_view codeNoProgram = "The program its desktop entry starts was not found.";
+inline constexpr std::string_view codeNotFromPackage = "Not installed from a package: no package record lists its program.";
+inline constexpr std::string_view codeNoRecord = "No package record could be read for it.";
+inline constexpr std::string_view codeDiffersPrefix = "Differs from the file its package installed: ";
+
+// An app's decision as the desktop's permission store holds it, shown under a review row.
+inline constexpr std::string_view storedPrefix = "Desktop permission store: ";
+inline constexpr std::string_view storedAllowed = "allowed";
+inline constexpr std::string_view storedDenied = "denied";
+inline constexpr std::string_view storeUnavailable = "Desktop permission store unavailable: ";
 
 // A saved note's date line.
 inline constexpr std::string_view noteCheckedPrefix = "You checked ";

@@ -1,15 +1,19 @@
 #include "audits/installed_app_code_evidence.hpp"
 
-#include "common/text_order.hpp"
-
-#include <algorithm>
+#include "audits/app_access_texts.hpp"
+#include "audits/flatpak_metadata.hpp"
+#include "audits/launch_program.hpp"
+#include "audits/package_record.hpp"
+#include "platform/desktop_entry.hpp"
 
 namespace pv {
 
+namespace texts = app_access_texts;
+
 namespace {
 
-bool isBundlePath(std::string_view path) {
-    if (!path.starts_with('/') || !path.ends_with(".app")) return false;
+bool isEntryPath(std::string_view path) {
+    if (!path.starts_with('/') || !path.ends_with(".desktop")) return false;
     for (std::string_view rest = path;;) {
         const auto slash = rest.find('/');
         if (rest.substr(0, slash) == "..") return false;
@@ -18,64 +22,73 @@ bool isBundlePath(std::string_view path) {
     }
 }
 
-const PropertyList* member(const PropertyList::Dictionary& dictionary, std::string_view key) {
-    const auto it = dictionary.find(key);
-    return it == dictionary.end() ? nullptr : &it->second;
-}
-
 } // namespace
 
-InstalledAppCodeEvidence InstalledAppCodeEvidence::inspect(std::string_view path, CodeSignatureService& service,
+InstalledAppCodeEvidence::Records InstalledAppCodeEvidence::Records::forThisSystem() {
+    Records records;
+    records.searchPath = LaunchProgram::searchPath();
+    return records;
+}
+
+InstalledAppCodeEvidence InstalledAppCodeEvidence::inspect(std::string_view path, const Records& records,
                                                            const Clock& clock) {
     InstalledAppCodeEvidence evidence;
     evidence.checkedAt = clock.now();
-    if (!isBundlePath(path)) return evidence;
+    if (!isEntryPath(path)) return evidence;
+    const auto unavailable = [&](std::string_view reason) {
+        evidence.reason = std::string(reason);
+        return evidence;
+    };
+    const auto entry = DesktopEntry::read(std::string(path), RegularFile::Link::follow);
+    if (!entry) return unavailable(texts::codeNoEntry);
 
-    const auto code = service.staticCode(path);
-    if (!code || !code->isValid()) return evidence;
-    const auto information = code->signingInformation();
-    const auto* signing = information ? information->as<PropertyList::Dictionary>() : nullptr;
-    if (signing == nullptr) return evidence;
-
-    // A valid signature without entitlements is still valid evidence.
-    static const PropertyList::Dictionary none;
-    const PropertyList* listed = member(*signing, StaticCode::entitlementsKey);
-    const auto* entitlements = listed ? listed->as<PropertyList::Dictionary>() : nullptr;
-    if (entitlements == nullptr) entitlements = &none;
-
-    std::vector<std::string> labels;
-    for (const auto& [entitlement, label] : entitlementLabels) {
-        const PropertyList* value = member(*entitlements, entitlement);
-        if (value != nullptr && value->as<bool>() != nullptr && *value->as<bool>()) labels.emplace_back(label);
+    PackageRecord record;
+    if (!entry->flatpak.empty()) {
+        const std::string_view folder = path.substr(0, path.rfind('/'));
+        const auto deploy = FlatpakMetadata::deployPath(folder, entry->flatpak);
+        if (!deploy) return unavailable(texts::codeNoRecord);
+        record = PackageRecord::flatpak(*deploy, entry->flatpak);
+    } else {
+        const auto word = entry->program();
+        const auto program = word ? LaunchProgram::resolve(*word, records.searchPath) : std::nullopt;
+        if (!program) return unavailable(texts::codeNoProgram);
+        record = PackageRecord::dpkg(*program, records.dpkgAdmin);
     }
-    if (const PropertyList* team = member(*signing, StaticCode::teamKey); team && team->as<std::string>())
-        evidence.team = *team->as<std::string>();
-    if (const PropertyList* id = member(*signing, StaticCode::identifierKey); id && id->as<std::string>())
-        evidence.identifier = *id->as<std::string>();
-    if (const PropertyList* sandbox = member(*entitlements, sandboxEntitlement); sandbox && sandbox->as<bool>())
-        evidence.sandboxed = *sandbox->as<bool>();
 
-    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return textOrderLess(a, b); });
-    evidence.declaredCapabilities = std::move(labels);
+    switch (record.outcome) {
+    case PackageRecord::Outcome::noRecord: return unavailable(texts::codeNoRecord);
+    case PackageRecord::Outcome::notFromPackage: return unavailable(texts::codeNotFromPackage);
+    case PackageRecord::Outcome::differs:
+        return unavailable(std::string(texts::codeDiffersPrefix) + record.package +
+                           (record.version.empty() ? "" : " " + record.version) + ".");
+    case PackageRecord::Outcome::matches:
+    case PackageRecord::Outcome::deployed: break;
+    }
+    evidence.team = record.package;
+    if (!record.version.empty()) evidence.identifier = record.version;
+    if (record.outcome == PackageRecord::Outcome::deployed) {
+        evidence.source = Source::flatpak;
+        evidence.sandboxed = true;
+    }
     evidence.checkedAt = clock.now();
     evidence.status = Status::valid;
     return evidence;
 }
 
 InstalledAppCodeEvidence InstalledAppCodeEvidence::inspect(std::string_view path) {
-    return inspect(path, CodeSignatureService::platform(), *Clock::system());
+    return inspect(path, Records::forThisSystem(), *Clock::system());
 }
 
 InstalledAppCodeEvidenceReader::InstalledAppCodeEvidenceReader()
-    : InstalledAppCodeEvidenceReader(CodeSignatureService::platform(), Clock::system()) {}
+    : InstalledAppCodeEvidenceReader(InstalledAppCodeEvidence::Records::forThisSystem(), Clock::system()) {}
 
-InstalledAppCodeEvidenceReader::InstalledAppCodeEvidenceReader(CodeSignatureService& service,
+InstalledAppCodeEvidenceReader::InstalledAppCodeEvidenceReader(InstalledAppCodeEvidence::Records records,
                                                                std::shared_ptr<const Clock> clock)
-    : service_(service), clock_(std::move(clock)) {}
+    : records_(std::move(records)), clock_(std::move(clock)) {}
 
 InstalledAppCodeEvidence InstalledAppCodeEvidenceReader::inspect(std::string_view path) {
     const std::lock_guard lock(mutex_);
-    return InstalledAppCodeEvidence::inspect(path, service_, *clock_);
+    return InstalledAppCodeEvidence::inspect(path, records_, *clock_);
 }
 
 } // namespace pv

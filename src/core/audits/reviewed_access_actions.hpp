@@ -1,10 +1,14 @@
 #pragma once
 
 #include "audits/app_access_audit.hpp"
+#include "audits/permission_store.hpp"
 
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <expected>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,8 +39,9 @@ public:
     virtual std::optional<std::string> moveToTrash(const std::string& path) = 0;
 };
 
-// A user launch agent's property list the user reviewed for moving to the Trash: a regular file of the
-// user's own directly inside <home>/Library/LaunchAgents, with the identity it had when reviewed.
+// A launch file of the user's own the user reviewed for moving to the Trash: a regular file of the user's
+// directly inside <config home>/autostart (an entry ending in ".desktop") or <config home>/systemd/user (a
+// unit ending in ".service" or ".timer"), with the identity it had when reviewed.
 struct LaunchFileTrashCandidate {
     StartupAuditItem item;
     std::int32_t device = 0;
@@ -47,7 +52,7 @@ struct LaunchFileTrashCandidate {
 
     // Throws ReviewedAccessActionError: unsupportedFile for any other file, fileChanged when the folder is
     // not a real folder or the file is not a regular file owned by the effective user.
-    LaunchFileTrashCandidate(StartupAuditItem item, std::string_view home);
+    LaunchFileTrashCandidate(StartupAuditItem item, std::string_view configHome);
 
     const std::string& id() const { return item.id; }
 
@@ -57,61 +62,65 @@ struct LaunchFileTrashCandidate {
     std::string moveToTrash(Trash& trash) const;
 };
 
-// One application's decision in one privacy area the user reviewed for a reset.
+// One application's stored decision in one privacy area the user reviewed for a reset.
 struct PermissionResetCandidate {
     std::string appPath;
     std::string appName;
     std::string bundleID;
     std::string area;
-    std::string service; // the system's privacy service name for the area
+    std::string table; // the permission store's table and entry for the area
+    std::string entry;
 
     std::string id() const { return appPath + "|" + area; }
 
-    // A candidate only when the app has a bundle identifier of at most 255 ASCII letters, digits, "." and
-    // "-" holding a ".", and the area has a service.
+    // A candidate only when the app has an identifier of at most 255 ASCII letters, digits, "." and "-"
+    // holding a ".", and the area has an entry in the permission store.
     static std::optional<PermissionResetCandidate> make(const AppAccessAuditItem& app, std::string_view area);
 
     friend bool operator==(const PermissionResetCandidate&, const PermissionResetCandidate&) = default;
 };
 
-// Resets one privacy decision with the system's privacy tool ("reset", service, bundle identifier), run
-// directly with its outputs discarded. Linux has no such tool, so a reset there fails to start. Resets run
-// one at a time; thread-safe.
+// Reads and forgets apps' decisions in the desktop's permission store. Resets run one at a time;
+// thread-safe.
 class PermissionDecisionResetter {
 public:
-    static constexpr std::string_view defaultTool = "/usr/bin/tccutil";
-    static constexpr std::size_t maximumInfoBytes = 1'048'576;
-
-    // The areas a decision can be reset in and their services.
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> services{{
-        {"Full Disk Access", "SystemPolicyAllFiles"},
-        {"Accessibility", "Accessibility"},
-        {"Input Monitoring", "ListenEvent"},
-        {"Screen Recording", "ScreenCapture"},
-        {"Camera", "Camera"},
-        {"Microphone", "Microphone"},
-        {"Automation", "AppleEvents"},
-        {"Contacts", "AddressBook"},
-        {"Photos", "Photos"},
-        {"Calendars", "Calendar"},
-        {"Reminders", "Reminders"},
-        {"Bluetooth", "BluetoothAlways"},
+    // The privacy areas whose decisions the store keeps, and where: the portals file camera and microphone
+    // access under "devices", location under "location", screenshots under "screenshot" and running in the
+    // background (which covers starting at login) under "background".
+    struct StoredArea {
+        std::string_view area;
+        std::string_view table;
+        std::string_view entry;
+    };
+    static constexpr std::array<StoredArea, 5> storedAreas{{
+        {"Camera", "devices", "camera"},
+        {"Microphone", "devices", "microphone"},
+        {"Location", "location", "location"},
+        {"Screen Recording", "screenshot", "screenshot"},
+        {"Login Items", "background", "background"},
     }};
-    static std::optional<std::string_view> service(std::string_view area);
+    static std::optional<StoredArea> storedArea(std::string_view area);
 
-    explicit PermissionDecisionResetter(std::string tool = std::string(defaultTool));
+    // App identifier -> area -> the values the store holds.
+    using Decisions = std::map<std::string, std::map<std::string, std::vector<std::string>, std::less<>>, std::less<>>;
 
-    // Throws ReviewedAccessActionError (unsupportedPermission, appChanged when the bundle's identifier is
-    // no longer the candidate's, resetFailed on a non-zero exit) or std::system_error naming the tool and
-    // why it could not be started.
+    explicit PermissionDecisionResetter(std::shared_ptr<PermissionStore> store);
+
+    // Every app's stored decisions in the areas above; the store's failure text when it cannot be read.
+    std::expected<Decisions, std::string> storedDecisions();
+
+    // Throws ReviewedAccessActionError (unsupportedPermission, appChanged when the app's identifier is no
+    // longer the candidate's, resetFailed when the store failed without saying why) or std::runtime_error
+    // holding the store's own error text.
     void reset(const PermissionResetCandidate& candidate);
 
-    // "CFBundleIdentifier" of <appPath>/Contents/Info.plist, read when it is a regular file (not a link) of
-    // 1 byte to 1 MiB; nothing on any failure.
+    // The identifier of the app whose desktop entry is at `appPath` (absolute, ending in ".desktop", a
+    // regular file or a link to one, as the applications folders hold them): its Flatpak app id, else its
+    // desktop id. Nothing on any failure.
     static std::optional<std::string> currentBundleID(std::string_view appPath);
 
 private:
-    std::string tool_;
+    std::shared_ptr<PermissionStore> store_;
     std::mutex mutex_;
 };
 

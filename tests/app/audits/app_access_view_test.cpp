@@ -7,7 +7,10 @@
 #include "audits/access_review_sheet.hpp"
 #include "audits/audits_look.hpp"
 #include "desktop/desktop_workspace.hpp"
+#include "desktop/portal_permission_store.hpp"
+#include "fake_permission_store.hpp"
 #include "live_fixtures.hpp"
+#include "private_bus.hpp"
 #include "offscreen_application.hpp"
 #include "temp_folder.hpp"
 #include "theme/vorix_button.hpp"
@@ -39,11 +42,8 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-std::string dict(const std::string& entries) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n";
-}
-std::string entry(const std::string& key, const std::string& value) {
-    return "<key>" + key + "</key><string>" + value + "</string>";
+std::string desktopEntry(const std::string& keys) {
+    return "[Desktop Entry]\nType=Application\n" + keys;
 }
 
 struct RecordingTrash : Trash {
@@ -56,14 +56,18 @@ struct RecordingTrash : Trash {
     }
 };
 
-// A fixture of one user agent started by a bundled tool, a plain app and a system daemon.
+// A fixture of one autostart entry that starts a Flatpak tool, a plain app and a system daemon, with a
+// permission store on a private bus that holds the tool's camera and microphone decisions.
 class AppAccessViewTest : public test::OffscreenApplicationTest {
 protected:
     test::TempFolder tree;
     fs::path home = tree.path() / "home";
     fs::path root = tree.path() / "root";
-    std::string toolApp = (root / "Applications/Tool.app").string();
-    std::string agent = (home / "Library/LaunchAgents/com.example.tool.agent.plist").string();
+    fs::path flatpak = root / "var/lib/flatpak";
+    std::string toolApp = (flatpak / "exports/share/applications/org.example.Tool.desktop").string();
+    std::string plainApp = (root / "usr/share/applications/plain.desktop").string();
+    std::string agent = (home / ".config/autostart/org.example.Tool.desktop").string();
+    std::string commit = std::string(64, 'e');
     test::ScriptedServices scripted;
     std::unique_ptr<LiveViewModel> live = std::make_unique<LiveViewModel>(scripted.services());
     std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
@@ -80,27 +84,54 @@ protected:
         .openUrl = [this](const QUrl& url) { opened.push_back(url.toLocalFile()); },
         .currentDesktop = [] { return QStringLiteral("GNOME"); },
     }};
+    // Named connections are kept by name for the whole process: each fixture's are its own and leave with it.
+    test::PrivateBus bus;
+    QString serverName = QStringLiteral("store-server-%1").arg(++connections);
+    QString clientName = QStringLiteral("store-client-%1").arg(connections);
+    QDBusConnection storeBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), serverName);
+    QDBusConnection clientBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), clientName);
+    std::unique_ptr<test::FakePermissionStore> store = std::make_unique<test::FakePermissionStore>(storeBus);
+    inline static int connections = 0;
 
-    void SetUp() override {
-        tree.write("home/Library/LaunchAgents/com.example.tool.agent.plist",
-                   dict(entry("Label", "com.example.tool.agent") + entry("Program", toolApp + "/Contents/MacOS/tool") +
-                        "<key>RunAtLoad</key><true/>"));
-        tree.write("root/Applications/Tool.app/Contents/Info.plist",
-                   dict(entry("CFBundleName", "Tool") + entry("CFBundleIdentifier", "com.example.tool") +
-                        entry("NSCameraUsageDescription", "calls")));
-        tree.write("root/Applications/Plain.app/Contents/Info.plist", dict(entry("CFBundleName", "Plain")));
-        tree.write("root/Library/LaunchDaemons/com.example.daemon.plist",
-                   dict(entry("Label", "com.example.daemon") + entry("Program", "/usr/sbin/daemon")));
+    void TearDown() override {
+        store.reset();
+        QDBusConnection::disconnectFromBus(clientName);
+        QDBusConnection::disconnectFromBus(serverName);
     }
 
-    AppAccessController::Services services(const std::string& tool = "/nonexistent/tccutil") {
+    void SetUp() override {
+        ASSERT_TRUE(store->serving());
+        tree.write(agent, desktopEntry("Name=Tool agent\nX-Flatpak=org.example.Tool\nExec=/usr/bin/flatpak run "
+                                       "org.example.Tool\n"));
+        const fs::path deploy = flatpak / "app/org.example.Tool/x86_64/stable" / commit;
+        tree.write(deploy / "metadata", "[Application]\nname=org.example.Tool\n[Context]\ndevices=all;\n");
+        tree.write(deploy / "deploy", "d");
+        tree.write(toolApp, desktopEntry("Name=Tool\nX-Flatpak=org.example.Tool\nExec=/usr/bin/flatpak run "
+                                         "org.example.Tool\n"));
+        fs::create_symlink("x86_64/stable", flatpak / "app/org.example.Tool/current");
+        fs::create_symlink(commit, flatpak / "app/org.example.Tool/x86_64/stable/active");
+        tree.write(plainApp, desktopEntry("Name=Plain\nExec=/usr/bin/plain-tool\n"));
+        tree.write(root / "etc/systemd/system/daemon.service",
+                   "[Unit]\nDescription=com.example.daemon\n[Service]\nExecStart=/usr/sbin/daemon\n");
+        store->set("devices", "camera", "org.example.Tool", {"yes"});
+        store->set("devices", "microphone", "org.example.Tool", {"no"});
+        store->set("devices", "camera", "org.example.Other", {"yes"});
+    }
+
+    AppAccessController::Services services() {
         AppAccessController::Services s;
         s.home = home.string();
-        s.systemRoot = root.string();
+        s.locations.configHome = (home / ".config").string();
+        s.locations.dataHome = (home / ".local/share").string();
+        s.locations.dataDirs = {(root / "usr/share").string(), (flatpak / "exports/share").string()};
+        s.locations.systemRoot = root.string();
+        s.locations.procRoot = (tree.path() / "proc").string();
         s.notesFile = tree.path() / "data/PulseVorix/app-access-review-v1.json";
         s.trash = trash;
-        s.resetTool = tool;
-        s.scanner = [this, reader = std::make_shared<AppAccessAuditReader>(root.string())](
+        s.permissionStore = std::make_shared<PortalPermissionStore>(clientBus);
+        s.codeReader = std::make_shared<InstalledAppCodeEvidenceReader>(
+            InstalledAppCodeEvidence::Records{(tree.path() / "dpkg").string(), {}}, Clock::system());
+        s.scanner = [this, reader = std::make_shared<AppAccessAuditReader>(s.locations)](
                         const std::string& h, std::span<const LiveProcess> p, bool l, std::stop_token stop) {
             ++scans;
             if (scanGate.valid()) scanGate.wait();
@@ -116,9 +147,13 @@ protected:
         settle();
         return view;
     }
-    std::unique_ptr<AppAccessView> scannedPage(const std::string& tool = "/nonexistent/tccutil") {
-        auto view = page(services(tool));
-        EXPECT_TRUE(waitFor([&] { return view->controller().audit() != nullptr && !view->controller().scanning(); }));
+    std::unique_ptr<AppAccessView> scannedPage() { return scannedPage(services()); }
+    std::unique_ptr<AppAccessView> scannedPage(AppAccessController::Services s) {
+        auto view = page(std::move(s));
+        EXPECT_TRUE(waitFor([&] {
+            return view->controller().audit() != nullptr && !view->controller().scanning() &&
+                   view->controller().storedDecisions().has_value();
+        }));
         settle();
         return view;
     }
@@ -192,7 +227,7 @@ TEST_F(AppAccessViewTest, ListsSearchAndSelectionFollowTheSectionAndScans) {
     view->list()->setCurrentRow(0);
     settle();
     EXPECT_EQ(view->controller().selectedPath(), toolApp);
-    EXPECT_TRUE(texts(view->detail()).contains("Bundle ID: com.example.tool"));
+    EXPECT_TRUE(texts(view->detail()).contains("App ID: org.example.Tool"));
     // A search that hides it shows the placeholder and keeps the selection.
     view->searchField()->edit()->setText("plain");
     settle();
@@ -211,7 +246,7 @@ TEST_F(AppAccessViewTest, ListsSearchAndSelectionFollowTheSectionAndScans) {
     settle();
     EXPECT_FALSE(view->controller().selectedPath().has_value());
 
-    // Launch files: a section switch clears the selection; a bundle-less launch file has no app icon.
+    // Launch files: a section switch clears the selection.
     view->list()->setCurrentRow(1);
     view->sections()->button(1)->click();
     settle();
@@ -219,11 +254,12 @@ TEST_F(AppAccessViewTest, ListsSearchAndSelectionFollowTheSectionAndScans) {
     ASSERT_EQ(view->list()->count(), 2);
     EXPECT_EQ(view->rowTexts(0), (QStringList{"com.example.daemon", "System startup daemon · Configured service; "
                                                                     "trigger or enabled state unknown"}));
+    EXPECT_EQ(view->rowTexts(1), (QStringList{"Tool agent", "User login agent · Configured to run when loaded"}));
     view->searchField()->edit()->setText("Plain");
     settle();
     EXPECT_EQ(view->overlay()->title(), "No matching launch files");
     // A launch file's label finds the launch file, never its app.
-    view->searchField()->edit()->setText("tool.agent");
+    view->searchField()->edit()->setText("Tool agent");
     settle();
     EXPECT_EQ(view->list()->count(), 1);
     view->sections()->button(0)->click();
@@ -238,40 +274,50 @@ TEST_F(AppAccessViewTest, ReviewRowsRecordClearAndOfferTheRightAction) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->text(), "Not checked");
     EXPECT_EQ(menu->menu()->actions().size(), 3);
+    // The store's decisions show in their rows, and a stored decision is what Reset forgets.
+    view->controller().setShowOtherAreas(true);
+    settle();
+    const QStringList shown = texts(view->detail());
+    EXPECT_EQ(shown.count("Desktop permission store: allowed"), 1);
+    EXPECT_EQ(shown.count("Desktop permission store: denied"), 1);
+    EXPECT_NE(button(view->detail(), "Reset…"), nullptr);
 
     choose(*view, "Accessibility", "Shown allowed");
     menu = statusMenu(view->detail(), "Accessibility");
     EXPECT_EQ(menu->text(), "Shown allowed");
-    // Separator and "Clear note" with a note; a reset candidate offers "Reset…"; the cue shows at rank 4.
+    // Separator and "Clear note" with a note; no stored decision in that area: "Change in Settings".
     ASSERT_EQ(menu->menu()->actions().size(), 5);
     EXPECT_TRUE(menu->menu()->actions()[3]->isSeparator());
     EXPECT_EQ(menu->menu()->actions()[4]->text(), "Clear note");
-    EXPECT_NE(button(view->detail(), "Reset…"), nullptr);
     EXPECT_TRUE(texts(view->detail()).join("\n").contains("Review cue: a sensitive category was marked allowed"));
     EXPECT_EQ(view->rowTexts(0).at(1), "Review access + startup · Settings notes");
-    const QStringList shown = texts(view->detail());
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& t) {
+    const QStringList dated = texts(view->detail());
+    EXPECT_TRUE(std::any_of(dated.begin(), dated.end(), [](const QString& t) {
         return t.startsWith("You checked ") && t.endsWith(" · recheck if settings changed");
     }));
+    button(view->detail(), "Change in Settings")->click();
+    EXPECT_EQ(launched, (std::vector<QStringList>{{"gnome-control-center"}}));
 
-    // Startup applications: "Shown enabled", and no service to reset: "Change in Settings" opens the folder.
+    // Startup applications: "Shown enabled"; without a stored decision it opens the startup folder.
     choose(*view, "Startup Applications", "Shown enabled");
     EXPECT_EQ(statusMenu(view->detail(), "Startup Applications")->text(), "Shown enabled");
-    QAbstractButton* change = button(view->detail(), "Change in Settings");
-    ASSERT_NE(change, nullptr);
-    change->click();
+    opened.clear();
+    for (QAbstractButton* b : view->detail()->findChildren<QAbstractButton*>())
+        if (b->text() == "Change in Settings" && b->isVisibleTo(view->detail())) {
+            b->click();
+            break;
+        }
     EXPECT_EQ(opened.size(), 1u);
 
     choose(*view, "Accessibility", "Clear note");
     EXPECT_EQ(statusMenu(view->detail(), "Accessibility")->text(), "Not checked");
     EXPECT_EQ(view->controller().reviewNotes().size(), 1u);
 
-    // An app without an identifier never offers a reset.
-    select(*view, (root / "Applications/Plain.app").string());
-    choose(*view, "Screen Recording", "Shown allowed");
+    // An app the store holds nothing for, and whose desktop id has no dot, never offers a reset.
+    select(*view, plainApp);
+    choose(*view, "Camera", "Shown allowed");
     EXPECT_EQ(button(view->detail(), "Reset…"), nullptr);
-    button(view->detail(), "Change in Settings")->click();
-    EXPECT_EQ(launched, (std::vector<QStringList>{{"gnome-control-center"}}));
+    EXPECT_FALSE(texts(view->detail()).join("\n").contains("Desktop permission store"));
 }
 
 TEST_F(AppAccessViewTest, ASaveThatFailsSaysSoAndKeepsTheNotes) {
@@ -296,28 +342,38 @@ TEST_F(AppAccessViewTest, CodeEvidenceAndRunningStateAreWordedForWhatIsKnown) {
     EXPECT_TRUE(shown.contains("Live process sample unavailable"));
     EXPECT_TRUE(shown.contains("App declares possible requests for: Camera. These are not current grants."));
 
-    button(view->detail(), "Inspect app bundle code")->click();
+    button(view->detail(), "Inspect app package code")->click();
+    ASSERT_TRUE(waitFor([&] { return view->controller().codeEvidence().has_value(); }));
+    settle();
+    shown = texts(view->detail());
+    EXPECT_TRUE(shown.contains("App deployed from a recorded Flatpak commit. This does not verify running code or safety."));
+    EXPECT_TRUE(shown.contains(QString::fromStdString("Package: org.example.Tool commit " + commit)));
+    EXPECT_TRUE(shown.contains("Flatpak sandbox declared"));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& t) { return t.startsWith("Checked "); }));
+
+    // A plain app's program is in no package record here: unavailable, with why.
+    select(*view, plainApp);
+    button(view->detail(), "Inspect app package code")->click();
     ASSERT_TRUE(waitFor([&] { return view->controller().codeEvidence().has_value(); }));
     settle();
     shown = texts(view->detail());
     EXPECT_TRUE(shown.contains("Code identity unavailable. This does not establish that the app is unsafe."));
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& t) { return t.startsWith("Checked "); }));
+    EXPECT_TRUE(shown.contains("No package record could be read for it."));
 
     // A reading that ends after another app was selected is dropped.
     view->controller().inspectCode(*view->controller().selectedApp());
-    select(*view, (root / "Applications/Plain.app").string());
+    select(*view, toolApp);
     ASSERT_TRUE(waitFor([&] { return !view->controller().checkingCode(); }));
     EXPECT_FALSE(view->controller().codeEvidence().has_value());
 
-    // With a snapshot, the counts of the processes in the bundle.
-    live->publishSnapshot(test::liveSnapshot({test::Proc{.executable = toolApp + "/Contents/MacOS/tool"}.build()}));
+    // With a snapshot, the processes that run the app's program.
+    live->publishSnapshot(test::liveSnapshot({test::Proc{.executable = "/usr/bin/plain-tool"}.build()}));
     view->refreshButton()->click();
     ASSERT_TRUE(waitFor([&] { return !view->controller().scanning() && view->controller().audit()->liveSampleAvailable; }));
-    select(*view, toolApp);
+    select(*view, plainApp);
     shown = texts(view->detail());
     EXPECT_TRUE(shown.contains("1 process(es) observed in the latest live sample."));
-    EXPECT_TRUE(shown.contains("Exact executable observed running"));
-    EXPECT_TRUE(view->rowTexts(0).contains("Observed"));
+    EXPECT_TRUE(view->rowTexts(1).contains("Observed"));
 }
 
 TEST_F(AppAccessViewTest, TheTrashRunnerMovesOnceAndRescans) {
@@ -338,7 +394,7 @@ TEST_F(AppAccessViewTest, TheTrashRunnerMovesOnceAndRescans) {
     EXPECT_EQ(trash->calls.load(), 1);
     EXPECT_EQ(scans.load(), before + 1);
     EXPECT_EQ(view->sheet(), nullptr);
-    EXPECT_EQ(view->messageLabel()->text(), "Moved com.example.tool.agent's launch file to Trash. A running process "
+    EXPECT_EQ(view->messageLabel()->text(), "Moved Tool agent's launch file to Trash. A running process "
                                             "was not stopped; the app may recreate the file.");
     EXPECT_EQ(view->startupSummary()->text().left(13), "0 user agents");
 }
@@ -347,12 +403,12 @@ TEST_F(AppAccessViewTest, ARefusedOrChangedFileStaysWhereItIs) {
     auto view = scannedPage();
     // A file in a subfolder: refused before any sheet.
     StartupAuditItem nested;
-    nested.id = nested.source = (home / "Library/LaunchAgents/sub/x.plist").string();
+    nested.id = nested.source = (home / ".config/autostart/sub/x.desktop").string();
     view->controller().prepareTrash(nested);
     settle();
     EXPECT_EQ(view->sheet(), nullptr);
     EXPECT_EQ(view->messageLabel()->text(),
-              "Only a single file in your own LaunchAgents folder can be moved to Trash here.");
+              "Only a single file in your own autostart or systemd user folder can be moved to Trash here.");
 
     view->sections()->button(1)->click();
     settle();
@@ -361,7 +417,7 @@ TEST_F(AppAccessViewTest, ARefusedOrChangedFileStaysWhereItIs) {
     settle();
     ASSERT_NE(view->sheet(), nullptr);
     EXPECT_FALSE(view->messageLabel()->isVisibleTo(view.get()));
-    std::ofstream(agent, std::ios::app) << "<!-- edited -->";
+    std::ofstream(agent, std::ios::app) << "Hidden=true\n";
     const int before = scans.load();
     view->sheet()->confirmButton()->click();
     ASSERT_TRUE(waitFor([&] { return !view->controller().acting(); }));
@@ -374,47 +430,64 @@ TEST_F(AppAccessViewTest, ARefusedOrChangedFileStaysWhereItIs) {
     EXPECT_EQ(view->sheet(), nullptr);
 }
 
-TEST_F(AppAccessViewTest, TheResetRunnerClearsOnlyItsNoteOnSuccessAndNeverRescans) {
-    const std::string stub = tree.write("tccutil", "#!/bin/sh\n[ \"$2\" = Accessibility ] && exit 0\nexit 1\n").string();
-    fs::permissions(stub, fs::perms::owner_all);
-    auto view = scannedPage(stub);
+TEST_F(AppAccessViewTest, TheResetRunnerForgetsTheStoredDecisionAndClearsOnlyItsNote) {
+    auto view = scannedPage();
     select(*view, toolApp);
-    choose(*view, "Accessibility", "Shown allowed");
+    view->controller().setShowOtherAreas(true);
+    settle();
     choose(*view, "Camera", "Shown allowed");
     choose(*view, "Screen Recording", "Shown allowed");
     const int before = scans.load();
 
-    // The stub refuses Camera: the failure is shown and the note stays.
-    button(view->detail(), "Reset…") ->click(); // the first "Reset…" is the Accessibility row's
+    button(view->detail(), "Reset…")->click(); // the first: the Camera row's
     settle();
     ASSERT_NE(view->sheet(), nullptr);
     EXPECT_TRUE(view->sheet()->lines().contains("Reset Linux permission decision?"));
-    EXPECT_TRUE(view->sheet()->lines().contains("Accessibility · com.example.tool"));
+    EXPECT_TRUE(view->sheet()->lines().contains("Camera · org.example.Tool"));
     view->sheet()->confirmButton()->click();
     ASSERT_TRUE(waitFor([&] { return !view->controller().acting(); }));
     settle();
-    EXPECT_EQ(view->messageLabel()->text(), "Linux reset Accessibility for Tool. The app may ask again; recheck Settings.");
-    EXPECT_EQ(view->controller().reviewNotes().size(), 2u);
+    EXPECT_EQ(view->messageLabel()->text(), "Linux reset Camera for Tool. The app may ask again; recheck Settings.");
+    EXPECT_EQ(store->deleted(), QStringList{"devices/camera/org.example.Tool"});
+    EXPECT_EQ(view->controller().reviewNotes().size(), 1u);
     EXPECT_EQ(statusMenu(view->detail(), "Screen Recording")->text(), "Shown allowed");
-
-    const auto camera = PermissionResetCandidate::make(*view->controller().selectedApp(), "Camera");
-    view->controller().reviewPermission(*camera);
+    // The store is read again: the camera decision is gone and its Reset with it; the other app's stays.
+    ASSERT_TRUE(waitFor([&] { return view->controller().storedDecision(*view->controller().selectedApp(), "Camera") == nullptr; }));
     settle();
-    view->sheet()->confirmButton()->click();
-    ASSERT_TRUE(waitFor([&] { return !view->controller().acting(); }));
-    settle();
-    EXPECT_EQ(view->messageLabel()->text(),
-              "Linux did not reset this app's permission decision. Check the exact entry in Settings.");
-    EXPECT_EQ(view->controller().reviewNotes().size(), 2u);
+    EXPECT_FALSE(texts(view->detail()).contains("Desktop permission store: allowed"));
     EXPECT_EQ(scans.load(), before);
 
+    // The store refuses the microphone decision: its own words are shown, the note stays.
+    choose(*view, "Microphone", "Shown allowed");
+    store->failTable("devices", "Permission store is read-only here");
+    button(view->detail(), "Reset…")->click();
+    settle();
+    view->sheet()->confirmButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view->controller().acting(); }));
+    settle();
+    EXPECT_EQ(view->messageLabel()->text(), "Permission store is read-only here");
+    EXPECT_EQ(view->controller().reviewNotes().size(), 2u);
+
     // Escape cancels a sheet.
-    view->controller().reviewPermission(*camera);
+    const auto microphone = view->controller().resetCandidate(*view->controller().selectedApp(), "Microphone");
+    ASSERT_TRUE(microphone);
+    view->controller().reviewPermission(*microphone);
     settle();
     view->sheet()->reject();
     settle();
     EXPECT_EQ(view->sheet(), nullptr);
     EXPECT_FALSE(view->controller().permissionReview().has_value());
+}
+
+TEST_F(AppAccessViewTest, WithoutAPermissionStoreThePageSaysItIsUnavailableAndOffersNoReset) {
+    store.reset(); // nobody owns the store's name on this bus
+    auto view = scannedPage();
+    select(*view, toolApp);
+    view->controller().setShowOtherAreas(true);
+    settle();
+    const QString all = texts(view->detail()).join("\n");
+    EXPECT_TRUE(all.contains("Desktop permission store unavailable: ")) << all.toStdString();
+    EXPECT_EQ(button(view->detail(), "Reset…"), nullptr);
 }
 
 TEST_F(AppAccessViewTest, ConcurrentSavesShowTheListOfTheLastOneToFinish) {

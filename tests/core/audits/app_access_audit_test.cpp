@@ -2,13 +2,14 @@
 #include "audits/app_access_texts.hpp"
 #include "common/user_folders.hpp"
 
-#include "plist_files.hpp"
 #include "scoped_locale.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -21,163 +22,244 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace t = app_access_texts;
-using test::PlistFormat;
-using test::stringEntry;
 
 LiveProcess processRunning(const std::string& executable, std::int32_t pid = 100) {
     return LiveProcess(ProcessIdentity{pid, 1'700'000'000'000'000}, 1, 501, "p", executable, "", std::nullopt, 0,
                        false, false, {}, false, std::nullopt, std::nullopt, std::nullopt);
 }
 
-std::string dict(const std::string& entries) {
-    return "<dict>" + entries + "</dict>";
+std::string entry(const std::string& keys) {
+    return "[Desktop Entry]\nType=Application\n" + keys;
 }
 
-// A home folder and a system root holding every kind of launch file and bundle the scan must tell apart.
+const std::string commit(64, 'c');
+
+// A home, a system root, a proc tree and an installed Flatpak app holding every kind of launch file and
+// desktop entry the scan must tell apart.
 struct AuditTree : test::TempFolder {
     fs::path home = path() / "home";
+    fs::path config = home / ".config";
     fs::path root = path() / "root";
-    std::string tool = (root / "Applications/Tool.app/Contents/MacOS/tool").string();
-    std::string broken = (root / "Applications/Broken.app/Contents/MacOS/b").string();
+    fs::path bin = root / "usr/bin";
+    fs::path flatpak = root / "var/lib/flatpak";
 
     AuditTree() {
-        const auto agent = [&](const std::string& name, const std::string& entries,
-                               PlistFormat format = PlistFormat::xml) {
-            test::writePlist(*this, "home/Library/LaunchAgents/" + name, dict(entries), format);
+        const auto program = [&](const std::string& name) {
+            write(bin / name, "#!/bin/sh\n");
+            fs::permissions(bin / name, fs::perms::owner_all);
         };
-        agent("a.plist", stringEntry("Label", "  Agent A \n") + stringEntry("Program", tool) +
-                             "<key>RunAtLoad</key><true/><key>KeepAlive</key><true/>");
-        agent("b.plist",
-              stringEntry("Label", "   ") +
-                  "<key>ProgramArguments</key><array><string>/usr/bin/b</string><string>-x</string></array>"
-                  "<key>Disabled</key><true/><key>RunAtLoad</key><true/>"
-                  "<key>KeepAlive</key><dict><key>SuccessfulExit</key><false/></dict>",
-              PlistFormat::binary);
-        agent("c.plist", stringEntry("Label", "c") + stringEntry("Program", "bin/tool") +
-                             "<key>RunAtLoad</key><integer>1</integer><key>KeepAlive</key><false/>");
-        agent("d.plist", "<key>ProgramArguments</key><array/><key>KeepAlive</key><integer>1</integer>");
-        agent("e.plist", stringEntry("Label", "e") + stringEntry("Program", "/Applications/Tool.app/../x"));
-        agent("f.plist", stringEntry("Label", "f") + stringEntry("Program", (root / "Applications/Tool.app").string()));
-        agent("g.plist", stringEntry("Label", "g") + stringEntry("Program", broken), PlistFormat::binary);
-        test::writePlist(*this, "home/Library/LaunchAgents/array.plist", "<array><string>x</string></array>");
-        fs::create_symlink("a.plist", home / "Library/LaunchAgents/link.plist");
-        if (mkfifo((home / "Library/LaunchAgents/fifo.plist").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-        write("home/Library/LaunchAgents/big.plist", std::string(128 * 1024 + 1, ' '));
-        write("home/Library/LaunchAgents/notes.txt", "not a launch file");
+        program("editor");
+        program("flatpak");
 
-        // A launchd folder that is a link: refused as a whole.
-        fs::create_directories(path() / "elsewhere");
-        test::writePlist(*this, "elsewhere/hidden.plist", dict(stringEntry("Label", "hidden")));
-        fs::create_directories(root / "Library");
-        fs::create_symlink(path() / "elsewhere", root / "Library/LaunchAgents");
-        test::writePlist(*this, "root/Library/LaunchDaemons/daemon.plist",
-                         dict(stringEntry("Label", "Daemon") + stringEntry("Program", "/usr/sbin/d")),
-                         PlistFormat::binary);
+        // The user's autostart entries.
+        const auto autostart = [&](const std::string& name, const std::string& text) {
+            write(config / "autostart" / name, text);
+        };
+        autostart("editor.desktop", entry("Name=  Editor at login \nExec=editor --minimized %U\n"));
+        autostart("hidden.desktop", entry("Name=Hidden One\nExec=/usr/bin/h\nHidden=true\n"));
+        autostart("gnome-off.desktop", entry("Name=Off\nExec=/usr/bin/off\nX-GNOME-Autostart-enabled=false\n"));
+        autostart("nbsp.desktop", entry("Name=\u00A0\nExec=\"/opt/My Tool/run\" --quiet\n"));
+        autostart("fieldcode.desktop", entry("Name=Sync\nExec=%U\n"));
+        autostart("flat.desktop",
+                  entry("Name=Flat Sync\nX-Flatpak=org.example.Flat\nExec=/usr/bin/flatpak run org.example.Flat\n"));
+        autostart("binary.desktop", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 11));
+        autostart("notes.txt", "not a launch file");
+        fs::create_symlink("editor.desktop", config / "autostart/link.desktop");
+        fs::create_symlink("loop.desktop", config / "autostart/loop.desktop");
+        if (mkfifo((config / "autostart/fifo.desktop").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
 
-        test::writePlist(*this, "root/Applications/Tool.app/Contents/Info.plist",
-                         dict(stringEntry("CFBundleDisplayName", "Tool Pro") + stringEntry("CFBundleName", "Tool") +
-                              stringEntry("CFBundleIdentifier", "com.example.tool") +
-                              stringEntry("NSCameraUsageDescription", "scan") +
-                              stringEntry("NSLocationUsageDescription", " ") +
-                              stringEntry("NSLocationWhenInUseUsageDescription", "map") +
-                              stringEntry("NSMicrophoneUsageDescription", "") +
-                              stringEntry("NSContactsUsageDescription", "share")));
-        write("root/Applications/Broken.app/Contents/Info.plist", "<?xml version=\"1.0\"?><plist><dict><key>");
-        test::writePlist(*this, "root/Applications/Bin.app/Contents/Info.plist",
-                         dict(stringEntry("CFBundleName", "Binary") +
-                              "<key>CFBundleIdentifier</key><integer>7</integer>" +
-                              stringEntry("NSMicrophoneUsageDescription", "talk") +
-                              stringEntry("NSCameraUsageDescription", "look")),
-                         PlistFormat::binary);
-        test::writePlist(*this, "root/Applications/Plain.app/Contents/Info.plist", dict(""));
-        write("root/Applications/README", "not a bundle");
+        // The user's systemd units; "backup" is enabled, so its link lies in the default target's wants.
+        const auto unit = [&](const std::string& name, const std::string& text) {
+            write(config / "systemd/user" / name, text);
+        };
+        unit("backup.service", "[Unit]\nDescription=Backup\n[Service]\nExecStart=-/usr/bin/backup --daily\n"
+                               "Restart=on-failure\n[Install]\nWantedBy=default.target\n");
+        unit("backup.timer", "[Unit]\nDescription=Backup timer\n[Timer]\nOnCalendar=daily\n");
+        unit("idle.service", "[Service]\nExecStart=@\"/opt/idle tool/idle\" idle\nRestart=always\n");
+        unit("editor-helper.service", "[Unit]\nDescription=Editor helper\n[Service]\nExecStart=editor --daemon\n");
+        fs::create_directories(config / "systemd/user/default.target.wants");
+        fs::create_symlink("../backup.service", config / "systemd/user/default.target.wants/backup.service");
+
+        // Every user's entries; the all-user units folder is a link and refused whole; a system daemon wanted
+        // by the multi-user target.
+        write(root / "etc/xdg/autostart/print-applet.desktop", entry("Name=Print Applet\nExec=/usr/bin/print-applet\n"));
+        write(path() / "elsewhere/hidden.service", "[Service]\nExecStart=/bin/hidden\n");
+        fs::create_directories(root / "etc/systemd");
+        fs::create_symlink(path() / "elsewhere", root / "etc/systemd/user");
+        write(root / "etc/systemd/system/daemon.service",
+              "[Unit]\nDescription=Daemon\n[Service]\nExecStart=/usr/sbin/d\n");
+        fs::create_directories(root / "etc/systemd/system/multi-user.target.wants");
+        fs::create_symlink("/lib/systemd/system/daemon.service",
+                           root / "etc/systemd/system/multi-user.target.wants/daemon.service");
+
+        // Applications: the user's entries hide the system's of the same id, a hidden one included.
+        const auto app = [&](const fs::path& folder, const std::string& name, const std::string& text) {
+            write(folder / name, text);
+        };
+        const fs::path user = home / ".local/share/applications";
+        const fs::path system = root / "usr/share/applications";
+        app(user, "editor.desktop", entry("Name=Text Editor\nExec=editor %F\n"));
+        app(user, "shadow.desktop", entry("Name=Shadow\nHidden=true\n"));
+        app(user, "bad.desktop", "\x7f" "ELF");
+        app(system, "shadow.desktop", entry("Name=Shadowed\nExec=/usr/bin/shadow\n"));
+        app(system, "editor.desktop", entry("Name=System Editor\nExec=/usr/bin/other\n"));
+        app(system, "nodisplay.desktop", entry("Name=Helper\nNoDisplay=true\n"));
+        app(system, "link-type.desktop", "[Desktop Entry]\nType=Link\nName=Web\nURL=https://example.org\n");
+        app(system, "calc10.desktop", entry("Name=calculator 10\nExec=/usr/bin/calc10\n"));
+        app(system, "calc9.desktop", entry("Name=Calculator 9\nExec=/usr/bin/calc9\n"));
+        app(system, "unnamed.desktop", entry("Exec=/usr/bin/unnamed\n"));
+
+        // A Flatpak app exported as a link into its deploy, whose metadata declares its access, and one
+        // whose deploy is gone.
+        const fs::path deploy = flatpak / "app/org.example.Flat/x86_64/stable" / commit;
+        write(deploy / "metadata", "[Application]\nname=org.example.Flat\n"
+                                   "[Context]\nsockets=x11;pulseaudio;\nshared=network;\ndevices=all;\n");
+        write(deploy / "deploy", "d");
+        write(deploy / "export/share/applications/org.example.Flat.desktop",
+              entry("Name=Flat App\nX-Flatpak=org.example.Flat\nExec=/usr/bin/flatpak run org.example.Flat\n"));
+        fs::create_symlink("x86_64/stable", flatpak / "app/org.example.Flat/current");
+        fs::create_symlink(commit, flatpak / "app/org.example.Flat/x86_64/stable/active");
+        fs::create_directories(flatpak / "exports/share/applications");
+        fs::create_symlink(
+            "../../../app/org.example.Flat/current/active/export/share/applications/org.example.Flat.desktop",
+            flatpak / "exports/share/applications/org.example.Flat.desktop");
+        write(flatpak / "exports/share/applications/org.example.Broken.desktop",
+              entry("Name=Broken Flat\nX-Flatpak=org.example.Broken\nExec=/usr/bin/flatpak run org.example.Broken\n"));
+
+        // Live processes' Flatpak instances: one of the app, one whose info file is a link (refused).
+        write(path() / "proc/12/root/.flatpak-info", "[Application]\nname=org.example.Flat\n");
+        fs::create_directories(path() / "proc/13/root");
+        fs::create_symlink(path() / "proc/12/root/.flatpak-info", path() / "proc/13/root/.flatpak-info");
+    }
+
+    AppAccessAuditReader::Locations locations() const {
+        AppAccessAuditReader::Locations l;
+        l.configHome = config.string();
+        l.dataHome = (home / ".local/share").string();
+        l.dataDirs = {(root / "usr/share").string(), (flatpak / "exports/share").string()};
+        l.systemRoot = root.string();
+        l.searchPath = {bin.string()};
+        l.procRoot = (path() / "proc").string();
+        return l;
     }
 
     AppAccessAudit scan(std::span<const LiveProcess> processes = {}, bool live = true) const {
-        return AppAccessAuditReader(root.string()).scan(home.string(), processes, live);
+        return AppAccessAuditReader(locations()).scan(home.string(), processes, live);
     }
 };
 
 struct ExpectedItem {
-    std::string file;
+    std::string source; // relative to the tree
     std::string label;
     std::optional<std::string> executable;
-    std::optional<std::string> appPath;
+    std::string_view context;
     std::string_view launch;
     std::string_view keepAlive;
-    bool running;
+    bool running = false;
 };
 
-TEST(AppAccessAuditReader, ReadsEachLaunchFileAndBundleByTheRules) {
+TEST(AppAccessAuditReader, ReadsEachLaunchFileAndDesktopEntryByTheRules) {
     test::ScopedLocale locale("en_US.UTF-8");
     const AuditTree tree;
-    const std::vector<LiveProcess> processes{processRunning(tree.tool, 1), processRunning(tree.tool, 2),
-                                             processRunning("/usr/bin/b", 3)};
+    const std::string editor = (tree.bin / "editor").string();
+    const std::vector<LiveProcess> processes{processRunning(editor, 11), processRunning("/app/bin/flat", 12),
+                                             processRunning("/app/bin/flat", 13), processRunning("/usr/sbin/d", 14)};
     const auto before = Date::now();
     const auto audit = tree.scan(processes);
 
-    const std::string agents = (tree.home / "Library/LaunchAgents/").string();
-    const std::string toolApp = (tree.root / "Applications/Tool.app").string();
     const std::vector<ExpectedItem> expected{
-        // Trimmed label, a bundle program that runs, run at load, kept alive.
-        {"a.plist", "Agent A", tree.tool, toolApp, t::launchRunAtLoad, t::keepAliveAlways, true},
-        // Label of spaces falls back to the file name; disabled wins over run-at-load; keep-alive conditions.
-        {"b.plist", "b", "/usr/bin/b", std::nullopt, t::launchDisabled, t::keepAliveConditional, true},
-        // A relative program is no executable; the number 1 is no Boolean.
-        {"c.plist", "c", std::nullopt, std::nullopt, t::launchUnknown, t::keepAliveNone, false},
-        {"d.plist", "d", std::nullopt, std::nullopt, t::launchUnknown, t::keepAliveNone, false},
-        {"e.plist", "e", std::nullopt, std::nullopt, t::launchUnknown, t::keepAliveNone, false},
-        // The bundle itself is no program inside a bundle.
-        {"f.plist", "f", toolApp, std::nullopt, t::launchUnknown, t::keepAliveNone, false},
-        // A bundle that is not listed leaves its launch file among the others.
-        {"g.plist", "g", tree.broken, (tree.root / "Applications/Broken.app").string(), t::launchUnknown,
-         t::keepAliveNone, false},
+        // Name trimmed; a bare program found on the search path; a copy of an app's entry starts it at login.
+        {"home/.config/autostart/editor.desktop", "Editor at login", editor, t::contextUserAgent, t::launchRunAtLoad,
+         t::keepAliveNone, true},
+        {"home/.config/autostart/hidden.desktop", "Hidden One", "/usr/bin/h", t::contextUserAgent, t::launchDisabled,
+         t::keepAliveNone},
+        {"home/.config/autostart/gnome-off.desktop", "Off", "/usr/bin/off", t::contextUserAgent, t::launchDisabled,
+         t::keepAliveNone},
+        // A name of a no-break space falls back to the file name; a quoted program keeps its space.
+        {"home/.config/autostart/nbsp.desktop", "nbsp", "/opt/My Tool/run", t::contextUserAgent, t::launchRunAtLoad,
+         t::keepAliveNone},
+        // Only a field code: no program.
+        {"home/.config/autostart/fieldcode.desktop", "Sync", std::nullopt, t::contextUserAgent, t::launchRunAtLoad,
+         t::keepAliveNone},
+        {"home/.config/autostart/flat.desktop", "Flat Sync", "/usr/bin/flatpak",
+         t::contextUserAgent, t::launchRunAtLoad, t::keepAliveNone},
+        // Enabled through a wants link; the "-" prefix dropped; restarted on failure.
+        {"home/.config/systemd/user/backup.service", "Backup", "/usr/bin/backup", t::contextUserAgent,
+         t::launchRunAtLoad, t::keepAliveConditional},
+        {"home/.config/systemd/user/backup.timer", "Backup timer", std::nullopt, t::contextUserAgent, t::launchTimer,
+         t::keepAliveNone},
+        // No description: the file name; "@" dropped and the quoted program unquoted; not enabled.
+        {"home/.config/systemd/user/idle.service", "idle", "/opt/idle tool/idle", t::contextUserAgent,
+         t::launchUnknown, t::keepAliveAlways},
+        {"home/.config/systemd/user/editor-helper.service", "Editor helper", editor, t::contextUserAgent,
+         t::launchUnknown, t::keepAliveNone, true},
+        {"root/etc/xdg/autostart/print-applet.desktop", "Print Applet", "/usr/bin/print-applet",
+         t::contextAllUserAgent, t::launchRunAtLoad, t::keepAliveNone},
+        {"root/etc/systemd/system/daemon.service", "Daemon", "/usr/sbin/d", t::contextSystemDaemon, t::launchRunAtLoad,
+         t::keepAliveNone, true},
     };
     std::vector<StartupAuditItem> all = audit.otherStartupItems;
-    ASSERT_EQ(audit.apps.size(), 3u);
-    const auto& tool = audit.apps[2];
-    all.insert(all.begin(), tool.startupItems.begin(), tool.startupItems.end());
+    for (const auto& app : audit.apps)
+        all.insert(all.end(), app.startupItems.begin(), app.startupItems.end());
+    EXPECT_EQ(all.size(), expected.size());
     for (const auto& e : expected) {
-        SCOPED_TRACE(e.file);
-        const auto it = std::find_if(all.begin(), all.end(), [&](const auto& i) { return i.source == agents + e.file; });
+        SCOPED_TRACE(e.source);
+        const std::string source = (tree.path() / e.source).string();
+        const auto it = std::find_if(all.begin(), all.end(), [&](const auto& i) { return i.source == source; });
         ASSERT_NE(it, all.end());
         EXPECT_EQ(it->id, it->source);
         EXPECT_EQ(it->label, e.label);
         EXPECT_EQ(it->executable, e.executable);
-        EXPECT_EQ(it->appPath, e.appPath);
+        EXPECT_EQ(it->context, e.context);
         EXPECT_EQ(it->launch, e.launch);
         EXPECT_EQ(it->keepAlive, e.keepAlive);
         EXPECT_EQ(it->observedRunning, e.running);
-        EXPECT_EQ(it->context, t::contextUserAgent);
     }
 
-    // The others by label, case ignored: the system daemon's "Daemon" after "d".
+    // Apps by name as a file manager orders them: case ignored, numbers by value. Hidden, NoDisplay, links
+    // and ids already met are not listed.
+    std::vector<std::string> names;
+    for (const auto& app : audit.apps)
+        names.push_back(app.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Broken Flat", "Calculator 9", "calculator 10", "Flat App",
+                                               "Text Editor", "unnamed"}));
+    const auto& textEditor = audit.apps[4];
+    EXPECT_EQ(textEditor.path, (tree.home / ".local/share/applications/editor.desktop").string());
+    EXPECT_EQ(textEditor.bundleID, "editor");
+    EXPECT_TRUE(textEditor.declaredRequests.empty());
+    EXPECT_EQ(textEditor.observedProcesses, 1);
+    // Its launch files in listing order: the entry with its desktop id, the unit that runs its program.
+    ASSERT_EQ(textEditor.startupItems.size(), 2u);
+    EXPECT_EQ(textEditor.startupItems[0].label, "Editor at login");
+    EXPECT_EQ(textEditor.startupItems[1].label, "Editor helper");
+    EXPECT_EQ(textEditor.startupItems[1].appPath, textEditor.path);
+    EXPECT_EQ(textEditor.reviewCues(), (std::vector<std::string>{"Startup file"}));
+
+    const auto& flat = audit.apps[3];
+    EXPECT_EQ(flat.path, (tree.flatpak / "exports/share/applications/org.example.Flat.desktop").string());
+    EXPECT_EQ(flat.bundleID, "org.example.Flat");
+    EXPECT_EQ(flat.declaredRequests,
+              (std::vector<std::string>{"Camera", "Input Monitoring", "Microphone", "Network", "Screen Recording"}));
+    EXPECT_EQ(flat.observedProcesses, 1); // the instance whose info file is a link does not count
+    ASSERT_EQ(flat.startupItems.size(), 1u);
+    EXPECT_EQ(flat.startupItems[0].label, "Flat Sync");
+    EXPECT_EQ(flat.reviewCues(), (std::vector<std::string>{"Startup file", "May request: Camera, Input Monitoring +3"}));
+    EXPECT_TRUE(audit.apps[0].declaredRequests.empty()); // its deploy is gone
+    EXPECT_EQ(audit.apps[5].bundleID, "unnamed");
+
+    // The others by label as a file manager orders them (plain text order would put "idle" and "nbsp" last).
     std::vector<std::string> labels;
     for (const auto& i : audit.otherStartupItems)
         labels.push_back(i.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"b", "c", "d", "Daemon", "e", "f", "g"}));
-    EXPECT_EQ(audit.otherStartupItems[3].context, t::contextSystemDaemon);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Backup", "Backup timer", "Daemon", "Hidden One", "idle", "nbsp", "Off",
+                                                "Print Applet", "Sync"}));
 
-    // Bundles by name: display name, then bundle name, then the file name; Broken is unreadable.
-    EXPECT_EQ(audit.apps[0].name, "Binary");
-    EXPECT_EQ(audit.apps[0].bundleID, std::nullopt);
-    EXPECT_EQ(audit.apps[0].reviewCues(), (std::vector<std::string>{"May request: Camera, Microphone"}));
-    EXPECT_EQ(audit.apps[1].name, "Plain");
-    EXPECT_TRUE(audit.apps[1].reviewCues().empty());
-    EXPECT_EQ(tool.name, "Tool Pro");
-    EXPECT_EQ(tool.path, toolApp);
-    EXPECT_EQ(tool.bundleID, "com.example.tool");
-    // One space counts, an empty text does not, Location once.
-    EXPECT_EQ(tool.declaredRequests, (std::vector<std::string>{"Camera", "Contacts", "Location"}));
-    EXPECT_EQ(tool.observedProcesses, 2);
-    EXPECT_EQ(tool.reviewCues(), (std::vector<std::string>{"Startup file", "May request: Camera, Contacts +1"}));
-
-    // Eleven property lists in the user's folder and one daemon were tried; the link, fifo, oversized and
-    // array lists, the linked folder and the broken bundle are unavailable; the missing home Applications
-    // folder counts nothing.
-    EXPECT_EQ(audit.checkedStartupFiles, 12);
-    EXPECT_EQ(audit.unavailable, 6);
-    EXPECT_EQ(audit.checkedApps, 3);
+    // Ten autostart entries and four units of the user's, one of every user's and one system unit were
+    // tried; the link, the loop, the fifo and the binary file are unavailable, as are the linked units
+    // folder, the binary app entry and the gone Flatpak deploy's metadata.
+    EXPECT_EQ(audit.checkedStartupFiles, 16);
+    EXPECT_EQ(audit.unavailable, 7);
+    EXPECT_EQ(audit.checkedApps, 6);
     EXPECT_FALSE(audit.limited);
     EXPECT_TRUE(audit.liveSampleAvailable);
     EXPECT_GE(audit.date, before);
@@ -188,21 +270,47 @@ TEST(AppAccessAuditReader, CuesCountTheAreasBeyondTwo) {
     AppAccessAuditItem app;
     app.declaredRequests = {"Automation", "Camera", "Contacts", "Location", "Photos"};
     EXPECT_EQ(app.reviewCues(), (std::vector<std::string>{"May request: Automation, Camera +3"}));
-    app.declaredRequests = {"Camera"};
-    EXPECT_EQ(app.reviewCues(), (std::vector<std::string>{"May request: Camera"}));
+    app.declaredRequests = {"Camera", "Microphone"};
+    EXPECT_EQ(app.reviewCues(), (std::vector<std::string>{"May request: Camera, Microphone"}));
 }
 
-TEST(AppAccessAuditReader, StopsAtTheBudgetsAndNeverListsTheHomeApplicationsThen) {
-    const auto bundle = [](test::TempFolder& f, const std::string& relative, const std::string& name) {
-        test::writePlist(f, relative + "/Contents/Info.plist", dict(stringEntry("CFBundleName", name)));
-    };
+AppAccessAudit scanOf(const test::TempFolder& f) {
+    AppAccessAuditReader::Locations l;
+    l.configHome = (f / "config").string();
+    l.dataHome = (f / "data").string();
+    l.dataDirs = {(f / "system").string()};
+    l.systemRoot = (f / "root").string();
+    return AppAccessAuditReader(l).scan((f / "home").string(), {}, false);
+}
+
+void writeApp(const test::TempFolder& f, const std::string& relative, const std::string& name) {
+    f.write(relative, entry("Name=" + name + "\n"));
+}
+
+TEST(AppAccessAuditReader, StopsAtTheBudgetsAndNeverListsALaterApplicationsFolderThen) {
     {
-        // The 2049th entry of any kind ends the launch files; no bundle fits in the entry budget after it.
+        // A folder of 100,000 entries: the 513th read is never tried, and only the first applications
+        // folder is listed, within what is left of the entry budget.
+        test::TempFolder f;
+        fs::create_directories(f / "config/autostart");
+        for (int i = 0; i < 100'000; ++i)
+            std::ofstream(f / ("config/autostart/" + std::to_string(100'000 + i) + ".desktop"));
+        writeApp(f, "data/applications/a.desktop", "A");
+        writeApp(f, "system/applications/b.desktop", "B");
+        const auto audit = scanOf(f);
+        EXPECT_TRUE(audit.limited);
+        EXPECT_EQ(audit.checkedStartupFiles, 512);
+        EXPECT_EQ(audit.unavailable, 512); // empty files
+        ASSERT_EQ(audit.apps.size(), 1u);
+        EXPECT_EQ(audit.apps[0].name, "A");
+    }
+    {
+        // The 2049th entry of any kind ends the launch files; no app fits in the entry budget after it.
         test::TempFolder f;
         for (int i = 0; i < 2049; ++i)
-            f.write("home/Library/LaunchAgents/entry-" + std::to_string(i), "x");
-        bundle(f, "root/Applications/A.app", "A");
-        const auto audit = AppAccessAuditReader((f / "root").string()).scan((f / "home").string(), {}, false);
+            f.write("config/systemd/user/entry-" + std::to_string(i), "x");
+        writeApp(f, "data/applications/a.desktop", "A");
+        const auto audit = scanOf(f);
         EXPECT_TRUE(audit.limited);
         EXPECT_EQ(audit.checkedStartupFiles, 0);
         EXPECT_TRUE(audit.apps.empty());
@@ -211,27 +319,11 @@ TEST(AppAccessAuditReader, StopsAtTheBudgetsAndNeverListsTheHomeApplicationsThen
         // 2048 entries fit.
         test::TempFolder f;
         for (int i = 0; i < 2047; ++i)
-            f.write("home/Library/LaunchAgents/entry-" + std::to_string(i), "x");
-        bundle(f, "root/Applications/A.app", "A");
-        const auto audit = AppAccessAuditReader((f / "root").string()).scan((f / "home").string(), {}, false);
+            f.write("config/systemd/user/entry-" + std::to_string(i), "x");
+        writeApp(f, "data/applications/a.desktop", "A");
+        const auto audit = scanOf(f);
         EXPECT_FALSE(audit.limited);
         EXPECT_EQ(audit.checkedApps, 1);
-    }
-    {
-        // 512 reads and one more entry: limited; the system's bundles still listed, the home's not.
-        test::TempFolder f;
-        for (int i = 0; i < 512; ++i)
-            test::writePlist(f, "home/Library/LaunchAgents/" + std::to_string(1000 + i) + ".plist",
-                             dict(stringEntry("Label", "L" + std::to_string(i))));
-        f.write("home/Library/LaunchAgents/zz.txt", "x");
-        bundle(f, "root/Applications/A.app", "A");
-        bundle(f, "home/Applications/B.app", "B");
-        const auto audit = AppAccessAuditReader((f / "root").string()).scan((f / "home").string(), {}, false);
-        EXPECT_TRUE(audit.limited);
-        EXPECT_EQ(audit.checkedStartupFiles, 512);
-        EXPECT_EQ(audit.otherStartupItems.size(), 512u);
-        ASSERT_EQ(audit.apps.size(), 1u);
-        EXPECT_EQ(audit.apps[0].name, "A");
     }
 }
 
@@ -239,37 +331,37 @@ TEST(AppAccessAuditReader, AStopBeforeTheStartGivesAnEmptyLimitedAudit) {
     const AuditTree tree;
     std::stop_source stop;
     stop.request_stop();
-    const auto audit = AppAccessAuditReader(tree.root.string()).scan(tree.home.string(), {}, true, stop.get_token());
+    const auto audit = AppAccessAuditReader(tree.locations()).scan(tree.home.string(), {}, true, stop.get_token());
     EXPECT_TRUE(audit.limited);
     EXPECT_TRUE(audit.apps.empty());
     EXPECT_TRUE(audit.otherStartupItems.empty());
     EXPECT_EQ(audit.checkedApps + audit.checkedStartupFiles + audit.unavailable, 0);
 }
 
-TEST(AppAccessAuditReader, OrdersAppsByNameAsAFileManagerDoesAndKeepsTiesInListingOrder) {
+TEST(AppAccessAuditReader, EqualNamesKeepListingOrder) {
     test::ScopedLocale locale("en_US.UTF-8");
     test::TempFolder f;
-    const std::pair<const char*, const char*> bundles[] = {
-        {"a1.app", "App 10"}, {"a2.app", "app 2"}, {"a3.app", "App 2"}, {"a4.app", "Zeta"}, {"a5.app", "beta"}};
-    for (const auto& [folder, name] : bundles)
-        test::writePlist(f, std::string("root/Applications/") + folder + "/Contents/Info.plist",
-                         dict(stringEntry("CFBundleDisplayName", name)));
-    const auto audit = AppAccessAuditReader((f / "root").string()).scan((f / "home").string(), {}, false);
+    writeApp(f, "data/applications/a1.desktop", "App 10");
+    writeApp(f, "data/applications/a2.desktop", "app 2");
+    writeApp(f, "data/applications/a3.desktop", "App 2");
+    writeApp(f, "system/applications/a0.desktop", "beta");
+    const auto audit = scanOf(f);
     std::vector<std::string> order;
     for (const auto& app : audit.apps)
         order.push_back(app.name + "@" + fs::path(app.path).filename().string());
-    EXPECT_EQ(order, (std::vector<std::string>{"app 2@a2.app", "App 2@a3.app", "App 10@a1.app", "beta@a5.app",
-                                               "Zeta@a4.app"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"app 2@a2.desktop", "App 2@a3.desktop", "App 10@a1.desktop",
+                                               "beta@a0.desktop"}));
 }
 
-TEST(AppAccessAuditReader, FindsNothingOnThisSystem) {
-    // Linux has neither launchd folders nor application bundles: the real scan is empty and says so.
-    const auto audit = AppAccessAuditReader().scan(UserFolders::home(), {}, true);
-    EXPECT_TRUE(audit.apps.empty());
-    EXPECT_TRUE(audit.otherStartupItems.empty());
-    EXPECT_EQ(audit.checkedStartupFiles, 0);
+TEST(AppAccessAuditReader, AFolderThatDoesNotExistIsAbsentNotUnavailable) {
+    test::TempFolder f;
+    const auto audit = scanOf(f);
     EXPECT_EQ(audit.unavailable, 0);
     EXPECT_FALSE(audit.limited);
+    // The product's locations follow the base-folder rules.
+    AppAccessAuditReader reader;
+    EXPECT_EQ(reader.locations().configHome, UserFolders::configHome().string());
+    EXPECT_FALSE(reader.locations().searchPath.empty());
 }
 
 } // namespace

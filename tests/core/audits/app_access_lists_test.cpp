@@ -127,6 +127,20 @@ TEST(AppAccessLists, OrdersByRankThenNameAsAFileManagerDoes) {
     EXPECT_EQ(names(AppAccessLists::apps(audit, AppAccessNoteIndex(notes), "")).front(), "beta");
 }
 
+TEST(AppAccessLists, OrdersLaunchFilesByLabelAsAFileManagerDoesNotByPlainTextOrder) {
+    test::ScopedLocale locale("en_US.UTF-8");
+    AppAccessAudit audit;
+    audit.apps = {app("A", std::nullopt, {}, {launchFile("Sync 10"), launchFile("backup")})};
+    audit.otherStartupItems = {launchFile("Sync 9"), launchFile("Updater"), launchFile("backup")};
+    std::vector<std::string> labels;
+    for (const auto* i : AppAccessLists::startupItems(audit, ""))
+        labels.push_back(i->label);
+    // Plain text order would give "Sync 10", "Sync 9", "Updater", "backup", "backup".
+    EXPECT_EQ(labels, (std::vector<std::string>{"backup", "backup", "Sync 9", "Sync 10", "Updater"}));
+    // Equal labels keep the order of the whole list: the app's launch file first.
+    EXPECT_EQ(AppAccessLists::startupItems(audit, "")[0], &audit.apps[0].startupItems[1]);
+}
+
 TEST(AppAccessLists, CountsLaunchFilesByTheirExactContext) {
     AppAccessAudit audit;
     audit.apps = {app("A", std::nullopt, {}, {launchFile("a"), launchFile("b", "All-user login agent")})};
@@ -160,7 +174,7 @@ TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
     EXPECT_EQ(AppAccessLists::declarationsLine(a),
               "App declares possible requests for: Camera, Microphone. These are not current grants.");
     EXPECT_EQ(AppAccessLists::declarationsLine(app("B")),
-              "No known privacy purpose string found. This does not prove the app lacks sensitive access.");
+              "No Flatpak permissions declared. This does not prove the app lacks sensitive access.");
 
     const Note allowed{"/A.app", std::nullopt, "Login Items", Status::shownAllowed, Date{}};
     EXPECT_EQ(AppAccessLists::statusLabel(nullptr, false), "Not checked");
@@ -171,23 +185,41 @@ TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
     ASSERT_EQ(AppAccessLists::codeLines(evidence).size(), 1u);
     EXPECT_EQ(AppAccessLists::codeLines(evidence)[0].text,
               "Code identity unavailable. This does not establish that the app is unsafe.");
+    evidence.reason = "Not installed from a package: no package record lists its program.";
+    ASSERT_EQ(AppAccessLists::codeLines(evidence).size(), 2u);
+    EXPECT_EQ(AppAccessLists::codeLines(evidence)[1].text, *evidence.reason);
+    evidence.reason.reset();
     evidence.status = InstalledAppCodeEvidence::Status::valid;
     std::vector<std::string> lines;
     for (const auto& l : AppAccessLists::codeLines(evidence))
         lines.push_back(l.text);
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "On-disk app bundle signature valid. This does not verify running code, notarization or safety.",
-                         "App Sandbox not declared", "No mapped capabilities found; absence does not rule out access."}));
-    evidence.team = "TEAM";
+                         "On-disk program matches its package's installed checksum. This does not verify running "
+                         "code or safety.",
+                         "Flatpak sandbox not declared", "No mapped capabilities found; absence does not rule out access."}));
+    evidence.team = "editor:amd64";
+    evidence.identifier = "1.2-3";
+    lines.clear();
+    for (const auto& l : AppAccessLists::codeLines(evidence))
+        lines.push_back(l.text);
+    EXPECT_EQ(lines[1], "Package: editor:amd64 1.2-3");
+    evidence.source = InstalledAppCodeEvidence::Source::flatpak;
+    evidence.team = "org.example.App";
+    evidence.identifier = std::string(64, 'a');
     evidence.sandboxed = true;
     evidence.declaredCapabilities = {"Camera entitlement", "Outbound network entitlement"};
     lines.clear();
     for (const auto& l : AppAccessLists::codeLines(evidence))
         lines.push_back(l.text);
-    EXPECT_EQ(lines[1], "Team: TEAM");
-    EXPECT_EQ(lines[2], "App Sandbox declared");
+    EXPECT_EQ(lines[0], "App deployed from a recorded Flatpak commit. This does not verify running code or safety.");
+    EXPECT_EQ(lines[1], "Package: org.example.App commit " + std::string(64, 'a'));
+    EXPECT_EQ(lines[2], "Flatpak sandbox declared");
     EXPECT_EQ(lines[3], "Declared entitlements: Camera entitlement, Outbound network entitlement. These are not "
                         "privacy grants.");
+
+    EXPECT_EQ(AppAccessLists::storedDecisionLine({"yes"}), "Desktop permission store: allowed");
+    EXPECT_EQ(AppAccessLists::storedDecisionLine({"no"}), "Desktop permission store: denied");
+    EXPECT_EQ(AppAccessLists::storedDecisionLine({"ask", "yes"}), "Desktop permission store: ask, allowed");
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "audits/reviewed_access_actions.hpp"
 
-#include "plist_files.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -31,7 +32,7 @@ std::optional<Code> refusal(const std::function<void()>& action) {
 }
 
 struct RecordingTrash : Trash {
-    std::optional<std::string> answer = "/trash/files/x.plist";
+    std::optional<std::string> answer = "/trash/files/x.desktop";
     std::vector<std::string> moved;
     std::optional<std::string> moveToTrash(const std::string& path) override {
         moved.push_back(path);
@@ -46,50 +47,63 @@ StartupAuditItem itemAt(const std::string& source) {
     return item;
 }
 
+// A config home with one autostart entry and one user unit.
 struct LaunchAgentsHome : test::TempFolder {
-    fs::path home = path() / "home";
-    fs::path agents = home / "Library/LaunchAgents";
-    LaunchAgentsHome() { write("home/Library/LaunchAgents/x.plist", "<plist/>"); }
+    fs::path config = path() / "config";
+    fs::path agents = config / "autostart";
+    fs::path units = config / "systemd/user";
+    LaunchAgentsHome() {
+        write("config/autostart/x.desktop", "[Desktop Entry]\n");
+        write("config/systemd/user/y.service", "[Service]\n");
+    }
     std::optional<Code> candidateRefusal(const std::string& source) const {
-        return refusal([&] { LaunchFileTrashCandidate(itemAt(source), home.string()); });
+        return refusal([&] { LaunchFileTrashCandidate(itemAt(source), config.string()); });
     }
 };
 
-TEST(LaunchFileTrashCandidate, TakesOnlyAnOwnedRegularFileDirectlyInTheUsersLaunchAgents) {
+TEST(LaunchFileTrashCandidate, TakesOnlyAnOwnedRegularFileDirectlyInTheUsersOwnFolders) {
     struct Case {
         const char* name;
         std::function<std::string(LaunchAgentsHome&)> prepare; // returns the source to review
         std::optional<Code> expected;
     };
     const std::vector<Case> cases{
-        {"the file", [](auto& h) { return (h.agents / "x.plist").string(); }, std::nullopt},
-        {"another folder", [](auto& h) { return h.write("Library/LaunchAgents/x.plist", "<plist/>").string(); },
+        {"an autostart entry", [](auto& h) { return (h.agents / "x.desktop").string(); }, std::nullopt},
+        {"a user unit", [](auto& h) { return (h.units / "y.service").string(); }, std::nullopt},
+        {"a user timer", [](auto& h) { return h.write("config/systemd/user/y.timer", "[Timer]\n").string(); },
+         std::nullopt},
+        {"every user's folder", [](auto& h) { return h.write("etc/xdg/autostart/x.desktop", "x").string(); },
          Code::unsupportedFile},
-        {"a subfolder", [](auto& h) { return h.write("home/Library/LaunchAgents/sub/x.plist", "<plist/>").string(); },
+        {"a unit in the autostart folder", [](auto& h) { return h.write("config/autostart/z.service", "x").string(); },
          Code::unsupportedFile},
-        {"a doubled separator", [](auto& h) { return h.agents.string() + "//x.plist"; }, Code::unsupportedFile},
-        {"capital extension", [](auto& h) { return h.write("home/Library/LaunchAgents/y.PLIST", "x").string(); },
+        {"an entry in the units folder", [](auto& h) { return h.write("config/systemd/user/z.desktop", "x").string(); },
          Code::unsupportedFile},
-        {"no extension", [](auto& h) { return h.write("home/Library/LaunchAgents/plist", "x").string(); },
+        {"a wants link folder",
+         [](auto& h) { return h.write("config/systemd/user/default.target.wants/y.service", "x").string(); },
          Code::unsupportedFile},
-        {"a missing file", [](auto& h) { return (h.agents / "gone.plist").string(); }, Code::fileChanged},
+        {"a doubled separator", [](auto& h) { return h.agents.string() + "//x.desktop"; }, Code::unsupportedFile},
+        {"capital extension", [](auto& h) { return h.write("config/autostart/y.DESKTOP", "x").string(); },
+         Code::unsupportedFile},
+        {"no extension", [](auto& h) { return h.write("config/autostart/desktop", "x").string(); },
+         Code::unsupportedFile},
+        {"a missing file", [](auto& h) { return (h.agents / "gone.desktop").string(); }, Code::fileChanged},
         {"a linked file",
          [](auto& h) {
-             fs::create_symlink("x.plist", h.agents / "link.plist");
-             return (h.agents / "link.plist").string();
+             fs::create_symlink("x.desktop", h.agents / "link.desktop");
+             return (h.agents / "link.desktop").string();
          },
          Code::fileChanged},
-        {"a folder named like a list",
+        {"a fifo",
          [](auto& h) {
-             fs::create_directories(h.agents / "dir.plist");
-             return (h.agents / "dir.plist").string();
+             mkfifo((h.agents / "fifo.desktop").c_str(), 0600);
+             return (h.agents / "fifo.desktop").string();
          },
          Code::fileChanged},
         {"a linked folder",
          [](auto& h) {
              fs::rename(h.agents, h.path() / "real");
              fs::create_symlink(h.path() / "real", h.agents);
-             return (h.agents / "x.plist").string();
+             return (h.agents / "x.desktop").string();
          },
          Code::fileChanged},
     };
@@ -99,33 +113,35 @@ TEST(LaunchFileTrashCandidate, TakesOnlyAnOwnedRegularFileDirectlyInTheUsersLaun
         const std::string source = c.prepare(h);
         EXPECT_EQ(h.candidateRefusal(source), c.expected);
     }
+    EXPECT_STREQ(ReviewedAccessActionError(Code::unsupportedFile).what(),
+                 "Only a single file in your own autostart or systemd user folder can be moved to Trash here.");
 }
 
 TEST(LaunchFileTrashCandidate, RefusesAFileOfAnotherUser) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     LaunchAgentsHome h;
-    ASSERT_EQ(chown((h.agents / "x.plist").c_str(), 65534, 65534), 0);
-    EXPECT_EQ(h.candidateRefusal((h.agents / "x.plist").string()), Code::fileChanged);
+    ASSERT_EQ(chown((h.agents / "x.desktop").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(h.candidateRefusal((h.agents / "x.desktop").string()), Code::fileChanged);
 }
 
 TEST(LaunchFileTrashCandidate, MovesOnlyTheFileAsItWasReviewed) {
     LaunchAgentsHome h;
-    const std::string source = (h.agents / "x.plist").string();
+    const std::string source = (h.agents / "x.desktop").string();
     RecordingTrash trash;
     {
-        const LaunchFileTrashCandidate candidate(itemAt(source), h.home.string());
+        const LaunchFileTrashCandidate candidate(itemAt(source), h.config.string());
         struct stat status {};
         ASSERT_EQ(lstat(source.c_str(), &status), 0);
         EXPECT_EQ(candidate.inode, status.st_ino);
-        EXPECT_EQ(candidate.size, 8);
+        EXPECT_EQ(candidate.size, 16);
         // Edited after the review: refused, left in place, the Trash never asked.
-        h.write("home/Library/LaunchAgents/x.plist", "<plist></plist>");
+        h.write("config/autostart/x.desktop", "[Desktop Entry]\nHidden=true\n");
         EXPECT_EQ(refusal([&] { candidate.moveToTrash(trash); }), Code::fileChanged);
         EXPECT_TRUE(fs::exists(source));
         EXPECT_TRUE(trash.moved.empty());
     }
-    const LaunchFileTrashCandidate candidate(itemAt(source), h.home.string());
-    EXPECT_EQ(candidate.moveToTrash(trash), "/trash/files/x.plist");
+    const LaunchFileTrashCandidate candidate(itemAt(source), h.config.string());
+    EXPECT_EQ(candidate.moveToTrash(trash), "/trash/files/x.desktop");
     EXPECT_EQ(trash.moved, (std::vector<std::string>{source}));
     trash.answer.reset();
     try {
@@ -137,7 +153,7 @@ TEST(LaunchFileTrashCandidate, MovesOnlyTheFileAsItWasReviewed) {
     }
 }
 
-AppAccessAuditItem appWith(std::optional<std::string> bundleID, std::string path = "/Applications/A.app") {
+AppAccessAuditItem appWith(std::optional<std::string> bundleID, std::string path = "/usr/share/applications/a.desktop") {
     AppAccessAuditItem app;
     app.name = "A";
     app.path = std::move(path);
@@ -145,113 +161,117 @@ AppAccessAuditItem appWith(std::optional<std::string> bundleID, std::string path
     return app;
 }
 
-TEST(PermissionResetCandidate, NeedsAPlainBundleIdentifierAndAnAreaWithAService) {
+TEST(PermissionResetCandidate, NeedsAPlainIdentifierAndAnAreaTheStoreKeeps) {
     const std::string longest = "a." + std::string(253, 'b');
     const std::vector<std::tuple<std::optional<std::string>, std::string, bool>> cases{
         {"com.example.a", "Camera", true},
         {std::nullopt, "Camera", false},
-        {"com.example.a", "Location", false},
+        {"com.example.a", "Location", true},
+        {"com.example.a", "Login Items", true},
         {"com.example.a", "Files and Folders", false},
-        {"com.example.a", "Login Items", false},
+        {"com.example.a", "Accessibility", false},
         {"com.example_a", "Camera", false},
         {"com.example a", "Camera", false},
         {"com.exämple.a", "Camera", false},
         {"comexample", "Camera", false},
         {longest, "Camera", true},
         {longest + "b", "Camera", false},
-        {"A-1.b-2", "Bluetooth", true},
+        {"A-1.b-2", "Screen Recording", true},
     };
     for (const auto& [id, area, allowed] : cases) {
         SCOPED_TRACE(id.value_or("(none)") + " / " + area);
         EXPECT_EQ(PermissionResetCandidate::make(appWith(id), area).has_value(), allowed);
     }
-    const auto candidate = PermissionResetCandidate::make(appWith("com.example.a"), "Automation");
+    const auto candidate = PermissionResetCandidate::make(appWith("com.example.a"), "Microphone");
     ASSERT_TRUE(candidate);
-    EXPECT_EQ(*candidate, (PermissionResetCandidate{"/Applications/A.app", "A", "com.example.a", "Automation",
-                                                    "AppleEvents"}));
-    EXPECT_EQ(candidate->id(), "/Applications/A.app|Automation");
+    EXPECT_EQ(*candidate, (PermissionResetCandidate{"/usr/share/applications/a.desktop", "A", "com.example.a",
+                                                    "Microphone", "devices", "microphone"}));
+    EXPECT_EQ(candidate->id(), "/usr/share/applications/a.desktop|Microphone");
 }
 
-// A bundle whose information list names an identifier, and a privacy tool that succeeds only when it is
-// called with exactly the expected arguments and its outputs on the null device.
-struct ResetFixture : test::TempFolder {
-    std::string app = (path() / "A.app").string();
-    std::string tool = (path() / "tool").string();
+// A permission store in memory that records what it was asked and can fail as the real one does.
+struct MemoryStore : PermissionStore {
+    std::map<std::pair<std::string, std::string>, Entry> tables;
+    std::optional<std::string> failure;
+    std::vector<std::string> deleted;
 
-    ResetFixture() {
-        info(test::stringEntry("CFBundleIdentifier", "com.example.a"));
-        write("tool", "#!/bin/sh\n"
-                      "[ $# -eq 3 ] && [ \"$1\" = reset ] && [ \"$2\" = Camera ] && [ \"$3\" = com.example.a ] &&\n"
-                      "[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] && [ \"$(readlink /proc/$$/fd/2)\" = /dev/null ]"
-                      " || exit 1\nexit 0\n");
-        fs::permissions(tool, fs::perms::owner_all);
+    std::expected<Entry, std::string> lookup(std::string_view table, std::string_view id) override {
+        if (failure) return std::unexpected(*failure);
+        const auto it = tables.find({std::string(table), std::string(id)});
+        return it == tables.end() ? Entry{} : it->second;
     }
-    void info(const std::string& entries) const {
-        test::writePlist(*this, "A.app/Contents/Info.plist", "<dict>" + entries + "</dict>");
-    }
-    PermissionResetCandidate candidate(const std::string& area = "Camera") const {
-        return *PermissionResetCandidate::make(appWith("com.example.a", app), area);
+    std::expected<void, std::string> deletePermission(std::string_view table, std::string_view id,
+                                                      std::string_view app) override {
+        if (failure) return std::unexpected(*failure);
+        deleted.push_back(std::string(table) + "/" + std::string(id) + "/" + std::string(app));
+        tables[{std::string(table), std::string(id)}].erase(std::string(app));
+        return {};
     }
 };
 
-TEST(PermissionDecisionResetter, RunsTheToolWithTheReviewedArguments) {
-    const ResetFixture f;
-    PermissionDecisionResetter resetter(f.tool);
-    EXPECT_NO_THROW(resetter.reset(f.candidate()));
-    // The stub refuses any other service: a non-zero exit is a failed reset.
-    try {
-        resetter.reset(f.candidate("Microphone"));
-        ADD_FAILURE();
-    } catch (const ReviewedAccessActionError& e) {
-        EXPECT_EQ(e.code(), Code::resetFailed);
-        EXPECT_STREQ(e.what(), "Linux did not reset this app's permission decision. Check the exact entry in Settings.");
+// A Flatpak app's exported entry and a plain app's entry.
+struct ResetFixture : test::TempFolder {
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    PermissionDecisionResetter resetter{store};
+    std::string flat = write("exports/org.example.Flat.desktop",
+                             "[Desktop Entry]\nType=Application\nName=Flat\nX-Flatpak=org.example.Flat\n").string();
+    std::string plain = write("apps/org.example.Plain.desktop", "[Desktop Entry]\nType=Application\nName=P\n").string();
+
+    PermissionResetCandidate candidate(const std::string& path, const std::string& id, const std::string& area) {
+        return *PermissionResetCandidate::make(appWith(id, path), area);
     }
-}
+};
 
-TEST(PermissionDecisionResetter, RefusesAnAreaWithoutItsServiceAndAChangedBundle) {
-    PermissionResetCandidate forged = ResetFixture().candidate();
-    const auto changed = [](const std::function<void(ResetFixture&)>& change) {
-        ResetFixture f;
-        change(f);
-        return refusal([&] { PermissionDecisionResetter(f.tool).reset(f.candidate()); });
-    };
-    EXPECT_EQ(changed([](auto& f) { f.info(test::stringEntry("CFBundleIdentifier", "com.example.other")); }),
-              Code::appChanged);
-    EXPECT_EQ(changed([](auto& f) { f.info(test::stringEntry("CFBundleName", "A")); }), Code::appChanged);
-    EXPECT_EQ(changed([](auto& f) {
-                  f.info(test::stringEntry("CFBundleIdentifier", "com.example.a") +
-                         test::stringEntry("Padding", std::string(1'048'576, 'x')));
-              }),
-              Code::appChanged);
-    EXPECT_EQ(changed([](auto& f) {
-                  fs::rename(f.app + "/Contents/Info.plist", f.path() / "Info.plist");
-                  fs::create_symlink(f.path() / "Info.plist", f.app + "/Contents/Info.plist");
-              }),
-              Code::appChanged);
-    EXPECT_EQ(changed([](auto&) {}), std::nullopt);
-
+TEST(PermissionDecisionResetter, ReadsEveryAppsStoredDecisionsByArea) {
     ResetFixture f;
-    forged = f.candidate();
-    forged.service = "ScreenCapture";
-    EXPECT_EQ(refusal([&] { PermissionDecisionResetter(f.tool).reset(forged); }), Code::unsupportedPermission);
-    forged.area = "Location";
-    EXPECT_EQ(refusal([&] { PermissionDecisionResetter(f.tool).reset(forged); }), Code::unsupportedPermission);
+    f.store->tables[{"devices", "camera"}] = {{"org.example.Flat", {"yes"}}, {"org.example.Other", {"no"}}};
+    f.store->tables[{"background", "background"}] = {{"org.example.Flat", {"yes"}}};
+    const auto decisions = f.resetter.storedDecisions();
+    ASSERT_TRUE(decisions);
+    EXPECT_EQ(decisions->at("org.example.Flat").at("Camera"), (std::vector<std::string>{"yes"}));
+    EXPECT_EQ(decisions->at("org.example.Flat").at("Login Items"), (std::vector<std::string>{"yes"}));
+    EXPECT_EQ(decisions->at("org.example.Other").size(), 1u);
+    f.store->failure = "The name org.freedesktop.impl.portal.PermissionStore was not provided by any .service files";
+    EXPECT_EQ(f.resetter.storedDecisions().error(), *f.store->failure);
 }
 
-TEST(PermissionDecisionResetter, AToolThatCannotStartFailsWithItsLaunchError) {
-    const ResetFixture f;
-    for (const std::string& tool : {f.path().string() + "/missing", std::string(PermissionDecisionResetter::defaultTool)}) {
-        if (tool == PermissionDecisionResetter::defaultTool && fs::exists(tool)) continue;
-        SCOPED_TRACE(tool);
-        try {
-            PermissionDecisionResetter(tool).reset(f.candidate());
-            ADD_FAILURE();
-        } catch (const std::system_error& e) {
-            EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
-            EXPECT_NE(std::string(e.what()).find(tool), std::string::npos);
-            EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos);
-        }
+TEST(PermissionDecisionResetter, ForgetsTheReviewedDecisionAndRefusesAChangedApp) {
+    ResetFixture f;
+    f.store->tables[{"devices", "camera"}] = {{"org.example.Flat", {"yes"}}};
+    f.resetter.reset(f.candidate(f.flat, "org.example.Flat", "Camera"));
+    EXPECT_EQ(f.store->deleted, (std::vector<std::string>{"devices/camera/org.example.Flat"}));
+    EXPECT_TRUE(f.resetter.storedDecisions()->empty());
+    // A plain app is known by its desktop id.
+    f.resetter.reset(f.candidate(f.plain, "org.example.Plain", "Location"));
+    EXPECT_EQ(f.store->deleted.back(), "location/location/org.example.Plain");
+
+    // A candidate whose store entry is not its area's, an entry that now names another app, one that
+    // became a fifo or is gone: refused, the store untouched.
+    auto forged = f.candidate(f.flat, "org.example.Flat", "Camera");
+    forged.entry = "microphone";
+    EXPECT_EQ(refusal([&] { f.resetter.reset(forged); }), Code::unsupportedPermission);
+    f.write("exports/org.example.Flat.desktop", "[Desktop Entry]\nType=Application\nX-Flatpak=org.example.Other\n");
+    EXPECT_EQ(refusal([&] { f.resetter.reset(f.candidate(f.flat, "org.example.Flat", "Camera")); }), Code::appChanged);
+    fs::remove(f.plain);
+    mkfifo(f.plain.c_str(), 0600);
+    EXPECT_EQ(refusal([&] { f.resetter.reset(f.candidate(f.plain, "org.example.Plain", "Camera")); }),
+              Code::appChanged);
+    EXPECT_EQ(f.store->deleted.size(), 2u);
+}
+
+TEST(PermissionDecisionResetter, AStoreFailureReachesTheUserInTheStoresWords) {
+    ResetFixture f;
+    f.store->failure = "No entry for camera";
+    try {
+        f.resetter.reset(f.candidate(f.flat, "org.example.Flat", "Camera"));
+        ADD_FAILURE();
+    } catch (const ReviewedAccessActionError&) {
+        ADD_FAILURE() << "the store's own text was expected";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "No entry for camera");
     }
+    f.store->failure = "";
+    EXPECT_EQ(refusal([&] { f.resetter.reset(f.candidate(f.flat, "org.example.Flat", "Camera")); }), Code::resetFailed);
 }
 
 } // namespace

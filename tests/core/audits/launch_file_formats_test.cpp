@@ -1,0 +1,145 @@
+// The formats the app access scan reads besides desktop entries: systemd unit files and their Exec lines,
+// program words looked up without running anything, and a Flatpak app's metadata mapped onto privacy areas.
+
+#include "audits/flatpak_metadata.hpp"
+#include "audits/launch_program.hpp"
+#include "audits/systemd_unit_file.hpp"
+#include "platform/desktop_entry.hpp"
+
+#include "temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SystemdUnitFile, ReadsSectionsContinuationsCommentsAndTheLastAssignment) {
+    const auto unit = SystemdUnitFile::parse("# a comment\n"
+                                             "[Unit]\r\n"
+                                             "Description = Sync\\\n"
+                                             "; a comment inside the continued line is dropped\n"
+                                             "  files\n"
+                                             "[Service]\n"
+                                             "ExecStart=/usr/bin/first\n"
+                                             "ExecStart=\n"
+                                             "ExecStart=/usr/bin/second --x\n"
+                                             "ExecStart=/usr/bin/third\n"
+                                             "Restart=on-failure\n"
+                                             "Restart=always\n");
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->value("Unit", "Description"), "Sync files");
+    EXPECT_EQ(unit->values("Service", "ExecStart"), (std::vector<std::string>{"/usr/bin/second --x", "/usr/bin/third"}));
+    EXPECT_EQ(unit->value("Service", "Restart"), "always");
+    EXPECT_EQ(unit->value("Unit", "Restart"), std::nullopt);
+
+    // Not unit files: an assignment before any section, a zero byte, bytes that are not UTF-8.
+    EXPECT_FALSE(SystemdUnitFile::parse("ExecStart=/bin/x\n[Service]\n"));
+    EXPECT_FALSE(SystemdUnitFile::parse(std::string("[Service]\nExecStart=/bin/x\0\n", 28)));
+    EXPECT_FALSE(SystemdUnitFile::parse("[Service]\nDescription=\xff\xfe\n"));
+    EXPECT_TRUE(SystemdUnitFile::parse("")); // empty: no keys, but nothing wrong
+}
+
+TEST(SystemdUnitFile, TheProgramOfAnExecLine) {
+    const struct {
+        const char* line;
+        std::optional<std::string> program;
+    } cases[] = {
+        {"/usr/bin/tool --flag", "/usr/bin/tool"},
+        {"-/usr/bin/tool", "/usr/bin/tool"},             // failure ignored
+        {"@/usr/bin/tool argv0", "/usr/bin/tool"},       // another argv[0]
+        {"+!:-/usr/bin/tool", "/usr/bin/tool"},          // prefixes combine
+        {"!!/usr/bin/tool", "/usr/bin/tool"},
+        {"\"/opt/My Tool/bin/run\" a", "/opt/My Tool/bin/run"},
+        {"'/opt/x y/run'", "/opt/x y/run"},
+        {"/opt/a\\x20b/run", "/opt/a b/run"},            // C escapes
+        {"/opt/a\\sb", "/opt/a b"},
+        {"tool --x", "tool"},                            // a bare name is looked up later
+        {"   ", std::nullopt},
+        {"\"/opt/unterminated", std::nullopt},
+        {"/opt/x\\", std::nullopt},
+        {"/opt/\\x0", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemdUnitFile::commandProgram(c.line), c.program) << c.line;
+}
+
+TEST(LaunchProgram, AbsolutePathsStandBareNamesAreFoundOnTheSearchPathNothingElse) {
+    test::TempFolder folder;
+    const auto bin = folder.path() / "bin";
+    const auto other = folder.path() / "other";
+    folder.write("bin/tool", "#!/bin/sh\n");
+    folder.write("other/tool", "#!/bin/sh\n");
+    folder.write("bin/notes", "text");
+    fs::permissions(bin / "tool", fs::perms::owner_all);
+    fs::permissions(other / "tool", fs::perms::owner_all);
+    fs::create_directories(bin / "dir");
+    const std::vector<std::string> path{"relative", bin.string(), other.string()};
+    const struct {
+        std::string word;
+        std::optional<std::string> program;
+    } cases[] = {
+        {"/usr/bin/anything", "/usr/bin/anything"}, // absolute: taken as written
+        {"/opt/a/../b", std::nullopt},
+        {"tool", (bin / "tool").string()},           // the first folder that has it
+        {"notes", std::nullopt},                     // not executable
+        {"dir", std::nullopt},                       // not a file
+        {"missing", std::nullopt},
+        {"bin/tool", std::nullopt},                  // relative with a folder
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LaunchProgram::resolve(c.word, path), c.program) << c.word;
+}
+
+TEST(FlatpakMetadata, ContextAndBusPoliciesMapOntoPrivacyAreas) {
+    const auto areas = [](const std::string& metadata) {
+        return FlatpakMetadata::declaredAreas([&](std::string_view group, std::string_view key) {
+            return DesktopEntry::groupValue(metadata, group, key);
+        });
+    };
+    using Areas = std::vector<std::string>;
+    const struct {
+        const char* metadata;
+        Areas areas;
+    } cases[] = {
+        {"[Application]\nname=org.example.A\n", {}},
+        {"[Context]\ndevices=all;\n", {"Camera"}},
+        {"[Context]\ndevices=dri;\n", {}},
+        {"[Context]\nsockets=wayland;pulseaudio;\n", {"Microphone"}},
+        {"[Context]\nfilesystems=xdg-download;home:ro;\n", {"Files and Folders"}},
+        {"[Context]\nfilesystems=host;home;\n", {"Files and Folders"}}, // once
+        {"[Context]\nfilesystems=~/Music;\n", {}},
+        {"[Context]\nshared=ipc;network;\n", {"Network"}},
+        {"[Context]\nsockets=x11;\n", {"Input Monitoring", "Screen Recording"}},
+        {"[Context]\nsockets=!x11;\n", {}}, // negated
+        {"[System Bus Policy]\norg.freedesktop.GeoClue2=talk\n", {"Location"}},
+        {"[Session Bus Policy]\norg.freedesktop.portal.ScreenCast=own\n", {"Screen Recording"}},
+        {"[Session Bus Policy]\norg.freedesktop.portal.ScreenCast=see\n", {}},
+        {"[Context]\nsockets=pulseaudio;x11;\nshared=network;\ndevices=all;\n",
+         {"Camera", "Input Monitoring", "Microphone", "Network", "Screen Recording"}},
+        {"\x7f" "ELF\x02\x01\x01", {}}, // a binary file is no key file
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(areas(c.metadata), c.areas) << c.metadata;
+}
+
+TEST(FlatpakMetadata, TheDeployOfAnExportedEntryAndWellFormedIds) {
+    EXPECT_EQ(FlatpakMetadata::metadataPath("/var/lib/flatpak/exports/share/applications", "org.example.App"),
+              "/var/lib/flatpak/app/org.example.App/current/active/metadata");
+    EXPECT_EQ(FlatpakMetadata::deployPath("/home/u/.local/share/flatpak/exports/share/applications/", "org.a.B"),
+              "/home/u/.local/share/flatpak/app/org.a.B/current/active");
+    EXPECT_EQ(FlatpakMetadata::deployPath("/usr/share/applications", "org.example.App"), std::nullopt);
+    for (const char* bad : {"org.example", "org..App", "org.example.1App", "org/example/App", "../x.y.z", ""})
+        EXPECT_FALSE(FlatpakMetadata::isAppID(bad)) << bad;
+    EXPECT_TRUE(FlatpakMetadata::isAppID("org.example.My_App-2"));
+}
+
+} // namespace
+} // namespace pv

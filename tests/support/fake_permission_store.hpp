@@ -1,0 +1,103 @@
+#pragma once
+
+// A stand-in for the desktop portal's permission store (org.freedesktop.impl.portal.PermissionStore) for
+// tests, on a bus of the test's choosing: it holds tables of entries in memory, answers Lookup with the
+// entry's permissions (and NotFound for an entry it does not hold, as the real store does), and forgets an
+// app's permissions on DeletePermission. A table can be made to fail with the store's own kind of error.
+// It runs on its own thread, so a client may block on it from any other.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QMap>
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+
+namespace pv::test {
+
+class FakePermissionStore : public QDBusVirtualObject {
+public:
+    static inline const QString service = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
+    static inline const QString path = QStringLiteral("/org/freedesktop/impl/portal/PermissionStore");
+    using Permissions = QMap<QString, QStringList>;
+
+    explicit FakePermissionStore(QDBusConnection bus) : bus_(std::move(bus)) {
+        qDBusRegisterMetaType<Permissions>();
+        thread_.start();
+        moveToThread(&thread_);
+        serving_ = bus_.registerVirtualObject(path, this) && bus_.registerService(service);
+    }
+    ~FakePermissionStore() override {
+        bus_.unregisterService(service);
+        bus_.unregisterObject(path);
+        thread_.quit();
+        thread_.wait();
+    }
+
+    bool serving() const { return serving_; }
+
+    void set(const QString& table, const QString& id, const QString& app, const QStringList& values) {
+        QMutexLocker lock(&mutex_);
+        tables_[table + '/' + id][app] = values;
+    }
+    // Every call on the table fails with this message from now on.
+    void failTable(const QString& table, const QString& message) {
+        QMutexLocker lock(&mutex_);
+        failures_[table] = message;
+    }
+    QStringList deleted() const {
+        QMutexLocker lock(&mutex_);
+        return deleted_;
+    }
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral("<interface name=\"org.freedesktop.impl.portal.PermissionStore\">"
+                              "<method name=\"Lookup\"><arg type=\"s\"/><arg type=\"s\"/>"
+                              "<arg type=\"a{sas}\" direction=\"out\"/><arg type=\"v\" direction=\"out\"/></method>"
+                              "<method name=\"DeletePermission\"><arg type=\"s\"/><arg type=\"s\"/><arg type=\"s\"/>"
+                              "</method></interface>");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QList<QVariant> a = message.arguments();
+        const bool lookup = message.member() == QStringLiteral("Lookup") && message.signature() == QStringLiteral("ss");
+        const bool remove =
+            message.member() == QStringLiteral("DeletePermission") && message.signature() == QStringLiteral("sss");
+        if (!lookup && !remove) return false;
+        QMutexLocker lock(&mutex_);
+        const QString table = a[0].toString(), key = a[0].toString() + '/' + a[1].toString();
+        if (failures_.contains(table)) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                                                     failures_.value(table)));
+            return true;
+        }
+        if (!tables_.contains(key) || (remove && !tables_[key].contains(a[2].toString()))) {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                                     QStringLiteral("No entry for ") + a[1].toString()));
+            return true;
+        }
+        if (lookup) {
+            connection.send(message.createReply(
+                {QVariant::fromValue(tables_.value(key)), QVariant::fromValue(QDBusVariant(QVariant(QByteArray())))}));
+            return true;
+        }
+        tables_[key].remove(a[2].toString());
+        deleted_ << key + '/' + a[2].toString();
+        connection.send(message.createReply());
+        return true;
+    }
+
+private:
+    QDBusConnection bus_;
+    bool serving_ = false;
+    QThread thread_;
+    mutable QMutex mutex_;
+    QMap<QString, Permissions> tables_;
+    QMap<QString, QString> failures_;
+    QStringList deleted_;
+};
+
+} // namespace pv::test
