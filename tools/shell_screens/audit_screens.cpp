@@ -40,14 +40,20 @@ void put(const QString& path, const QByteArray& bytes) {
     if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }
 
-QByteArray plist(const QString& entries) {
-    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n")
-        .toUtf8();
+QByteArray desktopEntry(const QString& keys) {
+    return ("[Desktop Entry]\nType=Application\n" + keys).toUtf8();
 }
 
-QString entry(const QString& key, const QString& value) {
-    return "<key>" + key + "</key><string>" + value + "</string>";
-}
+// The permission store the screens show: one app's screenshot decision.
+struct ScreenStore : pv::PermissionStore {
+    std::expected<Entry, std::string> lookup(std::string_view table, std::string_view) override {
+        if (table == "screenshot") return Entry{{"com.example.ClipKeeper", {"yes"}}};
+        return Entry{};
+    }
+    std::expected<void, std::string> deletePermission(std::string_view, std::string_view, std::string_view) override {
+        return {};
+    }
+};
 
 } // namespace
 
@@ -56,43 +62,32 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector
     QTemporaryDir tree;
     const QString home = tree.filePath("home");
     const QString root = tree.filePath("root");
-    const auto app = [&](const QString& bundle, const QString& name, const QString& id, const QString& extra) {
-        put(root + "/Applications/" + bundle + ".app/Contents/Info.plist",
-            plist(entry("CFBundleName", name) + (id.isEmpty() ? QString() : entry("CFBundleIdentifier", id)) + extra));
+    const QString apps = root + "/usr/share/applications/";
+    const QString flatpak = root + "/var/lib/flatpak/";
+    const QString commit(64, QLatin1Char('c'));
+    // A Flatpak app whose metadata declares its access, exported as Flatpak exports it.
+    const auto flatpakApp = [&](const QString& id, const QString& name, const QString& context) {
+        const QString deploy = flatpak + "app/" + id + "/x86_64/stable/" + commit;
+        put(deploy + "/metadata", ("[Application]\nname=" + id + "\n[Context]\n" + context).toUtf8());
+        put(deploy + "/deploy", "d");
+        QFile::link("x86_64/stable", flatpak + "app/" + id + "/current");
+        QFile::link(commit, flatpak + "app/" + id + "/x86_64/stable/active");
+        put(flatpak + "exports/share/applications/" + id + ".desktop",
+            desktopEntry("Name=" + name + "\nX-Flatpak=" + id + "\nExec=/usr/bin/flatpak run " + id + "\n"));
     };
-    app("Meeting Room", "Meeting Room", "com.example.meetingroom",
-        entry("CFBundleIconFile", "Room.png") + entry("NSCameraUsageDescription", "Video calls.") +
-            entry("NSMicrophoneUsageDescription", "Calls.") +
-            entry("NSLocationWhenInUseUsageDescription", "Rooms nearby.") + entry("NSContactsUsageDescription", "Invite."));
-    app("Clipboard Keeper", "Clipboard Keeper", "com.example.clipkeeper", entry("NSAppleEventsUsageDescription", "Paste."));
-    // Meeting Room declares an icon of its own; the others declare none and show the "app" symbol.
-    {
-        QImage icon(128, 128, QImage::Format_ARGB32_Premultiplied);
-        icon.fill(Qt::transparent);
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x3a, 0x7b, 0xd5));
-        painter.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(28, 44, 52, 40), 8, 8);
-        painter.drawPolygon(QPolygonF({QPointF(84, 64), QPointF(104, 48), QPointF(104, 80)}));
-        painter.end();
-        QDir().mkpath(root + "/Applications/Meeting Room.app/Contents/Resources");
-        icon.save(root + "/Applications/Meeting Room.app/Contents/Resources/Room.png");
-    }
-    app("Notes 2", "Notes 2", "", {});
-    app("Notes 10", "Notes 10", "com.example.notes10", entry("NSPhotoLibraryUsageDescription", "Images."));
-    put(home + "/Library/LaunchAgents/com.example.clipkeeper.helper.plist",
-        plist(entry("Label", "com.example.clipkeeper.helper") +
-              entry("Program", root + "/Applications/Clipboard Keeper.app/Contents/MacOS/helper") +
-              "<key>RunAtLoad</key><true/><key>KeepAlive</key><true/>"));
-    put(home + "/Library/LaunchAgents/org.example.sync.plist",
-        plist(entry("Label", "org.example.sync") + "<key>ProgramArguments</key><array><string>/opt/sync/bin/syncd"
-                                                    "</string></array><key>KeepAlive</key><dict/>"));
-    put(root + "/Library/LaunchDaemons/org.example.backup.plist",
-        plist(entry("Label", "org.example.backup") + entry("Program", "/usr/local/sbin/backupd") +
-              "<key>Disabled</key><true/>"));
+    flatpakApp("com.example.MeetingRoom", "Meeting Room",
+               "sockets=x11;pulseaudio;\nshared=network;\ndevices=all;\nfilesystems=xdg-download;\n");
+    flatpakApp("com.example.ClipKeeper", "Clipboard Keeper", "sockets=x11;\nfilesystems=home;\n");
+    put(apps + "notes2.desktop", desktopEntry("Name=Notes 2\nExec=/usr/bin/notes2\n"));
+    put(apps + "notes10.desktop", desktopEntry("Name=Notes 10\nExec=/usr/bin/notes10 %F\n"));
+    put(home + "/.config/autostart/com.example.ClipKeeper.desktop",
+        desktopEntry("Name=Clipboard Keeper helper\nX-Flatpak=com.example.ClipKeeper\n"
+                     "Exec=/usr/bin/flatpak run --command=helper com.example.ClipKeeper\n"));
+    put(home + "/.config/systemd/user/org.example.sync.service",
+        "[Unit]\nDescription=org.example.sync\n[Service]\nExecStart=/opt/sync/bin/syncd\nRestart=on-failure\n");
+    put(root + "/etc/systemd/system/org.example.backup.service",
+        "[Unit]\nDescription=org.example.backup\n[Service]\nExecStart=/usr/local/sbin/backupd\n");
+    put(root + "/etc/systemd/system/org.example.backup.timer", "[Unit]\nDescription=org.example.backup timer\n");
 
     pv::DesktopWorkspace desktop(pv::DesktopWorkspace::Options{
         .bus = [] { return QDBusConnection(QStringLiteral("none")); },
@@ -102,16 +97,22 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector
     });
     pv::AppAccessController::Services services;
     services.home = home.toStdString();
-    services.systemRoot = root.toStdString();
+    services.locations.dataHome = (home + "/.local/share").toStdString();
+    services.locations.dataDirs = {(root + "/usr/share").toStdString(), (flatpak + "exports/share").toStdString()};
+    services.locations.systemRoot = root.toStdString();
     services.notesFile = tree.filePath("data/app-access-review-v1.json").toStdString();
     services.trash = nullptr;
-    services.resetTool = "/nonexistent/tccutil";
+    // The store stand-in: Clipboard Keeper's camera decision, as the portal files it.
+    services.permissionStore = std::make_shared<ScreenStore>();
 
     pv::AppAccessView page(live, services, desktop);
     pv::pulseTheme(&page);
     page.resize(1180, 760);
     page.show();
-    ok &= waitUntil([&] { return page.controller().audit() != nullptr && !page.controller().scanning(); });
+    ok &= waitUntil([&] {
+        return page.controller().audit() != nullptr && !page.controller().scanning() &&
+               page.controller().storedDecisions().has_value();
+    });
     auto& c = page.controller();
     const auto* keeper = [&]() -> const pv::AppAccessAuditItem* {
         for (const auto& a : c.audit()->apps)
@@ -131,7 +132,7 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector
     }
     page.resize(1180, 760);
     if (keeper != nullptr) {
-        if (auto candidate = pv::PermissionResetCandidate::make(*keeper, "Accessibility")) {
+        if (auto candidate = c.resetCandidate(*keeper, "Screen Recording")) {
             c.reviewPermission(*candidate);
             settle();
             if (page.sheet() != nullptr) ok &= save(page.sheet(), folder.filePath(QStringLiteral("app-access-reset-sheet.png")));
