@@ -18,6 +18,7 @@
 #include "screen_capture.hpp"
 
 #include "application/pulse_vorix_app.hpp"
+#include "audits/app_access_view.hpp"
 #include "agents/agent_status_menu.hpp"
 #include "application/quit_review.hpp"
 #include "kit/tw_style.hpp"
@@ -172,6 +173,18 @@ int main(int argc, char** argv) {
         window->resize(size);
         for (const QString& destination : {QStringLiteral("App access"), QStringLiteral("Configuration")}) {
             window->content()->dashboard()->setDestination(destination);
+            // The App access page as it stands once its scan and its reading of the permission store ended.
+            if (auto* access = qobject_cast<pv::AppAccessView*>(window->content()->dashboard()->page())) {
+                for (int i = 0; i < 4000 && !(access->controller().audit() && !access->controller().scanning() &&
+                                              access->controller().storedDecisions().has_value());
+                     ++i) {
+                    settle();
+                    QThread::msleep(5);
+                }
+                if (!access->controller().apps().empty())
+                    access->controller().setSelectedPath(access->controller().apps().front()->path);
+                settle();
+            }
             ok &= save(window, folder.filePath(fileName(destination) + "-" + screen + ".png"));
         }
         auditSizes.emplace_back(screen, window->content()->dashboard()->page()->size());

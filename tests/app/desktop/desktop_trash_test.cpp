@@ -42,19 +42,19 @@ TEST(DesktopTrash, MovesAReviewedLaunchFileIntoTheUsersTrashWithItsInformation) 
     const ScopedVariable homeVariable("HOME", home.path().string());
     const ScopedVariable dataVariable("XDG_DATA_HOME", (home / ".local/share").string());
     // A fresh account: no ~/.local/share yet.
-    const fs::path file = home.write("Library/LaunchAgents/com.example.agent.plist", "<plist/>");
+    const fs::path file = home.write(".config/autostart/com.example.agent.desktop", "[Desktop Entry]\n");
 
     StartupAuditItem item;
     item.id = item.source = file.string();
-    const LaunchFileTrashCandidate candidate(item, home.path().string());
+    const LaunchFileTrashCandidate candidate(item, (home / ".config").string());
     DesktopTrash trash;
     const std::string moved = candidate.moveToTrash(trash);
 
     const fs::path trashFolder = home / ".local/share/Trash";
-    EXPECT_EQ(fs::path(moved), trashFolder / "files/com.example.agent.plist");
-    EXPECT_TRUE(fs::is_regular_file(trashFolder / "files/com.example.agent.plist"));
+    EXPECT_EQ(fs::path(moved), trashFolder / "files/com.example.agent.desktop");
+    EXPECT_TRUE(fs::is_regular_file(trashFolder / "files/com.example.agent.desktop"));
     EXPECT_FALSE(fs::exists(file));
-    std::ifstream info(trashFolder / "info/com.example.agent.plist.trashinfo");
+    std::ifstream info(trashFolder / "info/com.example.agent.desktop.trashinfo");
     const std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[Trash Info]"), std::string::npos);
     EXPECT_NE(text.find("Path=" + file.string()), std::string::npos);
