@@ -1,5 +1,5 @@
 // Cost of one app access scan at its full budget: 2,048 entries examined, of which 512 systemd unit files of
-// 128 KiB each (the largest read) and 512 desktop entries with their Flatpak-style metadata left out, in time
+// 128 KiB each (the largest read) and 512 desktop entries in the first applications folder, in time
 // and in peak heap memory (bytes held at once by the program's own allocations during one scan, reported as
 // peak_heap_MiB). The same scan over a tree twice as large shows that the budgets bound both: it stops at
 // them, limited.
@@ -47,7 +47,7 @@ struct Tree {
         const std::string unitFolder = scale == 1 ? "root/etc/systemd/user/" : "home/.config/systemd/user/";
         const std::string otherFolder = scale == 1 ? "home/.config/autostart/" : "root/etc/xdg/autostart/";
         for (int i = 0; i < 512 * scale; ++i) {
-            folder.write("root/usr/share/applications/app" + std::to_string(i) + ".desktop", desktopEntry(i));
+            folder.write("home/.local/share/applications/app" + std::to_string(i) + ".desktop", desktopEntry(i));
             folder.write(unitFolder + "agent" + std::to_string(i) + ".service", unitFile(i));
         }
         for (int i = 0; i < 1024 * scale; ++i)

@@ -346,9 +346,10 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
     // else the Flatpak app whose instance it runs in, else the app whose program it runs. Launchers are often
     // links (/usr/bin/x to /usr/lib/x/x) while the kernel reports the file itself, so programs compare
     // resolved.
-    std::unordered_map<std::string, std::size_t> byPath, byFlatpak, byProgram;
+    std::unordered_map<std::string, std::size_t> byPath, byDesktopID, byFlatpak, byProgram;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         byPath.emplace(audit.apps[i].path, i);
+        byDesktopID.emplace(listed[i].desktopID, i);
         if (listed[i].flatpak)
             byFlatpak.emplace(*audit.apps[i].bundleID, i);
         else if (listed[i].program)
@@ -373,21 +374,14 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
     // names, else the non-Flatpak app whose program it runs (every Flatpak app's program is the same
     // "flatpak" launcher, so that says nothing about which app).
     for (auto& file : launchFiles) {
-        const auto match = [&](auto&& same) {
-            for (std::size_t i = 0; i < listed.size(); ++i)
-                if (same(i)) return std::optional<std::size_t>(i);
-            return std::optional<std::size_t>();
-        };
-        auto index = file.desktopID.empty() ? std::nullopt
-                                            : match([&](std::size_t i) { return listed[i].desktopID == file.desktopID; });
-        if (!index && !file.flatpak.empty())
-            index = match([&](std::size_t i) { return listed[i].flatpak && audit.apps[i].bundleID == file.flatpak; });
-        if (!index && file.flatpak.empty() && file.item.executable) {
-            const std::string real = resolved(*file.item.executable);
-            index = match([&](std::size_t i) {
-                return !listed[i].flatpak && listed[i].program && resolved(*listed[i].program) == real;
-            });
-        }
+        std::optional<std::size_t> index;
+        if (const auto it = byDesktopID.find(file.desktopID); !file.desktopID.empty() && it != byDesktopID.end())
+            index = it->second;
+        if (const auto it = byFlatpak.find(file.flatpak); !index && !file.flatpak.empty() && it != byFlatpak.end())
+            index = it->second;
+        if (!index && file.flatpak.empty() && file.item.executable)
+            if (const auto it = byProgram.find(resolved(*file.item.executable)); it != byProgram.end())
+                index = it->second;
         if (index) {
             file.item.appPath = audit.apps[*index].path;
             audit.apps[*index].startupItems.push_back(file.item);

@@ -6,12 +6,17 @@ namespace pv {
 
 namespace {
 
-constexpr std::string_view blanks = " \t";
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
+// Plain loops: a padded line (a long comment) must not cost a library call per character.
 std::string_view stripped(std::string_view s) {
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
 }
 
 int hexDigit(char c) {
@@ -64,8 +69,13 @@ std::optional<SystemdUnitFile> SystemdUnitFile::parse(std::string_view text) {
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
+        while (!line.empty() && isBlank(line.front()))
+            line.remove_prefix(1);
+        if (line.starts_with('#') || line.starts_with(';')) { // also inside a continued line
+            if (end == text.size()) break;
+            continue;
+        }
         const std::string_view bare = stripped(line);
-        if (bare.starts_with('#') || bare.starts_with(';')) continue; // also inside a continued line
         if (!continuing && bare.empty()) {
             if (end == text.size()) break;
             continue;
