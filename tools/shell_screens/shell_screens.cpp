@@ -181,8 +181,16 @@ int main(int argc, char** argv) {
                     settle();
                     QThread::msleep(5);
                 }
-                if (!access->controller().apps().empty())
-                    access->controller().setSelectedPath(access->controller().apps().front()->path);
+                // The first app the desktop's permission store holds a decision for, else the first app.
+                const auto apps = access->controller().apps();
+                const pv::AppAccessAuditItem* shown = apps.empty() ? nullptr : apps.front();
+                for (const auto* app : apps)
+                    if (access->controller().storedDecision(*app, "Camera") != nullptr) {
+                        shown = app;
+                        break;
+                    }
+                if (shown != nullptr) access->controller().setSelectedPath(shown->path);
+                access->controller().setShowOtherAreas(true);
                 settle();
             }
             ok &= save(window, folder.filePath(fileName(destination) + "-" + screen + ".png"));
