@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace pv {
 namespace {
@@ -20,12 +22,22 @@ constexpr double headroomTolerance = 0.08;
 constexpr double maximumDurationRatio = 2.0;
 constexpr double activePagingBytesPerSecond = 1048576; // 1 MiB/s
 
+// Many virtual machines and some desktops expose no thermal zone at all, so every sample of theirs reads
+// unavailable. When neither recording holds a single thermal reading, thermal state leaves the comparison
+// (it could not differ) instead of making every pair from such a machine incomparable, and the detail says
+// so once. A pair where only one side has readings still differs in what it could measure and is refused.
+constexpr std::string_view thermalNotCompared =
+    " Thermal state was not compared because this computer gives no thermal reading.";
+
 struct Profile {
     bool hasIncident = false;
     std::set<bool> powerModes;
     std::optional<std::string> lastForegroundApp;
     std::optional<double> lowestHeadroom;
     std::size_t completeSamples = 0;
+    // Samples complete but for the thermal state, and whether any sample holds a thermal reading.
+    std::size_t completeSamplesButThermal = 0;
+    bool anyThermal = false;
     double duration = 0;
     int thermalRank = 0;
     std::optional<int> pressure;
@@ -60,7 +72,12 @@ Profile profile(const DiagnosticCapture& capture) {
         if (headroomValid && (!p.lowestHeadroom || *s.memoryHeadroomRatio < *p.lowestHeadroom))
             p.lowestHeadroom = s.memoryHeadroomRatio;
         const bool cpuValid = s.usedCPUCores && diagnosis::finiteNonNegative(*s.usedCPUCores);
-        if (cpuValid && headroomValid && s.thermal != ThermalCondition::unavailable) ++p.completeSamples;
+        const bool thermalRead = s.thermal != ThermalCondition::unavailable;
+        p.anyThermal |= thermalRead;
+        if (cpuValid && headroomValid) {
+            ++p.completeSamplesButThermal;
+            if (thermalRead) ++p.completeSamples;
+        }
         p.thermalRank = std::max(p.thermalRank, thermalRank(s.thermal));
         if (s.memory && s.memory->swapOutBytesPerSecond &&
             diagnosis::finiteNonNegative(*s.memory->swapOutBytesPerSecond))
@@ -137,22 +154,31 @@ DiagnosticComparison DiagnosticEngine::compare(const DiagnosticReport& before,
     std::optional<double> headroomDelta;
     if (b.lowestHeadroom && a.lowestHeadroom) headroomDelta = *a.lowestHeadroom - *b.lowestHeadroom;
 
+    const bool withoutThermal = !b.anyThermal && !a.anyThermal;
+    const auto complete = [&](const Profile& p) {
+        return withoutThermal ? p.completeSamplesButThermal : p.completeSamples;
+    };
+    // Every text from here on carries the note when thermal state was left out.
+    const auto detailed = [&](std::string detail) {
+        if (withoutThermal) detail += thermalNotCompared;
+        return detail;
+    };
     const bool comparableDurations =
         b.duration > 0 && a.duration > 0 &&
         std::max(b.duration, a.duration) / std::min(b.duration, a.duration) <= maximumDurationRatio;
-    if (b.completeSamples < 2 || a.completeSamples < 2 ||
+    if (complete(b) < 2 || complete(a) < 2 ||
         before.capture().isFixture != after.capture().isFixture || !comparableDurations)
         return refusal(
             "There is not enough evidence to compare yet.",
-            "Both checks need CPU, memory and thermal evidence, comparable durations, and the same "
-            "live/fixture source.",
+            detailed("Both checks need CPU, memory and thermal evidence, comparable durations, and the "
+                     "same live/fixture source."),
             cpuDelta, headroomDelta);
 
     if (b.hasIncident && a.hasIncident && (!b.pressure || !a.pressure))
         return refusal(
             "Memory-pressure coverage is insufficient.",
-            "The recorded CPU differences cannot establish overall improvement while memory-pressure "
-            "evidence is missing. Repeat the same task.",
+            detailed("The recorded CPU differences cannot establish overall improvement while "
+                     "memory-pressure evidence is missing. Repeat the same task."),
             cpuDelta, headroomDelta);
 
     bool improved = false, worsened = false;
@@ -164,8 +190,10 @@ DiagnosticComparison DiagnosticEngine::compare(const DiagnosticReport& before,
         if (*headroomDelta >= headroomTolerance) improved = true;
         if (*headroomDelta <= -headroomTolerance) worsened = true;
     }
-    if (a.thermalRank < b.thermalRank) improved = true;
-    if (a.thermalRank > b.thermalRank) worsened = true;
+    if (!withoutThermal) {
+        if (a.thermalRank < b.thermalRank) improved = true;
+        if (a.thermalRank > b.thermalRank) worsened = true;
+    }
     if (b.pressure && a.pressure) {
         if (*a.pressure < *b.pressure) improved = true;
         if (*a.pressure > *b.pressure) worsened = true;
@@ -178,24 +206,24 @@ DiagnosticComparison DiagnosticEngine::compare(const DiagnosticReport& before,
     if (improved && worsened)
         return DiagnosticComparison{
             ComparisonOutcome::inconclusive, "The follow-up results are mixed.",
-            "Some measurements improved while others worsened. Repeat the same workload "
-            "before drawing a conclusion.",
+            detailed("Some measurements improved while others worsened. Repeat the same workload "
+                     "before drawing a conclusion."),
             cpuDelta, headroomDelta};
     if (improved)
         return DiagnosticComparison{
             ComparisonOutcome::improved, "Some recorded resource readings improved.",
-            comparisonDetail(cpuDelta, headroomDelta, "The evidence moved in a healthier direction.") +
-                " This compares resources, not task responsiveness, and does not prove what caused the "
-                "change.",
+            detailed(comparisonDetail(cpuDelta, headroomDelta, "The evidence moved in a healthier direction.") +
+                     " This compares resources, not task responsiveness, and does not prove what caused the "
+                     "change."),
             cpuDelta, headroomDelta};
     if (worsened)
         return DiagnosticComparison{
             ComparisonOutcome::worsened, "The follow-up check was busier.",
-            comparisonDetail(cpuDelta, headroomDelta, "The evidence moved away from the earlier baseline."),
+            detailed(comparisonDetail(cpuDelta, headroomDelta, "The evidence moved away from the earlier baseline.")),
             cpuDelta, headroomDelta};
     return DiagnosticComparison{
         ComparisonOutcome::unchanged, "The follow-up check is broadly unchanged.",
-        comparisonDetail(cpuDelta, headroomDelta, "No meaningful change crossed the comparison threshold."),
+        detailed(comparisonDetail(cpuDelta, headroomDelta, "No meaningful change crossed the comparison threshold.")),
         cpuDelta, headroomDelta};
 }
 

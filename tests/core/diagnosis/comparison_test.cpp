@@ -172,6 +172,83 @@ TEST(Comparison, OutcomesAndTheirDetails) {
     }
 }
 
+// A machine that gives no thermal reading at all: thermal state leaves the comparison only when neither
+// recording holds one; a pair where one side could read it and the other could not is still refused.
+TEST(Comparison, MachinesWithoutAThermalReading) {
+    const auto unreadable = [](const std::function<void(S&, int)>& edit = {}) {
+        return [edit](S& s, int i) {
+            s.thermal(ThermalCondition::unavailable);
+            if (edit) edit(s, i);
+        };
+    };
+    const std::string note = " Thermal state was not compared because this computer gives no thermal reading.";
+    const struct {
+        const char* name;
+        DiagnosticReport before, after;
+        ComparisonOutcome outcome;
+        std::string title;
+        std::string detail;
+    } cases[] = {
+        {"neither side: CPU falls a core", recording(2, 0.5, 10, 4, unreadable()),
+         recording(1, 0.5, 10, 4, unreadable()), ComparisonOutcome::improved,
+         "Some recorded resource readings improved.",
+         "CPU averaged 1.0 fewer cores; memory headroom was 0 points higher." + resourcesOnly + note},
+        {"neither side: headroom down", recording(1, 0.3, 10, 4, unreadable()),
+         recording(1, 0.2, 10, 4, unreadable()), ComparisonOutcome::worsened, "The follow-up check was busier.",
+         "CPU averaged 0.0 more cores; memory headroom was 10 points lower." + note},
+        {"neither side: pressure Warning to Normal", recording(1, 0.5, 10, 4, unreadable(incident("Warning"))),
+         recording(1, 0.5, 10, 4, unreadable(incident("Normal"))), ComparisonOutcome::improved,
+         "Some recorded resource readings improved.",
+         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly + note},
+        {"neither side: paging starts while CPU falls",
+         recording(2, 0.5, 10, 4, unreadable([](S& s, int) { s.swapOut(0); })),
+         recording(1, 0.5, 10, 4, unreadable([](S& s, int) { s.swapOut(2 << 20); })),
+         ComparisonOutcome::inconclusive, "The follow-up results are mixed.",
+         "Some measurements improved while others worsened. Repeat the same workload before drawing a "
+         "conclusion." + note},
+        {"neither side: nothing moved", recording(1, 0.5, 10, 4, unreadable()),
+         recording(1, 0.5, 10, 4, unreadable()), ComparisonOutcome::unchanged,
+         "The follow-up check is broadly unchanged.",
+         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + note},
+        {"neither side, but the durations differ", recording(1, 0.5, 30, 4, unreadable()),
+         recording(1, 0.5, 61, 4, unreadable()), ComparisonOutcome::inconclusive,
+         "There is not enough evidence to compare yet.",
+         "Both checks need CPU, memory and thermal evidence, comparable durations, and the same live/fixture "
+         "source." + note},
+        {"neither side, pressure missing after", recording(1, 0.5, 10, 4, unreadable(incident())),
+         recording(1, 0.5, 10, 4, unreadable(incident("Unknown"))), ComparisonOutcome::inconclusive,
+         "Memory-pressure coverage is insufficient.",
+         "The recorded CPU differences cannot establish overall improvement while memory-pressure evidence is "
+         "missing. Repeat the same task." + note},
+        {"only the earlier side reads it", recording(1, 0.5), recording(1, 0.5, 10, 4, unreadable()),
+         ComparisonOutcome::inconclusive, "There is not enough evidence to compare yet.",
+         "Both checks need CPU, memory and thermal evidence, comparable durations, and the same live/fixture "
+         "source."},
+        {"only the later side reads it, in one sample", recording(1, 0.5, 10, 4, unreadable()),
+         recording(1, 0.5, 10, 4,
+                   [](S& s, int i) {
+                       if (i > 0) s.thermal(ThermalCondition::unavailable);
+                   }),
+         ComparisonOutcome::inconclusive, "There is not enough evidence to compare yet.",
+         "Both checks need CPU, memory and thermal evidence, comparable durations, and the same live/fixture "
+         "source."},
+        {"both read it, one side in one sample only", recording(1, 0.5),
+         recording(1, 0.5, 10, 4,
+                   [](S& s, int i) {
+                       if (i > 0) s.thermal(ThermalCondition::unavailable);
+                   }),
+         ComparisonOutcome::inconclusive, "There is not enough evidence to compare yet.",
+         "Both checks need CPU, memory and thermal evidence, comparable durations, and the same live/fixture "
+         "source."},
+    };
+    for (const auto& c : cases) {
+        const DiagnosticComparison r = engine.compare(c.before, c.after);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.title, c.title) << c.name;
+        EXPECT_EQ(r.detail, c.detail) << c.name;
+    }
+}
+
 TEST(Comparison, DetailStartsWithItsFirstPartCapitalised) {
     // Reports made directly, without a processor series, carry no CPU delta.
     const DiagnosticReport analysed = recording(1, 0.5);
