@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace pv {
@@ -49,8 +50,10 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
     const std::vector<LiveProcess>& list = index->processes();
     const auto agentOwners = index->agentOwners();
 
-    constexpr std::size_t noEntry = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> entryOfOwner(list.size(), noEntry);
+    // Keyed by the owner's identity, not its place in the list: a list may hold one process twice (two
+    // readings of one instance), and both must join the same workload.
+    std::unordered_map<ProcessIdentity, std::size_t> entryOfOwner;
+    entryOfOwner.reserve(list.size());
     std::vector<Entry> entries;
     entries.reserve(list.size() / 2);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -65,12 +68,9 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
             owner = applicationOwner(*index, process);
         }
         const auto ownerPosition = static_cast<std::size_t>(owner - list.data());
-        std::size_t& slot = entryOfOwner[ownerPosition];
-        if (slot == noEntry) {
-            slot = entries.size();
-            entries.push_back(Entry{kind, ownerPosition, 0, 0, {}});
-        }
-        Entry& entry = entries[slot];
+        const auto [slot, added] = entryOfOwner.try_emplace(owner->id(), entries.size());
+        if (added) entries.push_back(Entry{kind, ownerPosition, 0, 0, {}});
+        Entry& entry = entries[slot->second];
         entry.cpuCores += cores(process.cpu());
         entry.memoryBytes += process.memory(); // wraps rather than fails, like the other counters
         entry.members.push_back(process.id());

@@ -18,7 +18,8 @@ const std::string editor = "/opt/Editor.app/Contents/MacOS/Editor";
 const std::string editorHelper = "/opt/Editor.app/Contents/Frameworks/Helper.app/Contents/MacOS/Helper";
 
 // An editor with helpers (one under another user, one started outside it), a terminal whose shell runs a
-// coding agent with tools (one of them from the editor's bundle), and a few plain processes.
+// coding agent with tools (one of them from the editor's bundle), and a few plain processes, one of them
+// listed twice.
 std::vector<Proc> machine() {
     return {
         {.pid = 1, .parent = 0, .name = "systemd", .executable = "/usr/lib/systemd/systemd", .cpu = 1.0},
@@ -37,6 +38,8 @@ std::vector<Proc> machine() {
         {.pid = 25, .parent = 21, .name = "python3", .cpu = 0.0},
         {.pid = 30, .name = "kworker", .executable = "", .cpu = std::nullopt},
         {.pid = 40, .name = "claude", .executable = "/opt/Claude.app/Contents/MacOS/claude"},
+        // The same instance listed a second time is still one workload.
+        {.pid = 25, .parent = 21, .name = "python3", .cpu = 0.0},
     };
 }
 
