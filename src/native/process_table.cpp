@@ -98,6 +98,17 @@ uint64_t grownBy(uint64_t now, uint64_t before) {
     return now > before ? now - before : 0;
 }
 
+IoFields grownBy(const IoFields& now, const IoFields& before) {
+    IoFields out;
+    out.readBytes = grownBy(now.readBytes, before.readBytes);
+    out.writeBytes = grownBy(now.writeBytes, before.writeBytes);
+    return out;
+}
+
+bool anyBytes(const IoFields& io) {
+    return io.readBytes != 0 || io.writeBytes != 0;
+}
+
 } // namespace
 
 unsigned long inheritedDescriptorLimit() {
@@ -118,11 +129,13 @@ struct ProcessTable::Entry {
     bool ioDenied = false;
     uint32_t ioDeniedUid = 0;
     bool ioReadable = false;
-    // Disk bytes of the process's own threads. The kernel's figure for the whole process also takes in the
-    // lifetime bytes of every child it reaps, so a shell that ran `dd` would seem to have written them. The
-    // whole figure is used while the children's processor ticks stand still (nothing was reaped); in an
-    // interval in which they moved, and in the one after it (the stat read comes after the io read, so a
-    // reap in between shows one interval late), the threads' own files are read instead.
+    // The parent at the last reading.
+    int32_t ppid = 0;
+    // Disk bytes. The kernel's figure for the whole process takes in, at the reap, the lifetime bytes of
+    // every child it reaped, and a child that lives between two passes (a `dd` in a script, a compiler under
+    // make) is never read twice, so only its parent can carry its bytes. The parent's figure therefore grows
+    // with its whole figure, less what was already counted as the growth of its children that this table
+    // read more than once (see attributeOwnIo): no byte is counted twice and none is lost.
     bool ioSeen = false;
     IoFields wholeIo;       // the process's io file at the last reading
     // The process's processor clock just before that reading, when it could be read. Only a thread of the
@@ -138,11 +151,13 @@ struct ProcessTable::Entry {
     bool heldKnown = false;
     uint64_t heldClock = 0;
     uint64_t socketScans = 0;
-    IoFields ownIo;         // what this program reports: the own bytes, accumulated
+    IoFields ownIo;         // what this program reports, accumulated
+    IoFields firstIo;       // what it reported at the first reading; the growth since is counted as its own
+    // Bytes that ended children of this process had counted as theirs, and that its whole figure takes in at
+    // their reap: held back from its own growth until that growth has absorbed them.
+    IoFields owedIo;
     bool threadsKnown = false;
     IoFields threadsIo;     // the threads' sum at the last reading, when it was read then
-    uint64_t ioChildTicks = 0;
-    bool reapedLastInterval = false;
     // The working folder and what the process had done when it was read (see workingFolderMayHaveMoved).
     bool cwdRead = false;
     Activity cwdActivity;
@@ -328,6 +343,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     out = ProcessSample{};
     Activity activity;
     IoFields whole;
+    bool ioReread = false; // false: the process has not run since its io file was read, so it would read the same
     uint64_t clock = 0;
     bool clockRead = false;
     if (options_.resourceUsage && !(entry.ioDenied && entry.ioDeniedUid == uid)) {
@@ -341,6 +357,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
             io = entry.wholeIo;
             ioRead = true;
         } else {
+            ioReread = true;
             char ioText[ioCapacity];
             const ssize_t n = readPart(folder, "io", ioText, sizeof ioText);
             if (n < 0 && errno == ESRCH) return Outcome::gone;
@@ -451,8 +468,9 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
         entry.cwd.clear();
     }
 
+    entry.ppid = stat.ppid;
     if (out.hasRusage) {
-        if (const Outcome o = attributeOwnIo(entry, folder, whole, stat.childTicks, readStat); o != Outcome::ok)
+        if (const Outcome o = attributeOwnIo(entry, folder, whole, ioReread, readStat); o != Outcome::ok)
             return o;
         out.diskReadBytes = entry.ownIo.readBytes;
         out.diskWrittenBytes = entry.ownIo.writeBytes;
@@ -476,12 +494,29 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
 
 template <class ReadStat>
 ProcessTable::Outcome ProcessTable::attributeOwnIo(Entry& entry, Folder& folder, const IoFields& whole,
-                                                   uint64_t childTicks, const ReadStat& readStat) {
-    // A process that never reaped a child that ran is all its own work; otherwise only its threads are.
-    const bool ticksMoved = entry.ioSeen ? childTicks != entry.ioChildTicks : childTicks > 0;
+                                                   bool reread, const ReadStat& readStat) {
+    const auto children = std::equal_range(writers_.begin(), writers_.end(), std::pair{entry.pid, 0},
+                                           [](const auto& a, const auto& b) { return a.first < b.first; });
+    const IoFields grown = entry.ioSeen ? grownBy(whole, entry.wholeIo) : IoFields{};
+    // A reaped child adds its bytes to this figure, so only a growth can hold one. The counted children
+    // that have ended since are settled now; one reaped between the io read above and this look is settled
+    // here too, and the part of it that this growth cannot absorb waits in owedIo for the next.
+    if (anyBytes(grown))
+        for (auto it = children.first; it != children.second; ++it)
+            if (const auto child = entries_.find(it->second);
+                child != entries_.end() && child->second->ppid == entry.pid && instanceEnded(*child->second))
+                settle(*child->second);
+
+    // The live threads' own bytes, read while the process has children whose bytes are counted or owes some:
+    // only the growth above the threads' own can hold a reaped child's bytes (what it reaped, and what
+    // threads that ended had done), so the deduction never takes what the process wrote itself.
     IoFields threads;
     bool threadsRead = false;
-    if (ticksMoved || entry.reapedLastInterval) {
+    if (!reread && entry.threadsKnown) {
+        // Threads that did not run wrote nothing.
+        threads = entry.threadsIo;
+        threadsRead = true;
+    } else if (children.first != children.second || anyBytes(entry.owedIo)) {
         const bool wasOpen = folder.isOpen();
         const int dirfd = folder.fd();
         threadsRead = dirfd >= 0 && threadsIo(dirfd, threads);
@@ -491,27 +526,60 @@ ProcessTable::Outcome ProcessTable::attributeOwnIo(Entry& entry, Folder& folder,
     }
 
     if (!entry.ioSeen) {
-        entry.ownIo = threadsRead ? threads : whole;
-    } else if (!ticksMoved && !entry.reapedLastInterval) {
-        entry.ownIo.readBytes += grownBy(whole.readBytes, entry.wholeIo.readBytes);
-        entry.ownIo.writeBytes += grownBy(whole.writeBytes, entry.wholeIo.writeBytes);
-    } else if (threadsRead) {
-        // The live threads' growth, at most the whole figure's: against their own sum when it was read
-        // last time, else against the whole figure, which is never below that sum (a lower bound). Bytes
-        // of a thread that ended in this interval cannot be told from a child's and are left out.
+        entry.ioSeen = true;
+        entry.ownIo = whole;
+        entry.firstIo = whole;
+    } else {
+        // Without the threads' sum of the last reading, the whole figure stands in for it: never below it,
+        // so the threads' growth comes out no larger than it was.
         const IoFields& base = entry.threadsKnown ? entry.threadsIo : entry.wholeIo;
-        entry.ownIo.readBytes += std::min(grownBy(threads.readBytes, base.readBytes),
-                                          grownBy(whole.readBytes, entry.wholeIo.readBytes));
-        entry.ownIo.writeBytes += std::min(grownBy(threads.writeBytes, base.writeBytes),
-                                           grownBy(whole.writeBytes, entry.wholeIo.writeBytes));
+        const auto credit = [&](uint64_t grew, uint64_t threadsNow, uint64_t threadsBefore, uint64_t& owed,
+                                uint64_t& own) {
+            const uint64_t theirs = threadsRead ? std::min(grownBy(threadsNow, threadsBefore), grew) : 0;
+            const uint64_t absorbed = std::min(owed, grew - theirs);
+            owed -= absorbed;
+            own += grew - absorbed;
+        };
+        credit(grown.readBytes, threads.readBytes, base.readBytes, entry.owedIo.readBytes,
+               entry.ownIo.readBytes);
+        credit(grown.writeBytes, threads.writeBytes, base.writeBytes, entry.owedIo.writeBytes,
+               entry.ownIo.writeBytes);
     }
     entry.threadsKnown = threadsRead;
     if (threadsRead) entry.threadsIo = threads;
     entry.wholeIo = whole;
-    entry.ioChildTicks = childTicks;
-    entry.reapedLastInterval = ticksMoved;
-    entry.ioSeen = true;
     return Outcome::ok;
+}
+
+// The bytes counted as the instance's own growth, handed to its parent's owed bytes: the instance has ended
+// (or is left unread), and its parent's whole figure takes in its lifetime bytes when it is reaped. Once.
+void ProcessTable::settle(Entry& child) {
+    const IoFields counted = grownBy(child.ownIo, child.firstIo);
+    child.firstIo = child.ownIo;
+    if (!anyBytes(counted)) return;
+    const auto parent = entries_.find(child.ppid);
+    if (parent == entries_.end() || parent->second.get() == &child) return;
+    parent->second->owedIo.readBytes += counted.readBytes;
+    parent->second->owedIo.writeBytes += counted.writeBytes;
+}
+
+// Whether the instance has been collected: its folder is gone (a zombie keeps it until its parent collects
+// it, and only then does the parent's figure grow) or the id names another process.
+bool ProcessTable::instanceEnded(const Entry& entry) const {
+    char statText[statCapacity];
+    ssize_t n = -1;
+    if (entry.dir >= 0) {
+        // A kept folder of a collected process finds no files.
+        n = readFileAt(entry.dir, "stat", statText, sizeof statText);
+    } else {
+        const int dirfd = reader_->openProcess(entry.pid);
+        if (dirfd < 0) return true;
+        n = readFileAt(dirfd, "stat", statText, sizeof statText);
+        close(dirfd);
+    }
+    StatFields stat;
+    return n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
+           !parseStat({statText, static_cast<std::size_t>(n)}, stat) || stat.startTicks != entry.startTicks;
 }
 
 bool ProcessTable::read(int32_t pid, ProcessSample& out) {
@@ -529,6 +597,7 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
         }
         if (outcome == Outcome::unreadable) return false;
         // The kept instance has ended; the id may already name a new process.
+        settle(entry);
         release(entry);
         entries_.erase(found);
         found = entries_.end();
@@ -536,7 +605,10 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
 
     const int dirfd = reader_->openProcess(pid);
     if (dirfd < 0) {
-        if (found != entries_.end()) entries_.erase(found);
+        if (found != entries_.end()) {
+            settle(*found->second);
+            entries_.erase(found);
+        }
         return false;
     }
     OwnedDescriptor ownedFolder(dirfd);
@@ -548,17 +620,22 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
     StatFields stat;
     if (n <= 0 || static_cast<std::size_t>(n) == sizeof statText ||
         !parseStat({statText, static_cast<std::size_t>(n)}, stat) || isGoneState(stat.state)) {
-        if (found != entries_.end()) entries_.erase(found);
+        if (found != entries_.end()) {
+            settle(*found->second);
+            entries_.erase(found);
+        }
         return false;
     }
     if (found == entries_.end() || found->second->startTicks != stat.startTicks) {
         auto fresh = std::make_unique<Entry>();
         fresh->pid = pid;
         fresh->startTicks = stat.startTicks;
-        if (found == entries_.end())
+        if (found == entries_.end()) {
             found = entries_.emplace(pid, std::move(fresh)).first;
-        else
+        } else {
+            settle(*found->second);
             found->second = std::move(fresh);
+        }
     }
     Entry& entry = *found->second;
     if (!entry.textsRead || entry.shortName != stat.name || !stat.sameImage(entry.image))
@@ -571,6 +648,7 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
         entry.pass = pass_;
         return true;
     }
+    settle(entry);
     release(entry); // closes the folder too when it was kept
     entries_.erase(found);
     return false;
@@ -642,14 +720,20 @@ bool ProcessTable::commandLine(int32_t pid, std::string& out) {
 }
 
 void ProcessTable::endPass() {
+    writers_.clear();
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second->pass == pass_) {
+        Entry& entry = *it->second;
+        if (entry.pass == pass_) {
+            if (anyBytes(grownBy(entry.ownIo, entry.firstIo))) writers_.emplace_back(entry.ppid, entry.pid);
             ++it;
             continue;
         }
-        release(*it->second);
+        // Ended (a zombie too: its parent takes in its bytes when it collects it) or not asked for.
+        settle(entry);
+        release(entry);
         it = entries_.erase(it);
     }
+    std::sort(writers_.begin(), writers_.end());
 }
 
 } // namespace pv::native

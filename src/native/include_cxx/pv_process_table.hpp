@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pv::native {
@@ -58,6 +59,9 @@ struct ProcessSample {
     uint64_t residentBytes = 0;
     bool hasRusage = false; // footprint and disk counters read (the pass asked, and the kernel allowed it)
     uint64_t footprintBytes = 0;
+    // Storage bytes since the process started, including those of children it has collected, less what the
+    // table already counted as such a child's own growth between its readings: summed over the processes,
+    // the growth between two passes counts each byte once, whether a child lived for hours or a millisecond.
     uint64_t diskReadBytes = 0;
     uint64_t diskWrittenBytes = 0;
     bool hasControllingTerminal = false;
@@ -151,11 +155,14 @@ private:
     class Folder;
 
     Outcome sample(Entry& entry, Folder& folder, ProcessSample& out, bool afterExec = false);
-    // Turns the process's whole io figures into its own threads' (see Entry), after a stat read that found
-    // the instance alive with these children's ticks; `readStat` proves the instance again when needed.
+    // Turns the process's whole io figures into the ones it reports (see Entry), after a stat read that
+    // found the instance alive; `reread` says the io file was read for them (not taken from the last
+    // reading of a process that has not run since); `readStat` proves the instance again when needed.
     template <class ReadStat>
-    Outcome attributeOwnIo(Entry& entry, Folder& folder, const IoFields& whole, uint64_t childTicks,
+    Outcome attributeOwnIo(Entry& entry, Folder& folder, const IoFields& whole, bool reread,
                            const ReadStat& readStat);
+    void settle(Entry& child);
+    bool instanceEnded(const Entry& entry) const;
     void refreshTexts(int dirfd, Entry& entry, const StatFields& stat);
     bool workingFolderMayHaveMoved(const Entry& entry, const Activity& now) const;
     ssize_t readPart(Folder& folder, const char* name, char* buffer, std::size_t capacity);
@@ -170,6 +177,9 @@ private:
     bool swapInUse_ = true;
     long kept_ = 0;          // descriptors this table keeps
     std::unordered_map<int32_t, std::unique_ptr<Entry>> entries_;
+    // (parent id, id) of the instances whose reported disk bytes grew while this table read them, as of the
+    // last pass, in order: the children a parent's growth may have to be settled with.
+    std::vector<std::pair<int32_t, int32_t>> writers_;
     uid_t realUid_;
     // Reused for every reading.
     std::vector<char> statusBuffer_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,10 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <initializer_list>
+#include <map>
+#include <sstream>
+#include <system_error>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -246,48 +251,139 @@ void writeFile(const std::string& path, std::size_t bytes) {
     if (fd >= 0) close(fd);
 }
 
+// Writes `bytes` to a new file and waits until they reach the storage.
+void writeSynced(const std::string& path, std::size_t bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string block(1 << 20, 'x');
+    for (std::size_t done = 0; done < bytes; done += block.size())
+        if (write(fd, block.data(), std::min(block.size(), bytes - done)) < 0) break;
+    fsync(fd);
+    close(fd);
+}
+
+// The processes whose parent is `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> out;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == pid) out.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return out;
+}
+
 } // namespace io
 
-// The parent's own figure leaves out what a child it reaped wrote, and still counts what it writes itself,
-// in the interval after the reap (from its threads) and later (from its whole figure).
-TEST(ProcessTableLive, AReapedChildsWritesAreNotItsParents) {
-    constexpr std::size_t written = 16u << 20;
-    const TempFolder temp("pv-reaped-io");
+// A real parent runs twenty children that write 1 MiB each with fsync and end between two passes, beside a
+// long child that writes before its first reading, between its two readings and after its last one, and is
+// then reaped. The parent's figure grows by the short children's bytes and by the long child's head and
+// tail; what the long child wrote between its readings is counted in it alone.
+TEST(ProcessTableLive, ShortLivedChildrensWritesAreTheirParentsAndNoByteCountsTwice) {
+    constexpr uint64_t mib = 1u << 20;
+    constexpr int shortChildren = 20;
+    const TempFolder temp("pv-children-io");
+    int files = 0;
+    const auto fresh = [&] {
+        return (temp.path() / ("file-" + std::to_string(getpid()) + "-" + std::to_string(files++))).string();
+    };
+    // Known in the parent only: the long child and its pipes.
+    pid_t longChild = -1;
+    int toLong = -1;
+    int fromLong = -1;
+    const auto askLong = [&](char order) {
+        char done = 0;
+        return write(toLong, &order, 1) == 1 && read(fromLong, &done, 1) == 1;
+    };
+    const ObedientChild parent([&](char order) -> uint16_t {
+        switch (order) {
+        case 'L': { // start the long child, which writes 2 MiB before it answers
+            int orders[2], answers[2];
+            if (pipe(orders) != 0 || pipe(answers) != 0) return 0;
+            longChild = fork();
+            if (longChild == 0) {
+                close(orders[1]);
+                close(answers[0]);
+                io::writeSynced(fresh(), 2 * mib);
+                // Answers when ready and after each 1 MiB; ends when its orders end.
+                char o = 0;
+                while (write(answers[1], &o, 1) == 1 && read(orders[0], &o, 1) == 1 && o == 'w')
+                    io::writeSynced(fresh(), mib);
+                _exit(0);
+            }
+            close(orders[0]);
+            close(answers[1]);
+            toLong = orders[1];
+            fromLong = answers[0];
+            char ready = 0;
+            return longChild > 0 && read(fromLong, &ready, 1) == 1 ? 1 : 0;
+        }
+        case 'w': // the long child writes 1 MiB more
+            return askLong('w') ? 1 : 0;
+        case 'q': { // the long child ends and is reaped
+            close(toLong);
+            return waitpid(longChild, nullptr, 0) == longChild ? 1 : 0;
+        }
+        case 's': // twenty short children, one after the other
+            for (int i = 0; i < shortChildren; ++i) {
+                const pid_t child = fork();
+                if (child == 0) {
+                    io::writeSynced(fresh(), mib);
+                    _exit(0);
+                }
+                if (child < 0 || waitpid(child, nullptr, 0) != child) return 0;
+            }
+            return 1;
+        }
+        return 0;
+    });
+    const pid_t p = parent.pid();
+    ASSERT_GT(p, 0);
+    ASSERT_EQ(parent.tell('L'), 1);
+    const std::vector<pid_t> children = io::childrenOf(p);
+    ASSERT_EQ(children.size(), 1u);
+    const pid_t l = children[0];
+
     ProcessTable table(everything);
-    ProcessSample before;
-    ASSERT_TRUE(readOnce(table, getpid(), before));
-    const uint64_t wholeBefore = io::writtenBytes();
+    ProcessSample p0, l0, p1, l1, p2, l2, p3;
+    table.beginPass();
+    ASSERT_TRUE(table.read(p, p0));
+    ASSERT_TRUE(table.read(l, l0));
+    table.endPass();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(parent.tell('w'), 1);
+    table.beginPass();
+    ASSERT_TRUE(table.read(p, p1));
+    ASSERT_TRUE(table.read(l, l1));
+    table.endPass();
+    ASSERT_EQ(parent.tell('w'), 1); // the tail
+    ASSERT_EQ(parent.tell('q'), 1);
+    ASSERT_EQ(parent.tell('s'), 1);
+    table.beginPass();
+    ASSERT_TRUE(table.read(p, p2));
+    EXPECT_FALSE(table.read(l, l2));
+    table.endPass();
+    ASSERT_TRUE(readOnce(table, p, p3));
 
-    const pid_t child = fork();
-    if (child == 0) {
-        io::writeFile((temp.path() / "child").string(), written);
-        // Enough processor time to move the parent's children's ticks when it is reaped.
-        timespec used{};
-        do
-            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-        while (used.tv_sec == 0 && used.tv_nsec < 50'000'000);
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (io::writtenBytes() - wholeBefore < written)
+    if (io::writtenBytes(p) < (shortChildren + 6) * mib)
         GTEST_SKIP() << "this file system does not count page-cache writes as storage writes";
-
-    ProcessSample afterReap;
-    ASSERT_TRUE(readOnce(table, getpid(), afterReap));
-    EXPECT_LT(afterReap.diskWrittenBytes - before.diskWrittenBytes, 1u << 20);
-
-    io::writeFile((temp.path() / "own-1").string(), written);
-    ProcessSample own;
-    ASSERT_TRUE(readOnce(table, getpid(), own));
-    EXPECT_GE(own.diskWrittenBytes - afterReap.diskWrittenBytes, written);
-
-    io::writeFile((temp.path() / "own-2").string(), written);
-    ProcessSample later;
-    ASSERT_TRUE(readOnce(table, getpid(), later));
-    EXPECT_GE(later.diskWrittenBytes - own.diskWrittenBytes, written);
-    EXPECT_LT(later.diskWrittenBytes - own.diskWrittenBytes, written + (1u << 20));
+    const auto near = [](uint64_t value, uint64_t expected) {
+        return value + 4096 >= expected && value <= expected + 4096;
+    };
+    EXPECT_EQ(p1.diskWrittenBytes, p0.diskWrittenBytes);
+    EXPECT_PRED2(near, l1.diskWrittenBytes - l0.diskWrittenBytes, 3 * mib);
+    EXPECT_PRED2(near, p2.diskWrittenBytes - p1.diskWrittenBytes, (shortChildren + 2 + 1) * mib);
+    EXPECT_EQ(p3.diskWrittenBytes, p2.diskWrittenBytes);
+    // Every byte once: the growth of the two figures is the kernel's for the whole family.
+    EXPECT_PRED2(near, (p3.diskWrittenBytes - p0.diskWrittenBytes) + (l1.diskWrittenBytes - l0.diskWrittenBytes),
+                 io::writtenBytes(p) - p0.diskWrittenBytes);
 }
 
 // A process that sleeps between passes keeps its figures; the pass after it wrote shows the bytes, and
@@ -826,47 +922,104 @@ TEST_F(ProcessTableCrafted, InstancesNotReadInAPassAreForgotten) {
     EXPECT_EQ(table.size(), 1u);
 }
 
-TEST_F(ProcessTableCrafted, DiskBytesAreTheProcessesOwnNotThoseOfChildrenItReaped) {
-    struct Step {
-        const char* what;
-        uint64_t whole;       // write_bytes of the process's io file; read_bytes is half of it
-        uint64_t childTicks;  // cutime
-        std::vector<std::pair<int, uint64_t>> threads; // tid, write_bytes (read_bytes half of it)
-        uint64_t reported;
-    };
-    const Step steps[] = {
-        {"first reading, never reaped a child that ran: all of it is its own", 1'000, 0, {{42, 1'000}}, 1'000},
-        {"nothing reaped: the whole figure's growth", 1'500, 0, {{42, 1'000}}, 1'500},
-        {"a child that wrote 10,000 is reaped: only what the threads show above the whole figure", 11'500, 5,
-         {{42, 1'200}, {43, 0}}, 1'500},
-        {"the interval after a reap still reads the threads, against their last sum", 11'800, 5,
-         {{42, 1'400}, {43, 100}}, 1'800},
-        {"quiet again: the whole figure's growth", 12'000, 5, {{42, 1'400}, {43, 100}}, 2'000},
-        {"a reap while the threads cannot be read adds nothing", 60'000, 9, {}, 2'000},
-        {"after it, the threads against the whole figure at most", 60'700, 9, {{42, 60'500}}, 2'500},
-    };
-    CraftedProcess p{.pid = 42, .uid = getuid()};
+// A parent's disk bytes take in what its children wrote that no reading of theirs counted: a child never
+// read, a child read once, and the head and tail of a child read more often. What a child counted between
+// its readings is counted there only, whichever of the two is read first after the reap.
+TEST_F(ProcessTableCrafted, ChildrensBytesAreCountedOnceInThemOrInTheirParent) {
     ProcessTable table(tree.root(), false, everything);
-    for (const Step& step : steps) {
-        p.writtenBytes = step.whole;
-        p.readBytes = step.whole / 2;
-        p.childTicks = step.childTicks;
-        p.threads.clear();
-        for (const auto& [tid, written] : step.threads)
-            p.threads.push_back({tid, written / 2, written});
+    // read_bytes is half of write_bytes throughout, so both counters are followed.
+    const auto put = [&](CraftedProcess& p, uint64_t whole, std::vector<CraftedProcess::Thread> threads = {}) {
+        p.writtenBytes = whole;
+        p.readBytes = whole / 2;
+        p.threads = std::move(threads);
         p.writeTo(tree);
-        ProcessSample s;
-        ASSERT_TRUE(readOnce(table, 42, s)) << step.what;
-        EXPECT_TRUE(s.hasRusage) << step.what;
-        EXPECT_EQ(s.diskWrittenBytes, step.reported) << step.what;
-        EXPECT_EQ(s.diskReadBytes, step.reported / 2) << step.what;
-    }
+    };
+    const auto own = [](uint64_t written) { return CraftedProcess::Thread{42, written / 2, written}; };
+    std::map<int, uint64_t> seen;
+    const auto pass = [&](std::initializer_list<int> pids, const std::function<void()>& afterFirst = {}) {
+        seen.clear();
+        table.beginPass();
+        for (const int pid : pids) {
+            ProcessSample s;
+            if (table.read(pid, s)) {
+                EXPECT_EQ(s.diskReadBytes, s.diskWrittenBytes / 2) << pid;
+                seen[pid] = s.diskWrittenBytes;
+            }
+            if (afterFirst && pid == *pids.begin()) afterFirst();
+        }
+        table.endPass();
+    };
+    const auto end = [&](int pid) { tree.remove(std::to_string(pid)); };
 
-    // A process first seen after it reaped children reports its threads' bytes only.
-    CraftedProcess{.pid = 50, .uid = getuid(), .writtenBytes = 50'000, .childTicks = 3,
-                   .threads = {{50, 0, 700}, {51, 0, 100}}}
-        .writeTo(tree);
-    ProcessSample fresh;
-    ASSERT_TRUE(readOnce(table, 50, fresh));
-    EXPECT_EQ(fresh.diskWrittenBytes, 800u);
+    CraftedProcess parent{.pid = 42, .uid = getuid()};
+    CraftedProcess longChild{.pid = 43, .ppid = 42, .startTicks = 5100, .uid = getuid()};
+    CraftedProcess onceChild{.pid = 44, .ppid = 42, .startTicks = 5200, .uid = getuid()};
+    put(parent, 1'000, {own(1'000)});
+    put(longChild, 500); // its head, written before the first reading
+    pass({42, 43});
+    EXPECT_EQ(seen, (std::map<int, uint64_t>{{42, 1'000}, {43, 500}}));
+
+    put(longChild, 800); // 300 counted as its own
+    put(onceChild, 200);
+    pass({42, 43, 44});
+    EXPECT_EQ(seen, (std::map<int, uint64_t>{{42, 1'000}, {43, 800}, {44, 200}}));
+
+    // Both reaped: 900 (a tail of 100) and 250. The parent carries everything but the 300 counted.
+    end(43);
+    end(44);
+    put(parent, 1'000 + 900 + 250, {own(1'000)});
+    pass({42, 43, 44});
+    EXPECT_EQ(seen, (std::map<int, uint64_t>{{42, 1'850}}));
+
+    put(parent, 2'250, {own(1'100)});
+    pass({42});
+    EXPECT_EQ(seen[42], 1'950u) << "its own bytes";
+
+    // A child reaped after its parent was read in a pass: settled when its own reading finds it gone, and
+    // taken out of the parent's next growth.
+    CraftedProcess late{.pid = 45, .ppid = 42, .startTicks = 5300, .uid = getuid()};
+    put(late, 0);
+    pass({42, 45});
+    put(late, 400);
+    pass({42, 45});
+    EXPECT_EQ(seen, (std::map<int, uint64_t>{{42, 1'950}, {45, 400}}));
+    pass({42, 45}, [&] {
+        end(45);
+        put(parent, 2'250 + 450, {own(1'100)});
+    });
+    EXPECT_EQ(seen, (std::map<int, uint64_t>{{42, 1'950}}));
+    pass({42});
+    EXPECT_EQ(seen[42], 2'000u);
+
+    // A zombie is settled when its reading fails; its bytes reach the parent when it is collected.
+    CraftedProcess zombie{.pid = 46, .ppid = 42, .startTicks = 5400, .uid = getuid()};
+    put(zombie, 0);
+    pass({42, 46});
+    put(zombie, 600);
+    pass({42, 46});
+    zombie.state = 'Z';
+    put(zombie, 600);
+    pass({42, 46});
+    EXPECT_EQ(seen, (std::map<int, uint64_t>{{42, 2'000}}));
+    end(46);
+    put(parent, 2'700 + 600, {own(1'100)});
+    pass({42});
+    EXPECT_EQ(seen[42], 2'000u);
+
+    // Bytes owed for a child whose lifetime never reaches the parent's figure (the kernel collected it
+    // without the parent) never take what the parent's own threads write.
+    CraftedProcess lost{.pid = 47, .ppid = 42, .startTicks = 5500, .uid = getuid()};
+    put(lost, 0);
+    pass({42, 47});
+    put(lost, 700);
+    pass({42, 47});
+    end(47);
+    pass({42});
+    put(parent, 3'300 + 300, {own(1'400)});
+    pass({42});
+    EXPECT_EQ(seen[42], 2'300u);
+    // Growth above the threads' own (a child never read) pays the debt first.
+    put(parent, 3'600 + 1'000, {own(1'400)});
+    pass({42});
+    EXPECT_EQ(seen[42], 2'600u);
 }
