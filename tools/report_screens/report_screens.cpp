@@ -2,8 +2,9 @@
 //   pv_report_screens <folder>
 // the built-in preview (the controller's "--preview-fixture" report) wide and narrow, a follow-up report with
 // its RESULT band, picker and measured-responsiveness card, a slow-moment report compared with a saved
-// baseline with every disclosure group open, and the probe block in its three states. Each page is drawn at
-// its whole height. Run it under a virtual display (xvfb-run) so the windows are real.
+// baseline with every disclosure group open (and closed, as recorded on a machine without a thermal
+// reading), and the probe block in its three states. Each page is drawn at its whole height. Run it under a
+// virtual display (xvfb-run) so the windows are real.
 
 #include "diagnosis/app_response_settings_view.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
@@ -136,6 +137,20 @@ int main(int argc, char** argv) {
                    folder.filePath("report-follow-up.png"));
     ok &= pageShot({followUp, &reference, &followUpComparison, false, &earlier}, 640, false,
                    folder.filePath("report-follow-up-narrow.png"));
+
+    // The slow moment and its saved baseline as recorded on a machine that gives no thermal reading.
+    const auto unreadable = [](pv::DiagnosticCapture c) {
+        for (pv::SystemSample& s : c.samples)
+            s.thermal = pv::ThermalCondition::unavailable;
+        return c;
+    };
+    const pv::DiagnosticReport coolEarlier = engine.analyze(unreadable(earlier.capture()));
+    const pv::DiagnosticReport coolSlow = engine.analyze(unreadable(slow));
+    const pv::DiagnosticComparison coolComparison = engine.compare(coolEarlier, coolSlow);
+    ok &= pageShot({coolSlow, &coolEarlier, &coolComparison, true, &coolEarlier}, 1180, false,
+                   folder.filePath("report-saved-baseline-without-thermal.png"));
+    ok &= pageShot({coolSlow, &coolEarlier, &coolComparison, true, &coolEarlier}, 640, false,
+                   folder.filePath("report-saved-baseline-without-thermal-narrow.png"));
 
     // The probe block: off, on without access (expanded), on with access.
     pv::LiveViewModel::Services liveServices = pv::LiveViewModel::systemServices();
