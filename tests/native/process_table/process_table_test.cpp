@@ -374,16 +374,20 @@ TEST(ProcessTableLive, ShortLivedChildrensWritesAreTheirParentsAndNoByteCountsTw
 
     if (io::writtenBytes(p) < (shortChildren + 6) * mib)
         GTEST_SKIP() << "this file system does not count page-cache writes as storage writes";
-    const auto near = [](uint64_t value, uint64_t expected) {
-        return value + 4096 >= expected && value <= expected + 4096;
+    // The file system may add a few pages of its own per new file (directory and inode blocks), far below
+    // the 1 MiB that a child counted twice or lost would move a figure by.
+    const auto near = [](uint64_t value, uint64_t expected, uint64_t newFiles) {
+        const uint64_t slack = newFiles * 4 * 4096;
+        return value + slack >= expected && value <= expected + slack;
     };
     EXPECT_EQ(p1.diskWrittenBytes, p0.diskWrittenBytes);
-    EXPECT_PRED2(near, l1.diskWrittenBytes - l0.diskWrittenBytes, 3 * mib);
-    EXPECT_PRED2(near, p2.diskWrittenBytes - p1.diskWrittenBytes, (shortChildren + 2 + 1) * mib);
+    EXPECT_PRED3(near, l1.diskWrittenBytes - l0.diskWrittenBytes, 3 * mib, 3);
+    EXPECT_PRED3(near, p2.diskWrittenBytes - p1.diskWrittenBytes, (shortChildren + 2 + 1) * mib,
+                 shortChildren + 2);
     EXPECT_EQ(p3.diskWrittenBytes, p2.diskWrittenBytes);
-    // Every byte once: the growth of the two figures is the kernel's for the whole family.
-    EXPECT_PRED2(near, (p3.diskWrittenBytes - p0.diskWrittenBytes) + (l1.diskWrittenBytes - l0.diskWrittenBytes),
-                 io::writtenBytes(p) - p0.diskWrittenBytes);
+    // Every byte once: the growth of the two figures is the kernel's for the whole family, exactly.
+    EXPECT_EQ((p3.diskWrittenBytes - p0.diskWrittenBytes) + (l1.diskWrittenBytes - l0.diskWrittenBytes),
+              io::writtenBytes(p) - p0.diskWrittenBytes);
 }
 
 // A process that sleeps between passes keeps its figures; the pass after it wrote shows the bytes, and
