@@ -18,6 +18,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -81,38 +82,83 @@ TWTextArea::TWTextArea(int minimumLines, int maximumLines, QWidget* parent)
     : QPlainTextEdit(parent), minimumLines_(minimumLines), maximumLines_(maximumLines) {
     setTabChangesFocus(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(0);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { fit(); });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        countedWidth_ = -1;
+        fit();
+    });
     fit();
 }
 
+int TWTextArea::wrappedLines(int viewportWidth) const {
+    // The same measure the plain-text layout applies to each block.
+    const QTextDocument* text = document();
+    const qreal width = std::max<qreal>(1, viewportWidth - 2 * text->documentMargin());
+    QTextOption option = text->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
+    int lines = 0;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), text->defaultFont());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        lines += std::max(1, count);
+    }
+    return lines;
+}
+
+int TWTextArea::shownLines() const {
+    // The width the text has without a scroll bar: the bar only ever shows beyond the maximum, where the
+    // height no longer depends on the count, so the count never depends on the bar.
+    const int width = contentsRect().width();
+    if (width != countedWidth_) {
+        countedWidth_ = width;
+        countedLines_ = wrappedLines(width);
+    }
+    return std::clamp(countedLines_, minimumLines_, maximumLines_);
+}
+
 void TWTextArea::fit() {
+    // Setting the height resizes this area, which brings it back here: the count for this width is kept,
+    // and nothing below may start another round.
+    if (fitting_) return;
+    fitting_ = true;
+    shownLines();
+    const Qt::ScrollBarPolicy bar = countedLines_ > maximumLines_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != bar) setVerticalScrollBarPolicy(bar);
     const int h = sizeHint().height();
-    if (h == height() && minimumHeight() == h) return;
-    setFixedHeight(h);
-    updateGeometry();
+    if (h != height() || minimumHeight() != h || maximumHeight() != h) {
+        setFixedHeight(h);
+        updateGeometry();
+    }
+    fitting_ = false;
 }
 
 bool TWTextArea::event(QEvent* event) {
     const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::FontChange) countedWidth_ = -1;
     if (event->type() == QEvent::FontChange || event->type() == QEvent::Show) fit();
     return handled;
 }
 
 void TWTextArea::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
-    fit();
+    // Only a new width can change the count; a new height is this area's own doing.
+    if (event->size().width() != event->oldSize().width()) fit();
 }
 
 int TWTextArea::lineHeight() const { return static_cast<int>(std::ceil(QFontMetricsF(font()).lineSpacing())); }
 
 QSize TWTextArea::sizeHint() const {
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-    lines = std::clamp(lines, minimumLines_, maximumLines_);
     const QMargins m = contentsMargins();
-    return {200, lines * lineHeight() + m.top() + m.bottom() + 2 * frameWidth() + 2};
+    return {200, shownLines() * lineHeight() + m.top() + m.bottom() + 2 * frameWidth() + 2};
 }
 
 QSize TWTextArea::minimumSizeHint() const { return {60, sizeHint().height()}; }

@@ -56,17 +56,27 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int lineHeight() const;
+    // The lines shown (before scrolling) at the current width and text.
+    int shownLines() const;
 
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Fits the height to the lines the text wraps to at the current width and font.
+    // The lines the text wraps to in a viewport `viewportWidth` wide, counted apart from the document's own
+    // layout, which follows the viewport as the scroll bar comes and goes.
+    int wrappedLines(int viewportWidth) const;
+    // Fits the height to the lines the text wraps to at the current width and font, and shows the scroll
+    // bar only beyond the maximum.
     void fit();
 
     int minimumLines_;
     int maximumLines_;
+    // The count for the width it was made at; dropped when the text or the font changes.
+    mutable int countedWidth_ = -1;
+    mutable int countedLines_ = 0;
+    bool fitting_ = false;
 };
 
 // The consent sentence with its "Privacy" link.
