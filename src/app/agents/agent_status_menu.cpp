@@ -450,8 +450,12 @@ void AgentStatusMenu::addToggle(QWidget* toggle) {
 }
 
 bool AgentStatusMenu::fitToggle(QWidget* toggle) {
-    // The note under a toggle wraps: the toggle is as tall as its content at the menu's width.
-    const int height = toggle->layout()->totalHeightForWidth(toggleWidth);
+    // The note under a toggle wraps: the toggle is as tall as its content at the menu's width. While the note
+    // is hidden nothing in the toggle wraps, and the layout has no height for a width to give: its size
+    // hint says how tall the switch row is.
+    const QLayout* layout = toggle->layout();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(toggleWidth)
+                                                   : layout->totalSizeHint().height();
     if (toggle->height() == height && toggle->minimumHeight() == height) return false;
     toggle->setFixedHeight(height);
     return true;

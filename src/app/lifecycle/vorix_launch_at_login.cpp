@@ -11,7 +11,11 @@
 namespace pv {
 
 VorixLaunchAtLogin::Service VorixLaunchAtLogin::Service::autostart() {
-    auto entry = std::make_shared<XdgAutostart>(XdgAutostart::forThisProgram());
+    return autostart(XdgAutostart::forThisProgram());
+}
+
+VorixLaunchAtLogin::Service VorixLaunchAtLogin::Service::autostart(XdgAutostart made) {
+    auto entry = std::make_shared<XdgAutostart>(std::move(made));
     return Service{
         [entry] { return entry->enabled() ? Status::enabled : Status::notRegistered; },
         [entry] { return entry->enable(); },

@@ -15,6 +15,8 @@
 
 namespace pv {
 
+class XdgAutostart;
+
 class VorixLaunchAtLogin : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
 
         // The user's XDG autostart entry for this program.
         static Service autostart();
+        // The same over `entry` (another configuration folder or installed program).
+        static Service autostart(XdgAutostart entry);
     };
 
     explicit VorixLaunchAtLogin(Service service, QObject* parent = nullptr);

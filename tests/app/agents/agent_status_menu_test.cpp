@@ -5,26 +5,39 @@
 #include "../live/live_model_services.hpp"
 #include "agent_signal_fixture.hpp"
 #include "diagnosis_services.hpp"
+#include "fake_notification_server.hpp"
 #include "fake_update_framework.hpp"
 #include "live_fixtures.hpp"
 #include "offscreen_application.hpp"
+#include "private_bus.hpp"
+#include "temp_folder.hpp"
 
 #include "agents/agent_menu_status.hpp"
 #include "agents/agent_status_glyph.hpp"
 #include "agents/agent_status_menu.hpp"
+#include "desktop/freedesktop_notifier.hpp"
+#include "desktop/xdg_autostart.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "lifecycle/app_updates.hpp"
+#include "lifecycle/lifecycle_texts.hpp"
+#include "lifecycle/vorix_completion_notices.hpp"
 #include "lifecycle/vorix_launch_at_login.hpp"
+#include "stores/user_defaults.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -391,6 +404,73 @@ TEST_F(AgentStatus, TheControlsMenuPausesAndEnablesTheUpdateCheckOnlyWhenTheDriv
     framework->controller->observer(false);
     emit menu->aboutToShow();
     EXPECT_FALSE(shown->updatesAction()->isEnabled());
+}
+
+TEST_F(AgentStatus, EachToggleOfTheShownControlsMenuIsWholeAndAClickTurnsItOnAndAnotherOff) {
+    // An installed program whose autostart entry lives in a folder of the test's own.
+    const test::TempFolder temp{"pv-menu-toggles"};
+    const QDir root(QString::fromStdString(temp.path().string()));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("prefix/bin")) && root.mkpath(QStringLiteral("prefix/share/applications")));
+    const QString executable = root.filePath(QStringLiteral("prefix/bin/pulsevorix"));
+    QFile program(executable), desktop(root.filePath(QStringLiteral("prefix/share/applications/com.brightfold.pulsevorix.desktop")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly) && desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=PulseVorix\nExec=pulsevorix\n");
+    desktop.close();
+    const XdgAutostart entry(root.filePath(QStringLiteral("config")), executable, XdgAutostart::installedEntryFor(executable));
+    VorixLaunchAtLogin autostart(VorixLaunchAtLogin::Service::autostart(entry));
+
+    // A notification server that offers actions, on a bus of the test's own.
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    auto client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-menu-client"));
+    auto server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-menu-server"));
+    test::FakeNotificationServer notices(server, {QStringLiteral("body"), QStringLiteral("actions")}, 0);
+    ASSERT_TRUE(notices.serving());
+    const auto saved = VorixCompletionNotices::environment();
+    VorixCompletionNotices::environment() = {[] { return true; },
+                                             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client),
+                                             [] { return false; }};
+    const std::shared_ptr<UserDefaults> defaults = model->defaults();
+    ASSERT_NE(defaults, nullptr);
+
+    AgentStatusMenu shown(*model, *diagnosis, updates, autostart, defaults);
+    shown.show();
+    processEvents();
+    QMenu* menu = shown.controlsMenu();
+    menu->popup(shown.controlsButton()->mapToGlobal(QPoint(0, shown.controlsButton()->height())));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    processEvents();
+
+    const auto noticesOn = [&] { return defaults->boolean(VorixCompletionNotices::defaultsKey).value_or(false); };
+    const struct {
+        QString title;
+        std::function<bool()> on;
+    } toggles[] = {
+        {QStringLiteral("Launch at Login"), [&] { return QFileInfo::exists(entry.entryPath()); }},
+        {QStringLiteral("Notify When Diagnosis Finishes"), noticesOn},
+    };
+    for (const auto& t : toggles) {
+        QWidget* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (auto* widget = qobject_cast<QWidgetAction*>(action);
+                widget && widget->defaultWidget()->findChild<QCheckBox*>()->text() == t.title)
+                item = widget->defaultWidget();
+        ASSERT_NE(item, nullptr) << t.title.toStdString();
+        auto* box = item->findChild<QCheckBox*>();
+        EXPECT_TRUE(item->isVisible()) << t.title.toStdString();
+        EXPECT_GE(item->height(), item->sizeHint().height()) << t.title.toStdString();
+        EXPECT_GE(box->height(), box->sizeHint().height()) << t.title.toStdString();
+        EXPECT_TRUE(menu->rect().contains(item->geometry())) << t.title.toStdString();
+        EXPECT_FALSE(t.on()) << t.title.toStdString();
+        for (const bool wanted : {true, false}) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            EXPECT_TRUE(waitFor([&] { return t.on() == wanted && box->isChecked() == wanted; }))
+                << t.title.toStdString() << (wanted ? " on" : " off");
+        }
+    }
+    menu->hide();
+    VorixCompletionNotices::environment() = saved;
+    QDBusConnection::disconnectFromBus(QStringLiteral("pv-menu-client"));
 }
 
 } // namespace
