@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -324,6 +325,60 @@ TEST_F(LivePageTest, TurningToAnotherPageResetsWhatDependsOnThePage) {
     EXPECT_EQ(live.rows(LivePage::ports).size(), 1u);
     LiveWorkloadsView::turnToPage(live, LivePage::memory);
     EXPECT_EQ(live.state().sortOrder, (ProcessSortOrder{{ProcessSortKey::memory, false}}));
+}
+
+// The empty state must reach the screen, not only the widget tree: a pass holds the table's repaints while
+// it runs, and what it shows over the emptied table must be drawn when it ends.
+TEST_F(LivePageTest, APassThatEmptiesATableDrawsItsEmptyState) {
+    const test::Proc bash{.pid = 10, .name = "bash", .cpu = 2};
+    const test::Proc nginx{.pid = 11, .name = "nginx", .cpu = 1, .ports = {test::tcp(8080)}};
+    const test::Proc claude{.pid = 12, .name = "claude", .executable = "/usr/local/bin/claude", .cpu = 1, .terminal = true};
+    const auto pass = [&](const std::vector<test::Proc>& procs) {
+        live.publishSnapshot(test::snapshotAt(scripted.now, procs));
+        live.retainAgentState();
+    };
+    const struct {
+        const char* name;
+        LivePage page;
+        std::string search;
+        std::function<void()> empty;
+        QString title;
+    } cases[] = {
+        {"a search with no match", LivePage::workloads, "", [&] { live.setSearch("zzz"); }, "No matches"},
+        {"the last matching process stops", LivePage::memory, "nginx", [&] { pass({bash, claude}); }, "No matches"},
+        {"the last listener stops", LivePage::ports, "", [&] { pass({bash, claude}); }, "No matching processes observed"},
+        {"the last agent session ends", LivePage::agents, "", [&] { pass({bash, nginx}); }, "No matching processes observed"},
+    };
+    for (const auto& c : cases) {
+        live.setSearch("");
+        pass({bash, nginx, claude});
+        live.setSearch(c.search);
+        ASSERT_FALSE(live.rows(c.page).empty()) << c.name;
+        ProcessTablePane pane(live, c.page);
+        pane.resize(800, 500);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        QApplication::processEvents();
+        ASSERT_TRUE(pane.emptyTitle().isEmpty()) << c.name;
+
+        c.empty();
+        ASSERT_EQ(pane.emptyTitle(), c.title) << c.name;
+        QLabel* title = nullptr;
+        for (QLabel* label : pane.findChildren<QLabel*>())
+            if (label->text() == c.title && label->isVisible()) title = label;
+        ASSERT_NE(title, nullptr) << c.name;
+        // The title's light ink on the table's dark ground, where the title lies, in what the screen holds.
+        const QRect place(title->mapTo(&pane, QPoint(0, 0)), title->size());
+        const auto inked = [&] {
+            const QImage shown = pane.screen()->grabWindow(pane.winId()).toImage();
+            int light = 0;
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                for (int x = place.left(); x <= place.right(); ++x)
+                    if (shown.pixelColor(x, y).lightness() > 150) ++light;
+            return light > 30;
+        };
+        EXPECT_TRUE(waitFor(inked)) << c.name;
+    }
 }
 
 } // namespace

@@ -158,6 +158,10 @@ void ProcessTableView::repaintChangedRows() {
     // Updates come back on without the whole-viewport repaint that setUpdatesEnabled(true) would ask for.
     viewport()->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
     viewport()->setAttribute(Qt::WA_UpdatesDisabled, false);
+    // Holding the viewport's repaints held its children's too (the empty state laid over the rows); each
+    // that was not held on its own account takes updates again and draws what the pass gave it.
+    for (QWidget* child : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_ForceUpdatesDisabled)) child->setUpdatesEnabled(true);
     // Scrolling with repaints held back moved no pixels, so the viewport still shows `before` where it stood:
     // a place whose row looks the same needs nothing.
     const std::vector<ShownRow> after = shownRows();
