@@ -4,6 +4,8 @@
 #include "theme/pulse_theme.hpp"
 
 #include <QEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,6 +41,13 @@ AgentWallWindow::AgentWallWindow(LiveViewModel& live, MonitoringSurface::Visibil
     layout->addWidget(wall_);
     surface_ = new MonitoringSurface(wall_, std::move(visibility));
     request_ = new AgentWallFullScreenRequest(this, std::move(enterFullScreen));
+    // A full-screen window has no title bar to leave it by: the desktop's keys do it. F11 goes in and out of
+    // full screen, Escape leaves it (the window manager's frame comes back), Ctrl+W closes the wall.
+    new QShortcut(QKeySequence(Qt::Key_F11), this, [this] { isFullScreen() ? showNormal() : showFullScreen(); });
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] {
+        if (isFullScreen()) showNormal();
+    });
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
 }
 
 void AgentWallWindow::showEvent(QShowEvent* event) {

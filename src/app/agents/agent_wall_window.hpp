@@ -4,7 +4,8 @@
 // a monitoring surface behind it so its visibility counts for the sampling cadence. It starts the live model
 // when first shown and asks once, one turn of the event loop after that, to go full screen (the window
 // manager may refuse; a window already full screen is left as it is, and leaving full screen afterwards is
-// the user's choice). The window keeps the window manager's decorations.
+// the user's choice: F11 and Escape leave it, F11 enters it again, Ctrl+W closes the wall). The window keeps
+// the window manager's decorations.
 
 #include "shell/monitoring_surface.hpp"
 

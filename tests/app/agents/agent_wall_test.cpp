@@ -13,6 +13,8 @@
 #include "agents/agent_wall_window.hpp"
 #include "theme/pulse_theme.hpp"
 
+#include <QTest>
+
 
 namespace pv {
 namespace {
@@ -209,6 +211,37 @@ TEST_F(AgentWall, TheWindowAsksForFullScreenOnceAfterItIsFirstShown) {
         delete window;
         processEvents();
         EXPECT_EQ(asked, 1);
+    }
+}
+
+TEST_F(AgentWall, TheDesktopsKeysLeaveAndEnterFullScreenAndCloseTheWall) {
+    const struct {
+        const char* name;
+        QKeyCombination key;
+        bool fullScreenBefore;
+        bool fullScreenAfter;
+        bool shownAfter;
+    } cases[] = {
+        {"F11 leaves full screen", Qt::Key_F11, true, false, true},
+        {"Escape leaves full screen", Qt::Key_Escape, true, false, true},
+        {"F11 enters full screen again", Qt::Key_F11, false, true, true},
+        {"Escape in a window changes nothing", Qt::Key_Escape, false, false, true},
+        {"Ctrl+W closes the full-screen wall", Qt::CTRL | Qt::Key_W, true, true, false},
+        {"Ctrl+W closes the windowed wall", Qt::CTRL | Qt::Key_W, false, false, false},
+    };
+    for (const auto& c : cases) {
+        AgentWallWindow window(*model, {});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.name;
+        processEvents(); // the window's own request for full screen
+        if (!c.fullScreenBefore) window.showNormal();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.name;
+        ASSERT_EQ(window.isFullScreen(), c.fullScreenBefore) << c.name;
+        QTest::keyClick(window.wall(), c.key.key(), c.key.keyboardModifiers());
+        processEvents();
+        EXPECT_EQ(window.isVisible(), c.shownAfter) << c.name;
+        if (c.shownAfter) EXPECT_EQ(window.isFullScreen(), c.fullScreenAfter) << c.name;
     }
 }
 
