@@ -2,6 +2,7 @@
 
 #include "shell/shell_texts.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/confirmation_keys.hpp"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,8 +18,7 @@ QMessageBox* VorixQuitReview::makeAlert(const QString& appName, const QString& a
     alert->setInformativeText(activeWork + shell_texts::quitInterrupts);
     QPushButton* keep = alert->addButton(shell_texts::keepRunning, QMessageBox::RejectRole);
     alert->addButton(shell_texts::quitAnyway, QMessageBox::DestructiveRole);
-    alert->setDefaultButton(keep);
-    alert->setEscapeButton(keep);
+    sendReturnToCancel(*alert, *keep);
     return alert;
 }
 

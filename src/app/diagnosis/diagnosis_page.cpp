@@ -12,6 +12,7 @@
 #include "live/model/live_view_model.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/confirmation_keys.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QMessageBox>
@@ -197,8 +198,7 @@ void DiagnosisPage::saveShownBaseline() {
                  DiagnosisPageTexts::replaceBaselineButtonLabel, QMessageBox::DestructiveRole);
     QPushButton* cancel =
         labelled(box, DiagnosisPageTexts::cancel, DiagnosisPageTexts::cancelLabel, QMessageBox::RejectRole);
-    box->setEscapeButton(cancel);
-    box->setDefaultButton(static_cast<QPushButton*>(nullptr));
+    sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(replace, &QPushButton::clicked, box, [diagnosis] {
         if (diagnosis && diagnosis->report()) diagnosis->saveKnownGoodBaseline(*diagnosis->report());
@@ -212,8 +212,11 @@ void DiagnosisPage::confirmDeleteRecentRuns() {
     QPushButton* remove =
         labelled(box, DiagnosisPageTexts::deleteRunsButton(diagnosis_.recentReports().size()), {},
                  QMessageBox::DestructiveRole);
-    // Only the destructive choice shows; Escape and closing the window go to a hidden cancel, never to it.
-    box->addButton(QMessageBox::Cancel)->hide();
+    // Only the destructive choice shows; Return, Escape and closing the window go to a hidden cancel, never
+    // to it.
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->hide();
+    sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(remove, &QPushButton::clicked, box, [diagnosis] {
         if (diagnosis) diagnosis->deleteRecentRuns();
@@ -227,7 +230,9 @@ void DiagnosisPage::confirmDeleteBaseline() {
     QPushButton* remove =
         labelled(box, DiagnosisPageTexts::deleteBaselineButton, DiagnosisPageTexts::deleteBaselineButtonLabel,
                  QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel)->hide();
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->hide();
+    sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(remove, &QPushButton::clicked, box, [diagnosis] {
         if (diagnosis) diagnosis->deleteKnownGoodBaseline();

@@ -357,6 +357,25 @@ TEST_F(Application, TheQuitReviewAlert) {
              QCoreApplication::sendEvent(&a, &enter);
          },
          false},
+        // Tabbed to, the quitting button still leaves Return to the one that keeps the program.
+        {"Return on Quit Anyway",
+         [](QMessageBox& a) {
+             QAbstractButton* quit = buttonNamed(a, "Quit Anyway");
+             quit->setFocus();
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QCoreApplication::sendEvent(quit, &enter);
+         },
+         false},
+        {"Space on Quit Anyway",
+         [](QMessageBox& a) {
+             QAbstractButton* quit = buttonNamed(a, "Quit Anyway");
+             quit->setFocus();
+             for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                 QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                 QCoreApplication::sendEvent(quit, &space);
+             }
+         },
+         true},
         {"Quit Anyway", [](QMessageBox& a) { buttonNamed(a, "Quit Anyway")->click(); }, true},
     };
     for (const auto& row : answers) {

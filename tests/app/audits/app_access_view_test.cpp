@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 #include <atomic>
@@ -195,6 +196,17 @@ protected:
         FAIL() << "no item " << item.toStdString();
     }
 };
+
+// Return and Enter, whatever in the sheet has the focus: neither confirms anything.
+void pressReturnEverywhere(AccessReviewSheet& sheet) {
+    for (QWidget* focus : {static_cast<QWidget*>(&sheet), static_cast<QWidget*>(sheet.confirmButton()),
+                           static_cast<QWidget*>(sheet.cancelButton())}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+        QCoreApplication::processEvents();
+    }
+}
 
 TEST_F(AppAccessViewTest, BeforeTheFirstScanItSaysItIsChecking) {
     std::promise<void> release;
@@ -386,6 +398,10 @@ TEST_F(AppAccessViewTest, TheTrashRunnerMovesOnceAndRescans) {
     ASSERT_NE(view->sheet(), nullptr);
     EXPECT_TRUE(view->sheet()->lines().contains("Move launch file to Trash?"));
     EXPECT_TRUE(view->sheet()->lines().contains(QString::fromStdString(agent)));
+    pressReturnEverywhere(*view->sheet());
+    settle();
+    EXPECT_EQ(trash->calls.load(), 0);
+    ASSERT_NE(view->sheet(), nullptr);
     const int before = scans.load();
     view->sheet()->confirmButton()->click();
     view->controller().moveToTrash(); // a second press while the first runs does nothing
@@ -444,6 +460,12 @@ TEST_F(AppAccessViewTest, TheResetRunnerForgetsTheStoredDecisionAndClearsOnlyIts
     ASSERT_NE(view->sheet(), nullptr);
     EXPECT_TRUE(view->sheet()->lines().contains("Reset Linux permission decision?"));
     EXPECT_TRUE(view->sheet()->lines().contains("Camera · org.example.Tool"));
+    pressReturnEverywhere(*view->sheet());
+    settle();
+    EXPECT_FALSE(view->controller().acting());
+    EXPECT_TRUE(store->deleted().isEmpty());
+    EXPECT_EQ(view->controller().reviewNotes().size(), 2u);
+    ASSERT_NE(view->sheet(), nullptr);
     view->sheet()->confirmButton()->click();
     ASSERT_TRUE(waitFor([&] { return !view->controller().acting(); }));
     settle();

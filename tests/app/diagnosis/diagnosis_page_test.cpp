@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -408,6 +409,59 @@ TEST_F(Diagnose, TheRecordingPageFollowsProgressAndItsCancelEndsTheRecording) {
     EXPECT_EQ(page->content(), DiagnosisPage::Content::start);
     EXPECT_EQ(model->errorMessage(),
               std::optional<std::string>("The recording was cancelled. No changes were made."));
+}
+
+TEST_F(Diagnose, ReturnAndEnterInAConfirmationCancelWhateverButtonHasTheFocus) {
+    show();
+    storeRuns(3);
+    await(model->saveKnownGoodBaseline(engine.analyze(run(900))));
+    model->review(engine.analyze(run(300)));
+    settle();
+    const auto baseline = [&] {
+        return model->savedBaselineReport() ? std::optional(model->savedBaselineReport()->capture()) : std::nullopt;
+    };
+    const auto saved = baseline();
+    ASSERT_TRUE(saved);
+    const struct {
+        const char* title;
+        std::function<void()> open;
+    } confirmations[] = {
+        {"Replace known-good baseline?", [&] { page->saveShownBaseline(); }},
+        {"Delete all recent runs?", [&] { page->confirmDeleteRecentRuns(); }},
+        {"Delete known-good baseline?", [&] { page->confirmDeleteBaseline(); }},
+    };
+    for (const auto& c : confirmations)
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            // The focus the box gives first, then each visible button tabbed to.
+            for (int focus = 0;; ++focus) {
+                c.open();
+                QPointer<QMessageBox> box = page->confirmation();
+                ASSERT_NE(box, nullptr) << c.title;
+                ASSERT_TRUE(QTest::qWaitForWindowActive(box)) << c.title;
+                EXPECT_EQ(box->windowTitle(), c.title);
+                QList<QAbstractButton*> shown;
+                for (QAbstractButton* b : box->buttons())
+                    if (!b->isHidden()) shown << b;
+                if (focus > shown.size()) {
+                    box->close();
+                    settle();
+                    break;
+                }
+                if (focus > 0) shown[focus - 1]->setFocus();
+                ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == box; }))
+                    << c.title;
+                QWidget* target = QApplication::focusWidget();
+                const std::string where = std::string(c.title) + " with the focus on " +
+                                          (focus > 0 ? shown[focus - 1]->text().toStdString() : "what the box chose");
+                QTest::keyClick(target, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                settle();
+                EXPECT_TRUE(box.isNull() || !box->isVisible()) << where;
+                EXPECT_EQ(model->recentReports().size(), 3u) << where;
+                EXPECT_TRUE(baseline() == saved) << where;
+                if (box) box->close();
+                settle();
+            }
+        }
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+// The keys of a confirmation that can destroy something: Return and Enter go to its cancel, as Escape does,
+// whichever button has the focus; the destructive buttons answer a click, or Space once tabbed to, never
+// Return.
+
+class QAbstractButton;
+class QMessageBox;
+
+namespace pv {
+
+// `cancel` may be hidden (a box that shows only its destructive choice): the keys still reach it.
+void sendReturnToCancel(QMessageBox& box, QAbstractButton& cancel);
+
+} // namespace pv
