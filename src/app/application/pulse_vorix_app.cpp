@@ -53,7 +53,8 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
                                                 : LoadAlertCenter::systemServices(live_->defaults());
     alerts_ = std::make_unique<LoadAlertCenter>(std::move(alertServices));
     login_ = std::make_unique<VorixLaunchAtLogin>(options_.loginService.value_or(VorixLaunchAtLogin::Service::autostart()));
-    tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); });
+    tray_ = std::make_unique<TrayStatus>([this](const QUuid& id, bool visible) { reportSurface(id, visible); },
+                                         [this] { return trayAvailable(); });
     statusMenu_ = new AgentStatusMenu(*live_, *diagnosis_, *updates_, *login_, live_->defaults());
     tray_->panel()->setContent(statusMenu_);
     // Each control of the panel closes it and asks the application.
@@ -97,7 +98,10 @@ AgentWallWindow* PulseVorixApp::agentWall() const { return agentWall_; }
 
 void PulseVorixApp::launch() {
     openMainWindow();
-    if (tray_->show(trayAvailable()) && !agentStatus_) {
+    // The icon is made whether or not a tray shows it now: a tray that starts after the program takes it when
+    // it appears, and closing a window asks what is there then (windowMayClose).
+    tray_->show();
+    if (!agentStatus_) {
         // The icon counts the agent sessions; it is drawn again only when the counts change.
         agentStatus_ = std::make_unique<AgentMenuStatus>(*live_);
         connect(agentStatus_.get(), &AgentMenuStatus::changed, this, &PulseVorixApp::showAgentStatus);

@@ -69,9 +69,9 @@ public:
                   QObject* parent = nullptr);
     ~PulseVorixApp() override;
 
-    // Shows the main window and, where a tray exists, the tray icon counting the agent sessions; runs the
-    // status label's start-up work (linking the diagnosis controller, the quit review, attaching the alert
-    // centre, starting the live model) whether or not a tray shows it.
+    // Shows the main window and the tray icon counting the agent sessions, which a tray shows now or once one
+    // appears; runs the status label's start-up work (linking the diagnosis controller, the quit review,
+    // attaching the alert centre, starting the live model) whether or not a tray shows it.
     void launch();
 
     // Shows the single main window in front, building it when needed.
@@ -94,7 +94,7 @@ public:
     TrayStatus* tray() const { return tray_.get(); }
     // The panel under the tray icon.
     AgentStatusMenu* statusMenu() const { return statusMenu_; }
-    // The count the tray icon shows, while a tray shows it.
+    // The count the tray icon shows, once launched.
     AgentMenuStatus* agentStatus() const { return agentStatus_.get(); }
     AppUpdates& updates() { return *updates_; }
     LoadAlertCenter& alerts() { return *alerts_; }

@@ -71,7 +71,9 @@ void TrayPanel::popUpAt(const QPoint& point) {
     activateWindow();
 }
 
-TrayStatus::TrayStatus(MonitoringSurface::VisibilityReport visibility, QObject* parent) : QObject(parent) {
+TrayStatus::TrayStatus(MonitoringSurface::VisibilityReport visibility, std::function<bool()> trayExists,
+                       QObject* parent)
+    : QObject(parent), trayExists_(trayExists ? std::move(trayExists) : std::function<bool()>(&TrayStatus::available)) {
     panel_ = new TrayPanel(std::move(visibility));
     tooltip_ = shell_texts::trayTooltip;
     if (const auto& image = PulseArtwork::appIcon()) statusIcon_ = QIcon(QPixmap::fromImage(*image));
@@ -85,9 +87,8 @@ TrayStatus::~TrayStatus() {
 
 bool TrayStatus::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-bool TrayStatus::show(bool trayExists) {
-    if (!trayExists) return false;
-    if (icon_) return true;
+void TrayStatus::show() {
+    if (icon_) return;
     icon_ = new QSystemTrayIcon(statusIcon_, this);
     icon_->setToolTip(tooltip_);
     menu_ = new QMenu;
@@ -101,8 +102,8 @@ bool TrayStatus::show(bool trayExists) {
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) panel_->popUpAt(QCursor::pos());
     });
+    // Shown also where no tray exists yet: Qt docks a shown icon in the X tray that announces itself later.
     icon_->show();
-    return true;
 }
 
 void TrayStatus::setStatus(const QIcon& icon, const QString& tooltip) {

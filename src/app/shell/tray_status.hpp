@@ -2,8 +2,10 @@
 
 // The program's status in the desktop's tray: an icon (with its tooltip) whose click opens a small panel, and
 // a context menu for hosts that only show menus, which reaches the panel, the main window and the quit. What
-// the icon and the panel show is given by the application. Without a tray host nothing is shown; closing the
-// last window then asks to quit (PulseVorixApp), and a second launch brings the main window back.
+// the icon and the panel show is given by the application. The icon is made whether or not a tray exists:
+// an X tray that starts later (the usual race at login) takes it as it appears, and one that goes away gives
+// it back. Without a tray host nothing is shown; closing the last window then asks to quit (PulseVorixApp),
+// and a second launch brings the main window back.
 
 #include "shell/monitoring_surface.hpp"
 
@@ -12,6 +14,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QMenu;
 class QVBoxLayout;
@@ -46,14 +50,18 @@ private:
 class TrayStatus : public QObject {
     Q_OBJECT
 public:
-    explicit TrayStatus(MonitoringSurface::VisibilityReport visibility, QObject* parent = nullptr);
+    // `trayExists` says whether the desktop has a tray now; available() when empty.
+    explicit TrayStatus(MonitoringSurface::VisibilityReport visibility, std::function<bool()> trayExists = {},
+                        QObject* parent = nullptr);
     ~TrayStatus() override;
 
-    // Whether the desktop has a tray to show the icon in.
+    // Whether the desktop has a tray to show the icon in now. Qt reads the X tray's selection on every call;
+    // whether a StatusNotifierItem host is there it decides once, when the program first asks.
     static bool available();
-    // Shows the icon when a tray exists (`trayExists`); true when it shows.
-    bool show(bool trayExists = available());
-    bool showing() const { return icon_ != nullptr; }
+    // Makes the icon and shows it, in a tray there now or in one that comes later.
+    void show();
+    // Whether a tray shows the icon now.
+    bool showing() const { return icon_ != nullptr && trayExists_(); }
     TrayPanel* panel() const { return panel_; }
     // What the icon shows and its tooltip says; the program's own icon and name until first set.
     void setStatus(const QIcon& icon, const QString& tooltip);
@@ -64,6 +72,7 @@ signals:
     void quitRequested();
 
 private:
+    std::function<bool()> trayExists_;
     QIcon statusIcon_;
     QString tooltip_;
     QSystemTrayIcon* icon_ = nullptr;

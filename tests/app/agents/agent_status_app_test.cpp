@@ -1,6 +1,6 @@
 // The tray status as the application builds it: the icon carries the glyph and the sentence of the current
-// count and is replaced only when the count changes; without a tray host nothing shows and sampling starts
-// all the same; the panel's buttons open and raise their windows and its quit goes through the review.
+// count and is replaced only when the count changes; without a tray host nothing shows, sampling starts all
+// the same and a tray that comes later shows the count of then; the panel's buttons open and raise their windows and its quit goes through the review.
 
 #include "agent_app_fixture.hpp"
 #include "agent_signal_fixture.hpp"
@@ -91,10 +91,16 @@ TEST_F(AgentStatusApp, WithoutATrayHostNothingShowsAndSamplingStartsAllTheSame) 
     app->launch();
     processEvents();
     EXPECT_FALSE(app->tray()->showing());
-    EXPECT_EQ(app->tray()->icon(), nullptr);
-    EXPECT_EQ(app->agentStatus(), nullptr);
     EXPECT_FALSE(app->tray()->panel()->isVisible());
     EXPECT_TRUE(live->started());
+    // The icon waits for a tray, counting all along: one that starts later shows the counts of now.
+    ASSERT_NE(app->agentStatus(), nullptr);
+    sessions({"PreToolUse", "StopFailure"});
+    ASSERT_TRUE(waitFor([&] { return app->agentStatus()->summary().total == 2; }));
+    processEvents();
+    trayHost = true;
+    EXPECT_TRUE(app->tray()->showing());
+    EXPECT_EQ(app->tray()->icon()->toolTip().toStdString(), (AgentMenuSummary{1, 0, 1, 2}).accessibilityLabel());
 }
 
 TEST_F(AgentStatusApp, ThePanelsButtonsOpenAndRaiseTheirWindowsAndItsQuitIsReviewed) {

@@ -161,6 +161,81 @@ private:
     std::vector<std::string> rules_;
 };
 
+// An X tray as a panel provides it (the system tray protocol of freedesktop.org): it owns screen 0's tray
+// selection, announces itself with the MANAGER message on the root window, and records the windows whose dock
+// requests reach it.
+class XTrayManager {
+public:
+    explicit XTrayManager(const std::string& display) {
+        display_ = XOpenDisplay(display.c_str());
+        if (!display_) return;
+        const ::Window root = DefaultRootWindow(display_);
+        window_ = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom selection = XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False);
+        opcode_ = XInternAtom(display_, "_NET_SYSTEM_TRAY_OPCODE", False);
+        XSetSelectionOwner(display_, selection, window_, CurrentTime);
+        XEvent manager{};
+        manager.xclient.type = ClientMessage;
+        manager.xclient.window = root;
+        manager.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+        manager.xclient.format = 32;
+        manager.xclient.data.l[0] = CurrentTime;
+        manager.xclient.data.l[1] = static_cast<long>(selection);
+        manager.xclient.data.l[2] = static_cast<long>(window_);
+        XSendEvent(display_, root, False, StructureNotifyMask, &manager);
+        XSync(display_, False);
+    }
+    ~XTrayManager() {
+        if (display_) XCloseDisplay(display_);
+    }
+    XTrayManager(const XTrayManager&) = delete;
+    XTrayManager& operator=(const XTrayManager&) = delete;
+
+    bool ready() const { return display_ != nullptr; }
+    // The icon windows that asked to dock so far.
+    const std::vector<unsigned long>& docked() {
+        while (display_ && XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            constexpr long requestDock = 0;
+            if (event.type == ClientMessage && event.xclient.message_type == opcode_ && event.xclient.data.l[1] == requestDock)
+                docked_.push_back(static_cast<unsigned long>(event.xclient.data.l[2]));
+        }
+        return docked_;
+    }
+
+private:
+    Display* display_ = nullptr;
+    ::Window window_ = 0;
+    Atom opcode_ = 0;
+    std::vector<unsigned long> docked_;
+};
+
+// The program's main window on `display`: a viewable top-level window named after the product.
+std::optional<::Window> mainWindowOn(Display* display) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::optional<::Window> found;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+    const Atom wmName = XInternAtom(display, "WM_NAME", False);
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        // Qt writes the name as UTF-8, which XFetchName would not return.
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* name = nullptr;
+        if (XGetWindowProperty(display, children[i], wmName, 0, 256, False, AnyPropertyType, &type, &format, &items,
+                               &after, &name) == 0 &&
+            name && std::string_view(reinterpret_cast<const char*>(name), items) == "PulseVorix")
+            found = children[i];
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 class TrayRoad : public test::OffscreenApplicationTest {
 protected:
     void SetUp() override {
@@ -312,6 +387,55 @@ TEST_F(TrayRoad, WithoutATrayHostNothingRegistersAndTheLiveModelStillStarts) {
     EXPECT_TRUE(program.running());
     for (const QString& name : observer.interface()->registeredServiceNames().value())
         EXPECT_FALSE(name.startsWith(QStringLiteral("org.kde.StatusNotifierItem"))) << name.toStdString();
+}
+
+TEST_F(TrayRoad, AnXTrayThatStartsAfterTheProgramGetsTheIconAndClosingTheWindowThenKeepsTheProgram) {
+    // A window may go between listing it and reading it; Xlib's default answer to that ends the process.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    MatchMonitor monitor(bus.address());
+    ASSERT_TRUE(monitor.ready());
+    Program program(xvfb.display(), bus.address(), home.path());
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+    // Launched through to its end: the live model, started last, subscribed to the agents' status signal.
+    const std::string interface = "interface='" + AgentWallSignal::busAddress().interface + "'";
+    const auto launched = [&] {
+        for (const std::string& rule : monitor.poll(10))
+            if (rule.find(interface) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return launched() || !program.running(); }, 120000)) << "the program never launched";
+    std::optional<::Window> window;
+    ASSERT_TRUE(waitFor([&] { return (window = mainWindowOn(display)) || !program.running(); }, 120000))
+        << "the main window never showed";
+    ASSERT_TRUE(program.running());
+
+    // The tray starts now, after the program is up, as a panel may at login.
+    XTrayManager tray(xvfb.display());
+    ASSERT_TRUE(tray.ready());
+    ASSERT_TRUE(waitFor([&] { return !tray.docked().empty() || !program.running(); }, 60000))
+        << "the icon never asked the late tray to dock";
+
+    // With the icon in the tray, closing the main window (as the window manager's close button asks) only
+    // hides it; the program answers a second launch by showing it again.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = *window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, *window, False, NoEventMask, &close);
+    XSync(display, False);
+    ASSERT_TRUE(waitFor([&] { return !mainWindowOn(display) || !program.running(); }, 60000));
+    QDBusConnection client = connect(QStringLiteral("pv-tray-second-launch"));
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        QStringLiteral("com.brightfold.pulsevorix.App"), QStringLiteral("/com/brightfold/pulsevorix/App"),
+        QStringLiteral("com.brightfold.pulsevorix.App"), QStringLiteral("Activate"));
+    EXPECT_EQ(client.call(activate, QDBus::Block, 60000).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitFor([&] { return mainWindowOn(display).has_value(); }, 60000));
+    EXPECT_TRUE(program.running());
+    XCloseDisplay(display);
 }
 
 } // namespace
