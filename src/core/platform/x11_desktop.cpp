@@ -11,8 +11,9 @@ constexpr long maximumClientWindows = 4096;
 
 } // namespace
 
-X11Desktop::X11Desktop(std::string displayName, DesktopEntryCache entries)
-    : displayName_(std::move(displayName)), entries_(std::move(entries)) {}
+X11Desktop::X11Desktop(std::string displayName, std::shared_ptr<DesktopEntryIndex> applications)
+    : displayName_(std::move(displayName)), applications_(applications),
+      refresher_(applications ? std::make_unique<DesktopEntryRefresher>(std::move(applications)) : nullptr) {}
 
 X11Connection* X11Desktop::connection() {
     if (connection_ && connection_->broken()) connection_.reset();
@@ -22,10 +23,12 @@ X11Connection* X11Desktop::connection() {
 
 FrontmostApplication X11Desktop::application(X11Connection& x, X11Connection::Window window,
                                              std::string windowClass) {
+    // Software installed or removed since the last look shows at one of the next lookups.
+    if (refresher_) refresher_->request();
     FrontmostApplication app;
-    if (auto entry = entries_.lookup(windowClass)) {
-        app.name = std::move(entry->name);
-        app.bundleID = std::move(entry->id);
+    if (auto entry = applications_ ? applications_->byWindowClass(windowClass) : nullptr) {
+        app.name = entry->name;
+        app.bundleID = entry->id;
     } else {
         app.name = std::move(windowClass);
     }

@@ -125,8 +125,10 @@ TEST_F(ForegroundObservation, ActivationOfAnotherApplicationIsSeenWithoutAPass) 
     auto services = scripted.services();
     services.display = server->display();
     services.ownPID = ::getpid();
-    services.desktop =
-        std::make_shared<X11Desktop>(server->display(), DesktopEntryCache({scripted.folder / "applications"}));
+    auto applications =
+        std::make_shared<DesktopEntryIndex>(std::vector<std::filesystem::path>{scripted.folder / "applications"});
+    applications->refresh();
+    services.desktop = std::make_shared<X11Desktop>(server->display(), applications);
     test::TestLiveModel model(services);
     model.observeForeground();
     ASSERT_TRUE(model.observingForeground());

@@ -49,7 +49,9 @@ test::XvfbServer* ForegroundOnX11::server = nullptr;
 TEST_F(ForegroundOnX11, SeesTheClientIgnoresItselfAndTargetsForLessThan300Seconds) {
     test::XClientProcess client(server->display(), "PvTestApp");
     ASSERT_TRUE(client.window());
-    X11Desktop desktop(server->display(), DesktopEntryCache({folder}));
+    auto applications = std::make_shared<DesktopEntryIndex>(std::vector<fs::path>{folder});
+    applications->refresh();
+    X11Desktop desktop(server->display(), applications);
 
     const auto front = desktop.frontmostApplication();
     ASSERT_TRUE(front);
