@@ -1,33 +1,65 @@
 # Sourced by scripts/run and scripts/test: installs what is missing on a fresh Debian 12 machine,
 # then configures and builds the given preset. Quiet when everything is already there.
+#
+# Run on its own, it only tells:
+#   scripts/lib/setup.sh --packages <run|test>   every package that road installs on a fresh machine
+#   scripts/lib/setup.sh --dry-run <run|test>    the packages that road would install on this machine
 
-PV_PACKAGES=(
+# What configuring, building and running the program need: all that `scripts/run` installs.
+PV_RUN_PACKAGES=(
     g++ cmake ninja-build pkg-config
     libfmt-dev nlohmann-json3-dev libplist-dev libgcrypt20-dev libicu-dev libsystemd-dev
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libx11-dev zsh dbus procps
+    # X11 for the foreground window, zsh for the shell start-up diagnosis, dbus for the session bus.
+    libx11-dev zsh dbus
     # The windowed side; Qt Charts needs Qt OpenGL's CMake files, which its Debian package does not pull in.
-    qt6-base-dev qt6-charts-dev libqt6opengl6-dev xvfb xauth fonts-dejavu-core
-    # The fuzzing harnesses (tests/fuzz/run): clang with libFuzzer's runtime.
-    clang libclang-rt-14-dev
+    qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
 )
 # The kit's typefaces are fetched with npm at set-up. Debian's npm package conflicts with a nodejs that
 # brings its own npm, so it is installed only where no npm command exists.
-command -v npm >/dev/null 2>&1 || PV_PACKAGES+=(npm)
+command -v npm >/dev/null 2>&1 || PV_RUN_PACKAGES+=(npm)
 
-pv_install_missing() {
-    local missing=() pkg
-    for pkg in "${PV_PACKAGES[@]}"; do
-        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed'; then
-            missing+=("$pkg")
-        fi
+# What `scripts/test` (and CI) add on top: the test and benchmark libraries, a virtual display for the
+# tests that need a real X server, ps and friends for the benchmark scripts, and clang with libFuzzer's
+# runtime for the fuzzing harnesses (tests/fuzz/run).
+PV_TEST_PACKAGES=(
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth procps
+    clang libclang-rt-14-dev
+)
+
+# pv_packages <run|test>: every package of that road, one a line.
+pv_packages() {
+    case "$1" in
+    run) printf '%s\n' "${PV_RUN_PACKAGES[@]}" ;;
+    test) printf '%s\n' "${PV_RUN_PACKAGES[@]}" "${PV_TEST_PACKAGES[@]}" ;;
+    *)
+        echo "unknown road: $1 (run or test)" >&2
+        return 2
+        ;;
+    esac
+}
+
+# pv_missing_packages <run|test>: the packages of that road this machine lacks, one a line.
+pv_missing_packages() {
+    local list pkg
+    list=$(pv_packages "$1") || return
+    for pkg in $list; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed' || echo "$pkg"
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
+}
+
+# pv_install_missing <run|test>: installs what that road needs and this machine lacks.
+pv_install_missing() {
+    local missing
+    missing=$(pv_missing_packages "$1") || return
+    [ -z "$missing" ] && return 0
+    # shellcheck disable=SC2086 # one package a word
+    set -- $missing
+    echo "Installing: $*"
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
 # The kit's typefaces, from pinned npm packages into a cache outside the repository (the CMake configure
@@ -47,7 +79,10 @@ pv_build() {
     local preset="$1"
     shift
     pv_fetch_fonts
-    cmake --preset "$preset" >/dev/null
+    # A compiler cache when one is installed (it is not installed for you): a rebuilt clone compiles little.
+    local launcher=""
+    command -v ccache >/dev/null 2>&1 && launcher=ccache
+    cmake --preset "$preset" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
     cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
@@ -62,3 +97,16 @@ pv_build_quietly() {
     fi
     rm -f "$log"
 }
+
+# Run rather than sourced: print, install nothing.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    case "${1:-}" in
+    --packages) pv_packages "${2:-}" ;;
+    --dry-run) pv_missing_packages "${2:-}" ;;
+    *)
+        echo "usage: $0 --packages|--dry-run run|test" >&2
+        exit 2
+        ;;
+    esac
+fi

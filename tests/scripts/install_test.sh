@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The README's install line into a fresh prefix: the program, its libraries stripped, the desktop entry
+# naming the installed program, the icon, the kit's and the artwork's bundles; then the installed program
+# loads its resources and starts its window (on the offscreen platform).
+#   tests/scripts/install_test.sh <build folder>
+set -euo pipefail
+build="$1"
+prefix=$(mktemp -d)
+home=$(mktemp -d)
+trap 'rm -rf "$prefix" "$home"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+
+for file in bin/pulsevorix lib/pulsevorix/libpulsevorix-app.so lib/pulsevorix/libpulsevorix-capture.so \
+    share/applications/com.brightfold.pulsevorix.desktop share/icons/hicolor/256x256/apps/com.brightfold.pulsevorix.png \
+    share/pulsevorix/PulseVorix_PulseVorix.bundle/PulseVorix.png; do
+    [ -s "$prefix/$file" ] || fail "$file is not installed"
+done
+ls "$prefix"/share/pulsevorix/TidewellUI_TidewellUI.bundle/Fonts/*.ttf >/dev/null 2>&1 || fail "no font is installed"
+grep -qx "Exec=$prefix/bin/pulsevorix" "$prefix/share/applications/com.brightfold.pulsevorix.desktop" ||
+    fail "the desktop entry does not start the installed program"
+for binary in bin/pulsevorix lib/pulsevorix/libpulsevorix-app.so lib/pulsevorix/libpulsevorix-capture.so; do
+    [ -e "$prefix/$binary" ] || continue
+    if readelf -S --wide "$prefix/$binary" | grep -qE '\.debug_info|\.symtab'; then
+        fail "$binary is not stripped"
+    fi
+done
+
+# The installed program, not the build's: no display, a home of its own.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
+    "$prefix/bin/pulsevorix" --check-ui-resources | grep -qx "PulseVorix UI resources loaded" ||
+    fail "the installed program does not load its resources"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \
+    "$prefix/bin/pulsevorix" --check-app-startup | grep -q "PulseVorix app startup verified" ||
+    fail "the installed program does not start"
+
+[ "$failures" -eq 0 ] && echo "installed, stripped, $(du -sh "$prefix" | cut -f1) in the prefix; starts"
+exit "$failures"
