@@ -19,7 +19,9 @@ std::optional<std::string> variable(const char* name) {
     return std::string(value);
 }
 
-std::vector<std::string> platformNames(const std::optional<std::string>& platform) {
+} // namespace
+
+std::vector<std::string> GraphicalSession::platformNames(const std::optional<std::string>& platform) {
     if (!platform) return {"xcb", "wayland"};
     std::vector<std::string> names;
     std::string_view rest = *platform;
@@ -34,6 +36,8 @@ std::vector<std::string> platformNames(const std::optional<std::string>& platfor
     }
     return names;
 }
+
+namespace {
 
 // libxcb's connection calls, opened only when the window road asks: the command-line roads never map it.
 bool x11Reachable(const std::string& display) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pv {
 
@@ -31,6 +32,10 @@ struct GraphicalSession {
         std::function<bool(const std::string& display)> x11;
         std::function<bool(const std::string& socketPath)> wayland;
     };
+
+    // The platforms Qt would try, in order: the names QT_QPA_PLATFORM lists (each without its options), or X11
+    // and Wayland when it is unset.
+    static std::vector<std::string> platformNames(const std::optional<std::string>& platform);
 
     // True when the platform Qt would pick (QT_QPA_PLATFORM, a ';'-separated list, or X11 and Wayland when it
     // is unset) can reach its display. Platforms that need no display (offscreen, vnc, eglfs, ...) always can.

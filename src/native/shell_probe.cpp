@@ -1,5 +1,9 @@
 // The shell launcher behind the shell start-up diagnosis: "/bin/zsh" on its own pseudo-terminal, read
-// without ever blocking, and torn down so that nothing it started outlives it.
+// without ever blocking, and torn down so that nothing it started outlives it: on every close, whether the
+// shell ended by itself or not, everything left in its session is killed, and so is whatever left the session
+// (setsid, a double fork). Those are found by a mark the shell gets in its environment, which everything it
+// starts inherits; while a shell is open this process is a child subreaper, so such processes, once their
+// parents are gone, become our children and are reaped here rather than by init.
 //
 // The child is made with clone(CLONE_VM | CLONE_VFORK), as posix_spawn makes its children, not with fork:
 // fork copies the page tables of this whole (large, threaded) program and marks every page copy-on-write,
@@ -11,10 +15,15 @@
 
 #include "pv_process_table.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +31,8 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,8 +85,11 @@ bool readStateAndSession(const char* pidText, char& state, long& session) {
 // process group, so killing the shell's group alone would leave background jobs running once the shell
 // is gone (a shell killed outright never sends its jobs the hang-up it sends on a normal exit). Called
 // while the shell is not yet reaped: its pid, and so the session id, cannot be reused meanwhile.
-void killSession(pid_t leader) {
-    for (int pass = 0; pass < 4; ++pass) {
+// A job that forks in a loop makes new members while a pass runs: passes go on until one finds none.
+constexpr int killPasses = 64;
+
+void killSession(pid_t leader, std::vector<pid_t>& killed) {
+    for (int pass = 0; pass < killPasses; ++pass) {
         DIR* proc = opendir("/proc");
         if (proc == nullptr) return;
         bool found = false;
@@ -90,10 +104,123 @@ void killSession(pid_t leader) {
             if (!readStateAndSession(name, state, session) || session != leader) continue;
             if (state == 'Z' || state == 'X') continue;
             kill(static_cast<pid_t>(pid), SIGKILL);
+            killed.push_back(static_cast<pid_t>(pid));
             found = true;
         }
         closedir(proc);
         if (!found) return;
+    }
+}
+
+// The environment variable that marks a shell and everything it starts; its value is new for every shell.
+constexpr const char* markName = "PULSEVORIX_SHELL_TRIAL=";
+
+// Shells open now; while there are any, this process is a child subreaper. Whether it was one before the
+// first is put back after the last.
+std::mutex openShellsMutex;
+int openShells = 0;
+int subreaperBefore = 0;
+
+std::string freshMark() {
+    unsigned char bytes[16] = {};
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    std::string mark = markName;
+    char hex[3];
+    for (unsigned char byte : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        mark += hex;
+    }
+    // Unique within this process even without random bytes.
+    static std::atomic<unsigned> counter{0};
+    mark += "-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    return mark;
+}
+
+// Whether `pid`'s environment (as it was when it started its program) holds `mark` as one entry.
+bool carriesMark(const char* pidText, const std::string& mark) {
+    const std::string path = std::string("/proc/") + pidText + "/environ";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string environment;
+    char chunk[16384];
+    // An environment larger than this is not one the shell gave.
+    constexpr std::size_t largest = 4 * 1024 * 1024;
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        environment.append(chunk, static_cast<std::size_t>(n));
+        if (environment.size() > largest) break;
+    }
+    close(fd);
+    std::size_t at = 0;
+    while (at < environment.size()) {
+        const std::size_t end = environment.find('\0', at);
+        const std::size_t length = (end == std::string::npos ? environment.size() : end) - at;
+        if (environment.compare(at, length, mark) == 0) return true;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Reads the parent of one process; 0 when it cannot be read.
+pid_t parentOf(const char* pidText) {
+    const std::string path = std::string("/proc/") + pidText + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char line[512];
+    const ssize_t n = read(fd, line, sizeof line - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    line[n] = '\0';
+    const char* end = std::strrchr(line, ')');
+    if (end == nullptr || end[1] != ' ' || end[2] == '\0') return 0;
+    return static_cast<pid_t>(std::strtol(end + 3, nullptr, 10));
+}
+
+// Kills every live process that carries the shell's mark, and reaps those that became our children, with the
+// ones `killed` lists already (the session's); a killed process whose parent was killed too comes to us once
+// that parent is gone. Rounds go on until one finds nothing more to kill and nothing of ours left to reap,
+// within a bounded number.
+void killMarked(const std::string& mark, std::vector<pid_t> killed) {
+    const pid_t self = getpid();
+    for (int pass = 0; pass < killPasses; ++pass) {
+        DIR* proc = opendir("/proc");
+        if (proc == nullptr) return;
+        bool found = false;
+        while (const dirent* entry = readdir(proc)) {
+            const char* name = entry->d_name;
+            if (name[0] < '1' || name[0] > '9') continue;
+            char* end = nullptr;
+            const long pid = std::strtol(name, &end, 10);
+            if (*end != '\0' || pid == self) continue;
+            char state = 0;
+            long session = 0;
+            if (!readStateAndSession(name, state, session) || state == 'Z' || state == 'X') continue;
+            if (!carriesMark(name, mark)) continue;
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            killed.push_back(static_cast<pid_t>(pid));
+            found = true;
+        }
+        closedir(proc);
+        // Reap what is ours by now; a process whose parent is still another killed one comes to us later.
+        std::erase_if(killed, [&](pid_t pid) {
+            const std::string text = std::to_string(pid);
+            const pid_t parent = parentOf(text.c_str());
+            if (parent == 0) return true; // gone, reaped by somebody
+            if (parent != self) return false;
+            int status = 0;
+            return waitpid(pid, &status, 0) == pid || errno == ECHILD;
+        });
+        if (!found && killed.empty()) return;
+        if (!found) usleep(1000);
     }
 }
 
@@ -181,6 +308,26 @@ extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* e
     auto* shell = static_cast<PVShell*>(std::calloc(1, sizeof(PVShell)));
     if (shell == nullptr) return nullptr;
     shell->masterFD = -1;
+    const std::string mark = freshMark();
+    shell->mark = strdup(mark.c_str());
+    if (shell->mark == nullptr) {
+        std::free(shell);
+        return nullptr;
+    }
+    // The caller's environment with the mark added (one the caller gave is replaced).
+    std::vector<const char*> environment;
+    for (const char* const* entry = envp; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, markName, std::strlen(markName)) != 0) environment.push_back(*entry);
+    environment.push_back(shell->mark);
+    environment.push_back(nullptr);
+    {
+        // From before the child exists until the last shell is closed, orphans of what it starts come here.
+        std::lock_guard lock(openShellsMutex);
+        if (openShells++ == 0) {
+            if (prctl(PR_GET_CHILD_SUBREAPER, &subreaperBefore) != 0) subreaperBefore = 0;
+            prctl(PR_SET_CHILD_SUBREAPER, 1);
+        }
+    }
 
     // Taken before the child exists: it may call only async-signal-safe functions.
     const long tableSize = sysconf(_SC_OPEN_MAX);
@@ -192,19 +339,19 @@ extern "C" PVShell* pv_shell_start(const char* const* argv, const char* const* e
     int master = -1;
     int terminal = -1;
     if (openpty(&master, &terminal, nullptr, nullptr, &window) != 0) {
-        std::free(shell);
+        pv_shell_close(shell);
         return nullptr;
     }
     // Neither side may leak into a program another thread starts meanwhile; the child's dup2 copies of the
     // slave side are not close-on-exec.
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(terminal, F_SETFD, FD_CLOEXEC);
-    ChildSetup setup{argv, envp, directory, terminal, tableSize, inheritedLimit, {}};
+    ChildSetup setup{argv, environment.data(), directory, terminal, tableSize, inheritedLimit, {}};
     const pid_t pid = spawnChild(setup);
     close(terminal);
     if (pid < 0) {
         close(master);
-        std::free(shell);
+        pv_shell_close(shell);
         return nullptr;
     }
     shell->pid = pid;
@@ -254,14 +401,25 @@ extern "C" int32_t pv_shell_status(PVShell* shell, int32_t* code) {
 
 extern "C" void pv_shell_close(PVShell* shell) {
     if (shell == nullptr) return;
+    std::vector<pid_t> killed;
     // A pid of 0 or 1 would turn the group kill into a signal to our own group or to every process.
-    if (!shell->exited && shell->pid > 1) {
-        // The child leads the terminal's new session, so its pid is also its process group's id.
-        kill(-shell->pid, SIGKILL);
-        kill(shell->pid, SIGKILL);
-        killSession(shell->pid);
-        reap(shell);
+    if (shell->pid > 1) {
+        if (!shell->exited) {
+            // The child leads the terminal's new session, so its pid is also its process group's id.
+            kill(-shell->pid, SIGKILL);
+            kill(shell->pid, SIGKILL);
+        }
+        // A shell that ended by itself leaves its background jobs running. Its session id cannot name another
+        // session while any of them is in it: the kernel keeps an id in use as long as a process has it.
+        killSession(shell->pid, killed);
+        if (!shell->exited) reap(shell);
+    }
+    if (shell->mark != nullptr) {
+        killMarked(shell->mark, std::move(killed));
+        std::lock_guard lock(openShellsMutex);
+        if (--openShells == 0) prctl(PR_SET_CHILD_SUBREAPER, subreaperBefore);
     }
     if (shell->masterFD >= 0) close(shell->masterFD);
+    std::free(shell->mark);
     std::free(shell);
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <deque>
+#include <sys/stat.h>
 
 namespace tw {
 namespace {
@@ -230,6 +231,16 @@ TEST_F(FooterViews, TheAttachmentIsReplacedKeptOrRemoved) {
     EXPECT_FALSE(form->attachFile(large.fileName()));
     EXPECT_EQ(form->screenshotName(), "second.jpg");
     EXPECT_TRUE(form->attachFile(write("exact.png", QByteArray(1024, 'x'))));
+
+    // Only a regular file is read: a fifo (nobody writes into it) and an endless device are refused at once,
+    // and so is a link at the name, even one to a picture; the attachment stays as it was.
+    const QString fifo = folder.filePath("shot.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(folder.filePath("exact.png"), folder.filePath("linked.png")));
+    for (const QString& hostile : {fifo, QStringLiteral("/dev/urandom"), folder.filePath("linked.png")})
+        EXPECT_FALSE(form->attachFile(hostile)) << hostile.toStdString();
+    EXPECT_EQ(form->screenshotName(), "exact.png");
+    EXPECT_EQ(form->draft().screenshot, QByteArray(1024, 'x'));
 
     form->removeButton()->click();
     EXPECT_EQ(form->draft().screenshot, std::nullopt);

@@ -20,8 +20,16 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tw {
 
@@ -329,13 +337,44 @@ void TWFeedbackForm::pickFile() {
     if (const auto path = chooser_(window())) attachFile(*path);
 }
 
+namespace {
+
+// The bytes of the regular file at `path`, when it holds at most `largest` of them. The user picks the name, but
+// whatever sits there is opened as it is: a fifo would hold the window until somebody writes into it, and a
+// device such as /dev/urandom never ends. So the open never blocks, never takes a terminal and never follows a
+// link at the name itself; only a regular file is read, and its size is checked before the first byte.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 largest) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > largest) return std::nullopt;
+    // One byte more than allowed is asked for, so a file that grew after the size check is refused too.
+    QByteArray bytes(static_cast<qsizetype>(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > largest) return std::nullopt;
+            bytes.resize(std::min<qsizetype>(bytes.size() + 65'536, largest + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += n;
+    }
+    if (filled > largest) return std::nullopt;
+    bytes.truncate(filled);
+    return bytes;
+}
+
+} // namespace
+
 bool TWFeedbackForm::attachFile(const QString& path) {
-    QFile file(path);
     // A file too large to send is refused like one that cannot be read: the attachment stays as it was.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestScreenshot) return false;
-    QByteArray bytes = file.read(largestScreenshot + 1);
-    if (bytes.size() > largestScreenshot || file.error() != QFileDevice::NoError) return false;
-    draft_.screenshot = std::move(bytes);
+    std::optional<QByteArray> bytes = readRegularFile(path, largestScreenshot);
+    if (!bytes) return false;
+    draft_.screenshot = std::move(*bytes);
     screenshotName_ = QFileInfo(path).fileName();
     chip_->setName(screenshotName_);
     remove_->show();

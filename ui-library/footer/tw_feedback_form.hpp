@@ -68,7 +68,8 @@ public:
 
     // What opens the file picker (a Qt file dialog for PNG, JPEG and WebP by default).
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
-    // Reads `path` as the attachment: a file that cannot be read, or is over 32 MiB, changes nothing.
+    // Reads `path` as the attachment: anything but a regular file of at most 32 MiB (a fifo, a device, a link
+    // at that name, a file that cannot be read) changes nothing, and nothing there can make it wait.
     bool attachFile(const QString& path);
 
     const TWFeedbackDraft& draft() const { return draft_; }

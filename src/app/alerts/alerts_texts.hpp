@@ -94,6 +94,10 @@ inline const QString muteWorkload = QStringLiteral("Mute a running workload");
 inline const QString nothingMuted = QStringLiteral("Nothing muted");
 inline const QString unmute = QStringLiteral("Unmute");
 
+// Under every tab, after a change the settings file would not take (a read-only or full file system).
+inline const QString saveFailed =
+    QStringLiteral("The change could not be saved locally. The stored setting is shown.");
+
 // Recent alerts tab.
 inline const QString recentNote =
     QStringLiteral("Last 50 alerts from this session. Summaries stay in memory and disappear when the app quits.");

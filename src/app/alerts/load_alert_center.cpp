@@ -68,9 +68,22 @@ Date LoadAlertCenter::now() const {
 
 // --- Settings ---
 
+bool LoadAlertCenter::store(std::string_view key, const std::function<bool(UserDefaults&)>& write) {
+    if (!services_.defaults) return true;
+    UserDefaults& defaults = *services_.defaults;
+    const bool stored = defaults.changeOrUndo(key, [&] { return write(defaults); });
+    if (saveFailed_ != !stored) {
+        saveFailed_ = !stored;
+        emit saveFailedChanged();
+    }
+    return stored;
+}
+
 void LoadAlertCenter::setEnabled(bool enabled) {
+    // A value that could not be stored is not taken: the window shows the stored one again, and says why.
+    if (!store(LoadAlertSettings::enabledKey, [&](UserDefaults& d) { return d.set(LoadAlertSettings::enabledKey, enabled); }))
+        return emit enabledChanged();
     settings_.enabled = enabled;
-    if (services_.defaults) services_.defaults->set(LoadAlertSettings::enabledKey, enabled);
     watchdog_.reset();
     clearCloserMonitoring();
     if (enabled) requestAuthorization();
@@ -79,8 +92,8 @@ void LoadAlertCenter::setEnabled(bool enabled) {
 
 void LoadAlertCenter::setThreshold(std::int64_t LoadAlertSettings::*field, std::string_view key, std::int64_t value,
                                    void (LoadAlertCenter::*changed)()) {
+    if (!store(key, [&](UserDefaults& d) { return d.set(key, value); })) return emit(this->*changed)();
     settings_.*field = value;
-    if (services_.defaults) services_.defaults->set(key, value);
     applyPolicies();
     emit(this->*changed)();
 }
@@ -106,20 +119,24 @@ void LoadAlertCenter::setCooldownMinutes(std::int64_t value) {
 }
 
 void LoadAlertCenter::setIgnored(std::map<std::string, std::string> ignored) {
+    if (!store(LoadAlertSettings::ignoredKey, [&](UserDefaults& d) { return d.set(LoadAlertSettings::ignoredKey, ignored); }))
+        return emit ignoredChanged();
     settings_.ignored = std::move(ignored);
     ignoredKeys_ = keysOf(settings_.ignored);
-    if (services_.defaults) services_.defaults->set(LoadAlertSettings::ignoredKey, settings_.ignored);
     emit ignoredChanged();
 }
 
 void LoadAlertCenter::setWatchdogPolicy(WatchdogPolicy policy) {
-    settings_.watchdogPolicy = std::move(policy);
+    std::optional<std::string> document;
     try {
-        const std::string document = settings_.watchdogPolicy.document();
-        if (services_.defaults) services_.defaults->set(LoadAlertSettings::watchdogKey, document);
+        document = policy.document();
     } catch (const std::exception&) {
         // A policy JSON cannot hold (a number that is not finite) is not stored; it still runs.
     }
+    if (document && !store(LoadAlertSettings::watchdogKey,
+                           [&](UserDefaults& d) { return d.set(LoadAlertSettings::watchdogKey, *document); }))
+        return emit watchdogPolicyChanged();
+    settings_.watchdogPolicy = std::move(policy);
     applyPolicies();
     emit watchdogPolicyChanged();
 }

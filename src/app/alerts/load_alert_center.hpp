@@ -75,6 +75,10 @@ public:
     ~LoadAlertCenter() override;
 
     // --- Settings, kept in the user defaults as entered ---
+    // A setter whose value cannot be written to the settings file (a read-only or full file system) keeps the
+    // stored value, says so here and announces its own change all the same, so a window shows the stored value
+    // again; the next change that is written clears it.
+    bool saveFailed() const { return saveFailed_; }
     bool enabled() const { return settings_.enabled; }
     // Stores; restarts the watchdog and clears the live model's closer monitoring; turning on asks the
     // notification server again.
@@ -153,6 +157,7 @@ signals:
     void authorizationChanged();
     void snoozedUntilChanged();
     void recentChanged();
+    void saveFailedChanged();
 
 private:
     struct RememberedNotice {
@@ -161,6 +166,9 @@ private:
     };
 
     Date now() const;
+    // Runs `write` (one change of `key` in the settings store) and records whether it was written; a change
+    // that was not is taken back in the store too. True without a store.
+    bool store(std::string_view key, const std::function<bool(UserDefaults&)>& write);
     // Stores one of the four numbers unclamped, applies the policies and announces it.
     void setThreshold(std::int64_t LoadAlertSettings::*field, std::string_view key, std::int64_t value,
                       void (LoadAlertCenter::*changed)());
@@ -186,6 +194,7 @@ private:
     LoadAlertSettings settings_;
     // The mutes as the watchdog takes them, kept beside the map.
     IgnoredKeys ignoredKeys_;
+    bool saveFailed_ = false;
     NotificationAuthorization authorization_ = NotificationAuthorization::notDetermined;
     std::optional<Date> snoozedUntil_;
     std::vector<RecentAlert> recent_;

@@ -1,5 +1,6 @@
 #include "alerts/load_alert_settings_view.hpp"
 
+#include "alerts/alert_form.hpp"
 #include "alerts/alerts_tab.hpp"
 #include "alerts/alerts_texts.hpp"
 #include "alerts/load_alert_center.hpp"
@@ -11,7 +12,9 @@
 #include "shell/monitoring_surface.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/live_page_look.hpp"
 
+#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -35,6 +38,12 @@ LoadAlertSettingsView::LoadAlertSettingsView(LoadAlertCenter& alerts, LiveViewMo
     tabs_->addTab(limitsTab_, tw::TWSymbols::icon(alerts_texts::limitsSymbol, symbolColour), alerts_texts::limitsTab);
     tabs_->addTab(recentTab_, tw::TWSymbols::icon(alerts_texts::recentSymbol, symbolColour), alerts_texts::recentTab);
     frame->addWidget(tabs_);
+    saveFailedText_ = alert_form::secondaryText(alerts_texts::saveFailed, this);
+    live_look::tint(saveFailedText_, PulseTheme::coral);
+    saveFailedText_->setVisible(alerts_.saveFailed());
+    frame->addWidget(saveFailedText_);
+    connect(&alerts_, &LoadAlertCenter::saveFailedChanged, this,
+            [this] { saveFailedText_->setVisible(alerts_.saveFailed()); });
     connect(tabs_, &QTabWidget::currentChanged, this, &LoadAlertSettingsView::tabChanged);
 
     // Behind the content: reports when the window opens and closes, never that it is watched.

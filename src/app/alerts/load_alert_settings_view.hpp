@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QTabWidget;
 
 namespace pv {
@@ -64,6 +65,8 @@ public:
     AlertsTab* alertsTab() const { return alertsTab_; }
     WorkloadLimitsTab* limitsTab() const { return limitsTab_; }
     RecentAlertsTab* recentTab() const { return recentTab_; }
+    // Shown while the last change of a setting could not be stored.
+    QLabel* saveFailedText() const { return saveFailedText_; }
 
 signals:
     // The status line or the pause flag changed.
@@ -98,6 +101,7 @@ private:
     AlertsTab* alertsTab_ = nullptr;
     WorkloadLimitsTab* limitsTab_ = nullptr;
     RecentAlertsTab* recentTab_ = nullptr;
+    QLabel* saveFailedText_ = nullptr;
     MonitoringSurface* surface_ = nullptr;
 };
 

@@ -5,9 +5,11 @@
 #include "alerts/alerts_texts.hpp"
 #include "alerts/load_alert_center.hpp"
 #include "alerts/load_alert_settings_view.hpp"
+#include "alerts/workload_list_model.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/visible_row_list.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,9 +20,14 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace pv {
 namespace {
+
+// Rows each list shows before it scrolls.
+constexpr int limitRowsShown = 4;
+constexpr int muteRowsShown = 8;
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -38,16 +45,22 @@ const WorkloadAlertLimit* limitOf(const LoadAlertCenter& centre, const std::stri
     return found == limits.end() ? nullptr : &found->second;
 }
 
-void retire(QWidget* widget) {
-    // A row may go while its own button's click is being handled.
-    widget->hide();
-    widget->deleteLater();
-}
+// A row's widget, carrying the parts the tab hands out.
+class LimitRowWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    WorkloadLimitsTab::LimitRow parts{};
+};
+
+class MuteRowWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    WorkloadLimitsTab::MuteRow parts{};
+};
 
 } // namespace
 
 WorkloadLimitsTab::WorkloadLimitsTab(LoadAlertSettingsView& view) : view_(view) {
-    LoadAlertCenter& centre = view_.centre();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* form = nullptr;
@@ -65,23 +78,16 @@ WorkloadLimitsTab::WorkloadLimitsTab(LoadAlertSettingsView& view) : view_(view) 
     custom->addWidget(search_);
     add_ = alert_form::menuButton(alerts_texts::addWorkload, customGroup);
     custom->addWidget(add_, 0, Qt::AlignLeft);
-    auto* limitsBox = new QWidget(customGroup);
-    limits_ = new QVBoxLayout(limitsBox);
-    limits_->setContentsMargins(0, 0, 0, 0);
-    limits_->setSpacing(6);
-    custom->addWidget(limitsBox);
+    limits_ = custom;
 
     QVBoxLayout* muted = alert_form::addSection(*form, alerts_texts::mutedHeader, {});
     QWidget* mutedGroup = muted->parentWidget();
     mute_ = alert_form::menuButton(alerts_texts::muteWorkload, mutedGroup);
     muted->addWidget(mute_, 0, Qt::AlignLeft);
     nothingMuted_ = alert_form::secondaryText(alerts_texts::nothingMuted, mutedGroup);
+    nothingMuted_->hide();
     muted->addWidget(nothingMuted_);
-    auto* mutesBox = new QWidget(mutedGroup);
-    mutes_ = new QVBoxLayout(mutesBox);
-    mutes_->setContentsMargins(0, 0, 0, 0);
-    mutes_->setSpacing(6);
-    muted->addWidget(mutesBox);
+    mutes_ = muted;
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { view_.setWorkloadSearch(text); });
     connect(&view_, &LoadAlertSettingsView::workloadSearchChanged, this, [this] {
@@ -90,9 +96,57 @@ WorkloadLimitsTab::WorkloadLimitsTab(LoadAlertSettingsView& view) : view_(view) 
     connect(add_->menu(), &QMenu::aboutToShow, this, [this] { fillMenu(add_->menu(), false); });
     connect(mute_->menu(), &QMenu::aboutToShow, this, [this] { fillMenu(mute_->menu(), true); });
     connect(&view_, &LoadAlertSettingsView::snapshotPresenceChanged, this, &WorkloadLimitsTab::refreshMenus);
+    refreshMenus();
+}
+
+WorkloadLimitsTab::~WorkloadLimitsTab() = default;
+
+void WorkloadLimitsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (limitModel_ == nullptr) build();
+}
+
+void WorkloadLimitsTab::build() {
+    LoadAlertCenter& centre = view_.centre();
+    limitModel_ = new WorkloadListModel(this);
+    muteModel_ = new WorkloadListModel(this);
+
+    // Every row of a list is as tall as one made for measuring.
+    const auto heightOf = [](QWidget* sample) {
+        const int height = sample->sizeHint().height();
+        delete sample;
+        return height;
+    };
+    QWidget* limitsGroup = limits_->parentWidget();
+    limitList_ = new VisibleRowList(
+        heightOf(makeLimitRow(-1, nullptr)), limitRowsShown,
+        [this](const QModelIndex& index, QWidget* parent) { return makeLimitRow(index.row(), parent); },
+        [this](QWidget* row, const QModelIndex& index) {
+            const LimitRow& parts = static_cast<LimitRowWidget*>(row)->parts;
+            parts.name->setText(qt(limitModel_->entry(index.row()).name));
+            parts.cpu->refresh();
+            parts.memory->refresh();
+        },
+        limitsGroup);
+    limitList_->setModel(limitModel_);
+    limits_->addWidget(limitList_);
+    // Made while the tab is being shown: a widget added to a shown one stays hidden until shown itself.
+    limitList_->show();
+
+    QWidget* mutesGroup = mutes_->parentWidget();
+    muteList_ = new VisibleRowList(
+        heightOf(makeMuteRow(-1, nullptr)), muteRowsShown,
+        [this](const QModelIndex& index, QWidget* parent) { return makeMuteRow(index.row(), parent); },
+        [this](QWidget* row, const QModelIndex& index) {
+            static_cast<MuteRowWidget*>(row)->parts.name->setText(qt(muteModel_->entry(index.row()).name));
+        },
+        mutesGroup);
+    muteList_->setModel(muteModel_);
+    mutes_->addWidget(muteList_);
+    muteList_->show();
+
     connect(&centre, &LoadAlertCenter::watchdogPolicyChanged, this, &WorkloadLimitsTab::refreshLimits);
     connect(&centre, &LoadAlertCenter::ignoredChanged, this, &WorkloadLimitsTab::refreshMutes);
-    refreshMenus();
     refreshLimits();
     refreshMutes();
 }
@@ -126,104 +180,111 @@ void WorkloadLimitsTab::addLimit(const std::string& key, const std::string& name
 }
 
 void WorkloadLimitsTab::refreshLimits() {
-    LoadAlertCenter& centre = view_.centre();
-    const std::vector<std::string> keys = settings_form::limitKeys(centre.watchdogPolicy());
-    bool same = keys.size() == limitRows_.size();
-    for (std::size_t i = 0; same && i < keys.size(); ++i)
-        same = keys[i] == limitRows_[i].key;
-    if (same) {
-        for (const LimitRow& row : limitRows_) {
-            if (const WorkloadAlertLimit* limit = limitOf(centre, row.key)) row.name->setText(qt(limit->name));
-            row.cpu->refresh();
-            row.memory->refresh();
-        }
-        return;
+    const LoadAlertCenter& centre = view_.centre();
+    std::vector<WorkloadListModel::Entry> entries;
+    for (std::string& key : settings_form::limitKeys(centre.watchdogPolicy())) {
+        std::string name = limitOf(centre, key)->name;
+        entries.push_back({std::move(key), std::move(name)});
     }
-    for (const LimitRow& row : limitRows_)
-        retire(row.widget);
-    limitRows_.clear();
-    QWidget* box = limits_->parentWidget();
-    for (const std::string& key : keys) {
-        auto* widget = new QWidget(box);
-        auto* column = new QVBoxLayout(widget);
-        column->setContentsMargins(0, 4, 0, 4);
-        column->setSpacing(8);
-        auto* title = new QHBoxLayout;
-        title->setSpacing(8);
-        auto* name = new QLabel(qt(limitOf(centre, key)->name), widget);
-        name->setTextFormat(Qt::PlainText);
-        name->setFont(TextStyles::headline());
-        auto* remove = new VorixButton(alerts_texts::remove, false, widget);
-        connect(remove, &VorixButton::clicked, this, [&centre, key] {
-            WatchdogPolicy policy = centre.watchdogPolicy();
-            policy.limits.erase(key);
-            centre.setWatchdogPolicy(std::move(policy));
-        });
-        title->addWidget(name, 1);
-        title->addWidget(remove);
-        column->addLayout(title);
-        // Each stepper changes one field of the limit in a copy of the policy and hands the policy back.
-        const auto stepper = [&centre, key, widget](const QString& prefix, const QString& suffix,
-                                                    settings_form::StepperRange range,
-                                                    std::int64_t WorkloadAlertLimit::*member) {
-            return new AlertStepper(
-                {.prefix = prefix,
-                 .suffix = suffix,
-                 .range = range,
-                 .value = [&centre, key, member] {
-                     const WorkloadAlertLimit* limit = limitOf(centre, key);
-                     return limit ? static_cast<double>(limit->*member) : 0.0;
-                 },
-                 .shown = [&centre, key, member] {
-                     const WorkloadAlertLimit* limit = limitOf(centre, key);
-                     return limit ? limit->*member : std::int64_t{0};
-                 },
-                 .write = [&centre, key, member](double stepped) {
-                     WatchdogPolicy policy = centre.watchdogPolicy();
-                     const auto found = policy.limits.find(key);
-                     if (found == policy.limits.end()) return;
-                     found->second.*member = static_cast<std::int64_t>(std::llround(stepped));
-                     centre.setWatchdogPolicy(std::move(policy));
-                 }},
-                widget);
-        };
-        AlertStepper* cpuStepper =
-            stepper(alerts_texts::limitCPU, alerts_texts::percent, {20, 1600, 10}, &WorkloadAlertLimit::cpuPercent);
-        AlertStepper* memoryStepper = stepper(alerts_texts::residentMemory, alerts_texts::gigabytes, {1, 128, 1},
-                                              &WorkloadAlertLimit::memoryGB);
-        column->addWidget(cpuStepper);
-        column->addWidget(memoryStepper);
-        limits_->addWidget(widget);
-        limitRows_.push_back({key, widget, name, remove, cpuStepper, memoryStepper});
-    }
+    limitModel_->setEntries(std::move(entries));
 }
 
 void WorkloadLimitsTab::refreshMutes() {
-    const auto rows = settings_form::mutedRows(view_.centre().ignored());
-    nothingMuted_->setVisible(rows.empty());
-    bool same = rows.size() == muteRows_.size();
-    for (std::size_t i = 0; same && i < rows.size(); ++i)
-        same = rows[i].first == muteRows_[i].key && qt(rows[i].second) == muteRows_[i].name->text();
-    if (same) return;
-    for (const MuteRow& row : muteRows_)
-        retire(row.widget);
-    muteRows_.clear();
-    QWidget* box = mutes_->parentWidget();
-    for (const auto& [key, name] : rows) {
-        auto* widget = new QWidget(box);
-        auto* line = new QHBoxLayout(widget);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto* label = new QLabel(qt(name), widget);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(TextStyles::body());
-        auto* unmute = new VorixButton(alerts_texts::unmute, false, widget);
-        connect(unmute, &VorixButton::clicked, this, [this, key = key] { view_.centre().unignore(key); });
-        line->addWidget(label, 1);
-        line->addWidget(unmute);
-        mutes_->addWidget(widget);
-        muteRows_.push_back({key, widget, label, unmute});
-    }
+    std::vector<WorkloadListModel::Entry> entries;
+    for (auto& [key, name] : settings_form::mutedRows(view_.centre().ignored()))
+        entries.push_back({std::move(key), std::move(name)});
+    nothingMuted_->setVisible(entries.empty());
+    muteModel_->setEntries(std::move(entries));
+}
+
+std::vector<WorkloadLimitsTab::LimitRow> WorkloadLimitsTab::limitRows() const {
+    std::vector<LimitRow> rows;
+    if (limitList_ == nullptr) return rows;
+    for (const auto& [row, widget] : limitList_->rowWidgets())
+        rows.push_back(static_cast<LimitRowWidget*>(widget)->parts);
+    return rows;
+}
+
+std::vector<WorkloadLimitsTab::MuteRow> WorkloadLimitsTab::muteRows() const {
+    std::vector<MuteRow> rows;
+    if (muteList_ == nullptr) return rows;
+    for (const auto& [row, widget] : muteList_->rowWidgets())
+        rows.push_back(static_cast<MuteRowWidget*>(widget)->parts);
+    return rows;
+}
+
+QWidget* WorkloadLimitsTab::makeLimitRow(int row, QWidget* parent) {
+    LoadAlertCenter& centre = view_.centre();
+    // Row -1 is the sample that measures the height: a limit of no workload.
+    const std::string key = row < 0 ? std::string() : limitModel_->entry(row).key;
+    auto* widget = new LimitRowWidget(parent);
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(8);
+    auto* title = new QHBoxLayout;
+    title->setSpacing(8);
+    auto* name = new QLabel(row < 0 ? QString() : qt(limitModel_->entry(row).name), widget);
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(TextStyles::headline());
+    auto* remove = new VorixButton(alerts_texts::remove, false, widget);
+    connect(remove, &VorixButton::clicked, this, [&centre, key] {
+        WatchdogPolicy policy = centre.watchdogPolicy();
+        policy.limits.erase(key);
+        centre.setWatchdogPolicy(std::move(policy));
+    });
+    title->addWidget(name, 1);
+    title->addWidget(remove);
+    column->addLayout(title);
+    // Each stepper changes one field of the limit in a copy of the policy and hands the policy back.
+    const auto stepper = [&centre, key, widget](const QString& prefix, const QString& suffix,
+                                                settings_form::StepperRange range,
+                                                std::int64_t WorkloadAlertLimit::*member) {
+        return new AlertStepper(
+            {.prefix = prefix,
+             .suffix = suffix,
+             .range = range,
+             .value = [&centre, key, member] {
+                 const WorkloadAlertLimit* limit = limitOf(centre, key);
+                 return limit ? static_cast<double>(limit->*member) : 0.0;
+             },
+             .shown = [&centre, key, member] {
+                 const WorkloadAlertLimit* limit = limitOf(centre, key);
+                 return limit ? limit->*member : std::int64_t{0};
+             },
+             .write = [&centre, key, member](double stepped) {
+                 WatchdogPolicy policy = centre.watchdogPolicy();
+                 const auto found = policy.limits.find(key);
+                 if (found == policy.limits.end()) return;
+                 found->second.*member = static_cast<std::int64_t>(std::llround(stepped));
+                 centre.setWatchdogPolicy(std::move(policy));
+             }},
+            widget);
+    };
+    AlertStepper* cpuStepper =
+        stepper(alerts_texts::limitCPU, alerts_texts::percent, {20, 1600, 10}, &WorkloadAlertLimit::cpuPercent);
+    AlertStepper* memoryStepper = stepper(alerts_texts::residentMemory, alerts_texts::gigabytes, {1, 128, 1},
+                                          &WorkloadAlertLimit::memoryGB);
+    column->addWidget(cpuStepper);
+    column->addWidget(memoryStepper);
+    widget->parts = {key, widget, name, remove, cpuStepper, memoryStepper};
+    return widget;
+}
+
+QWidget* WorkloadLimitsTab::makeMuteRow(int row, QWidget* parent) {
+    const std::string key = row < 0 ? std::string() : muteModel_->entry(row).key;
+    auto* widget = new MuteRowWidget(parent);
+    auto* line = new QHBoxLayout(widget);
+    line->setContentsMargins(0, 3, 0, 3);
+    line->setSpacing(8);
+    auto* label = new QLabel(row < 0 ? QString() : qt(muteModel_->entry(row).name), widget);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyles::body());
+    auto* unmute = new VorixButton(alerts_texts::unmute, false, widget);
+    connect(unmute, &VorixButton::clicked, this, [this, key] { view_.centre().unignore(key); });
+    line->addWidget(label, 1);
+    line->addWidget(unmute);
+    widget->parts = {key, widget, label, unmute};
+    return widget;
 }
 
 } // namespace pv

@@ -31,8 +31,11 @@ AgentSignalValue valueOf(const QVariant& variant) {
         return static_cast<std::uint64_t>(variant.toULongLong());
     case QMetaType::Double:
         return variant.toDouble();
-    case QMetaType::QString:
-        return variant.toString().toStdString();
+    case QMetaType::QString: {
+        const QString text = variant.toString();
+        if (text.size() > AgentSignalListener::longestText) return std::monostate{};
+        return text.toStdString();
+    }
     default:
         return std::monostate{};
     }
@@ -47,17 +50,27 @@ bool isListedKey(const std::string& key) {
 AgentSignalListener::AgentSignalListener(QDBusConnection bus, Handler handler, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), handler_(std::move(handler)) {
     if (!bus_.isConnected()) return;
+    thread_.setObjectName(QStringLiteral("agent signals"));
+    decoder_ = new AgentSignalDecoder(this);
+    decoder_->moveToThread(&thread_);
+    thread_.start();
     const AgentSignalBusAddress& address = AgentWallSignal::busAddress();
-    // No sender filter: the hook is a short-lived process of its own, with a new unique name each time.
+    // No sender filter: the hook is a short-lived process of its own, with a new unique name each time. The
+    // bus delivers each message on the decoder's thread.
     listening_ = bus_.connect(QString(), QString::fromStdString(address.path), QString::fromStdString(address.interface),
-                              QString::fromStdString(address.member), this, SLOT(received(QDBusMessage)));
+                              QString::fromStdString(address.member), decoder_, SLOT(received(QDBusMessage)));
 }
 
 AgentSignalListener::~AgentSignalListener() {
-    if (!listening_) return;
-    const AgentSignalBusAddress& address = AgentWallSignal::busAddress();
-    bus_.disconnect(QString(), QString::fromStdString(address.path), QString::fromStdString(address.interface),
-                    QString::fromStdString(address.member), this, SLOT(received(QDBusMessage)));
+    if (decoder_ == nullptr) return;
+    if (listening_) {
+        const AgentSignalBusAddress& address = AgentWallSignal::busAddress();
+        bus_.disconnect(QString(), QString::fromStdString(address.path), QString::fromStdString(address.interface),
+                        QString::fromStdString(address.member), decoder_, SLOT(received(QDBusMessage)));
+    }
+    thread_.quit();
+    thread_.wait();
+    delete decoder_;
 }
 
 std::optional<AgentSignalUserInfo> AgentSignalListener::userInfo(const QDBusMessage& message) {
@@ -77,10 +90,14 @@ std::optional<AgentSignalUserInfo> AgentSignalListener::userInfo(const QDBusMess
     return info;
 }
 
-void AgentSignalListener::received(const QDBusMessage& message) {
-    const auto info = userInfo(message);
+void AgentSignalDecoder::received(const QDBusMessage& message) {
+    const auto info = AgentSignalListener::userInfo(message);
     if (!info) return;
-    if (const auto signal = AgentWallSignal::fromUserInfo(&*info)) handler_(*signal);
+    const auto signal = AgentWallSignal::fromUserInfo(&*info);
+    if (!signal) return;
+    // Dropped if the listener is gone by the time its thread gets to it.
+    QMetaObject::invokeMethod(
+        listener_, [listener = listener_, signal = *signal] { listener->handler_(signal); }, Qt::QueuedConnection);
 }
 
 } // namespace pv

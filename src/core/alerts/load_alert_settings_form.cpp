@@ -66,20 +66,41 @@ std::int64_t wholeNumber(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+namespace {
+
+// The order of textOrderLess, with each text composed once rather than at every comparison: the lists may hold
+// tens of thousands of entries. `sortKey` gives the text an entry is ordered by; equal texts keep their order.
+template <class Entry, class SortKey>
+void sortByText(std::vector<Entry>& entries, SortKey sortKey) {
+    std::vector<std::pair<std::string, std::size_t>> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order.emplace_back(text::composed(sortKey(entries[i])), i);
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return sortKey(entries[a.second]) < sortKey(entries[b.second]);
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& [composedText, i] : order)
+        sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+} // namespace
+
 std::vector<std::string> limitKeys(const WatchdogPolicy& policy) {
     std::vector<std::string> keys;
     keys.reserve(policy.limits.size());
     for (const auto& [key, limit] : policy.limits)
         keys.push_back(key);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const std::string& a, const std::string& b) { return textOrderLess(a, b); });
+    sortByText(keys, [](const std::string& key) -> std::string_view { return key; });
     return keys;
 }
 
 std::vector<std::pair<std::string, std::string>> mutedRows(const std::map<std::string, std::string>& ignored) {
     std::vector<std::pair<std::string, std::string>> rows(ignored.begin(), ignored.end());
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return textOrderLess(a.second, b.second); });
+    sortByText(rows, [](const std::pair<std::string, std::string>& row) -> std::string_view { return row.second; });
     return rows;
 }
 

@@ -26,8 +26,14 @@ namespace fs = std::filesystem;
     fail(step, path, std::strerror(error));
 }
 
-// Where the bytes must land: the target itself, or the regular file a link at it leads to.
+// Where the bytes must land: the target itself, or the regular file a link at it leads to. Only a link of the
+// user's own is followed: one planted by somebody else in a shared folder under the chosen name would turn the
+// export into a write over whatever file that person points it at (with the rights of whoever exports, root
+// included), whatever the kernel's own protection of such links is set to.
 fs::path resolve(const fs::path& target) {
+    struct stat own {};
+    if (::lstat(target.c_str(), &own) == 0 && S_ISLNK(own.st_mode) && own.st_uid != ::geteuid())
+        fail("replace", target, "it is a link that belongs to another user");
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) {
         if (errno != ENOENT) fail("open", target, errno);

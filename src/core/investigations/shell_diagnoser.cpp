@@ -10,11 +10,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pv {
 namespace {
@@ -32,15 +36,16 @@ std::string_view failureText(ShellDiagnosisError error) {
 }
 
 // The trial's private folder: made 0700 in the temporary folder (never through a link of that name, and
-// without making any folder above it), removed with whatever the shell left in it on every way out.
+// without making any folder above it), removed with whatever the shell left in it on every way out. It is
+// locked while it lives, so the clean-up of folders left by a killed program passes it by.
 class PrivateFolder {
 public:
     explicit PrivateFolder(std::string path) : path_(std::move(path)) {
         if (::mkdir(path_.c_str(), 0700) != 0)
             throw std::system_error(errno, std::generic_category(), "cannot create the folder " + path_);
         // The creation mask may have taken bits away; the folder must be the owner's alone in any case.
-        const Descriptor folder(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.get() < 0 || ::fchmod(folder.get(), 0700) != 0) {
+        folder_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder_.get() < 0 || ::fchmod(folder_.get(), 0700) != 0 || ::flock(folder_.get(), LOCK_EX) != 0) {
             const int error = errno;
             remove();
             throw std::system_error(error, std::generic_category(), "cannot protect the folder " + path_);
@@ -59,6 +64,7 @@ private:
     }
 
     std::string path_;
+    Descriptor folder_;
 };
 
 struct LineMatch {
@@ -166,6 +172,32 @@ std::string ShellDiagnoser::temporaryFolder() {
     return "/tmp";
 }
 
+void ShellDiagnoser::removeStaleFolders(const std::string& temporary) {
+    const Descriptor parent(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0) return;
+    DIR* listing = ::fdopendir(::dup(parent.get()));
+    if (listing == nullptr) return;
+    std::vector<std::string> stale;
+    const double now = static_cast<double>(::time(nullptr));
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(ShellTrialSetup::folderPrefix)) continue;
+        // Opened without following a link, and judged by what was opened.
+        const Descriptor folder(::openat(parent.get(), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+        if (now - static_cast<double>(info.st_mtim.tv_sec) < staleFolderSeconds) continue;
+        // A running trial holds its folder's lock.
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        stale.emplace_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : stale) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(temporary) / name, ignored);
+    }
+}
+
 ShellDiagnosisReport ShellDiagnoser::run(bool profileStartup, bool consent, std::stop_token stop) {
     if (profileStartup && !consent) throw ShellDiagnosisFailure(ShellDiagnosisError::consentRequired);
     return measure(services_.home(), profileStartup, runTimeoutSeconds, std::move(stop));
@@ -203,6 +235,7 @@ ShellTrial ShellDiagnoser::trial(const std::string& directory, bool profile, dou
                                  const std::stop_token& stop) {
     if (stop.stop_requested()) throw ShellDiagnosisCancelled();
 
+    removeStaleFolders(temporaryFolder());
     // Declared in the reverse order of their clean-up: the shell goes first, then the strings, then the folder.
     const PrivateFolder folder(temporaryFolder() + "/" + std::string(ShellTrialSetup::folderPrefix) + randomUUID());
     const ShellTrialSetup setup = ShellTrialSetup::make(ShellTrialSetup::freshMarker(), folder.path(), directory, profile);

@@ -156,6 +156,13 @@ public:
     // Where the private folders go: $TMPDIR when it is an absolute path, else the system's temporary folder.
     static std::string temporaryFolder();
 
+    // Removes the private folders in `temporary` that trials of this user left behind when the program was
+    // killed during one: folders of the prefix, owned by this user, not held by a running trial (each trial
+    // holds a lock on its folder) and unchanged for a minute (a folder just made is not locked yet). Every
+    // trial calls it first.
+    static void removeStaleFolders(const std::string& temporary);
+    static constexpr double staleFolderSeconds = 60;
+
 private:
     ShellTrial trial(const std::string& directory, bool profile, double limitMilliseconds,
                      const std::stop_token& stop);

@@ -123,6 +123,19 @@ bool UserDefaults::remove(std::string_view key) {
     return writeLocked();
 }
 
+bool UserDefaults::changeOrUndo(std::string_view key, const std::function<bool()>& change) {
+    std::optional<Json> before;
+    {
+        std::lock_guard lock(mutex_);
+        before = valueLocked(key);
+    }
+    if (change()) return true;
+    std::lock_guard lock(mutex_);
+    if (before) values_[std::string(key)] = std::move(*before);
+    else values_.erase(std::string(key));
+    return false;
+}
+
 bool UserDefaults::store(std::string_view key, Json value) {
     std::lock_guard lock(mutex_);
     values_[std::string(key)] = std::move(value);

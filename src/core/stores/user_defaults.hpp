@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,11 @@ public:
     bool set(std::string_view key, const char* value) { return set(key, std::string_view(value)); }
     bool set(std::string_view key, const std::map<std::string, std::string>& value);
     bool remove(std::string_view key);
+
+    // Runs `change` (one set() or remove() of `key` on this object). When it could not be written, `key` gets
+    // back what it held before, so this object holds no value of that key the file does not: for a setting a
+    // window shows as stored, which must then show the stored one. The result is `change`'s.
+    bool changeOrUndo(std::string_view key, const std::function<bool()>& change);
 
 private:
     bool store(std::string_view key, Json value);

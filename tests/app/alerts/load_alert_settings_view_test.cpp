@@ -21,6 +21,7 @@
 #include "desktop/freedesktop_notifier.hpp"
 #include "stores/user_defaults.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/visible_row_list.hpp"
 
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -31,8 +32,10 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace pv {
@@ -486,6 +489,47 @@ TEST_F(SettingsWindow, KindTogglesEditOnlyTheirKind) {
     }
 }
 
+// A change the settings file will not take (its folder cannot be written) is not shown as made: the window
+// shows the stored value again and says the change could not be saved, and a later change that is written
+// carries none of the refused ones into the file.
+TEST_F(SettingsWindow, AChangeThatCannotBeStoredShowsTheStoredValueAndSaysSo) {
+    make();
+    centre->setCpuPercent(30);
+    processEvents();
+    EXPECT_FALSE(view->saveFailedText()->isVisibleTo(view.get()));
+    const std::filesystem::path folder = scripted.defaultsFile().parent_path();
+    const std::filesystem::path aside = folder.string() + ".aside";
+    std::filesystem::rename(folder, aside);
+    std::ofstream(folder) << "not a folder";
+
+    AlertStepper* cpu = alerts().steppers().at(0);
+    cpu->upButton()->click();
+    alerts().enabledToggle()->click();
+    centre->ignore("process:/usr/bin/zsh", "zsh");
+    WatchdogPolicy policy = centre->watchdogPolicy();
+    policy.limits["process:/usr/bin/zsh"] = {"zsh", 90, 4};
+    centre->setWatchdogPolicy(policy);
+    processEvents();
+    EXPECT_EQ(cpu->text(), "CPU: 30% of all cores");
+    EXPECT_FALSE(alerts().enabledToggle()->isChecked());
+    EXPECT_TRUE(centre->ignored().empty());
+    EXPECT_TRUE(centre->watchdogPolicy().limits.empty());
+    EXPECT_TRUE(view->saveFailedText()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->saveFailedText()->text(), "The change could not be saved locally. The stored setting is shown.");
+
+    std::filesystem::remove(folder);
+    std::filesystem::rename(aside, folder);
+    cpu->upButton()->click();
+    processEvents();
+    EXPECT_EQ(cpu->text(), "CPU: 50% of all cores");
+    EXPECT_FALSE(view->saveFailedText()->isVisibleTo(view.get()));
+    const LoadAlertSettings file = stored();
+    EXPECT_EQ(file.cpuPercent, 50);
+    EXPECT_FALSE(file.enabled);
+    EXPECT_TRUE(file.ignored.empty());
+    EXPECT_TRUE(file.watchdogPolicy.limits.empty());
+}
+
 TEST_F(SettingsWindow, WorkloadMenusOfferTheRunningWorkloadsWhenOpened) {
     LoadAlertSettingsView& w = make();
     w.setSelectedTab(LoadAlertSettingsView::workloadLimits);
@@ -599,6 +643,69 @@ TEST_F(SettingsWindow, LimitsListByKeyAndMutesByName) {
     EXPECT_TRUE(centre->watchdogPolicy().limits.empty());
     EXPECT_TRUE(limits().searchField()->isVisible());
     EXPECT_TRUE(limits().addMenu()->isVisible());
+}
+
+// A settings file of thousands of limits and mutes: the lists are made when their tab is first shown, hold
+// widgets only for the rows in sight, bring the rows of the end into sight on scrolling, and change in place
+// (a mute removed elsewhere leaves the rows in sight as they are). Nothing is written by showing them.
+TEST_F(SettingsWindow, LongListsMakeRowsOnlyForWhatIsInSight) {
+    WatchdogPolicy policy;
+    std::map<std::string, std::string> ignored;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string n = std::to_string(10000 + i);
+        policy.limits["process:/usr/bin/w" + n] = {"w" + n, 150, 8};
+        ignored["process:/usr/bin/m" + n] = "m" + n;
+    }
+    live->defaults()->set(LoadAlertSettings::watchdogKey, policy.document());
+    live->defaults()->set(LoadAlertSettings::ignoredKey, ignored);
+    const auto fileNow = [&] {
+        std::ifstream in(scripted.defaultsFile());
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string file = fileNow();
+    make();
+    EXPECT_EQ(limits().limitList(), nullptr);
+    EXPECT_TRUE(limits().limitRows().empty());
+
+    view->setSelectedTab(LoadAlertSettingsView::workloadLimits);
+    processEvents();
+    ASSERT_NE(limits().limitList(), nullptr);
+    EXPECT_EQ(limits().limitList()->model()->rowCount(), 2000);
+    EXPECT_EQ(limits().muteList()->model()->rowCount(), 2000);
+    const auto rows = limits().limitRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.size(), 10u);
+    EXPECT_EQ(rows.front().name->text(), "w10000");
+    EXPECT_LE(limits().muteRows().size(), 12u);
+    // The Alerts tab's twelve steppers and two for each limit row in sight: not two for each of 2,000 limits.
+    const QList<QWidget*> widgets = view->findChildren<QWidget*>();
+    EXPECT_LT(std::count_if(widgets.begin(), widgets.end(), [](QWidget* w) { return dynamic_cast<AlertStepper*>(w); }),
+              40);
+
+    limits().limitList()->scrollToBottom();
+    processEvents();
+    const auto end = limits().limitRows();
+    ASSERT_FALSE(end.empty());
+    EXPECT_LE(end.size(), 10u);
+    EXPECT_EQ(end.back().name->text(), "w11999");
+    EXPECT_EQ(fileNow(), file);
+    end.back().cpu->upButton()->click();
+    EXPECT_EQ(centre->watchdogPolicy().limits.at("process:/usr/bin/w11999").cpuPercent, 160);
+    EXPECT_EQ(end.back().cpu->text(), "CPU: 160%");
+
+    const auto mutes = limits().muteRows();
+    ASSERT_GE(mutes.size(), 2u);
+    centre->unignore("process:/usr/bin/m11999");
+    processEvents();
+    EXPECT_EQ(limits().muteList()->model()->rowCount(), 1999);
+    const auto after = limits().muteRows();
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0].widget, mutes[0].widget);
+    EXPECT_EQ(after[1].widget, mutes[1].widget);
+    EXPECT_EQ(after[0].name->text(), "m10000");
+
+    EXPECT_EQ(stored().watchdogPolicy.limits.size(), 2000u);
+    EXPECT_EQ(stored().ignored.size(), 1999u);
 }
 
 TEST_F(SettingsWindow, RecentAlertsLeadToTheirPageAndClearOnRequest) {

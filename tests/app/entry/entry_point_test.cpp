@@ -175,6 +175,9 @@ TEST_F(EntryPoint, WithoutADisplayTheWindowSaysSoOnOneLine) {
         {"a compositor socket that is not there",
          {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", runtime.string()}}},
         {"X11 asked for, only Wayland named", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-97"}}},
+        // Qt would abort on a platform whose plugin is not installed.
+        {"a platform that is not installed", {{"QT_QPA_PLATFORM", "pv-no-such-platform"}}},
+        {"only platforms that are not installed", {{"QT_QPA_PLATFORM", "pv-missing;pv-absent:size=10x10"}}},
     };
     for (const auto& session : sessions) {
         for (const auto& [name, value] : session.environment)

@@ -15,6 +15,7 @@
 #include "sampling/workload_sampler.hpp"
 #include "temp_folder.hpp"
 
+#include <QThread>
 #include <QDBusMessage>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -62,9 +63,15 @@ protected:
 
 TEST_F(AgentHalf, ListenerDecodesWhatArrivesAndDropsTheRest) {
     std::vector<AgentWallSignal> heard;
+    std::vector<QThread*> handledOn;
     AgentSignalListener listener(QDBusConnection::connectToBus(address, "pv-test-session"),
-                                 [&](const AgentWallSignal& s) { heard.push_back(s); });
+                                 [&](const AgentWallSignal& s) {
+                                     heard.push_back(s);
+                                     handledOn.push_back(QThread::currentThread());
+                                 });
     ASSERT_TRUE(listener.listening());
+    // Messages are decoded away from the window's thread; only signals that passed reach it.
+    EXPECT_NE(listener.decodingThread(), QThread::currentThread());
     auto sender = QDBusConnection::connectToBus(address, "pv-test-sender");
     const auto& where = AgentWallSignal::busAddress();
     auto message = [&](QVariantMap info) {
@@ -85,18 +92,23 @@ TEST_F(AgentHalf, ListenerDecodesWhatArrivesAndDropsTheRest) {
     stale["timestamp"] = now - 200;
     QVariantMap textPid = good;
     textPid["pid"] = "4242";
-    for (const auto& info : {stale, textPid, good})
+    // A megabyte of label is no label: dropped before it is converted any further, the rest of the signal kept.
+    QVariantMap hugeLabel = good;
+    hugeLabel["taskLabel"] = QString(1 << 20, QLatin1Char('x'));
+    for (const auto& info : {stale, textPid, hugeLabel, good})
         ASSERT_TRUE(sender.send(message(info)));
     ASSERT_TRUE(sender.send(QDBusMessage::createSignal(QString::fromStdString(where.path),
                                                        QString::fromStdString(where.interface),
                                                        QString::fromStdString(where.member)))); // no body
-    EXPECT_GE(waitUntil([&] { return !heard.empty(); }, 5000), 0);
+    EXPECT_GE(waitUntil([&] { return heard.size() >= 2; }, 5000), 0);
     waitUntil([] { return false; }, 200); // strays would arrive by now
     QDBusConnection::disconnectFromBus("pv-test-sender");
-    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].process(), (ProcessIdentity{4242, 1'700'000'000'000'000ULL}));
-    EXPECT_EQ(heard[0].workspace, std::nullopt);
-    EXPECT_EQ(heard[0].taskLabel, "Fix the build");
+    EXPECT_EQ(heard[0].taskLabel, std::nullopt);
+    EXPECT_EQ(heard[1].workspace, std::nullopt);
+    EXPECT_EQ(heard[1].taskLabel, "Fix the build");
+    EXPECT_EQ(handledOn, (std::vector<QThread*>{QThread::currentThread(), QThread::currentThread()}));
 }
 
 // An agent process: a copy of the shell named "claude", which runs the hook once with `event` and then

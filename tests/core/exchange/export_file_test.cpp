@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pv {
 namespace {
@@ -87,6 +88,26 @@ TEST(ExportFile, OnlyARegularFileIsReplaced) {
     EXPECT_TRUE(fs::is_directory(folder / "folder.json"));
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
     EXPECT_EQ(entries(folder), 6u); // no temporary left behind
+}
+
+// A link somebody else planted under the chosen name in a shared folder is not followed, whoever exports
+// (root included, where the kernel's protection of such links is off): the file it points at keeps its bytes.
+TEST(ExportFile, ALinkOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const test::TempFolder temp{"pv-export-planted"};
+    const fs::path folder = temp.path();
+    std::ofstream(folder / "victim") << "precious";
+    fs::create_symlink(folder / "victim", folder / "report.json");
+    ASSERT_EQ(::lchown((folder / "report.json").c_str(), 65534, 65534), 0);
+    try {
+        ExportFile::write(folder / "report.json", "export");
+        ADD_FAILURE() << "the planted link was followed";
+    } catch (const ExportFile::Failure& e) {
+        EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(contents(folder / "victim"), "precious");
+    EXPECT_TRUE(fs::is_symlink(folder / "report.json"));
+    EXPECT_EQ(entries(folder), 2u);
 }
 
 } // namespace

@@ -9,8 +9,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <regex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,6 +250,44 @@ TEST_F(ShellDiagnoserTest, RefusalsAndFailuresStartNothingAndLeaveNothing) {
     ::setenv("TMPDIR", (tmp.path() / "missing").c_str(), 1);
     EXPECT_THROW(diagnoser(launcher).measure("/home/someone", false, 10), std::system_error);
     EXPECT_EQ(launcher->launches.size(), 2U);
+}
+
+// A trial killed with the program leaves its private folder; the next trial removes such folders of this user
+// and nothing else: not one a running trial holds, not one just made, not another user's, not a link of that
+// name or what it leads to, not a folder of another name.
+TEST_F(ShellDiagnoserTest, TheNextTrialRemovesFoldersThatKilledTrialsLeft) {
+    const fs::path root = tmp.path();
+    const auto folder = [&](const std::string& name, bool old) {
+        fs::create_directories(root / name / "inner");
+        std::ofstream(root / name / "inner" / ".zsh_history") << "kept by the shell";
+        if (!old) return root / name;
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, (root / name).c_str(), times, 0), 0);
+        return root / name;
+    };
+    const fs::path left = folder("PulseVorix-shell-left", true);
+    const fs::path fresh = folder("PulseVorix-shell-fresh", false);
+    const fs::path held = folder("PulseVorix-shell-held", true);
+    const fs::path unrelated = folder("unrelated", true);
+    const fs::path target = folder("target", true);
+    fs::create_directory_symlink(target, root / "PulseVorix-shell-link");
+    std::vector<fs::path> kept{fresh, held, unrelated, target, root / "PulseVorix-shell-link"};
+    if (::geteuid() == 0) {
+        const fs::path others = folder("PulseVorix-shell-others", true);
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+        kept.push_back(others);
+    }
+    const int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    auto launcher = std::make_shared<ScriptedLauncher>(std::vector<ShellScript>{completing()});
+    diagnoser(launcher).measure("/home/someone", false, 10);
+    ::close(lock);
+    EXPECT_FALSE(fs::exists(left));
+    for (const fs::path& path : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+    EXPECT_TRUE(fs::exists(target / "inner" / ".zsh_history"));
 }
 
 } // namespace

@@ -132,6 +132,24 @@ TEST_F(UserDefaultsTest, RefusedWritesChangeNothingOnDisk) {
     EXPECT_EQ(blocked.boolean("appResponseProbeEnabled"), true);
 }
 
+// A change taken back when it cannot be written leaves the key as it was, present or not; one that is
+// written stays.
+TEST_F(UserDefaultsTest, AChangeThatCannotBeWrittenCanBeTakenBack) {
+    std::ofstream(root / "blocker") << "x";
+    UserDefaults blocked(root / "blocker" / "PulseVorix" / "defaults.json");
+    blocked.set("cpuPercent", std::int64_t{40}); // held for this run only
+    EXPECT_FALSE(blocked.changeOrUndo("cpuPercent", [&] { return blocked.set("cpuPercent", std::int64_t{90}); }));
+    EXPECT_EQ(blocked.integer("cpuPercent"), 40);
+    EXPECT_FALSE(blocked.changeOrUndo("enabled", [&] { return blocked.set("enabled", true); }));
+    EXPECT_FALSE(blocked.boolean("enabled"));
+    EXPECT_FALSE(blocked.changeOrUndo("cpuPercent", [&] { return blocked.remove("cpuPercent"); }));
+    EXPECT_EQ(blocked.integer("cpuPercent"), 40);
+
+    UserDefaults defaults(file);
+    EXPECT_TRUE(defaults.changeOrUndo("enabled", [&] { return defaults.set("enabled", true); }));
+    EXPECT_EQ(UserDefaults(file).boolean("enabled"), true);
+}
+
 TEST_F(UserDefaultsTest, DefaultLocationFollowsTheConfigHome) {
     const char* saved = std::getenv("XDG_CONFIG_HOME");
     const std::string keep = saved ? saved : "";

@@ -235,6 +235,51 @@ TEST(ShellProbe, CloseLeavesNoChildBehind) {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// The live processes that carry `mark` in their environment.
+std::vector<pid_t> carrying(const std::string& mark) {
+    std::vector<pid_t> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto e = readProc(std::stoi(name));
+        if (!e || e->state == 'Z') continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(in, variable, '\0'))
+            if (variable == mark) out.push_back(e->pid);
+    }
+    return out;
+}
+
+// A shell that ends by itself still has its jobs ended at close: one left in its session and one that left the
+// session with setsid. Both became this process's children and are reaped, and whether this process is a
+// subreaper is as it was.
+TEST(ShellProbe, CloseEndsWhatAShellThatEndedLeftRunningInOrOutOfItsSession) {
+    int before = -1;
+    ASSERT_EQ(prctl(PR_GET_CHILD_SUBREAPER, &before), 0);
+    // Job control on and no hang-up at exit, as start-up files often leave jobs: each in its own process group,
+    // which neither the shell's exit nor the terminal's hang-up reaches.
+    Shell shell({"zsh", "-f", "-c", "setopt monitor nohup; sleep 300 & setsid sleep 301 & print -r -- started"},
+                plainEnv, "/");
+    ASSERT_NE(shell.handle, nullptr);
+    const std::string mark = shell.handle->mark;
+    ASSERT_TRUE(mark.starts_with("PULSEVORIX_SHELL_TRIAL="));
+    ASSERT_EQ(shell.waitExit(10s), 0) << shell.output;
+    std::vector<pid_t> jobs;
+    const auto deadline = Clock::now() + 5s;
+    while ((jobs = carrying(mark)).size() < 2 && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(jobs.size(), 2u) << "both sleeps outlived the shell";
+
+    shell.close();
+    EXPECT_EQ(carrying(mark), std::vector<pid_t>{});
+    for (const pid_t job : jobs)
+        EXPECT_FALSE(exists(job)) << "process " << job << " is still there (not reaped)";
+    int after = -1;
+    ASSERT_EQ(prctl(PR_GET_CHILD_SUBREAPER, &after), 0);
+    EXPECT_EQ(after, before);
+}
+
 TEST(ShellProbe, TheShellInheritsOnlyItsTerminal) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
