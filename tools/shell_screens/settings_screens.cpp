@@ -7,6 +7,7 @@
 #include "alerts/workload_limits_tab.hpp"
 #include "desktop/freedesktop_notifier.hpp"
 #include "live/model/live_view_model.hpp"
+#include "stores/user_defaults.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QElapsedTimer>
@@ -17,6 +18,9 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -112,6 +116,37 @@ bool settingsScreens(pv::LiveViewModel& live, const QDir& folder) {
         });
         view.setSelectedTab(pv::LoadAlertSettingsView::recentAlerts);
         ok &= save(&view, folder.filePath(QStringLiteral("settings-recent.png")));
+    }
+    {
+        // Long lists: each shows a few rows and scrolls.
+        pv::LoadAlertCenter centre(runOnly(false));
+        pv::LoadAlertSettingsView view(centre, live);
+        pv::pulseTheme(&view);
+        view.show();
+        pv::WatchdogPolicy policy = centre.watchdogPolicy();
+        std::map<std::string, std::string> ignored;
+        for (int i = 0; i < 400; ++i) {
+            const std::string n = std::to_string(1000 + i);
+            policy.limits["process:/usr/bin/worker-" + n] = {"worker " + n, 150, 8};
+            ignored["process:/usr/libexec/helper-" + n] = "helper " + n;
+        }
+        centre.setWatchdogPolicy(policy);
+        centre.setIgnored(ignored);
+        view.setSelectedTab(pv::LoadAlertSettingsView::workloadLimits);
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-limits-long.png")));
+        scrollToEnd(view.limitsTab());
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-limits-long-end.png")));
+    }
+    {
+        // A settings file that cannot be written: the window says so under its tabs.
+        auto services = runOnly(false);
+        services.defaults = std::make_shared<pv::UserDefaults>("/dev/null/PulseVorix/defaults.json");
+        pv::LoadAlertCenter centre(std::move(services));
+        pv::LoadAlertSettingsView view(centre, live);
+        pv::pulseTheme(&view);
+        view.show();
+        centre.setCpuPercent(90);
+        ok &= save(&view, folder.filePath(QStringLiteral("settings-save-failed.png")));
     }
     return ok;
 }
