@@ -9,6 +9,7 @@
 #include "offscreen_application.hpp"
 
 #include <QAccessible>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -112,6 +113,24 @@ TEST_F(Shell, AClickWritesTheSelectionOnceAndMovesTheHighlight) {
     host->selection.reset();
     shell.refreshSelection();
     for (auto* row : rows) EXPECT_FALSE(row->isSelected());
+}
+
+TEST_F(Shell, TheNavigationListShowsTheSidebarsSurface) {
+    auto host = std::make_shared<Host>();
+    TWAppShell shell("orbit", std::nullopt, sections(), bind(host), std::nullopt, new QWidget);
+    TWPalette palette = TWPalette::base();
+    palette.background = TWColor{1, 1, 1};
+    palette.surface = TWColor{0.2, 0.4, 0.6};
+    twTheme(&shell, palette);
+    shell.resize(900, 600);
+    shell.show();
+    processEvents();
+    // Below the last row, in the list's own empty room.
+    const QImage image = shell.grab().toImage();
+    const QColor seen = image.pixelColor(8, shell.height() - 30);
+    EXPECT_EQ(seen.rgb(), palette.surface.toQColor().rgb());
+    // and the detail keeps the background.
+    EXPECT_EQ(image.pixelColor(shell.width() - 8, shell.height() - 8).rgb(), palette.background.toQColor().rgb());
 }
 
 TEST_F(Shell, SidebarWidthsAndTheUserFooter) {

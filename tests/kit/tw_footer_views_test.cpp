@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <deque>
 #include <sys/stat.h>
 
@@ -144,6 +145,31 @@ TEST_F(FooterViews, TheStatusLineAnnouncesEachNewOutcome) {
     line.setState(TWSendState::done("Sent"));
     line.setState(TWSendState::done("Sent"));
     EXPECT_EQ(line.announcements(), 2);
+}
+
+TEST_F(FooterViews, TheFeedbackSheetFollowsAThemeSwitchAndKeepsSendAtTheTrailingEdge) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* form = new TWFeedbackForm("Orbit", "/settings", nullptr, TWFooterClient::privacyURL(), nullptr, &host);
+    column->addWidget(form);
+    twTheme(&host, TWPalette::base());
+    host.resize(500, 900);
+    host.show();
+    processEvents();
+    // Before any send (no status line), Send ends where the fields end.
+    const auto trailing = [form](QWidget* w) { return w->mapTo(form, QPoint(w->width(), 0)).x(); };
+    EXPECT_FALSE(form->status()->isVisible());
+    EXPECT_EQ(trailing(form->sendButton()), trailing(form->summary()->parentWidget()));
+    // Each theme switch reaches the fields' text, typed and placeholder alike.
+    for (const TWPalette& palette : {TWPalette::baseDark(), TWPalette::base(), TWPalette::ink()}) {
+        twTheme(&host, palette);
+        processEvents();
+        for (QWidget* editor : {static_cast<QWidget*>(form->summary()), static_cast<QWidget*>(form->details()),
+                                static_cast<QWidget*>(form->email())}) {
+            EXPECT_EQ(editor->palette().color(QPalette::Text), palette.foreground.toQColor());
+            EXPECT_EQ(editor->palette().color(QPalette::PlaceholderText), palette.mutedForeground.toQColor());
+        }
+    }
 }
 
 TEST_F(FooterViews, TheFeedbackFormSendsClearsAndKeepsWhatItShould) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <numbers>
 
 namespace tw {
 namespace {
@@ -87,6 +88,30 @@ TEST(SVGPath, ArcsBecomeQuarterTurnCurves) {
     ASSERT_EQ(scaled.size(), 3u);
     EXPECT_NEAR(scaled[1].to.x(), 10, 1e-9);
     EXPECT_NEAR(std::abs(scaled[1].to.y()), 10, 1e-9);
+    // A quarter circle from (0, 0) to (10, 10) with the sweep flag set turns around (0, 10): its controls
+    // lie on the tangents at both ends, 4/3 tan(pi/8) of the radius along them. A mirrored sweep would put
+    // them on the other side, around (10, 0).
+    const double k = 10 * 4.0 / 3.0 * std::tan(std::numbers::pi / 8);
+    const Commands quarter = SVGPath::commands("M0 0 A10 10 0 0 1 10 10");
+    ASSERT_EQ(quarter.size(), 2u);
+    EXPECT_EQ(quarter[1].kind, Kind::cubic);
+    EXPECT_NEAR(quarter[1].control1.x(), k, 1e-9);
+    EXPECT_NEAR(quarter[1].control1.y(), 0, 1e-9);
+    EXPECT_NEAR(quarter[1].control2.x(), 10, 1e-9);
+    EXPECT_NEAR(quarter[1].control2.y(), 10 - k, 1e-9);
+    const Commands other = SVGPath::commands("M0 0 A10 10 0 0 0 10 10");
+    ASSERT_EQ(other.size(), 2u);
+    EXPECT_NEAR(other[1].control1.x(), 0, 1e-9);
+    EXPECT_NEAR(other[1].control1.y(), k, 1e-9);
+    EXPECT_NEAR(other[1].control2.x(), 10 - k, 1e-9);
+    EXPECT_NEAR(other[1].control2.y(), 10, 1e-9);
+    // An end that differs from the start, however little, still draws an arc: only the same point in
+    // both coordinates is a line.
+    for (const char* data : {"M0 0 A10 10 0 1 1 1e-13 0", "M0 0 A10 10 0 1 1 0 1e-13"}) {
+        const Commands tiny = SVGPath::commands(data);
+        ASSERT_GE(tiny.size(), 2u) << data;
+        EXPECT_EQ(tiny.back().kind, Kind::cubic) << data;
+    }
     // No radius, or no distance: a straight line.
     EXPECT_EQ(SVGPath::commands("M0 0 A0 10 0 0 1 20 0")[1], line(20, 0));
     EXPECT_EQ(SVGPath::commands("M5 5 A10 10 0 0 1 5 5")[1], line(5, 5));

@@ -32,7 +32,6 @@ QWidget* footerGallery(const QString& name, const TWPalette& palette) {
         options.summary = QStringLiteral("A quick notebook for the things you measure, on your own computer.");
         options.capture = capture;
         options.legal = legal;
-        options.catalogId = QStringLiteral("brisklet-gallery");
         options.screen = QStringLiteral("/gallery");
         auto* footer = new TWStudioFooter(options);
         footer->setMinimumWidth(440);

@@ -221,7 +221,6 @@ TWAppShell::TWAppShell(QString brand, std::optional<QImage> mark, std::vector<TW
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     auto* groups = new QVBoxLayout(list);
     groups->setContentsMargins(10, 12, 10, 12);
     groups->setSpacing(22);
@@ -253,6 +252,9 @@ TWAppShell::TWAppShell(QString brand, std::optional<QImage> mark, std::vector<TW
     }
     groups->addStretch(1);
     scroll->setWidget(list);
+    // Taking the list turns its background filling on, which would paint the page's background over the
+    // sidebar's surface.
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     if (user) {

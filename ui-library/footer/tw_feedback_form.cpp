@@ -273,7 +273,8 @@ TWFeedbackForm::TWFeedbackForm(QString product, QString screen, TWFooterClient* 
     send_ = new TWButton(QStringLiteral("Send"), TWButton::Kind::solid, content);
     send_->setSymbol(QStringLiteral("paperplane"));
     sendRow->addWidget(status_, 1, Qt::AlignVCenter);
-    sendRow->addWidget(send_, 0, Qt::AlignVCenter);
+    // At the trailing edge also while the status line is hidden and nothing else takes the row's room.
+    sendRow->addWidget(send_, 0, Qt::AlignTrailing | Qt::AlignVCenter);
     column->addLayout(sendRow);
     column->addWidget(new TWText(footer_texts::feedbackNote(), TWTextStyle(TWFace::sans, 11).muted(), content));
     column->addStretch(1);

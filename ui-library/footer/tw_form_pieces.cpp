@@ -54,7 +54,10 @@ void TWFieldFrame::restyle() {
 }
 
 bool TWFieldFrame::event(QEvent* event) {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish) restyle();
+    // A theme switch above the field reaches it as a palette change: the editor follows it.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish ||
+        event->type() == QEvent::PaletteChange)
+        restyle();
     return QWidget::event(event);
 }
 

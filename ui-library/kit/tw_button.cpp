@@ -107,6 +107,12 @@ void TWButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(colours.border->toQColor(), 1));
         painter.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), capsule - 0.5, capsule - 0.5);
     }
+    if (hasFocus()) {
+        // The keyboard's place: a ring in the brand colour just inside the edge.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette.brand.toQColor(), 2));
+        painter.drawRoundedRect(r.adjusted(1, 1, -1, -1), capsule - 1, capsule - 1);
+    }
     painter.setPen(colours.label.toQColor());
     painter.setFont(labelFont());
     if (symbol_.isEmpty()) {

@@ -57,4 +57,16 @@ void TWStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option
     painter->restore();
 }
 
+void TWStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                          const QWidget* widget) const {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Separator || !item->text.isEmpty()) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    constexpr int inset = 10;
+    painter->fillRect(QRect(item->rect.left() + inset, item->rect.center().y(), item->rect.width() - 2 * inset, 1),
+                      item->palette.color(QPalette::Mid));
+}
+
 } // namespace tw

@@ -222,7 +222,9 @@ private:
 
     void arc(double rx, double ry, double degrees, bool large, bool sweep, QPointF end) {
         const QPointF p0 = current_;
-        if (rx == 0 || ry == 0 || end == p0) {
+        // Exact equality: QPointF's own == forgives differences near 1e-12, which would turn a real (if
+        // tiny) arc into a line.
+        if (rx == 0 || ry == 0 || (end.x() == p0.x() && end.y() == p0.y())) {
             add({Kind::line, end});
             return;
         }

@@ -32,12 +32,25 @@ QLabel* paragraph(const QString& text, const QFont& font, const tw::TWColor& col
     return label;
 }
 
-// Rich text of `text` in which every run between backquotes is shown as code, without the backquotes.
+// A command kept on one line: its spaces do not break, and neither does the place after a slash or a
+// hyphen, where a line may otherwise end ("/" and "status" apart).
+QString keptWhole(const QString& command) {
+    QString whole;
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        const QChar c = command[i];
+        whole += c == QLatin1Char(' ') ? QChar(QChar::Nbsp) : c;
+        if ((c == QLatin1Char('/') || c == QLatin1Char('-')) && i + 1 < command.size()) whole += QChar(0x2060);
+    }
+    return whole;
+}
+
+// Rich text of `text` in which every run between backquotes is shown as code, whole and without the
+// backquotes.
 QString withInlineCode(std::string_view text, const QString& codeFamily) {
     const QStringList runs = qText(text).split(QLatin1Char('`'));
     QString html;
     for (qsizetype i = 0; i < runs.size(); ++i) {
-        const QString escaped = runs[i].toHtmlEscaped();
+        const QString escaped = (i % 2 == 1 ? keptWhole(runs[i]) : runs[i]).toHtmlEscaped();
         html += i % 2 == 1 ? QStringLiteral("<span style=\"font-family:'%1'\">%2</span>").arg(codeFamily, escaped)
                            : escaped;
     }

@@ -15,6 +15,7 @@
 #include "widgets/live_page_look.hpp"
 
 #include <QLabel>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -45,6 +46,13 @@ LoadAlertSettingsView::LoadAlertSettingsView(LoadAlertCenter& alerts, LiveViewMo
     connect(&alerts_, &LoadAlertCenter::saveFailedChanged, this,
             [this] { saveFailedText_->setVisible(alerts_.saveFailed()); });
     connect(tabs_, &QTabWidget::currentChanged, this, &LoadAlertSettingsView::tabChanged);
+
+    // Esc and Ctrl+W close the window, as they close a settings window elsewhere on the desktop.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 
     // Behind the content: reports when the window opens and closes, never that it is watched.
     surface_ = new MonitoringSurface(this, {}, [this](bool open) { windowOpened(open); });

@@ -23,6 +23,7 @@
 #include "shell/main_window.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/tray_status.hpp"
+#include "shell/window_placement.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_resources.hpp"
@@ -175,8 +176,7 @@ void PulseVorixApp::openAgentWall() {
 }
 
 QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* parent) {
-    // Each area's page is made here from the shared models once the area has one; the dashboard shows the
-    // page that says the view is not built yet for every destination answered with none.
+    // Each area's page is made here from the shared models.
     if (page.route == DashboardRoute::live && page.livePage) {
         if (shownLivePage_ && *shownLivePage_ != *page.livePage) LiveWorkloadsView::turnToPage(*live_, *page.livePage);
         shownLivePage_ = page.livePage;
@@ -192,14 +192,13 @@ QWidget* PulseVorixApp::pageFor(const QString&, DashboardPage page, QWidget* par
     }
     shownLivePage_.reset();
     if (page.route == DashboardRoute::fans) return FanInvestigationView::forDashboard(*diagnosis_, *live_, parent);
-    if (page.route == DashboardRoute::diagnosis) return new DiagnosisPage(*diagnosis_, *live_, parent);
     if (page.route == DashboardRoute::configuration) return new ConfigurationView(homeFolder(), parent);
     if (page.route == DashboardRoute::appAccess) {
         auto services = AppAccessController::Services::system(homeFolder());
         services.locations.systemRoot = options_.auditRoot;
         return new AppAccessView(*live_, std::move(services), DesktopWorkspace::shared(), parent);
     }
-    return nullptr;
+    return new DiagnosisPage(*diagnosis_, *live_, parent);
 }
 
 std::string PulseVorixApp::homeFolder() const {
@@ -249,6 +248,7 @@ void PulseVorixApp::openSettings() {
         window->installEventFilter(this);
         settingsWindow_ = window;
     }
+    if (!settingsWindow_->isVisible()) placeOver(settingsWindow_, mainWindow_);
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();

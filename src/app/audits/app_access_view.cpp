@@ -8,6 +8,7 @@
 #include "desktop/desktop_workspace.hpp"
 #include "kit/tw_symbols.hpp"
 #include "widgets/disclosure_group.hpp"
+#include "widgets/elided_line.hpp"
 #include "widgets/search_field.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
@@ -48,6 +49,21 @@ QWidget* symbolIcon(const QString& symbol, const tw::TWColor& color, int side, Q
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(tw::TWSymbols::icon(symbol, color.toQColor()).pixmap(side - 6, side - 6));
     return icon;
+}
+
+// A list row's name or caption: one line that ends in "…" where the list is narrower than the text, so the
+// row never asks for more width than the list has.
+ElidedLine* oneLine(const QString& text, const QFont& font, const tw::TWColor& color, QWidget* parent) {
+    auto* line = new ElidedLine(font, color, parent);
+    line->display(text);
+    return line;
+}
+
+// "Observed" at a row's trailing edge, always whole.
+QLabel* observedTag(QWidget* parent) {
+    QLabel* tag = look::label(texts::observed, TextStyles::caption(), PulseTheme::mintInk, parent);
+    tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    return tag;
 }
 
 void tintButton(QToolButton* button, const tw::TWColor& color) {
@@ -150,6 +166,8 @@ void AppAccessView::build() {
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows elide to the list's width; nothing scrolls sideways.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setStyleSheet(QStringLiteral("QListWidget { background: black; outline: none; } "
                                         "QListWidget::item { background: black; } "
                                         "QListWidget::item:selected { background: rgba(107, 201, 158, 26); }"));
@@ -194,11 +212,10 @@ QWidget* AppAccessView::appRow(const AppAccessAuditItem& app) {
     line->addWidget(new AppBundleIcon(QString::fromStdString(app.path), 28, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
-    names->addWidget(look::label(QString::fromStdString(app.name), TextStyles::body(QFont::Medium), PulseTheme::ink, row));
-    names->addWidget(look::label(qt(controller_->listCue(app)), TextStyles::caption(), PulseTheme::secondaryInk, row));
+    names->addWidget(oneLine(QString::fromStdString(app.name), TextStyles::body(QFont::Medium), PulseTheme::ink, row));
+    names->addWidget(oneLine(qt(controller_->listCue(app)), TextStyles::caption(), PulseTheme::secondaryInk, row));
     line->addLayout(names, 1);
-    if (app.observedProcesses > 0)
-        line->addWidget(look::label(texts::observed, TextStyles::caption(), PulseTheme::mintInk, row));
+    if (app.observedProcesses > 0) line->addWidget(observedTag(row));
     return row;
 }
 
@@ -213,12 +230,11 @@ QWidget* AppAccessView::startupRow(const StartupAuditItem& item) {
         line->addWidget(symbolIcon(QStringLiteral("gearshape.2"), PulseTheme::amber, 28, row));
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
-    names->addWidget(look::label(QString::fromStdString(item.label), TextStyles::body(QFont::Medium), PulseTheme::ink, row));
-    names->addWidget(look::label(QString::fromStdString(item.context + " · " + item.launch), TextStyles::caption(),
-                                 PulseTheme::secondaryInk, row));
+    names->addWidget(oneLine(QString::fromStdString(item.label), TextStyles::body(QFont::Medium), PulseTheme::ink, row));
+    names->addWidget(oneLine(QString::fromStdString(item.context + " · " + item.launch), TextStyles::caption(),
+                             PulseTheme::secondaryInk, row));
     line->addLayout(names, 1);
-    if (item.observedRunning)
-        line->addWidget(look::label(texts::observed, TextStyles::caption(), PulseTheme::mintInk, row));
+    if (item.observedRunning) line->addWidget(observedTag(row));
     return row;
 }
 

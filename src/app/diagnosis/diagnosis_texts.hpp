@@ -6,7 +6,7 @@
 namespace pv::diagnosis_texts {
 
 inline constexpr const char* importMessage =
-    "Import a saved Activity Monitor Sample Process report or sampled speedscope JSON. The file stays local.";
+    "Import a saved Sample Process text report or sampled speedscope JSON. The file stays local.";
 inline constexpr const char* importFilter = "Sample Process reports and speedscope JSON (*.txt *.json);;All files (*)";
 inline constexpr const char* exportMessage =
     "Save local counters and workload names as Chrome trace-event JSON for Perfetto. This is not an OS "

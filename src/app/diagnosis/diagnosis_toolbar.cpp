@@ -8,6 +8,7 @@
 #include "kit/tw_symbols.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/dark_menu.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
@@ -67,8 +68,8 @@ DiagnosisToolbar::DiagnosisToolbar(DiagnosisViewModel& diagnosis, Confirmations 
                                                          historyWarning_, baselineWarning_})
         row->addWidget(item, 0, Qt::AlignVCenter);
 
-    recentMenu_ = new QMenu(this);
-    baselineMenu_ = new QMenu(this);
+    recentMenu_ = new DarkMenu(this);
+    baselineMenu_ = new DarkMenu(this);
     QAction* review = baselineMenu_->addAction(qText(DiagnosisPageTexts::reviewSavedBaseline));
     connect(review, &QAction::triggered, this, [this] {
         if (const auto saved = diagnosis_.savedBaselineReport()) diagnosis_.review(*saved);

@@ -117,14 +117,15 @@ ReportView::ReportView(Actions actions, QWidget* parent) : QWidget(parent), acti
 void ReportView::show(const Inputs& inputs) {
     const DiagnosticCapture& capture = inputs.report.capture();
     const std::pair<Date, Date> dates{capture.startedAt, capture.endedAt};
+    const bool sameReport = shownCapture_ == dates;
     expanded_.clear();
-    if (shownCapture_ == dates)
+    if (sameReport)
         for (const DisclosureGroup* group : groups_)
             if (group->isExpanded()) expanded_.insert(group->toggle()->text());
     shownCapture_ = dates;
     shownOutcome_.reset();
     if (capture.followUp) shownOutcome_ = capture.followUp->outcome;
-    build(inputs);
+    build(inputs, sameReport);
 }
 
 DisclosureGroup* ReportView::disclosure(const QString& title, QWidget* body, const QFont& font) {
@@ -138,7 +139,7 @@ DisclosureGroup* ReportView::disclosure(const QString& title, QWidget* body, con
     return group;
 }
 
-void ReportView::build(const Inputs& inputs) {
+void ReportView::build(const Inputs& inputs, bool sameReport) {
     const int scrolled = scroll_->verticalScrollBar()->value();
     groups_.clear();
     previewNotice_ = marker_ = foreground_ = responsiveness_ = nullptr;
@@ -190,7 +191,9 @@ void ReportView::build(const Inputs& inputs) {
     column->addCard(now_);
 
     scroll_->setWidget(page_);
-    scroll_->verticalScrollBar()->setValue(expanded_.empty() ? 0 : scrolled);
+    // The same report drawn again (a saved baseline, a picked outcome) stays where the reader was; another
+    // report starts at its top.
+    scroll_->verticalScrollBar()->setValue(sameReport ? scrolled : 0);
 }
 
 QWidget* ReportView::buildVerdict(const IncidentExplanation& explanation) {

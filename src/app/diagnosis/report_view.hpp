@@ -79,7 +79,7 @@ public:
     QStringList shownTexts() const;
 
 private:
-    void build(const Inputs& inputs);
+    void build(const Inputs& inputs, bool sameReport);
     QWidget* buildVerdict(const IncidentExplanation& explanation);
     QWidget* buildMarker(const DiagnosticCapture& capture);
     QWidget* buildResult(const Inputs& inputs);

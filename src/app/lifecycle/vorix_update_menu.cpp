@@ -38,8 +38,11 @@ VorixUpdateMenu::VorixUpdateMenu(VorixAppUpdates& updates, QMenu& menu, QAction*
 void VorixUpdateMenu::refresh() {
     if (!updates_) return;
     check_->setEnabled(updates_->canCheck() && updates_->isIdle());
-    automatic_->setChecked(updates_->automaticallyChecks());
-    automatic_->setEnabled(updates_->isAvailable());
+    // Without a configured release the toggle can be neither used nor unchecked, so it shows no mark at all
+    // rather than the default "on" the user could never turn off.
+    const bool available = updates_->isAvailable();
+    automatic_->setChecked(available && updates_->automaticallyChecks());
+    automatic_->setEnabled(available);
     waiting_->setVisible(updates_->waitingForIdle());
     unconfigured_->setVisible(!updates_->isAvailable());
 }

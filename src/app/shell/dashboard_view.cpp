@@ -4,7 +4,6 @@
 #include "diagnosis/diagnosis_view_model.hpp"
 #include "live/model/live_view_model.hpp"
 #include "live/table/process_table_model.hpp"
-#include "shell/placeholder_page.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/sidebar.hpp"
 #include "theme/pulse_theme.hpp"
@@ -108,7 +107,8 @@ void DashboardView::showPage() {
     delete detail_->takeWidget();
     const DashboardPage route = routeFor(destination_);
     page_ = options_.pages ? options_.pages(destination_, route, detail_) : nullptr;
-    if (!page_) page_ = new PlaceholderPage(destination_, detail_);
+    // A dashboard built without pages (as its own tests build it) shows an empty detail.
+    if (!page_) page_ = new QWidget(detail_);
     detail_->setWidget(page_);
 }
 

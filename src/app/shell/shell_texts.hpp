@@ -59,7 +59,4 @@ inline const QString configurationDestination = QStringLiteral("Configuration");
 inline const QString diagnoseDestination = QStringLiteral("Diagnose");
 inline const QString initialDestination = QStringLiteral("Processes");
 
-// The page shown where a view has not been built into this program yet.
-inline const QString pageNotBuilt = QStringLiteral("This view is not built yet.");
-
 } // namespace pv::shell_texts

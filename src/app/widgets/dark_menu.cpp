@@ -2,8 +2,6 @@
 
 #include "theme/pulse_theme.hpp"
 
-#include <QPainter>
-
 namespace pv {
 
 namespace {
@@ -24,17 +22,6 @@ DarkMenu::DarkMenu(QWidget* parent) : QMenu(parent) {
 
 DarkMenu::DarkMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {
     darken(this);
-}
-
-void DarkMenu::paintEvent(QPaintEvent* event) {
-    QMenu::paintEvent(event);
-    QPainter painter(this);
-    for (QAction* action : actions()) {
-        if (!action->isSeparator() || !action->isVisible()) continue;
-        const QRect item = actionGeometry(action);
-        painter.fillRect(QRect(item.left() + 10, item.center().y(), item.width() - 20, 1),
-                         PulseTheme::divider.toQColor());
-    }
 }
 
 } // namespace pv

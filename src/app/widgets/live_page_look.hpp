@@ -15,7 +15,8 @@ namespace pv::live_look {
 // Sets `color` as the widget's text colour (label, button and field text).
 void tint(QWidget* widget, const tw::TWColor& color);
 
-// The style sheet of an outlined tool button: mint outline at 35 %, radius 7, insets 11 by 7, no menu arrow.
+// The style sheet of an outlined tool button: mint outline at 35 %, radius 7, insets 11 by 7, no menu arrow;
+// with the keyboard focus, a solid 2 px outline.
 QString outlinedButton();
 
 // The symbol of a live page: its sidebar entry's and its table's empty state's.

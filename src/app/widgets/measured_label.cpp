@@ -16,8 +16,12 @@ int MeasuredLabel::heightForWidth(int width) const {
         if (entry.width == width && sameShape(entry)) return entry.height;
     Measured& entry = measured_[nextMeasured_];
     nextMeasured_ = (nextMeasured_ + 1) % measured_.size();
-    entry = {width, QLabel::heightForWidth(width), text(), margin(), indent(), wordWrap(), alignment(), textFormat()};
+    entry = {width, measureHeight(width), text(), margin(), indent(), wordWrap(), alignment(), textFormat()};
     return entry.height;
+}
+
+int MeasuredLabel::measureHeight(int width) const {
+    return QLabel::heightForWidth(width);
 }
 
 void MeasuredLabel::changeEvent(QEvent* event) {

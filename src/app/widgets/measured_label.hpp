@@ -19,6 +19,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The height the text needs at `width`, worked out afresh (heightForWidth remembers the answers).
+    virtual int measureHeight(int width) const;
 
 private:
     // What the height was measured with, besides the font, style and contents margins (changeEvent).

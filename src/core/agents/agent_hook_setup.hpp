@@ -23,10 +23,10 @@ struct AgentHookSetup {
     static constexpr std::string_view unavailableJSON = "Unable to prepare hook JSON.";
     static constexpr std::string_view copyResumeTitle = "Copy Codex resume command";
     static constexpr std::string_view resumeCommand = "codex resume --no-daemon";
-    // The Codex-only note, with its two commands between backquotes (shown as inline code).
+    // The Codex-only note, with its commands between backquotes (shown as inline code).
     static constexpr std::string_view codexNote =
         "For an existing shared-server Codex terminal, choose Link Codex Session on its wall tile and enter the ID "
-        "shown by /status. For automatic linking in new sessions, start with `codex --no-daemon` or resume with "
+        "shown by `/status`. For automatic linking in new sessions, start with `codex --no-daemon` or resume with "
         "`codex resume --no-daemon`. Codex may ask you to review hook changes before they run.";
     static constexpr std::string_view keepSettingsNote =
         "Keep existing settings. New events appear after the agent reloads its hooks and starts work. Older "

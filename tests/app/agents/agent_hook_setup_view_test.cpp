@@ -14,7 +14,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace pv {
@@ -72,9 +76,32 @@ TEST_F(AgentHookSheet, ThePickerSwitchesPathJsonButtonAndCodexBlockTogether) {
     }
     EXPECT_TRUE(sheet.jsonSection()->isExpanded());
     EXPECT_TRUE(sheet.jsonText()->isVisible());
-    // The Codex note shows its two commands as code, without the backquotes.
+    // The Codex note shows its commands as code, without the backquotes, and no line of it ends inside a
+    // command: at every width the note could be given, each command lies whole on one line.
     EXPECT_FALSE(sheet.codexNote()->text().contains(QLatin1Char('`')));
-    EXPECT_TRUE(sheet.codexNote()->text().contains(QStringLiteral(">codex --no-daemon</span>")));
+    QTextDocument note;
+    note.setDocumentMargin(0);
+    note.setDefaultFont(sheet.codexNote()->font());
+    QTextOption wrap = note.defaultTextOption();
+    wrap.setWrapMode(QTextOption::WordWrap);
+    note.setDefaultTextOption(wrap);
+    note.setHtml(sheet.codexNote()->text());
+    const auto plain = [](QString text) { return text.remove(QChar(0x2060)).replace(QChar(QChar::Nbsp), QLatin1Char(' ')); };
+    for (const char* command : {"/status", "codex --no-daemon", "codex resume --no-daemon"}) {
+        EXPECT_TRUE(plain(note.toPlainText()).contains(QLatin1String(command))) << command;
+        for (int width = 120; width <= 640; width += 3) {
+            note.setTextWidth(width);
+            // Lays the note out at that width (a document lays out only when measured).
+            ASSERT_GT(note.documentLayout()->documentSize().height(), 0);
+            bool whole = false;
+            for (QTextBlock block = note.begin(); block.isValid(); block = block.next())
+                for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                    const QTextLine line = block.layout()->lineAt(i);
+                    whole = whole || plain(block.text().mid(line.textStart(), line.textLength())).contains(QLatin1String(command));
+                }
+            EXPECT_TRUE(whole) << command << " at " << width;
+        }
+    }
 }
 
 TEST_F(AgentHookSheet, CopyButtonsReplaceTheClipboardWithExactlyTheirText) {

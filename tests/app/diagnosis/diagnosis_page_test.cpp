@@ -20,6 +20,8 @@
 #include "widgets/segmented_picker.hpp"
 #include "widgets/text_line.hpp"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -254,6 +256,34 @@ TEST_F(Diagnose, TheBaselineMenuAndStoreWarningsFollowTheController) {
     EXPECT_EQ(toolbar().baselineWarning()->accessibleName(), toolbar().baselineWarning()->toolTip());
     EXPECT_EQ(DiagnosisToolbar::warningText(std::string(), "Recent-run storage unavailable"),
               "Recent-run storage unavailable");
+}
+
+TEST_F(Diagnose, TheToolbarMenusDrawTheirDividersOnTheDarkSurface) {
+    const QPalette saved = QApplication::palette();
+    applyApplicationTheme();
+    show();
+    await(model->saveKnownGoodBaseline(engine.analyze(run(0))));
+    settle();
+    QMenu* menu = toolbar().baselineMenu();
+    menu->popup(QPoint(0, 0));
+    settle();
+    QAction* divider = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->isSeparator()) divider = action;
+    ASSERT_NE(divider, nullptr);
+    const QImage image = menu->grab().toImage();
+    const QRect item = menu->actionGeometry(divider);
+    // Down the menu beside the text: black, but for the divider, which reads against it.
+    int darkest = 255, brightest = 0;
+    for (int y = 3; y < image.height() - 3; ++y) {
+        const int lightness = image.pixelColor(item.left() + 14, y).lightness();
+        darkest = std::min(darkest, lightness);
+        if (y >= item.top() && y <= item.bottom()) brightest = std::max(brightest, lightness);
+    }
+    EXPECT_LT(darkest, 20);
+    EXPECT_GE(brightest, darkest + 40);
+    menu->hide();
+    QApplication::setPalette(saved);
 }
 
 TEST_F(Diagnose, SavingABaselineAsksFirstOnlyWhenOneIsSavedEvenTheSameCapture) {

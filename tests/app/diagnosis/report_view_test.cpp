@@ -22,6 +22,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -251,6 +253,40 @@ TEST_F(Page, ResultBandNamesItsReferenceAndShowsFollowUpElementsOnlyForAFollowUp
     ASSERT_NE(follow.view.outcomePicker(), nullptr);
     EXPECT_EQ(follow.view.outcomePicker()->currentText(), "Not assessed");
     EXPECT_EQ(follow.view.outcomePicker()->count(), 5);
+}
+
+TEST_F(Page, TheSameReportDrawnAgainKeepsItsPlaceAndAPathTypedAsTheChangeWrapsInsideTheCard) {
+    const QString path = QStringLiteral("/srv/builds/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+                                        "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef/out.log");
+    const DiagnosticReport before = engine.analyze(calm(-100));
+    const DiagnosticReport after = engine.analyze(followedUp(ReportedOutcome::notAssessed, path.toStdString()));
+    const DiagnosticComparison comparison = engine.compare(before, after);
+    const ReportView::Inputs inputs{after, &before, &comparison, false};
+    Shown page(inputs, 700);
+    page.view.resize(700, 400);
+    QCoreApplication::processEvents();
+
+    // The declared change, a path wider than the card, takes as many lines as it needs.
+    TextLine* change = nullptr;
+    for (TextLine* line : page.view.findChildren<TextLine*>())
+        if (line->text().startsWith(QStringLiteral("Declared change: "))) change = line;
+    ASSERT_NE(change, nullptr);
+    EXPECT_GT(change->fontMetrics().horizontalAdvance(change->text()), 2 * change->width());
+    EXPECT_GE(change->height(),
+              change->fontMetrics().horizontalAdvance(change->text()) / change->width() * change->fontMetrics().height());
+
+    // Drawn again (as after a save or an outcome pick), the page stays where it was read; another report
+    // starts at the top.
+    QScrollBar* bar = page.view.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    page.view.show(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 200);
+    const DiagnosticReport other = engine.analyze(calm(400));
+    page.view.show({other});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 // The colour most of the symbol's opaque pixels have.

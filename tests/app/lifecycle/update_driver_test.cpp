@@ -129,6 +129,9 @@ TEST_F(UpdateDriver, ThisBuildShowsTheConfigurationNoteWithBothItemsDisabled) {
     EXPECT_FALSE(linux.hasController());
     EXPECT_FALSE(items.checkAction()->isEnabled());
     EXPECT_FALSE(items.automaticAction()->isEnabled());
+    // Disabled, it shows no check mark the user could not take away (the stored default is on).
+    EXPECT_TRUE(linux.automaticallyChecks());
+    EXPECT_FALSE(items.automaticAction()->isChecked());
     EXPECT_TRUE(items.configurationNote()->isVisible());
     EXPECT_EQ(items.configurationNote()->text(), QStringLiteral("Updates require a configured signed release."));
     EXPECT_FALSE(items.waitingNote()->isVisible());

@@ -203,6 +203,38 @@ TEST_F(LivePageTest, SearchTypingFiltersClearingKeepsFocusAndCtrlFFocusesTheFiel
     EXPECT_EQ(page.processTable()->tableModel()->rowCount(), 3);
 }
 
+TEST_F(LivePageTest, TheKeyboardsPlaceShowsOnEveryButtonItTabsOnto) {
+    publish();
+    LiveWorkloadsView page(live, LivePage::workloads);
+    pulseTheme(&page); // as in the main window
+    show(page);
+    QApplication::setActiveWindow(&page);
+    auto* plain = new VorixButton(QStringLiteral("refresh"), false, &page);
+    auto* prominent = new VorixButton(QStringLiteral("start"), true, &page);
+    for (VorixButton* button : {plain, prominent}) {
+        button->resize(button->sizeHint());
+        button->show();
+    }
+    const std::pair<const char*, QWidget*> buttons[] = {{"group", page.controls()->groupButton()},
+                                                        {"stop", page.controls()->stopButton()},
+                                                        {"plain", plain},
+                                                        {"prominent", prominent}};
+    for (const auto& [name, button] : buttons) {
+        ASSERT_TRUE(button->focusPolicy() & Qt::TabFocus) << name;
+        const QImage before = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus()) << name;
+        const QImage after = button->grab().toImage();
+        // Halfway down the leading edge, just inside it, a ring in the theme's ink, which the control did not
+        // show there before.
+        const int y = button->height() / 2;
+        const QRgb ink = PulseTheme::ink.toQColor().rgb();
+        EXPECT_EQ(after.pixel(1, y), ink) << name;
+        EXPECT_NE(before.pixel(1, y), ink) << name;
+        button->clearFocus();
+    }
+}
+
 TEST_F(LivePageTest, SelectionGoesBothWaysAndSurvivesAReorderingPass) {
     publish();
     ProcessTablePane view(live, LivePage::workloads);

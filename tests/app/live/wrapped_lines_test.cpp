@@ -9,6 +9,7 @@
 #include "offscreen_application.hpp"
 
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 
 #include <functional>
@@ -57,14 +58,24 @@ TEST_F(WrappedLinesTest, EachFontWidthAndLimitGetsItsOwnLines) {
 
 // A text line, and any measured label, remembers the height it needs at a width; every change of what it
 // shows, however made, is measured afresh: its answer always equals a plain wrapped label's.
+// A text line that measures afresh each time it is asked.
+class FreshTextLine : public TextLine {
+public:
+    FreshTextLine() : TextLine(std::nullopt, tw::TWColor{}) {}
+    int heightForWidth(int width) const override { return measureHeight(width); }
+};
+
 TEST_F(WrappedLinesTest, RememberedLabelHeightsFollowEveryChange) {
     const QString longText = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
     TextLine line(std::nullopt, tw::TWColor{});
+    FreshTextLine freshLine;
     MeasuredLabel measured;
     measured.setWordWrap(true);
-    for (QLabel* remembering : std::initializer_list<QLabel*>{&line, &measured}) {
-        QLabel plain;
-        plain.setWordWrap(true);
+    QLabel freshLabel;
+    freshLabel.setWordWrap(true);
+    const std::pair<QLabel*, QLabel*> pairs[] = {{&line, &freshLine}, {&measured, &freshLabel}};
+    for (const auto& [remembering, fresh] : pairs) {
+        QLabel& plain = *fresh;
         plain.setTextFormat(remembering->textFormat());
         QFont larger = remembering->font();
         larger.setPixelSize(24);
@@ -97,6 +108,38 @@ TEST_F(WrappedLinesTest, RememberedLabelHeightsFollowEveryChange) {
     const int asRichText = rich.heightForWidth(240);
     rich.setTextFormat(Qt::PlainText);
     EXPECT_NE(rich.heightForWidth(240), asRichText);
+}
+
+TEST_F(WrappedLinesTest, ATextLineBreaksAWordWiderThanItselfAndDrawsWhatItMeasured) {
+    // A path with a folder name wider than the line: a label lets that name run past its edge; the text line
+    // breaks it.
+    const QString path = QStringLiteral("Declared change: /srv/builds/0123456789abcdef0123456789abcdef0123456789abcdef/"
+                                        "out.log");
+    TextLine line(std::nullopt, tw::TWColor{1, 1, 1});
+    line.display(path);
+    QLabel label(path);
+    label.setWordWrap(true);
+    const int width = 160;
+    const int lineHeight = line.fontMetrics().height();
+    const int advance = line.fontMetrics().horizontalAdvance(path);
+    const int height = line.heightForWidth(width);
+    EXPECT_GE(height, (advance / width) * lineHeight);
+    EXPECT_GT(height, label.heightForWidth(width));
+
+    // Its last line is drawn at the bottom of the height it asked for.
+    line.resize(width, height);
+    QImage image(line.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    line.render(&image, {}, {}, QWidget::DrawChildren);
+    bool inkAtTheBottom = false;
+    for (int y = height - lineHeight; y < height; ++y)
+        for (int x = 0; x < width; ++x) inkAtTheBottom = inkAtTheBottom || qGray(image.pixel(x, y)) > 128;
+    EXPECT_TRUE(inkAtTheBottom);
+    // Words that fit break between words as a label breaks them.
+    const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta");
+    line.display(words);
+    label.setText(words);
+    EXPECT_EQ(line.heightForWidth(width), label.heightForWidth(width));
 }
 
 } // namespace

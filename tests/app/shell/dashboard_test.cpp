@@ -6,7 +6,6 @@
 
 #include "shell/dashboard_view.hpp"
 #include "shell/navigation_item.hpp"
-#include "shell/placeholder_page.hpp"
 #include "shell/sidebar.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
@@ -123,9 +122,7 @@ TEST_F(Dashboard, PickingAnEntrySelectsItShowsItsPageAndTellsThePortsFlagAndTheO
     EXPECT_EQ(view->destination(), "Ports");
     EXPECT_EQ(selected(*view), QStringList{"Ports"});
     EXPECT_TRUE(live.state().inspectPorts);
-    auto* page = dynamic_cast<PlaceholderPage*>(view->page());
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->destination(), "Ports");
+    EXPECT_NE(view->page(), nullptr);
     entry(*view, "App access")->click();
     EXPECT_FALSE(live.state().inspectPorts);
     // Clicking the selected entry again keeps it selected.

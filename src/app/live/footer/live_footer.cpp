@@ -183,9 +183,13 @@ void LiveFooter::showOutcomes(const std::vector<std::string>& lines) {
         label->display(line);
         outcomeLines_->addWidget(label);
     }
-    outcomes_->widget()->adjustSize();
-    const int content = outcomes_->widget()->sizeHint().height();
-    outcomes_->setFixedHeight(std::min(content, outcomesMaximumHeight));
+    // The lines' height at the footer's width (the area may be folded away, with no width of its own yet);
+    // measured at their narrowest they would break into as many lines as they have characters.
+    QWidget* content = outcomes_->widget();
+    content->adjustSize();
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(std::max(1, width()))
+                                                    : content->sizeHint().height();
+    outcomes_->setFixedHeight(std::min(needed, outcomesMaximumHeight));
 }
 
 ResourceEvidenceView* LiveFooter::resourceEvidence() const {

@@ -5,6 +5,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/elided_line.hpp"
 #include "widgets/help_overlay.hpp"
 #include "widgets/text_line.hpp"
 
@@ -57,38 +58,6 @@ void setHelp(QWidget* widget, const QString& help) {
     if (widget->toolTip() != help) visibleHelp(widget, help);
 }
 
-// A one-line name that ends in "…" where the row is too narrow for it, instead of being cut mid-letter.
-class ElidedName : public QLabel {
-public:
-    ElidedName() {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, PulseTheme::ink.toQColor());
-        setPalette(palette);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-    }
-    void display(const QString& name) {
-        if (name == full_) return;
-        full_ = name;
-        setAccessibleName(name);
-        fit();
-    }
-    const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        fit();
-    }
-
-private:
-    void fit() {
-        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
-        if (text() != shown) setText(shown);
-    }
-    QString full_;
-};
-
 } // namespace
 
 // One socket: the endpoint with its copy button, and its bind scope below.
@@ -127,7 +96,7 @@ struct ProcessInspectorView::MemberRow : QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        name = new ElidedName;
+        name = new ElidedLine(std::nullopt, PulseTheme::ink);
         pid = new TextLine(std::nullopt, PulseTheme::secondaryInk);
         pid->setWordWrap(false);
         pid->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -135,7 +104,7 @@ struct ProcessInspectorView::MemberRow : QWidget {
         row->addWidget(name, 1);
         row->addWidget(pid, 0);
     }
-    ElidedName* name = nullptr;
+    ElidedLine* name = nullptr;
     TextLine* pid = nullptr;
 };
 
@@ -402,9 +371,7 @@ QStringList ProcessInspectorView::shownTexts() const {
     QStringList out;
     for (const QWidget* widget : findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(this)) continue;
-        if (const auto* name = dynamic_cast<const ElidedName*>(widget)) {
-            out << name->fullText();
-        } else if (const auto* text = qobject_cast<const QLabel*>(widget)) {
+        if (const auto* text = qobject_cast<const QLabel*>(widget)) {
             if (!text->text().isEmpty()) out << text->text();
         } else if (const auto* button = dynamic_cast<const VorixButton*>(widget)) {
             out << button->text();
