@@ -137,6 +137,15 @@ int main(int argc, char** argv) {
                    folder.filePath("report-follow-up.png"));
     ok &= pageShot({followUp, &reference, &followUpComparison, false, &earlier}, 640, false,
                    folder.filePath("report-follow-up-narrow.png"));
+    // The same with a path typed as the declared change, one folder name wider than the card.
+    pv::DiagnosticCapture pathTyped = repeated.withFollowUp(pv::FollowUpEvidence(
+        pv::FollowUpBaseline(slow), "https://intranet.example/builds/nightly-0123456789abcdef0123456789abcdef0123456789abcdef",
+        pv::ReportedChange::other, "/srv/builds/0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef/out.log",
+        true, pv::ReportedOutcome::better));
+    const pv::DiagnosticReport pathReport = engine.analyze(pathTyped);
+    const pv::DiagnosticComparison pathComparison = engine.compare(reference, pathReport);
+    ok &= pageShot({pathReport, &reference, &pathComparison, false, &earlier}, 640, false,
+                   folder.filePath("report-follow-up-path.png"));
 
     // The slow moment and its saved baseline as recorded on a machine that gives no thermal reading.
     const auto unreadable = [](pv::DiagnosticCapture c) {

@@ -145,6 +145,11 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector
         for (const auto* item : items)
             if (item->label == "org.example.sync") c.setSelectedPath(item->id);
         ok &= save(&page, folder.filePath(QStringLiteral("app-access-launch-files.png")));
+        for (const auto& [name, size] : pageSizes) {
+            page.resize(size);
+            ok &= save(&page, folder.filePath(QStringLiteral("app-access-launch-files-%1.png").arg(name)));
+        }
+        page.resize(1180, 760);
         for (const auto* item : items)
             if (item->label == "org.example.sync") c.prepareTrash(*item);
         settle();

@@ -14,6 +14,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/live_page_look.hpp"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -143,7 +144,8 @@ void AppAccessView::build() {
         segment->setFont(TextStyles::callout(QFont::Medium));
         segment->setStyleSheet(QStringLiteral(
             "QToolButton { border: 1px solid rgba(107, 201, 158, 90); padding: 3px 8px; color: #c7e5db; background: black; }"
-            "QToolButton:checked { background: rgba(107, 201, 158, 60); color: white; }"));
+            "QToolButton:checked { background: rgba(107, 201, 158, 60); color: white; }"
+            "QToolButton:focus { border-color: white; }"));
         sections_->addButton(segment, static_cast<int>(section));
         pickerRow->addWidget(segment);
     }
@@ -343,7 +345,8 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAutoRaise(true);
     menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px 4px; background: transparent; } "
-                                             "QToolButton::menu-indicator { image: none; }"));
+                                             "QToolButton::menu-indicator { image: none; }") +
+                              live_look::quietFocus());
     tintButton(menuButton, note != nullptr && note->status == Status::shownAllowed ? PulseTheme::amber
                                                                                    : PulseTheme::secondaryInk);
     menuButton->setAccessibleName(texts::areaName(area) + QStringLiteral(": ") + status);

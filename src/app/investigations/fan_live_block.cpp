@@ -6,6 +6,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "widgets/fixed_digits_label.hpp"
+#include "widgets/live_page_look.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QFontMetrics>
@@ -51,7 +52,8 @@ FanLiveBlock::Row FanLiveBlock::makeRow(std::size_t index) {
         row.inspect->setFont(TextStyles::body());
         row.inspect->setCursor(Qt::PointingHandCursor);
         row.inspect->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0 2px; color: %1; }")
-                                       .arg(PulseTheme::mintInk.toQColor().name()));
+                                       .arg(PulseTheme::mintInk.toQColor().name()) +
+                                   live_look::quietFocus());
         line->addWidget(row.inspect, 0, Qt::AlignVCenter);
         connect(row.inspect, &QToolButton::clicked, this, [this, index] {
             if (index < shown_.size() && inspect_) inspect_(shown_[index].contributor);

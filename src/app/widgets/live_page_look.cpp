@@ -35,4 +35,10 @@ QString outlinedButton() {
              PulseTheme::ink.toQColor().name(QColor::HexArgb));
 }
 
+QString quietFocus() {
+    // A filled background changes no size, where a border on focus would move the button's neighbours.
+    return QStringLiteral("QToolButton:focus { background: %1; border-radius: 4px; }")
+        .arg(PulseTheme::mintInk.opacity(0.25).toQColor().name(QColor::HexArgb));
+}
+
 } // namespace pv::live_look

@@ -19,6 +19,9 @@ void tint(QWidget* widget, const tw::TWColor& color);
 // with the keyboard focus, a solid 2 px outline.
 QString outlinedButton();
 
+// The style-sheet rule that shows the keyboard focus on a borderless tool button: a mint fill behind it.
+QString quietFocus();
+
 // The symbol of a live page: its sidebar entry's and its table's empty state's.
 QString pageSymbol(LivePage page);
 

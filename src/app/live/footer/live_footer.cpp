@@ -7,6 +7,7 @@
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
+#include "widgets/live_page_look.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
@@ -67,7 +68,8 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     dismiss_->setAutoRaise(true);
     dismiss_->setFont(TextStyles::caption());
     dismiss_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
-                                .arg(PulseTheme::mintInk.toQColor().name()));
+                                .arg(PulseTheme::mintInk.toQColor().name()) +
+                            live_look::quietFocus());
     dismiss_->setCursor(Qt::PointingHandCursor);
     noticeLine->addWidget(notice_, 0, Qt::AlignVCenter);
     noticeLine->addWidget(dismiss_, 0, Qt::AlignVCenter);
@@ -93,7 +95,8 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     QToolButton* toggle = lastAction_->toggle();
     toggle->setFont(TextStyles::caption());
     toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
-                              .arg(PulseTheme::secondaryInk.toQColor().name()));
+                              .arg(PulseTheme::secondaryInk.toQColor().name()) +
+                          live_look::quietFocus());
     toggle->setIconSize(QSize(8, 8));
     column->addWidget(lastAction_);
 

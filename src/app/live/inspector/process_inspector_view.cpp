@@ -7,6 +7,7 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/elided_line.hpp"
 #include "widgets/help_overlay.hpp"
+#include "widgets/live_page_look.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QClipboard>
@@ -50,7 +51,7 @@ QToolButton* symbolButton(const QString& symbol, QWidget* parent) {
     button->setIcon(tw::TWSymbols::icon(symbol, PulseTheme::secondaryInk.toQColor()));
     button->setIconSize(QSize(14, 14));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }") + live_look::quietFocus());
     return button;
 }
 
