@@ -23,7 +23,6 @@
 #include "shell/main_window.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/tray_status.hpp"
-#include "shell/window_placement.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_resources.hpp"
@@ -248,7 +247,6 @@ void PulseVorixApp::openSettings() {
         window->installEventFilter(this);
         settingsWindow_ = window;
     }
-    if (!settingsWindow_->isVisible()) placeOver(settingsWindow_, mainWindow_);
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();

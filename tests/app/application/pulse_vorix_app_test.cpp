@@ -30,7 +30,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -148,16 +147,11 @@ TEST_F(Application, WithoutATrayHostClosingTheLastWindowIsAQuitRequest) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(Application, SettingsOpensWithinTheScreenAndClosesWithEscapeOrCtrlW) {
+TEST_F(Application, SettingsClosesWithEscapeOrCtrlW) {
     auto app = make();
     app->launch();
     processEvents();
     MainWindow* window = app->mainWindow();
-    const QRect area = window->screen()->availableGeometry();
-    // The main window pushed into the bottom right corner: Settings still opens with its corner on screen
-    // and as wide as it is inside the screen.
-    window->move(area.right() - 100, area.bottom() - 100);
-    processEvents();
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         window->settingsAction()->trigger();
         processEvents();
@@ -165,9 +159,6 @@ TEST_F(Application, SettingsOpensWithinTheScreenAndClosesWithEscapeOrCtrlW) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle() == QStringLiteral("Settings")) settings = w;
         ASSERT_NE(settings, nullptr);
-        const QRect frame = settings->frameGeometry();
-        EXPECT_TRUE(area.contains(frame.topLeft())) << frame.x() << "," << frame.y();
-        EXPECT_LE(frame.right(), area.right());
         QApplication::setActiveWindow(settings);
         QTest::keySequence(settings, keys);
         processEvents();
