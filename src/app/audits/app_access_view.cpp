@@ -168,8 +168,9 @@ void AppAccessView::build() {
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Rows elide to the list's width; nothing scrolls sideways.
+    // Rows elide to the list's width, laid out again whenever it changes; nothing scrolls sideways.
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
     list_->setStyleSheet(QStringLiteral("QListWidget { background: black; outline: none; } "
                                         "QListWidget::item { background: black; } "
                                         "QListWidget::item:selected { background: rgba(107, 201, 158, 26); }"));

@@ -390,30 +390,35 @@ TEST_F(AppAccessViewTest, CodeEvidenceAndRunningStateAreWordedForWhatIsKnown) {
 }
 
 TEST_F(AppAccessViewTest, NarrowListRowsEndTheirCaptionsInAnEllipsisAndKeepObservedWhole) {
-    live->publishSnapshot(test::liveSnapshot({test::Proc{.executable = toolApp + "/Contents/MacOS/tool"}.build()}));
+    live->publishSnapshot(test::liveSnapshot({test::Proc{.executable = "/usr/bin/plain-tool"}.build()}));
     auto view = scannedPage();
-    view->sections()->button(1)->click();
-    view->resize(640, 700);
+    view->resize(600, 700);
     settle();
-    const QWidget* viewport = view->list()->viewport();
     bool sawObserved = false, sawEllipsis = false;
-    for (int i = 0; i < view->list()->count(); ++i) {
-        const QWidget* row = view->list()->itemWidget(view->list()->item(i));
-        ASSERT_NE(row, nullptr);
-        // Nothing wider than the list: it never scrolls sideways.
-        EXPECT_LE(row->geometry().right(), viewport->width()) << i;
-        for (const QLabel* label : row->findChildren<QLabel*>()) {
-            if (label->text() == QStringLiteral("Observed")) {
-                sawObserved = true;
-                EXPECT_GE(label->width(), label->sizeHint().width());
-                EXPECT_LE(label->geometry().right(), row->width());
-            }
-            if (const auto* line = dynamic_cast<const ElidedLine*>(label)) {
-                EXPECT_LE(line->fontMetrics().horizontalAdvance(line->shownText()), line->width());
-                sawEllipsis = sawEllipsis || line->shownText().endsWith(QChar(0x2026));
+    const auto look = [&] {
+        const QWidget* viewport = view->list()->viewport();
+        for (int i = 0; i < view->list()->count(); ++i) {
+            const QWidget* row = view->list()->itemWidget(view->list()->item(i));
+            ASSERT_NE(row, nullptr);
+            // Nothing wider than the list: it never scrolls sideways.
+            EXPECT_LE(row->geometry().right(), viewport->width()) << i;
+            for (const QLabel* label : row->findChildren<QLabel*>()) {
+                if (label->text() == QStringLiteral("Observed")) {
+                    sawObserved = true;
+                    EXPECT_GE(label->width(), label->sizeHint().width());
+                    EXPECT_LE(label->geometry().right(), row->width());
+                }
+                if (const auto* line = dynamic_cast<const ElidedLine*>(label)) {
+                    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->shownText()), line->width());
+                    sawEllipsis = sawEllipsis || line->shownText().endsWith(QChar(0x2026));
+                }
             }
         }
-    }
+    };
+    look();
+    view->sections()->button(1)->click();
+    settle();
+    look();
     EXPECT_TRUE(sawObserved);
     EXPECT_TRUE(sawEllipsis);
 }
