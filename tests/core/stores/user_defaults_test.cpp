@@ -93,7 +93,7 @@ TEST_F(UserDefaultsTest, KeysOfOtherVersionsAreKept) {
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsSetAsideNotLost) {
-    for (const std::string broken : {std::string("{not json"), std::string("[1,2]"), std::string()}) {
+    for (const std::string& broken : {std::string("{not json"), std::string("[1,2]"), std::string()}) {
         SCOPED_TRACE(broken);
         fs::remove_all(file.parent_path());
         fs::create_directories(file.parent_path());
