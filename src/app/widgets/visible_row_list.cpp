@@ -1,5 +1,6 @@
 #include "widgets/visible_row_list.hpp"
 
+#include <QAbstractScrollArea>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -17,6 +18,13 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(1, height_); }
     void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+    // A row's widget spans the viewport as it is now, whatever width the view laid the row out at (the item
+    // width can predate a scroll bar that narrowed the viewport since).
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+        const int width = view != nullptr ? view->viewport()->width() : option.rect.width();
+        editor->setGeometry(option.rect.x(), option.rect.y(), width, option.rect.height());
+    }
 
 private:
     int height_;
@@ -39,6 +47,9 @@ VisibleRowList::VisibleRowList(int rowHeight, int mostRowsShown, MakeRow make, R
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(std::max(1, rowHeight_ / 3));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows are laid out again when the viewport's width changes (a scroll bar appearing narrows it), so a row
+    // never reaches under the scroll bar.
+    setResizeMode(QListView::Adjust);
     // The rows sit on whatever the list sits on.
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
