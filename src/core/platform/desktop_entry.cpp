@@ -84,13 +84,13 @@ std::optional<std::filesystem::path> findBelow(const std::filesystem::path& fold
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
+// Walks a key file: each group header (with whether it is the first) and each key line of the form key=value,
+// blank lines and comments skipped, the key trimmed and the value's leading blanks dropped. `onGroup` returning
+// false ends the walk as not a key file, as does a key before any group. Answers whether the text was a key file.
+template <typename OnGroup, typename OnKey>
+bool walkKeyFile(std::string_view text, OnGroup onGroup, OnKey onKey) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    DesktopEntry entry;
     bool sawGroup = false;
-    bool inEntry = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -103,33 +103,47 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
         if (line.front() == '[') {
             const auto close = line.rfind(']');
             const std::string_view group = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
-            inEntry = group == entryGroup;
-            // Desktops take a file for an entry only when the entry group comes first.
-            if (!sawGroup && !inEntry) return std::nullopt;
+            if (!onGroup(group, !sawGroup)) return false;
             sawGroup = true;
             continue;
         }
-        if (!sawGroup) return std::nullopt; // a key before any group: not a key file
-        if (!inEntry) continue;
+        if (!sawGroup) return false; // a key before any group: not a key file
 
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string_view key = trimmedBlanks(line.substr(0, equals));
         std::string_view value = line.substr(equals + 1);
         while (!value.empty() && isBlank(value.front()))
             value.remove_prefix(1);
-
-        if (key == "Type") entry.type = unescaped(value);
-        else if (key == "Name") entry.name = text::validUtf8(unescaped(value));
-        else if (key == "Icon") entry.icon = unescaped(value);
-        else if (key == "Exec") entry.exec = unescaped(value);
-        else if (key == "StartupWMClass") entry.startupWMClass = unescaped(value);
-        else if (key == "X-Flatpak") entry.flatpak = unescaped(value);
-        else if (key == "Hidden") setBoolean(entry.hidden, value);
-        else if (key == "NoDisplay") setBoolean(entry.noDisplay, value);
-        else if (key == "X-GNOME-Autostart-enabled") setBoolean(entry.autostartEnabled, value);
+        onKey(trimmedBlanks(line.substr(0, equals)), value);
     }
-    if (!sawGroup) return std::nullopt;
+    return sawGroup;
+}
+
+} // namespace
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
+    DesktopEntry entry;
+    bool inEntry = false;
+    const bool keyFile = walkKeyFile(
+        text,
+        [&](std::string_view group, bool first) {
+            inEntry = group == entryGroup;
+            // Desktops take a file for an entry only when the entry group comes first.
+            return !first || inEntry;
+        },
+        [&](std::string_view key, std::string_view value) {
+            if (!inEntry) return;
+            if (key == "Type") entry.type = unescaped(value);
+            else if (key == "Name") entry.name = text::validUtf8(unescaped(value));
+            else if (key == "Icon") entry.icon = unescaped(value);
+            else if (key == "Exec") entry.exec = unescaped(value);
+            else if (key == "StartupWMClass") entry.startupWMClass = unescaped(value);
+            else if (key == "X-Flatpak") entry.flatpak = unescaped(value);
+            else if (key == "Hidden") setBoolean(entry.hidden, value);
+            else if (key == "NoDisplay") setBoolean(entry.noDisplay, value);
+            else if (key == "X-GNOME-Autostart-enabled") setBoolean(entry.autostartEnabled, value);
+        });
+    if (!keyFile) return std::nullopt;
     return entry;
 }
 
@@ -141,32 +155,18 @@ std::optional<DesktopEntry> DesktopEntry::read(const std::filesystem::path& file
 
 std::optional<std::string> DesktopEntry::groupValue(std::string_view text, std::string_view group,
                                                    std::string_view key) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::optional<std::string> found;
-    bool sawGroup = false;
     bool inGroup = false;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        while (!line.empty() && isBlank(line.front()))
-            line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            const auto close = line.rfind(']');
-            inGroup = (close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1)) == group;
-            sawGroup = true;
-            continue;
-        }
-        if (!sawGroup) return std::nullopt;
-        const auto equals = line.find('=');
-        if (!inGroup || equals == std::string_view::npos || trimmedBlanks(line.substr(0, equals)) != key) continue;
-        std::string_view value = line.substr(equals + 1);
-        while (!value.empty() && isBlank(value.front()))
-            value.remove_prefix(1);
-        found = unescaped(value);
-    }
+    const bool keyFile = walkKeyFile(
+        text,
+        [&](std::string_view name, bool) {
+            inGroup = name == group;
+            return true;
+        },
+        [&](std::string_view name, std::string_view value) {
+            if (inGroup && name == key) found = unescaped(value);
+        });
+    if (!keyFile) return std::nullopt;
     return found;
 }
 
