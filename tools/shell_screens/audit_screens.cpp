@@ -46,11 +46,11 @@ QByteArray desktopEntry(const QString& keys) {
 
 // The permission store the screens show: one app's screenshot decision.
 struct ScreenStore : pv::PermissionStore {
-    std::expected<Entry, std::string> lookup(std::string_view table, std::string_view) override {
+    pv::Expected<Entry, std::string> lookup(std::string_view table, std::string_view) override {
         if (table == "screenshot") return Entry{{"com.example.ClipKeeper", {"yes"}}};
         return Entry{};
     }
-    std::expected<void, std::string> deletePermission(std::string_view, std::string_view, std::string_view) override {
+    pv::Expected<void, std::string> deletePermission(std::string_view, std::string_view, std::string_view) override {
         return {};
     }
 };

@@ -186,9 +186,9 @@ void AppAccessController::startScan(std::stop_token stop) {
 }
 
 void AppAccessController::readDecisions() {
-    run<std::expected<PermissionDecisionResetter::Decisions, std::string>>(
+    run<Expected<PermissionDecisionResetter::Decisions, std::string>>(
         actionPool_, [resetter = resetter_] { return resetter->storedDecisions(); },
-        [this](std::expected<PermissionDecisionResetter::Decisions, std::string> decisions) {
+        [this](Expected<PermissionDecisionResetter::Decisions, std::string> decisions) {
             decisions_ = std::move(decisions);
             emit changed();
         });

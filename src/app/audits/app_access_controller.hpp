@@ -15,7 +15,7 @@
 #include <QString>
 #include <QThreadPool>
 
-#include <expected>
+#include "common/expected.hpp"
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -72,7 +72,7 @@ public:
     const std::optional<QString>& actionMessage() const { return actionMessage_; }
     // The decisions the desktop's permission store held when last read, or why it could not be read; empty
     // before the first reading.
-    const std::optional<std::expected<PermissionDecisionResetter::Decisions, std::string>>& storedDecisions() const {
+    const std::optional<Expected<PermissionDecisionResetter::Decisions, std::string>>& storedDecisions() const {
         return decisions_;
     }
     // The app's stored values in the area, or null.
@@ -157,7 +157,7 @@ private:
     std::optional<PermissionResetCandidate> permissionReview_;
     std::optional<QString> actionMessage_;
     bool acting_ = false;
-    std::optional<std::expected<PermissionDecisionResetter::Decisions, std::string>> decisions_;
+    std::optional<Expected<PermissionDecisionResetter::Decisions, std::string>> decisions_;
 };
 
 } // namespace pv

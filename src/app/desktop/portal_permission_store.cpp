@@ -32,19 +32,19 @@ PortalPermissionStore::PortalPermissionStore(QDBusConnection bus) : bus_(std::mo
     qDBusRegisterMetaType<Permissions>();
 }
 
-std::expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup(std::string_view table,
+Expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup(std::string_view table,
                                                                                  std::string_view id) {
-    if (!bus_.isConnected()) return std::unexpected(unreachable(bus_));
+    if (!bus_.isConnected()) return Unexpected(unreachable(bus_));
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Lookup"));
     call << qt(table) << qt(id);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == QLatin1String(notFound)) return Entry{};
-        return std::unexpected(failure(reply));
+        return Unexpected(failure(reply));
     }
     // (a{sas} permissions, v data): only the permissions matter here.
     if (reply.arguments().isEmpty() || !reply.arguments().front().canConvert<QDBusArgument>())
-        return std::unexpected(std::string("The permission store sent an answer of another shape."));
+        return Unexpected(std::string("The permission store sent an answer of another shape."));
     Permissions permissions;
     reply.arguments().front().value<QDBusArgument>() >> permissions;
     Entry entry;
@@ -56,13 +56,13 @@ std::expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup
     return entry;
 }
 
-std::expected<void, std::string> PortalPermissionStore::deletePermission(std::string_view table, std::string_view id,
+Expected<void, std::string> PortalPermissionStore::deletePermission(std::string_view table, std::string_view id,
                                                                          std::string_view app) {
-    if (!bus_.isConnected()) return std::unexpected(unreachable(bus_));
+    if (!bus_.isConnected()) return Unexpected(unreachable(bus_));
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("DeletePermission"));
     call << qt(table) << qt(id) << qt(app);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) return std::unexpected(failure(reply));
+    if (reply.type() == QDBusMessage::ErrorMessage) return Unexpected(failure(reply));
     return {};
 }
 

@@ -24,8 +24,8 @@ public:
 
     explicit PortalPermissionStore(QDBusConnection bus = QDBusConnection::sessionBus());
 
-    std::expected<Entry, std::string> lookup(std::string_view table, std::string_view id) override;
-    std::expected<void, std::string> deletePermission(std::string_view table, std::string_view id,
+    Expected<Entry, std::string> lookup(std::string_view table, std::string_view id) override;
+    Expected<void, std::string> deletePermission(std::string_view table, std::string_view id,
                                                       std::string_view app) override;
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <expected>
+#include "common/expected.hpp"
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,9 +19,9 @@ public:
     virtual ~PermissionStore() = default;
 
     // The entry `id` of `table`; an entry the store does not hold is empty, not a failure.
-    virtual std::expected<Entry, std::string> lookup(std::string_view table, std::string_view id) = 0;
+    virtual Expected<Entry, std::string> lookup(std::string_view table, std::string_view id) = 0;
     // Forgets what the store holds for `app` in the entry.
-    virtual std::expected<void, std::string> deletePermission(std::string_view table, std::string_view id,
+    virtual Expected<void, std::string> deletePermission(std::string_view table, std::string_view id,
                                                               std::string_view app) = 0;
 };
 

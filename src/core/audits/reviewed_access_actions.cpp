@@ -115,12 +115,12 @@ std::optional<std::string> PermissionDecisionResetter::currentBundleID(std::stri
     return AppAccessAuditReader::appIdentifier(*entry, appPath);
 }
 
-std::expected<PermissionDecisionResetter::Decisions, std::string> PermissionDecisionResetter::storedDecisions() {
+Expected<PermissionDecisionResetter::Decisions, std::string> PermissionDecisionResetter::storedDecisions() {
     const std::lock_guard lock(mutex_);
     Decisions decisions;
     for (const auto& stored : storedAreas) {
         auto entry = store_->lookup(stored.table, stored.entry);
-        if (!entry) return std::unexpected(std::move(entry.error()));
+        if (!entry) return Unexpected(std::move(entry.error()));
         for (auto& [app, values] : *entry)
             decisions[app][std::string(stored.area)] = std::move(values);
     }

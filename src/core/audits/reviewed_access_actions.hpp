@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <expected>
+#include "common/expected.hpp"
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,7 +107,7 @@ public:
     explicit PermissionDecisionResetter(std::shared_ptr<PermissionStore> store);
 
     // Every app's stored decisions in the areas above; the store's failure text when it cannot be read.
-    std::expected<Decisions, std::string> storedDecisions();
+    Expected<Decisions, std::string> storedDecisions();
 
     // Throws ReviewedAccessActionError (unsupportedPermission, appChanged when the app's identifier is no
     // longer the candidate's, resetFailed when the store failed without saying why) or std::runtime_error

@@ -195,14 +195,14 @@ struct MemoryStore : PermissionStore {
     std::optional<std::string> failure;
     std::vector<std::string> deleted;
 
-    std::expected<Entry, std::string> lookup(std::string_view table, std::string_view id) override {
-        if (failure) return std::unexpected(*failure);
+    Expected<Entry, std::string> lookup(std::string_view table, std::string_view id) override {
+        if (failure) return Unexpected(*failure);
         const auto it = tables.find({std::string(table), std::string(id)});
         return it == tables.end() ? Entry{} : it->second;
     }
-    std::expected<void, std::string> deletePermission(std::string_view table, std::string_view id,
+    Expected<void, std::string> deletePermission(std::string_view table, std::string_view id,
                                                       std::string_view app) override {
-        if (failure) return std::unexpected(*failure);
+        if (failure) return Unexpected(*failure);
         deleted.push_back(std::string(table) + "/" + std::string(id) + "/" + std::string(app));
         tables[{std::string(table), std::string(id)}].erase(std::string(app));
         return {};

@@ -129,7 +129,9 @@ TEST_F(CaptureCommand, RecordsToAPrivateFileAndSummarises) {
         EXPECT_LE(sample.timestamp, capture.endedAt);
         EXPECT_TRUE(sample.incident);
     }
-    if (capture.samples.size() > 1) EXPECT_TRUE(capture.samples[1].usedCPUCores);
+    if (capture.samples.size() > 1) {
+        EXPECT_TRUE(capture.samples[1].usedCPUCores);
+    }
 
     const auto printed = lines(r.out);
     ASSERT_GE(printed.size(), 3u);
