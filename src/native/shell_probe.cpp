@@ -15,6 +15,7 @@
 
 #include "pv_process_table.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -142,11 +143,15 @@ std::string freshMark() {
     return mark;
 }
 
-// Whether `pid`'s environment (as it was when it started its program) holds `mark` as one entry.
-bool carriesMark(const char* pidText, const std::string& mark) {
+// What a process's environment says of a shell's mark.
+enum class Mark { carried, absent, unread };
+
+// Whether `pid`'s environment (as it was when it started its program) holds `mark` as one entry. A process
+// in the middle of starting a program shows no environment at all for a moment, so an empty one is unread.
+Mark carriesMark(const char* pidText, const std::string& mark) {
     const std::string path = std::string("/proc/") + pidText + "/environ";
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Mark::absent;
     std::string environment;
     char chunk[16384];
     // An environment larger than this is not one the shell gave.
@@ -163,11 +168,11 @@ bool carriesMark(const char* pidText, const std::string& mark) {
     while (at < environment.size()) {
         const std::size_t end = environment.find('\0', at);
         const std::size_t length = (end == std::string::npos ? environment.size() : end) - at;
-        if (environment.compare(at, length, mark) == 0) return true;
+        if (environment.compare(at, length, mark) == 0) return Mark::carried;
         if (end == std::string::npos) break;
         at = end + 1;
     }
-    return false;
+    return environment.empty() ? Mark::unread : Mark::absent;
 }
 
 // Reads the parent of one process; 0 when it cannot be read.
@@ -185,16 +190,20 @@ pid_t parentOf(const char* pidText) {
     return static_cast<pid_t>(std::strtol(end + 3, nullptr, 10));
 }
 
-// Kills every live process that carries the shell's mark, and reaps those that became our children, with the
-// ones `killed` lists already (the session's); a killed process whose parent was killed too comes to us once
-// that parent is gone. Rounds go on until one finds nothing more to kill and nothing of ours left to reap,
-// within a bounded number.
+// Kills every live process that carries the shell's mark, or whose parent was killed here (a child forked
+// just before), and reaps those that became our children, with the ones `killed` lists already (the
+// session's); a killed process whose parent was killed too comes to us once that parent is gone. A child of
+// ours whose environment cannot be read yet is starting a program, perhaps one that left the session: it is
+// looked at again. Rounds go on until one finds nothing more to kill, nothing unread and nothing of ours left
+// to reap, within a bounded number.
 void killMarked(const std::string& mark, std::vector<pid_t> killed) {
     const pid_t self = getpid();
+    std::vector<pid_t> everKilled = killed;
     for (int pass = 0; pass < killPasses; ++pass) {
         DIR* proc = opendir("/proc");
         if (proc == nullptr) return;
         bool found = false;
+        bool unread = false;
         while (const dirent* entry = readdir(proc)) {
             const char* name = entry->d_name;
             if (name[0] < '1' || name[0] > '9') continue;
@@ -204,9 +213,18 @@ void killMarked(const std::string& mark, std::vector<pid_t> killed) {
             char state = 0;
             long session = 0;
             if (!readStateAndSession(name, state, session) || state == 'Z' || state == 'X') continue;
-            if (!carriesMark(name, mark)) continue;
+            const Mark marked = carriesMark(name, mark);
+            if (marked != Mark::carried) {
+                const pid_t parent = parentOf(name);
+                const bool childOfKilled = std::find(everKilled.begin(), everKilled.end(), parent) != everKilled.end();
+                if (!childOfKilled) {
+                    if (marked == Mark::unread && parent == self) unread = true;
+                    continue;
+                }
+            }
             kill(static_cast<pid_t>(pid), SIGKILL);
             killed.push_back(static_cast<pid_t>(pid));
+            everKilled.push_back(static_cast<pid_t>(pid));
             found = true;
         }
         closedir(proc);
@@ -219,7 +237,7 @@ void killMarked(const std::string& mark, std::vector<pid_t> killed) {
             int status = 0;
             return waitpid(pid, &status, 0) == pid || errno == ECHILD;
         });
-        if (!found && killed.empty()) return;
+        if (!found && !unread && killed.empty()) return;
         if (!found) usleep(1000);
     }
 }

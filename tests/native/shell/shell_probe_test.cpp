@@ -2,6 +2,7 @@
 #include "pv_shell.h"
 #include "temp_folder.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -265,11 +266,20 @@ TEST(ShellProbe, CloseEndsWhatAShellThatEndedLeftRunningInOrOutOfItsSession) {
     const std::string mark = shell.handle->mark;
     ASSERT_TRUE(mark.starts_with("PULSEVORIX_SHELL_TRIAL="));
     ASSERT_EQ(shell.waitExit(10s), 0) << shell.output;
+    // setsid forks when its caller leads a process group, as a job does: for a moment three processes carry
+    // the mark, then the two sleeps.
+    const auto bothSleeping = [](const std::vector<pid_t>& pids) {
+        return pids.size() == 2 && std::ranges::all_of(pids, [](pid_t pid) {
+                   std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+                   std::string name;
+                   return std::getline(comm, name) && name == "sleep";
+               });
+    };
     std::vector<pid_t> jobs;
     const auto deadline = Clock::now() + 5s;
-    while ((jobs = carrying(mark)).size() < 2 && Clock::now() < deadline)
+    while (!bothSleeping(jobs = carrying(mark)) && Clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(jobs.size(), 2u) << "both sleeps outlived the shell";
+    ASSERT_TRUE(bothSleeping(jobs)) << "both sleeps outlived the shell: " << jobs.size() << " found";
 
     shell.close();
     EXPECT_EQ(carrying(mark), std::vector<pid_t>{});
