@@ -94,6 +94,32 @@ bool threadsIo(int dirfd, IoFields& out) {
     return any;
 }
 
+// A regular file below the folder, at most `capacity` bytes of it, into `out`: the last component must be
+// no link, and the open never waits (a pipe put in its place cannot hold the reader).
+bool readRegularFileAt(int dirfd, const char* name, std::size_t capacity, std::string& out) {
+    out.clear();
+    int fd;
+    do {
+        fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const OwnedDescriptor file(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        static_cast<uint64_t>(status.st_size) > capacity)
+        return false;
+    out.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t total = 0;
+    while (total < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + total, out.size() - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    out.resize(total);
+    return total > 0;
+}
+
 uint64_t grownBy(uint64_t now, uint64_t before) {
     return now > before ? now - before : 0;
 }
@@ -168,6 +194,7 @@ struct ProcessTable::Entry {
     std::string link;      // the exe link as read then, suffix included
     std::string name;
     std::string path;
+    std::string cgroup;    // the cgroup file as read with the texts
 
     // The folder descriptor pins the instance: every file below it is of this instance or of none.
     bool kept() const { return dir >= 0; }
@@ -301,6 +328,14 @@ void ProcessTable::refreshTexts(int dirfd, Entry& entry, const StatFields& stat)
         dirfd >= 0 ? completedName(dirfd, stat.name, path, cmdline, sizeof cmdline) : std::string_view();
     if (!full.empty() && full.size() < nameCapacity) name = full;
     entry.name.assign(name);
+
+    // A desktop moves an application it starts into a unit of its own before or just after the exec.
+    entry.cgroup.clear();
+    if (dirfd >= 0) {
+        char cgroup[cgroupCapacity];
+        const ssize_t n = readFileAt(dirfd, "cgroup", cgroup, sizeof cgroup);
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof cgroup) entry.cgroup.assign(cgroup, static_cast<std::size_t>(n));
+    }
 }
 
 // The reading proper, through kept descriptors or through the folder. Everything read by process id
@@ -489,6 +524,7 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
     out.name = entry.name;
     out.path = entry.path;
     out.cwd = entry.cwd;
+    out.cgroup = entry.cgroup;
     return Outcome::ok;
 }
 
@@ -716,6 +752,31 @@ bool ProcessTable::commandLine(int32_t pid, std::string& out) {
     }
     if (n <= 0) return false;
     out.assign(text, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool ProcessTable::flatpakInfo(int32_t pid, std::string& out) {
+    out.clear();
+    const auto found = entries_.find(pid);
+    if (found == entries_.end() || found->second->pass != pass_) return false;
+    const Entry& entry = *found->second;
+    // The kernel lets only the owner (or a tracer) look through a process's root.
+    if (reader_->live() && (!entry.uidKnown || entry.uid != realUid_)) return false;
+    constexpr const char* name = "root/.flatpak-info";
+    if (entry.dir >= 0) return readRegularFileAt(entry.dir, name, flatpakInfoCapacity, out);
+    // Read by process id: it is of this instance only when the instance outlived the reading.
+    const int dirfd = reader_->openProcess(pid);
+    if (dirfd < 0) return false;
+    const OwnedDescriptor folder(dirfd);
+    const bool read = readRegularFileAt(dirfd, name, flatpakInfoCapacity, out);
+    char statText[statCapacity];
+    const ssize_t s = readFileAt(dirfd, "stat", statText, sizeof statText);
+    StatFields stat;
+    if (!read || s <= 0 || static_cast<std::size_t>(s) == sizeof statText ||
+        !parseStat({statText, static_cast<std::size_t>(s)}, stat) || stat.startTicks != entry.startTicks) {
+        out.clear();
+        return false;
+    }
     return true;
 }
 

@@ -18,8 +18,8 @@
 // Another user's process opens one (stat). The working-directory link is read again only when the process has run since it was last
 // read (its processor ticks, page faults or read and write counters moved), and otherwise at least every
 // workingFolderRecheckPasses passes: a folder changed by a process that then neither ran on nor read nor
-// wrote anything, or renamed under it, shows within that many passes. The executable link, the full name
-// and the effective user are read once per instance and again only after an exec: a new kernel name or a
+// wrote anything, or renamed under it, shows within that many passes. The executable link, the full name,
+// the control groups (where a desktop places an application it starts) and the effective user are read once per instance and again only after an exec: a new kernel name or a
 // new program image (the code and stack addresses in stat) says so. Processor time comes from stat's ticks.
 // Nothing is allocated per process on a pass except when an instance is first seen or changes its program.
 //
@@ -69,6 +69,9 @@ struct ProcessSample {
     std::string_view name; // completed past the kernel's 15 bytes where the executable or argv[0] allows
     std::string_view path; // executable; empty when unreadable
     std::string_view cwd;  // only for the caller's own processes, when the pass asked; else empty
+    // The control groups the instance belongs to (its cgroup file) as read when the instance was first seen
+    // and again after an exec; empty when unreadable or longer than cgroupCapacity.
+    std::string_view cgroup;
 };
 
 class ProcessTable {
@@ -120,6 +123,13 @@ public:
     // read or the instance did not outlive the reading.
     bool commandLine(int32_t pid, std::string& out);
 
+    // The Flatpak instance record of a process read in this pass: the bytes of ".flatpak-info" at the root
+    // of its own file system view, into `out`. Read through its kept folder (else by id, then proven by a
+    // stat read); only a regular file that is no link, of at most flatpakInfoCapacity bytes, opened without
+    // blocking. A live table asks only for the caller's own processes, as the kernel shows no other's root.
+    // False, with `out` empty, when there is none or it cannot be read.
+    bool flatpakInfo(int32_t pid, std::string& out);
+
     // Closes the descriptors of every instance that this pass did not read.
     void endPass();
 
@@ -138,6 +148,10 @@ public:
     // At most this many port scans apart, a kept instance's descriptors are listed again even when its
     // processor clock stood still.
     static constexpr uint64_t socketRecheckScans = 4;
+    // A process belongs to one group per hierarchy: a few lines, tens on a legacy system.
+    static constexpr std::size_t cgroupCapacity = 8 * 1024;
+    // Flatpak writes a few hundred bytes.
+    static constexpr std::size_t flatpakInfoCapacity = 64 * 1024;
 
 private:
     struct Entry;

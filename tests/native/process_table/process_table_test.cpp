@@ -495,6 +495,11 @@ TEST(ProcessTableLive, ExecRereadsExecutableAndName) {
     EXPECT_EQ(sample.name, "sleep");
     EXPECT_TRUE(sample.path.ends_with("/sleep")) << sample.path;
     EXPECT_EQ(sample.startMicros, started);
+    // Its control groups, read with the texts through the kept folder.
+    std::ifstream file("/proc/" + std::to_string(child.pid()) + "/cgroup");
+    const std::string cgroup((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(cgroup.empty());
+    EXPECT_EQ(sample.cgroup, cgroup);
 }
 
 // A wrapper that execs a program of its own file name from another folder keeps the kernel's name; the
@@ -908,6 +913,40 @@ TEST_F(ProcessTableCrafted, TextsAreReadOncePerInstanceAndName) {
     ASSERT_TRUE(readOnce(table, 11, s));
     EXPECT_EQ(s.path, "/usr/bin/third");
     EXPECT_EQ(s.startMicros, 1700000000ull * 1000000 + 9000ull * 1000000 / sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(ProcessTableCrafted, TheFlatpakRecordIsOnlyEverAPlainFileWithinItsCap) {
+    CraftedProcess{.pid = 12, .uid = getuid()}.writeTo(tree);
+    tree.write("12/cgroup", "0::/\n");
+    ProcessTable table(tree.root(), false, everything);
+    ProcessSample s;
+    std::string record;
+    const auto recordNow = [&] {
+        table.beginPass();
+        EXPECT_TRUE(table.read(12, s));
+        const bool found = table.flatpakInfo(12, record);
+        table.endPass();
+        return found;
+    };
+    EXPECT_FALSE(recordNow()); // none
+    const std::string file = "12/root/.flatpak-info";
+    tree.write(file, "[Application]\nname=org.example.Paint\n");
+    EXPECT_TRUE(recordNow());
+    EXPECT_EQ(record, "[Application]\nname=org.example.Paint\n");
+    EXPECT_EQ(s.cgroup, "0::/\n");
+
+    tree.write("elsewhere", "[Application]\nname=org.example.Other\n");
+    tree.remove(file);
+    std::filesystem::create_symlink(tree.path("elsewhere"), tree.path(file));
+    EXPECT_FALSE(recordNow()) << "a link";
+    tree.remove(file);
+    ASSERT_EQ(mkfifo(tree.path(file).c_str(), 0600), 0);
+    EXPECT_FALSE(recordNow()) << "a pipe, which must not hold the reader";
+    tree.remove(file);
+    tree.write(file, std::string(ProcessTable::flatpakInfoCapacity + 1, 'x'));
+    EXPECT_FALSE(recordNow()) << "over the cap";
+    EXPECT_TRUE(record.empty());
+    EXPECT_FALSE(table.flatpakInfo(12, record)) << "not read in this pass";
 }
 
 TEST_F(ProcessTableCrafted, InstancesNotReadInAPassAreForgotten) {
