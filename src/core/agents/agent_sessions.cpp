@@ -109,10 +109,10 @@ int AgentSessions::agentCount(const std::vector<const LiveProcess*>& roots, cons
 std::optional<std::string> AgentSessions::host(const LiveProcess& process, const WorkloadIndex& index) {
     const auto ancestors = index.ancestors(process.id());
     for (const LiveProcess* a : ancestors)
-        if (!a->agent() && a->appPath()) return ProcessUnderstanding::appDisplayName(*a->appPath());
+        if (!a->agent() && a->appPath()) return a->appDisplayName();
     for (const LiveProcess* a : ancestors)
         if (!a->agent() && !isSystemHost(a->name()))
-            return a->appPath() ? ProcessUnderstanding::appDisplayName(*a->appPath()) : a->name();
+            return a->appPath() ? a->appDisplayName() : a->name();
     return std::nullopt;
 }
 

@@ -12,11 +12,14 @@ LoadContributor::LoadContributor(Kind kind, std::string name, std::string ignore
 
 std::vector<LiveProcess> LoadContributor::targets() const {
     if (detached_) return detached_->targets;
-    // An application is asked to quit as a whole, through its outermost process.
-    if (kind_ == Kind::app) return {*owner_};
+    // An application bundle is asked to quit as a whole, through its outermost process. An application the
+    // desktop started (named by its desktop entry) has no one to ask: its own processes are stopped, and
+    // nothing it started that runs apart from it, such as the shell of a terminal's tab.
+    const bool desktopApp = kind_ == Kind::app && owner_->appPath() && owner_->appPath()->ends_with(".desktop");
+    if (kind_ == Kind::app && !desktopApp) return {*owner_};
     std::vector<LiveProcess> out;
     for (const LiveProcess* p : pass_->descendants(*owner_))
-        out.push_back(*p);
+        if (!desktopApp || (p->appPath() == owner_->appPath() && p->uid() == owner_->uid())) out.push_back(*p);
     if (out.empty()) out.push_back(*owner_);
     return out;
 }

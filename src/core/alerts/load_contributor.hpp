@@ -34,8 +34,9 @@ public:
     const std::string& ignoreKey() const { return ignoreKey_; }
     // The process that stands for the workload.
     const LiveProcess& owner() const { return *owner_; }
-    // The processes a quit or stop action addresses: the owner alone for an application, otherwise the
-    // owner and everything below it in the pass, breadth first.
+    // The processes a quit or stop action addresses: the owner alone for an application bundle, the owner
+    // and the processes of its application below it for an application named by its desktop entry, otherwise
+    // the owner and everything below it in the pass, breadth first.
     std::vector<LiveProcess> targets() const;
     // Processor use of all members, cores (1.0 = one core fully busy).
     double cpuCores() const { return cpuCores_; }

@@ -85,7 +85,7 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
         switch (entry.kind) {
         case Kind::app: {
             const std::string& path = owner.appPath() ? *owner.appPath() : owner.executable();
-            name = ProcessUnderstanding::appDisplayName(path);
+            name = owner.appPath() ? owner.appDisplayName() : ProcessUnderstanding::appDisplayName(path);
             key = "app:" + path;
             break;
         }

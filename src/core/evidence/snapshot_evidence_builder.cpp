@@ -177,7 +177,7 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
         association = std::string(SnapshotEvidenceBuilder::agentAssociation);
         project = projectOf(owner.directory(), home, clean);
     } else if (p.appPath()) {
-        name = ProcessUnderstanding::appDisplayName(*p.appPath()) + " & helpers";
+        name = p.appDisplayName() + " & helpers";
         association = std::string(RecordedWorkload::appBundleAssociation);
     } else {
         // The nearest app bundle it was launched from, if any; a process launched from one has no project.

@@ -10,6 +10,9 @@ namespace pv {
 namespace {
 
 // "/sbin/" is deliberately absent: there the name alone says too little about the service.
+constexpr std::string_view helperNote =
+    ". It may be the app itself or one of its helpers. Quit the app normally before stopping individual helpers.";
+
 constexpr std::array<std::string_view, 3> serviceDirectories = {"/System/", "/usr/libexec/", "/usr/sbin/"};
 
 // The last path component without its final extension ("/Applications/Mail.app" gives "Mail").
@@ -50,10 +53,10 @@ std::string ProcessUnderstandingTexts::explanation(const LiveProcess& process) {
     if (auto description = catalogDescription(executable))
         return *description + std::string(catalogMatchNote);
     if (const auto bundle = ProcessUnderstanding::appPath(executable)) {
-        return "Located inside " + bundleDisplayName(*bundle) +
-               ". It may be the app itself or one of its helpers. Quit the app normally before stopping "
-               "individual helpers.";
+        return "Located inside " + bundleDisplayName(*bundle) + std::string(helperNote);
     }
+    // An application the desktop started: its processes share the unit named after its desktop entry.
+    if (process.appPath()) return "Started by the desktop as " + process.appDisplayName() + std::string(helperNote);
     for (const auto prefix : serviceDirectories)
         if (executable.starts_with(prefix)) return std::string(serviceDirectoryText);
     if (const auto& label = process.agent()) {

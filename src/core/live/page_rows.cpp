@@ -40,7 +40,7 @@ LiveProcess PageRows::foldAgentSession(const LiveProcess& root, const std::vecto
     return LiveProcess(root.id(), root.parent(), root.uid(), root.name(), root.executable(), root.directory(),
                        cpu, memory, root.hasControllingTerminal(), root.isSuspended(), std::move(ports),
                        portsIncomplete, std::nullopt, std::nullopt, std::nullopt,
-                       LiveProcess::Labels{root.agent(), root.catalog(), root.appPath()});
+                       root.labels());
 }
 
 bool PageRows::isListed(const LiveProcess& process, LivePage page, bool includeSystem) {

@@ -28,9 +28,9 @@ std::string ProcessGroups::title(const LiveProcess& p, ProcessGrouping grouping,
     case ProcessGrouping::kind:
         return std::string(kindTitle(p, index));
     case ProcessGrouping::app:
-        if (p.appPath()) return ProcessUnderstanding::appDisplayName(*p.appPath());
+        if (p.appPath()) return p.appDisplayName();
         if (const LiveProcess* app = PageRows::ancestorApp(p, index))
-            return ProcessUnderstanding::appDisplayName(*app->appPath());
+            return app->appDisplayName();
         return std::string(noAppContext);
     case ProcessGrouping::category:
         if (p.catalog()) return std::string(p.catalog()->category);

@@ -70,7 +70,7 @@ std::string ProcessTexts::processContext(const LiveProcess& p, const WorkloadInd
     } else if (p.catalog()) {
         out = std::string(p.catalog()->role);
     } else if (p.appPath()) {
-        out = std::string(insidePrefix) + ProcessUnderstanding::appDisplayName(*p.appPath());
+        out = std::string(insidePrefix) + p.appDisplayName();
     } else if (!p.executable().empty()) {
         out = std::string(executablePrefix) + std::string(lastPathComponent(p.executable()));
     } else {
@@ -78,7 +78,7 @@ std::string ProcessTexts::processContext(const LiveProcess& p, const WorkloadInd
     }
     if (!p.appPath())
         if (const LiveProcess* app = PageRows::ancestorApp(p, index))
-            out += std::string(separator) + ProcessUnderstanding::appDisplayName(*app->appPath()) +
+            out += std::string(separator) + app->appDisplayName() +
                    std::string(ancestorSuffix);
     return out;
 }
@@ -89,7 +89,7 @@ std::string ProcessTexts::processSubtitle(const LiveProcess& p) {
     if (p.catalog()) {
         base = std::string(p.catalog()->category);
     } else if (p.appPath()) {
-        base = ProcessUnderstanding::appDisplayName(*p.appPath());
+        base = p.appDisplayName();
     } else {
         if (p.directory().empty() || p.directory() == "/") return std::string(pidPrefix) + pid;
         base = std::string(lastPathComponent(p.directory()));

@@ -34,7 +34,7 @@ ProcessUnderstandingPanel::Explanation ProcessUnderstandingPanel::explanation(co
 std::optional<ProcessUnderstandingPanel::Ancestor> ProcessUnderstandingPanel::ancestor(const LiveProcess& process,
                                                                                       const LiveProcess* ancestor) {
     if (process.appPath() || !ancestor || !ancestor->appPath()) return std::nullopt;
-    return Ancestor{std::string(ancestorPrefix) + ProcessUnderstanding::appDisplayName(*ancestor->appPath()),
+    return Ancestor{std::string(ancestorPrefix) + ancestor->appDisplayName(),
                     fmt::format("PID {}{}", ancestor->id().pid, ancestorNote)};
 }
 

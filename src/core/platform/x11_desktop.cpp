@@ -13,7 +13,11 @@ constexpr long maximumClientWindows = 4096;
 
 X11Desktop::X11Desktop(std::string displayName, std::shared_ptr<DesktopEntryIndex> applications)
     : displayName_(std::move(displayName)), applications_(applications),
-      refresher_(applications ? std::make_unique<DesktopEntryRefresher>(std::move(applications)) : nullptr) {}
+      refresher_(applications ? std::make_shared<DesktopEntryRefresher>(std::move(applications)) : nullptr) {}
+
+X11Desktop::X11Desktop(std::string displayName, std::shared_ptr<DesktopEntryRefresher> applications)
+    : displayName_(std::move(displayName)), applications_(applications ? applications->index() : nullptr),
+      refresher_(std::move(applications)) {}
 
 X11Connection* X11Desktop::connection() {
     if (connection_ && connection_->broken()) connection_.reset();

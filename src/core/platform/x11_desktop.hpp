@@ -22,6 +22,8 @@ public:
     // Without an index every window is named by its class.
     explicit X11Desktop(std::string displayName = X11Connection::displayFromEnvironment(),
                         std::shared_ptr<DesktopEntryIndex> applications = std::make_shared<DesktopEntryIndex>());
+    // With an index that others share, kept current by its refresher.
+    X11Desktop(std::string displayName, std::shared_ptr<DesktopEntryRefresher> applications);
 
     // The application of the window with the input focus (EWMH _NET_ACTIVE_WINDOW): its desktop entry's name
     // and id, else its window class; its pid from _NET_WM_PID when set.
@@ -39,7 +41,7 @@ private:
     std::mutex mutex_;
     std::optional<X11Connection> connection_;
     std::shared_ptr<const DesktopEntryIndex> applications_;
-    std::unique_ptr<DesktopEntryRefresher> refresher_;
+    std::shared_ptr<DesktopEntryRefresher> refresher_;
 };
 
 } // namespace pv

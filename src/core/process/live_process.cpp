@@ -60,7 +60,13 @@ LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::
       hasControllingTerminal_(hasControllingTerminal), cpu_(cpu), memory_(memory), footprint_(footprint),
       diskReadBytes_(diskReadBytes), diskWrittenBytes_(diskWrittenBytes),
       ports_(normalisedPorts(std::move(ports))), portsIncomplete_(portsIncomplete),
-      agent_(std::move(labels.agent)), catalog_(labels.catalog), appPath_(std::move(labels.appPath)) {}
+      agent_(std::move(labels.agent)), catalog_(labels.catalog), appPath_(std::move(labels.appPath)),
+      appName_(std::move(labels.appName)), appIcon_(std::move(labels.appIcon)) {}
+
+std::string LiveProcess::appDisplayName() const {
+    if (appName_ && !appName_->empty()) return *appName_;
+    return appPath_ ? ProcessUnderstanding::appDisplayName(*appPath_) : std::string();
+}
 
 void LiveProcess::setPorts(std::vector<ListeningPort> ports) {
     ports_ = normalisedPorts(std::move(ports));

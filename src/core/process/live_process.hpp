@@ -27,7 +27,12 @@ public:
     struct Labels {
         std::optional<std::string> agent;
         std::optional<ProcessCatalog::Entry> catalog;
+        // The owning application: a bundle that contains the executable, or the desktop entry of the
+        // application unit or Flatpak instance the process runs in (see AppUnit); with the entry's Name= and
+        // Icon= (a theme icon name or a picture's path) when it gives them.
         std::optional<std::string> appPath;
+        std::optional<std::string> appName;
+        std::optional<std::string> appIcon;
 
         static Labels of(std::string_view executable, std::string_view name);
         // The same for a process whose argument list can be read: a script interpreter's agent label then
@@ -69,6 +74,13 @@ public:
     const std::optional<std::string>& agent() const { return agent_; }
     const std::optional<ProcessCatalog::Entry>& catalog() const { return catalog_; }
     const std::optional<std::string>& appPath() const { return appPath_; }
+    const std::optional<std::string>& appName() const { return appName_; }
+    const std::optional<std::string>& appIcon() const { return appIcon_; }
+    // The name the owning application is shown by: its own name where it gives one, else the one its path
+    // gives (ProcessUnderstanding::appDisplayName). Only for a process with an application path.
+    std::string appDisplayName() const;
+    // The labels this process was made with.
+    Labels labels() const { return Labels{agent_, catalog_, appPath_, appName_, appIcon_}; }
 
     // De-duplicates and orders by id text, like the constructor.
     void setPorts(std::vector<ListeningPort> ports);
@@ -101,6 +113,8 @@ private:
     std::optional<std::string> agent_;
     std::optional<ProcessCatalog::Entry> catalog_;
     std::optional<std::string> appPath_;
+    std::optional<std::string> appName_;
+    std::optional<std::string> appIcon_;
 };
 
 // Ports without duplicates, ordered by their id text ascending.

@@ -1,5 +1,7 @@
 #include "sampling/process_text_cache.hpp"
 
+#include "platform/desktop_entry.hpp"
+#include "process/app_unit.hpp"
 #include "sampling/probe_text.hpp"
 
 #include <algorithm>
@@ -16,12 +18,32 @@ std::string_view upToZero(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
+// The group and key of a Flatpak instance record that name its application.
+constexpr std::string_view flatpakGroup = "Application";
+constexpr std::string_view flatpakKey = "name";
+
 } // namespace
+
+std::vector<std::string> ProcessTextCache::desktopIds(std::int32_t pid, std::string_view cgroup,
+                                                      const Applications& applications) {
+    std::vector<std::string> ids;
+    if (const auto unit = AppUnit::fromCgroup(cgroup)) {
+        ids.push_back(unit->desktopId);
+        if (auto whole = unit->idWithoutLauncher()) ids.push_back(std::move(*whole));
+        return ids;
+    }
+    std::string record;
+    if (applications.flatpakInfo && applications.flatpakInfo(pid, record))
+        if (auto app = DesktopEntry::groupValue(record, flatpakGroup, flatpakKey); app && DesktopId::isValid(*app))
+            ids.push_back(std::move(*app));
+    return ids;
+}
 
 const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id, std::string_view name,
                                                        std::string_view executable,
                                                        std::string_view directory,
-                                                       const AgentIdentity::ArgumentReader& arguments) {
+                                                       const AgentIdentity::ArgumentReader& arguments,
+                                                       std::string_view cgroup, const Applications& applications) {
     name = upToZero(name);
     executable = upToZero(executable);
     directory = upToZero(directory);
@@ -46,7 +68,36 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
         item.texts.name = probeText(name);
         if (item.texts.name.empty()) item.texts.name = fmt::format("Process {}", id.pid);
         item.texts.executable = probeText(executable);
-        item.texts.labels = LiveProcess::Labels::of(item.texts.executable, item.texts.name, arguments);
+        item.programLabels = LiveProcess::Labels::of(item.texts.executable, item.texts.name, arguments);
+    }
+    bool app = program;
+    if (applications.index == nullptr) {
+        app = app || item.appLooked;
+        item.appLooked = false;
+        item.desktopIds.clear();
+        item.rawCgroup.clear();
+    } else if (!item.appLooked || cgroup != item.rawCgroup) {
+        item.rawCgroup.assign(cgroup);
+        item.desktopIds = desktopIds(id.pid, cgroup, applications);
+        item.appLooked = true;
+        item.appGeneration = applications.generation;
+        app = true;
+    } else if (!item.desktopIds.empty() && item.appGeneration != applications.generation) {
+        item.appGeneration = applications.generation;
+        app = true;
+    }
+    if (app) {
+        LiveProcess::Labels labels = item.programLabels;
+        for (const std::string& desktopId : item.desktopIds) {
+            const auto entry = applications.index->byId(desktopId);
+            if (!entry) continue;
+            labels.appPath = entry->path;
+            labels.appName = entry->name;
+            labels.appIcon = entry->icon.empty() ? std::nullopt : std::optional(entry->icon);
+            break;
+        }
+        if (!item.desktopIds.empty() && !labels.appName) missedApplication_ = true;
+        item.texts.labels = std::move(labels);
     }
     if (program || directory != item.rawDirectory) {
         item.rawDirectory.assign(directory);
@@ -56,6 +107,7 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
 }
 
 void ProcessTextCache::commit() {
+    missedApplication_ = false;
     // A full pass asks in ascending order; a scoped pass in the order it was given, where a repeated
     // identity keeps its last texts.
     const auto order = [](const Item& a, const Item& b) { return before(a.id, b.id); };
@@ -68,6 +120,7 @@ void ProcessTextCache::commit() {
 }
 
 void ProcessTextCache::clear() {
+    missedApplication_ = false;
     current_.clear();
     next_.clear();
 }

@@ -16,17 +16,6 @@ namespace {
 
 constexpr std::string_view appKeyPrefix = "app:";
 
-// "/Applications/Example.app" -> "Example": the last component without its extension.
-std::string bundleBase(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const auto dot = last.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
-    return std::string(last);
-}
-
 struct Accumulator {
     std::string key;
     std::string label;
@@ -71,7 +60,7 @@ std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LivePr
                     }
             }
             if (owner != nullptr) {
-                const std::string base = bundleBase(*owner->appPath());
+                const std::string base = owner->appDisplayName();
                 if (p.appPath()) {
                     label = base + " & helpers";
                     association = RecordedWorkload::appBundleAssociation;

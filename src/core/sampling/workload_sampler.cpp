@@ -48,14 +48,30 @@ std::optional<double> WorkloadSampler::rate(const ProcessIdentity& id, uint64_t 
     return static_cast<double>(nanos - before->nanos) / 1e9 / (startUptime - before->uptime) * 100;
 }
 
+ProcessTextCache::Applications WorkloadSampler::applications() {
+    ProcessTextCache::Applications out;
+    if (!sources_.applications) return out;
+    out.index = sources_.applications->index().get();
+    out.generation = out.index->generation();
+    out.flatpakInfo = [this](int32_t pid, std::string& text) { return table_.flatpakInfo(pid, text); };
+    return out;
+}
+
+void WorkloadSampler::endTexts() {
+    // An application installed since the index was read shows once a refresh has read its entry.
+    if (texts_.missedApplication() && sources_.applications) sources_.applications->request();
+    texts_.commit();
+}
+
 LiveProcess WorkloadSampler::row(const native::ProcessSample& s, std::optional<double> cpu,
-                                 std::vector<ListeningPort> ports, bool portsIncomplete) {
+                                 std::vector<ListeningPort> ports, bool portsIncomplete,
+                                 const ProcessTextCache::Applications& applications) {
     const auto usage = [&](uint64_t value) { return s.hasRusage ? std::optional(value) : std::nullopt; };
     const ProcessIdentity id{s.pid, s.startMicros};
     const ProcessTextCache::Texts& t = texts_.texts(id, s.name, s.path, s.cwd, [this, pid = s.pid] {
         return table_.commandLine(pid, commandLine_) ? AgentIdentity::commandLineArguments(commandLine_)
                                                       : std::vector<std::string>();
-    });
+    }, s.cgroup, applications);
     return LiveProcess(id, s.ppid, s.uid, t.name, t.executable, t.directory, cpu, s.residentBytes,
                        s.hasControllingTerminal, s.isSuspended, std::move(ports), portsIncomplete,
                        usage(s.footprintBytes), usage(s.diskReadBytes), usage(s.diskWrittenBytes), t.labels);
@@ -90,6 +106,7 @@ LiveSnapshot WorkloadSampler::sample(bool includePorts) {
 
     std::vector<LiveProcess> rows;
     rows.reserve(pids_.size());
+    const ProcessTextCache::Applications apps = applications();
     native::ProcessSample s;
     table_.beginPass(swapInUse(machine));
     for (const int32_t pid : pids_) {
@@ -114,13 +131,13 @@ LiveSnapshot WorkloadSampler::sample(bool includePorts) {
         }
         const auto cached = sockets_.find(id);
         if (cached == sockets_.end())
-            rows.push_back(row(s, cpu, {}, true));
+            rows.push_back(row(s, cpu, {}, true, apps));
         else
-            rows.push_back(row(s, cpu, cached->second.ports, cached->second.incomplete));
+            rows.push_back(row(s, cpu, cached->second.ports, cached->second.incomplete, apps));
     }
     table_.endPass();
     counters_.commit();
-    texts_.commit();
+    endTexts();
     std::erase_if(sockets_, [this](const auto& entry) { return !counters_.contains(entry.first); });
     if (rescan) portsDate_ = date;
 
@@ -140,6 +157,7 @@ LiveSnapshot WorkloadSampler::sampleSelected(std::span<const int32_t> selectedSa
     int64_t unavailable = 0;
     std::vector<LiveProcess> rows;
     rows.reserve(selectedSameUserPIDs.size());
+    const ProcessTextCache::Applications apps = applications();
     native::ProcessSample s;
     table_.beginPass(swapInUse(machine));
     for (const int32_t pid : selectedSameUserPIDs) {
@@ -163,11 +181,11 @@ LiveSnapshot WorkloadSampler::sampleSelected(std::span<const int32_t> selectedSa
         const ProcessIdentity id{pid, s.startMicros};
         const auto cpu = rate(id, s.cpuNanos, startUptime);
         counters_.record(id, {s.cpuNanos, startUptime});
-        rows.push_back(row(s, cpu, {}, false));
+        rows.push_back(row(s, cpu, {}, false, apps));
     }
     table_.endPass();
     counters_.commit();
-    texts_.commit();
+    endTexts();
 
     return finish(date, startUptime, std::move(rows), std::move(machine), unavailable);
 }

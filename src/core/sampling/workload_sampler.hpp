@@ -14,6 +14,7 @@
 // after that stretch.
 
 #include "common/clock.hpp"
+#include "platform/desktop_entry_refresher.hpp"
 #include "process/listening_port.hpp"
 #include "process/process_identity.hpp"
 #include "pv_process_table.hpp"
@@ -50,6 +51,10 @@ public:
         std::shared_ptr<const Clock> clock = Clock::system();
         // For the machine sampler; its roots, liveness and clock are taken from the fields above.
         LiveSystemSampler::Sources system;
+        // The applications folders' index that names the application of a process run in a desktop's
+        // application unit or a Flatpak instance; without one, processes are named by their executables
+        // alone. A pass that meets a desktop id the index lacks asks it for a refresh.
+        std::shared_ptr<DesktopEntryRefresher> applications;
     };
 
     // Over the real machine.
@@ -78,7 +83,10 @@ private:
 
     std::optional<double> rate(const ProcessIdentity& id, uint64_t nanos, double startUptime) const;
     LiveProcess row(const native::ProcessSample& sample, std::optional<double> cpu,
-                    std::vector<ListeningPort> ports, bool portsIncomplete);
+                    std::vector<ListeningPort> ports, bool portsIncomplete,
+                    const ProcessTextCache::Applications& applications);
+    ProcessTextCache::Applications applications();
+    void endTexts();
     LiveSnapshot finish(Date date, double startUptime, std::vector<LiveProcess> rows, SystemSample machine,
                         int64_t unavailable);
 

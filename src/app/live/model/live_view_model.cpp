@@ -18,13 +18,18 @@
 namespace pv {
 
 LiveViewModel::Services LiveViewModel::systemServices() {
+    // One index of the applications folders names both the window in front and the application each
+    // process runs as.
+    auto applications = std::make_shared<DesktopEntryRefresher>(std::make_shared<DesktopEntryIndex>());
+    WorkloadSampler::Sources sampling;
+    sampling.applications = applications;
     return Services{
         .lifecycleStore = std::make_shared<LifecycleHistoryStore>(
             StoreFile::defaultLocation(LifecycleHistoryStore::fileName)),
         .defaults = std::make_shared<UserDefaults>(UserDefaults::defaultLocation()),
-        .sampler = std::make_shared<WorkloadLiveSampler>(),
+        .sampler = std::make_shared<WorkloadLiveSampler>(std::move(sampling)),
         .appResponseReader = std::make_shared<AppResponseReader>(),
-        .desktop = std::make_shared<X11Desktop>(),
+        .desktop = std::make_shared<X11Desktop>(X11Connection::displayFromEnvironment(), applications),
         .systemBus = [] { return QDBusConnection::systemBus(); },
         .display = X11Connection::displayFromEnvironment(),
         .clock = Clock::system(),

@@ -1,0 +1,203 @@
+// Linux applications through the product's sampler: a crafted proc tree whose processes run in desktop
+// application units, a Flatpak instance and other groups, and an applications folder read by the index the
+// program shares; then the live page's grouping by App and the load alert's workloads over that pass.
+
+#include "alerts/load_contributors.hpp"
+#include "live/process_grouping.hpp"
+#include "live/process_texts.hpp"
+#include "platform/desktop_entry_refresher.hpp"
+#include "process/workload_index.hpp"
+#include "sampling/workload_sampler.hpp"
+#include "sampling_fixtures.hpp"
+#include "temp_folder.hpp"
+#include "variable_clock.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace pv {
+namespace {
+
+using test::CraftedProcess;
+
+constexpr std::string_view appSlice = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+
+class AppIdentityRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeBootStat(proc);
+        applications = folder.path() / "applications";
+        entry("org.example.Demo.desktop", "[Desktop Entry]\nType=Application\nName=Demo\nIcon=org.example.Demo\n"
+                                          "Exec=demo\n");
+        entry("vendor/tool.desktop", "[Desktop Entry]\nType=Application\nName=Vendor Tool\n"
+                                     "Icon=/opt/vendor/tool.png\nExec=tool\n");
+        entry("org.example.Paint.desktop", "[Desktop Entry]\nType=Application\nName=Paint\nIcon=paint\n");
+        entry("org.example.Gone.desktop", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n");
+        entry("org.example.Broken.desktop", "Name=No group\n");
+    }
+
+    void entry(const std::string& relative, const std::string& text) {
+        const auto path = applications / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+
+    // A process of the current user in the given control group.
+    void process(int pid, int parent, const std::string& exe, const std::string& cgroup) {
+        CraftedProcess p{.pid = pid, .ppid = parent, .uid = getuid()};
+        p.name = std::filesystem::path(exe).filename().string();
+        p.exe = exe;
+        p.writeTo(proc);
+        proc.write(std::to_string(pid) + "/cgroup", cgroup);
+    }
+    void inApp(int pid, int parent, const std::string& exe, const std::string& unit) {
+        process(pid, parent, exe, std::string(appSlice) + unit + "\n");
+    }
+
+    std::shared_ptr<DesktopEntryRefresher> index() {
+        auto refresher = std::make_shared<DesktopEntryRefresher>(
+            std::make_shared<DesktopEntryIndex>(std::vector<std::filesystem::path>{applications}));
+        // Built here, whatever the refresher's own thread has done by now.
+        refresher->index()->refresh();
+        return refresher;
+    }
+
+    WorkloadSampler::Sources sources(std::shared_ptr<DesktopEntryRefresher> apps) {
+        WorkloadSampler::Sources s;
+        s.procRoot = proc.root();
+        s.sysRoot = sys.root();
+        s.live = false;
+        s.clock = clock;
+        s.system.homeFolder = "/";
+        s.applications = std::move(apps);
+        return s;
+    }
+
+    static std::map<int, const LiveProcess*> byPid(const LiveSnapshot& snapshot) {
+        std::map<int, const LiveProcess*> out;
+        for (const LiveProcess& p : snapshot.processes())
+            out[p.id().pid] = &p;
+        return out;
+    }
+
+    std::string entryPath(const std::string& relative) const { return (applications / relative).string(); }
+
+    test::TempFolder folder{"pv-app-identity"};
+    std::filesystem::path applications;
+    test::CraftedTree proc;
+    test::CraftedTree sys;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::fromReference(500), 500, 500);
+};
+
+TEST_F(AppIdentityRoad, EachUnitFormAndFlatpakNameTheirEntryAndEverythingElseKeepsItsIdentity) {
+    inApp(100, 1, "/opt/demo/demo", "app-gnome-org.example.Demo-4242.scope");        // launcher, scope
+    inApp(101, 100, "/opt/demo/demo-renderer", "app-gnome-org.example.Demo-4242.scope");
+    inApp(102, 100, "/opt/demo/demo-renderer", "app-gnome-org.example.Demo-4242.scope");
+    inApp(110, 1, "/opt/demo/demo", "app-org.example.Demo@b7.service");             // no launcher, @n
+    inApp(200, 1, "/opt/vendor/tool", "app-vendor\\x2dtool@3.service");              // escaped dash, subfolder
+    // A Flatpak instance started from a terminal tab: its record names it.
+    process(300, 1, "/app/bin/paint", std::string(appSlice) + "app-org.gnome.Terminal.slice/vte-spawn-1d.scope\n");
+    proc.write("300/root/.flatpak-info", "[Application]\nname=org.example.Paint\nruntime=runtime/x/1\n"
+                                         "[Instance]\ninstance-id=1\n");
+    process(400, 1, "/usr/bin/bash", std::string(appSlice) + "app-org.gnome.Terminal.slice/vte-spawn-2e.scope\n");
+    process(500, 1, "/usr/bin/sleep", "0::/\n");
+    inApp(600, 1, "/opt/missing/missing", "app-gnome-org.example.Missing-9.scope");  // no such entry
+    inApp(700, 1, "/opt/gone/gone", "app-gnome-org.example.Gone-9.scope");           // deleted entry
+    inApp(710, 1, "/opt/broken/broken", "app-gnome-org.example.Broken-9.scope");     // unreadable entry
+    // The record of a process that an application unit already names is never asked for.
+    proc.write("110/root/.flatpak-info", "[Application]\nname=org.example.Paint\n");
+
+    WorkloadSampler sampler(sources(index()));
+    const LiveSnapshot snapshot = sampler.sample(false);
+    const auto p = byPid(snapshot);
+    ASSERT_EQ(p.size(), 11u);
+
+    struct Expected {
+        int pid;
+        std::optional<std::string> path;
+        std::optional<std::string> name;
+        std::optional<std::string> icon;
+    };
+    const std::string demo = entryPath("org.example.Demo.desktop");
+    const Expected expected[] = {
+        {100, demo, "Demo", "org.example.Demo"},
+        {101, demo, "Demo", "org.example.Demo"},
+        {110, demo, "Demo", "org.example.Demo"},
+        {200, entryPath("vendor/tool.desktop"), "Vendor Tool", "/opt/vendor/tool.png"},
+        {300, entryPath("org.example.Paint.desktop"), "Paint", "paint"},
+        {400, std::nullopt, std::nullopt, std::nullopt},
+        {500, std::nullopt, std::nullopt, std::nullopt},
+        {600, std::nullopt, std::nullopt, std::nullopt},
+        {700, std::nullopt, std::nullopt, std::nullopt},
+        {710, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.pid);
+        const LiveProcess& process = *p.at(e.pid);
+        EXPECT_EQ(process.appPath(), e.path);
+        EXPECT_EQ(process.appName(), e.name);
+        EXPECT_EQ(process.appIcon(), e.icon);
+    }
+
+    // The live page grouped by App: one section per application, named from its entry.
+    const WorkloadIndex index(snapshot.processes());
+    std::map<std::string, std::vector<int>> sections;
+    for (const ProcessGroup& group : ProcessGroups::group(snapshot.processes(), ProcessGrouping::app, index))
+        for (const LiveProcess& row : group.rows)
+            sections[group.title].push_back(row.id().pid);
+    EXPECT_EQ(sections, (std::map<std::string, std::vector<int>>{
+                            {"Demo", {100, 101, 102, 110}},
+                            {"Vendor Tool", {200}},
+                            {"Paint", {300}},
+                            {"No app context", {400, 500, 600, 700, 710}},
+                        }));
+    EXPECT_EQ(ProcessTexts::processSubtitle(*p.at(101)), "Demo \u00b7 101");
+
+    // The load alert's workloads: the Demo launch is one application workload that stops all its processes.
+    const auto workloads = LoadContributors::group(snapshot.processes());
+    const auto launch = std::find_if(workloads.begin(), workloads.end(),
+                                     [](const LoadContributor& w) { return w.owner().id().pid == 100; });
+    ASSERT_NE(launch, workloads.end());
+    EXPECT_EQ(launch->kind(), LoadContributor::Kind::app);
+    EXPECT_EQ(launch->name(), "Demo");
+    EXPECT_EQ(launch->appPath(), demo);
+    std::vector<int> targets;
+    for (const LiveProcess& t : launch->targets())
+        targets.push_back(t.id().pid);
+    EXPECT_EQ(targets, (std::vector<int>{100, 101, 102}));
+}
+
+TEST_F(AppIdentityRoad, WithoutAnIndexEveryProcessKeepsItsExecutableIdentity) {
+    inApp(100, 1, "/opt/demo/demo", "app-gnome-org.example.Demo-4242.scope");
+    WorkloadSampler sampler(sources(nullptr));
+    const LiveSnapshot snapshot = sampler.sample(false);
+    ASSERT_EQ(snapshot.processes().size(), 1u);
+    EXPECT_FALSE(snapshot.processes()[0].appPath());
+}
+
+TEST_F(AppIdentityRoad, TheGroupIsReadOncePerInstanceAndAnEntryInstalledLaterIsFound) {
+    inApp(100, 1, "/opt/missing/missing", "app-gnome-org.example.Missing-9.scope");
+    process(200, 1, "/usr/bin/sleep", "0::/\n");
+    const auto refresher = index();
+    WorkloadSampler sampler(sources(refresher));
+    const LiveSnapshot first = sampler.sample(false);
+    EXPECT_FALSE(byPid(first).at(100)->appPath());
+
+    // The entry arrives; the index reads it at its next refresh and the instance is named at the next pass.
+    entry("org.example.Missing.desktop", "[Desktop Entry]\nType=Application\nName=Missing\n");
+    refresher->index()->refresh();
+    // Moving a known instance to another group is not seen: its groups were read when it was first seen.
+    proc.write("200/cgroup", std::string(appSlice) + "app-gnome-org.example.Demo-1.scope\n");
+    const LiveSnapshot second = sampler.sample(false);
+    EXPECT_EQ(byPid(second).at(100)->appDisplayName(), "Missing");
+    EXPECT_FALSE(byPid(second).at(200)->appPath());
+
+    // A new program in that instance (an exec) reads them again.
+    CraftedProcess::relink(proc, "200/exe", "/usr/bin/other");
+    const LiveSnapshot third = sampler.sample(false);
+    EXPECT_EQ(byPid(third).at(200)->appDisplayName(), "Demo");
+}
+
+} // namespace
+} // namespace pv
