@@ -270,10 +270,14 @@ private:
     mutable double wallClock_ = 800000000;
 };
 
-// A sampler whose wall clock moves 31 s on every pass.
+// A sampler whose wall clock moves 31 s on every pass, naming applications from this machine's applications
+// folders as the program does (the index built before the first pass).
 pv::WorkloadSampler::Sources rescanningEveryPass() {
     pv::WorkloadSampler::Sources sources;
     sources.clock = std::make_shared<RescanningClock>();
+    sources.applications =
+        std::make_shared<pv::DesktopEntryRefresher>(std::make_shared<pv::DesktopEntryIndex>());
+    sources.applications->index()->refresh();
     return sources;
 }
 

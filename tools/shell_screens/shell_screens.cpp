@@ -7,10 +7,12 @@
 // terminal start-up sheet (terminal-startup*), the Settings window's tabs (settings-*), the agent wall with its
 // cards and link sheet (agent-*), the agent hook set-up sheet (agent-hook-sheet-*), the tray panel over
 // scripted sessions with its menu and the tray glyphs (tray-panel-*, tray-glyphs), and the audit pages over
-// made-up trees (app-access-*, configuration-*). Run it under a virtual display (xvfb-run) so the windows are
+// made-up trees (app-access-*, configuration-*), and the processes page grouped by App over a crafted proc tree
+// of desktop applications (processes-by-app-*). Run it under a virtual display (xvfb-run) so the windows are
 // real.
 
 #include "agent_status_screens.hpp"
+#include "app_identity_screens.hpp"
 #include "agent_wall_screens.hpp"
 #include "audit_screens.hpp"
 #include "investigation_screens.hpp"
@@ -430,5 +432,6 @@ int main(int argc, char** argv) {
     ok &= auditScreens(app.live(), folder, auditSizes);
     ok &= agentHookSheetScreens(folder);
     ok &= agentStatusPanelScreens(folder, app);
+    ok &= appIdentityScreens(folder, app);
     return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 #include "theme/process_icon.hpp"
 
+#include "common/regular_file.hpp"
 #include "kit/tw_symbols.hpp"
 #include "knowledge/bundle_icon.hpp"
 #include "live/process_row_texts.hpp"
+#include "platform/desktop_entry.hpp"
 #include "process/process_understanding.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_resources.hpp"
@@ -11,6 +13,7 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -82,19 +85,11 @@ QFont monogramFont() {
 
 } // namespace
 
-std::optional<QImage> ProcessIconCache::renderFromBundle(const QString& bundlePath) {
-    const auto bytes = BundleIcon::read(bundlePath.toStdString());
-    if (!bytes) return std::nullopt;
-    QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // Decoded straight at the size it is drawn at, however large the file's picture is.
-    if (QSize size = reader.size(); size.isValid()) {
-        size.scale(renderPixels, renderPixels, Qt::KeepAspectRatio);
-        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
-    }
-    const QImage picture = reader.read();
+namespace {
+
+// A picture fitted into a renderPixels square; nothing for an empty one.
+std::optional<QImage> squared(const QImage& picture) {
+    constexpr int renderPixels = ProcessIconCache::renderPixels;
     if (picture.isNull()) return std::nullopt;
     QImage image(renderPixels, renderPixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return std::nullopt;
@@ -105,6 +100,57 @@ std::optional<QImage> ProcessIconCache::renderFromBundle(const QString& bundlePa
         drawFitted(painter, QRectF(0, 0, renderPixels, renderPixels), picture);
     }
     return image;
+}
+
+// Decoded straight at the size it is drawn at, however large the file's picture is.
+QImage readScaled(QImageReader& reader) {
+    constexpr int renderPixels = ProcessIconCache::renderPixels;
+    if (QSize size = reader.size(); size.isValid()) {
+        size.scale(renderPixels, renderPixels, Qt::KeepAspectRatio);
+        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
+}
+
+} // namespace
+
+namespace {
+
+// A picture held in memory, decoded at the size it is drawn at.
+std::optional<QImage> decoded(const std::string& bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return squared(readScaled(reader));
+}
+
+} // namespace
+
+std::optional<QImage> ProcessIconCache::renderFromBundle(const QString& bundlePath) {
+    // A Linux application is its desktop entry; only a bundle declares an icon file of its own.
+    if (bundlePath.endsWith(QStringLiteral(".desktop"))) {
+        const auto entry = DesktopEntry::read(bundlePath.toStdString(), RegularFile::Link::follow);
+        if (!entry || entry->icon.empty()) return std::nullopt;
+        return renderDesktopIcon(QString::fromStdString(entry->icon));
+    }
+    const auto bytes = BundleIcon::read(bundlePath.toStdString());
+    if (!bytes) return std::nullopt;
+    return decoded(*bytes);
+}
+
+std::optional<QImage> ProcessIconCache::renderDesktopIcon(const QString& icon) {
+    if (icon.isEmpty()) return std::nullopt;
+    if (icon.startsWith(u'/')) {
+        // A picture's path, as the entry gives it: whatever sits there is read only as a plain file of at
+        // most the size a bundle's icon may have, and never waited for.
+        const auto bytes = RegularFile::read(icon.toStdString(), BundleIcon::maximumBytes, RegularFile::Link::follow);
+        if (!bytes) return std::nullopt;
+        return decoded(*bytes);
+    }
+    const QIcon themed = QIcon::fromTheme(icon);
+    if (themed.isNull()) return std::nullopt;
+    return squared(themed.pixmap(QSize(renderPixels, renderPixels)).toImage());
 }
 
 ProcessIconCache::ProcessIconCache(Renderer renderer) : renderer_(std::move(renderer)) {}
@@ -118,6 +164,11 @@ std::optional<QImage> ProcessIconCache::icon(const std::string& executable) {
     const auto bundle = ProcessUnderstanding::appPath(executable);
     if (!bundle) return std::nullopt;
     return iconForAppPath(QString::fromStdString(*bundle));
+}
+
+std::optional<QImage> ProcessIconCache::icon(const LiveProcess& process) {
+    if (process.appPath()) return iconForAppPath(QString::fromStdString(*process.appPath()));
+    return icon(process.executable());
 }
 
 std::optional<QImage> ProcessIconCache::iconForAppPath(const QString& bundlePath) {
@@ -184,7 +235,7 @@ void ProcessIcon::paint(QPainter& painter, const QRectF& box, const LiveProcess&
         drawFitted(painter, box, ownIcon);
         return;
     }
-    if (const auto image = cache.icon(process.executable())) {
+    if (const auto image = cache.icon(process)) {
         drawFitted(painter, box, *image);
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The small icon in front of every process: PulseVorix's own icon for its own process, the icon of the
-// application bundle an executable runs from, or a two-letter monogram for anything else. Bundle icons are
+// application it belongs to (the bundle its executable runs from, or the desktop entry of the application
+// unit it runs in, whose Icon= names a theme icon or a picture), or a two-letter monogram for anything else.
+// Application icons are
 // rendered once at 64 x 64 pixels (32 logical pixels at 2x) into a bounded cache that the live model empties
 // whenever no window is visible, so a hidden application holds no icon bitmaps. The monogram's rounded plate
 // is drawn once per device scale and placement and its letters laid out once, in the same cache.
@@ -35,8 +37,12 @@ public:
     using Renderer = std::function<std::optional<QImage>(const QString& bundlePath)>;
 
     // The icon the bundle declares for itself, fitted into a 64 x 64 bitmap; nothing when it declares none
-    // or its file is not an image this machine can read.
+    // or its file is not an image this machine can read. For a desktop entry (a path ending in ".desktop"),
+    // the icon its Icon= names.
     static std::optional<QImage> renderFromBundle(const QString& bundlePath);
+    // A desktop entry's Icon=: an absolute path is a picture read as it is, anything else a name looked up
+    // in the icon theme.
+    static std::optional<QImage> renderDesktopIcon(const QString& icon);
 
     explicit ProcessIconCache(Renderer renderer = &renderFromBundle);
 
@@ -45,6 +51,8 @@ public:
 
     // The icon of the outermost application bundle holding the executable; nothing outside a bundle.
     std::optional<QImage> icon(const std::string& executable);
+    // The icon of the process's application: its application path's, else the bundle of its executable's.
+    std::optional<QImage> icon(const LiveProcess& process);
     // The bundle's icon, from the cache or rendered and stored; nothing when it cannot be rendered.
     std::optional<QImage> iconForAppPath(const QString& bundlePath);
 

@@ -14,6 +14,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 namespace pv {
 namespace {
 
@@ -142,6 +144,39 @@ TEST_F(ProcessIcons, BundlesShowTheIconTheyDeclareAndElseTheAppSymbol) {
     const QImage appSymbol = shown(root + "/Bare.app");
     EXPECT_EQ(shown(root + "/Nowhere.app"), appSymbol);
     EXPECT_NE(shown(root + "/Declared.app"), appSymbol);
+}
+
+// A Linux application is its desktop entry: Icon= gives a picture's path or a theme name; a path is read only
+// as a plain file, so a pipe in its place never holds the window.
+TEST_F(ProcessIcons, DesktopEntriesShowTheirIconFromAPathAndNeverWaitOnIt) {
+    test::TempFolder tree("pv-entry-icons");
+    const QString root = QString::fromStdString(tree.path().string());
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(QColor(Qt::magenta));
+    ASSERT_TRUE(picture.save(root + "/demo.png"));
+    ASSERT_EQ(mkfifo((tree.path() / "pipe.png").c_str(), 0600), 0);
+    const auto entry = [&](const QString& name, const QString& icon) {
+        QFile file(root + "/" + name + ".desktop");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nIcon=" + icon + "\n").toUtf8());
+        return file.fileName();
+    };
+
+    const auto drawn = ProcessIconCache::renderFromBundle(entry("Demo", root + "/demo.png"));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixelColor(32, 32), QColor(Qt::magenta));
+    EXPECT_FALSE(ProcessIconCache::renderFromBundle(entry("Piped", root + "/pipe.png")));
+    EXPECT_FALSE(ProcessIconCache::renderFromBundle(entry("Themed", QStringLiteral("no-such-icon-anywhere"))));
+    EXPECT_FALSE(ProcessIconCache::renderFromBundle(root + "/Missing.desktop"));
+
+    // A process of the application is drawn with that icon, whatever its executable.
+    LiveProcess::Labels labels;
+    labels.appPath = entry("Demo", root + "/demo.png").toStdString();
+    const LiveProcess process(ProcessIdentity{7, 1}, 1, 0, "demo", "/opt/demo/demo", {}, std::nullopt, 0, false,
+                              false, {}, false, std::nullopt, std::nullopt, std::nullopt, labels);
+    ProcessIconCache real;
+    ASSERT_TRUE(real.icon(process));
+    EXPECT_EQ(real.icon(process)->pixelColor(32, 32), QColor(Qt::magenta));
 }
 
 // The monogram's plate is drawn once per device scale and placement: a plate kept for one placement is never
