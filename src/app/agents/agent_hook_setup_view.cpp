@@ -7,6 +7,7 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/segmented_picker.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -16,10 +17,6 @@
 namespace pv {
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* paragraph(const QString& text, const QFont& font, const tw::TWColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);

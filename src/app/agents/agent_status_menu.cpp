@@ -15,6 +15,7 @@
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/dark_menu.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QActionEvent>
 #include <QBoxLayout>
@@ -34,10 +35,6 @@
 namespace pv {
 
 namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 const tw::TWColor& groupColour(AgentStatusGroup group) {
     switch (group) {

@@ -9,6 +9,7 @@
 #include "live/model/live_view_model.hpp"
 #include "shell/shell_texts.hpp"
 #include "stores/user_defaults.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QFutureWatcher>
 #include <QTimer>
@@ -21,10 +22,6 @@ namespace {
 
 constexpr const char* noticeCategoryHint = "x-pulsevorix.load";
 constexpr const char* activationTokenVariable = "XDG_ACTIVATION_TOKEN";
-
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 IgnoredKeys keysOf(const std::map<std::string, std::string>& ignored) {
     IgnoredKeys keys;
@@ -276,13 +273,13 @@ void LoadAlertCenter::postNote(const std::string& title, const std::string& body
 
 void LoadAlertCenter::send(LoadAlertCategory category, const std::string& title, const std::string& body,
                            LoadAlertUserInfo info, bool withActions) {
-    FreedesktopNotifier::Notice notice{qt(title), qt(body), {}, {}};
+    FreedesktopNotifier::Notice notice{qText(title), qText(body), {}, {}};
     // A click on any notice opens a page, so every notice offers the default action; only alerts that
     // name a workload that may be stopped offer quit and mute.
     notice.actions << QString::fromLatin1(FreedesktopNotifier::defaultAction) << QString();
     if (withActions)
         for (const alert_notices::Action& action : alert_notices::actions(category))
-            notice.actions << qt(std::string(action.identifier)) << qt(std::string(action.title));
+            notice.actions << qText(std::string(action.identifier)) << qText(std::string(action.title));
     notice.hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(XdgAutostart::desktopID));
     notice.hints.insert(QStringLiteral("category"), QString::fromLatin1(noticeCategoryHint));
     notice.hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));

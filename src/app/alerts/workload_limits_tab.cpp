@@ -9,6 +9,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 #include "widgets/visible_row_list.hpp"
 
 #include <QHBoxLayout>
@@ -29,13 +30,9 @@ namespace {
 constexpr int limitRowsShown = 4;
 constexpr int muteRowsShown = 8;
 
-QString qt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A menu item shows the name as it is: an ampersand would otherwise mark a shortcut letter.
 QString menuText(const std::string& name) {
-    return qt(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return qText(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 // The stored limit under `key`, or none once it was removed.
@@ -123,7 +120,7 @@ void WorkloadLimitsTab::build() {
         [this](const QModelIndex& index, QWidget* parent) { return makeLimitRow(index.row(), parent); },
         [this](QWidget* row, const QModelIndex& index) {
             const LimitRow& parts = static_cast<LimitRowWidget*>(row)->parts;
-            parts.name->setText(qt(limitModel_->entry(index.row()).name));
+            parts.name->setText(qText(limitModel_->entry(index.row()).name));
             parts.cpu->refresh();
             parts.memory->refresh();
         },
@@ -138,7 +135,7 @@ void WorkloadLimitsTab::build() {
         heightOf(makeMuteRow(-1, nullptr)), muteRowsShown,
         [this](const QModelIndex& index, QWidget* parent) { return makeMuteRow(index.row(), parent); },
         [this](QWidget* row, const QModelIndex& index) {
-            static_cast<MuteRowWidget*>(row)->parts.name->setText(qt(muteModel_->entry(index.row()).name));
+            static_cast<MuteRowWidget*>(row)->parts.name->setText(qText(muteModel_->entry(index.row()).name));
         },
         mutesGroup);
     muteList_->setModel(muteModel_);
@@ -163,7 +160,7 @@ void WorkloadLimitsTab::fillMenu(QMenu* menu, bool muting) {
     menu->clear();
     for (const LoadContributor* workload : view_.runningWorkloads()) {
         QAction* item = menu->addAction(menuText(workload->name()));
-        item->setData(qt(workload->ignoreKey()));
+        item->setData(qText(workload->ignoreKey()));
         connect(item, &QAction::triggered, this, [this, muting, key = workload->ignoreKey(), name = workload->name()] {
             if (muting) view_.centre().ignore(key, name);
             else addLimit(key, name);
@@ -223,7 +220,7 @@ QWidget* WorkloadLimitsTab::makeLimitRow(int row, QWidget* parent) {
     column->setSpacing(8);
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    auto* name = new QLabel(row < 0 ? QString() : qt(limitModel_->entry(row).name), widget);
+    auto* name = new QLabel(row < 0 ? QString() : qText(limitModel_->entry(row).name), widget);
     name->setTextFormat(Qt::PlainText);
     name->setFont(TextStyles::headline());
     auto* remove = new VorixButton(alerts_texts::remove, false, widget);
@@ -276,7 +273,7 @@ QWidget* WorkloadLimitsTab::makeMuteRow(int row, QWidget* parent) {
     auto* line = new QHBoxLayout(widget);
     line->setContentsMargins(0, 3, 0, 3);
     line->setSpacing(8);
-    auto* label = new QLabel(row < 0 ? QString() : qt(muteModel_->entry(row).name), widget);
+    auto* label = new QLabel(row < 0 ? QString() : qText(muteModel_->entry(row).name), widget);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TextStyles::body());
     auto* unmute = new VorixButton(alerts_texts::unmute, false, widget);

@@ -15,6 +15,7 @@
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/live_page_look.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -34,10 +35,6 @@ using Section = AppAccessController::Section;
 using Status = AppAccessReviewStatus;
 
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString timeOnly(Date date) {
     return QString::fromStdString(
@@ -216,7 +213,7 @@ QWidget* AppAccessView::appRow(const AppAccessAuditItem& app) {
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
     names->addWidget(oneLine(QString::fromStdString(app.name), TextStyles::body(QFont::Medium), PulseTheme::ink, row));
-    names->addWidget(oneLine(qt(controller_->listCue(app)), TextStyles::caption(), PulseTheme::secondaryInk, row));
+    names->addWidget(oneLine(qText(controller_->listCue(app)), TextStyles::caption(), PulseTheme::secondaryInk, row));
     line->addLayout(names, 1);
     if (app.observedProcesses > 0) line->addWidget(observedTag(row));
     return row;
@@ -339,7 +336,7 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
         }
         first->addWidget(action);
     }
-    const QString status = qt(AppAccessLists::statusLabel(note, loginItems));
+    const QString status = qText(AppAccessLists::statusLabel(note, loginItems));
     auto* menuButton = new QToolButton(rowBox);
     menuButton->setText(status);
     menuButton->setFont(TextStyles::callout());
@@ -353,7 +350,7 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
     menuButton->setAccessibleName(texts::areaName(area) + QStringLiteral(": ") + status);
     auto* menu = new QMenu(menuButton);
     for (const Status choice : {Status::shownAllowed, Status::shownOff, Status::notListed}) {
-        QAction* item = menu->addAction(qt(AppAccessLists::statusItem(choice, loginItems)));
+        QAction* item = menu->addAction(qText(AppAccessLists::statusItem(choice, loginItems)));
         connect(item, &QAction::triggered, controller_,
                 [this, choice, app, areaText] { controller_->record(choice, app, areaText); });
     }
@@ -366,9 +363,9 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
     first->addWidget(menuButton);
     rowColumn->addLayout(first);
     if (note != nullptr)
-        rowColumn->addWidget(look::label(qt(app_access_texts::noteCheckedPrefix) +
+        rowColumn->addWidget(look::label(qText(app_access_texts::noteCheckedPrefix) +
                                              QString::fromStdString(date_text::mediumDateShortTime(note->checkedAt)) +
-                                             qt(app_access_texts::noteCheckedSuffix),
+                                             qText(app_access_texts::noteCheckedSuffix),
                                          TextStyles::caption(), PulseTheme::secondaryInk, rowBox));
     if (const auto* stored = controller_->storedDecision(app, area))
         rowColumn->addWidget(look::label(QString::fromStdString(AppAccessLists::storedDecisionLine(*stored)),
@@ -391,10 +388,10 @@ void AppAccessView::startupSummary(QVBoxLayout* column, const StartupAuditItem& 
                                      PulseTheme::ink, box, true, true));
     lines->addWidget(look::label(QString::fromStdString(item.launch), TextStyles::body(), PulseTheme::ink, box, true));
     lines->addWidget(look::label(QString::fromStdString(item.keepAlive), TextStyles::body(), PulseTheme::ink, box, true));
-    lines->addWidget(look::label(qt(AppAccessLists::launchRunningLine(controller_->audit().get(), item)),
+    lines->addWidget(look::label(qText(AppAccessLists::launchRunningLine(controller_->audit().get(), item)),
                                  TextStyles::body(), PulseTheme::ink, box, true));
     lines->addWidget(look::label(item.executable ? QString::fromStdString(*item.executable)
-                                                 : qt(app_access_texts::executableUnavailable),
+                                                 : qText(app_access_texts::executableUnavailable),
                                  TextStyles::caption(), PulseTheme::ink, box, true, true));
     lines->addWidget(look::label(QString::fromStdString(item.source), TextStyles::caption(), PulseTheme::secondaryInk,
                                  box, true, true));
@@ -428,7 +425,7 @@ void AppAccessView::appDetail(QVBoxLayout* column, const AppAccessAuditItem& app
     column->addWidget(look::label(texts::reviewInSettings, TextStyles::headline(), PulseTheme::ink, detail_));
     column->addWidget(look::label(texts::reviewInSettingsBody, TextStyles::callout(), PulseTheme::secondaryInk, detail_, true));
     if (const auto& decisions = controller_->storedDecisions(); decisions && !*decisions)
-        column->addWidget(look::label(qt(app_access_texts::storeUnavailable) + QString::fromStdString(decisions->error()),
+        column->addWidget(look::label(qText(app_access_texts::storeUnavailable) + QString::fromStdString(decisions->error()),
                                       TextStyles::callout(), PulseTheme::secondaryInk, detail_, true));
     auto* startup = new VorixButton(texts::reviewStartupInSettings, false, detail_);
     connect(startup, &VorixButton::clicked, this, [this] { desktop_.openStartupApplications(); });
@@ -474,7 +471,7 @@ void AppAccessView::appDetail(QVBoxLayout* column, const AppAccessAuditItem& app
             column->addWidget(look::label(QString::fromStdString(line.text), TextStyles::body(),
                                           line.secondary ? PulseTheme::secondaryInk : PulseTheme::ink, detail_, true,
                                           line.selectable));
-        column->addWidget(look::label(qt(app_access_texts::codeCheckedPrefix) + timeOnly(evidence->checkedAt),
+        column->addWidget(look::label(qText(app_access_texts::codeCheckedPrefix) + timeOnly(evidence->checkedAt),
                                       TextStyles::caption(), PulseTheme::secondaryInk, detail_));
     }
     auto* inspect = new VorixButton(controller_->checkingCode() ? texts::checkingCode : texts::inspectCode, false, detail_);

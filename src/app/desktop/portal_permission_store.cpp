@@ -1,4 +1,5 @@
 #include "desktop/portal_permission_store.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -11,10 +12,6 @@ namespace pv {
 namespace {
 
 using Permissions = QMap<QString, QStringList>;
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string unreachable(const QDBusConnection& bus) {
     const QString message = bus.lastError().message();
@@ -36,7 +33,7 @@ Expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup(std:
                                                                                  std::string_view id) {
     if (!bus_.isConnected()) return Unexpected(unreachable(bus_));
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Lookup"));
-    call << qt(table) << qt(id);
+    call << qText(table) << qText(id);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == QLatin1String(notFound)) return Entry{};
@@ -60,7 +57,7 @@ Expected<void, std::string> PortalPermissionStore::deletePermission(std::string_
                                                                          std::string_view app) {
     if (!bus_.isConnected()) return Unexpected(unreachable(bus_));
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("DeletePermission"));
-    call << qt(table) << qt(id) << qt(app);
+    call << qText(table) << qText(id) << qText(app);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) return Unexpected(failure(reply));
     return {};

@@ -38,10 +38,6 @@ namespace {
 using report_look::line;
 using report_look::secondary;
 
-QString q(std::string_view text) {
-    return qText(text);
-}
-
 // The coral-washed card of the verdict: 24 px inside, corners of 18 px.
 class VerdictCard : public QWidget {
 public:
@@ -173,8 +169,8 @@ void ReportView::build(const Inputs& inputs, bool sameReport) {
     recorded->display(ReportTexts::recordedLine(capture, date_text::currentTimeLocale()));
     column->addSection(recorded);
     if (inputs.baseline && inputs.comparison) {
-        result_ = new TriageBand(q(ReportTexts::resultLabel),
-                                 q(ReportTexts::resultSubtitle(inputs.comparisonFromSavedBaseline)),
+        result_ = new TriageBand(qText(ReportTexts::resultLabel),
+                                 qText(ReportTexts::resultSubtitle(inputs.comparisonFromSavedBaseline)),
                                  buildResult(inputs));
         column->addCard(result_);
     }
@@ -183,11 +179,11 @@ void ReportView::build(const Inputs& inputs, bool sameReport) {
         responsiveness_ = new ResponsivenessReportView(capture);
         column->addCard(responsiveness_);
     }
-    why_ = new TriageBand(q(ReportTexts::whyLabel), q(ReportTexts::whySubtitle), buildWhy(report, explanation));
+    why_ = new TriageBand(qText(ReportTexts::whyLabel), qText(ReportTexts::whySubtitle), buildWhy(report, explanation));
     column->addCard(why_);
-    next_ = new TriageBand(q(ReportTexts::nextLabel), q(ReportTexts::nextSubtitle), buildNext(inputs, explanation));
+    next_ = new TriageBand(qText(ReportTexts::nextLabel), qText(ReportTexts::nextSubtitle), buildNext(inputs, explanation));
     column->addCard(next_);
-    now_ = new TriageBand(q(ReportTexts::nowLabel), q(ReportTexts::nowSubtitle), buildNow(report));
+    now_ = new TriageBand(qText(ReportTexts::nowLabel), qText(ReportTexts::nowSubtitle), buildNow(report));
     column->addCard(now_);
 
     scroll_->setWidget(page_);
@@ -243,12 +239,12 @@ QWidget* ReportView::buildResult(const Inputs& inputs) {
         auto* row = new QHBoxLayout(pickerRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* title = new QLabel(q(ReportTexts::outcomePickerTitle), pickerRow);
+        auto* title = new QLabel(qText(ReportTexts::outcomePickerTitle), pickerRow);
         title->setFont(TextStyles::body());
         outcomePicker_ = new QComboBox(pickerRow);
         outcomePicker_->setFont(TextStyles::body());
         for (const ReportedOutcome outcome : enumCases<ReportedOutcome>())
-            outcomePicker_->addItem(q(displayText(outcome)), static_cast<int>(outcome));
+            outcomePicker_->addItem(qText(displayText(outcome)), static_cast<int>(outcome));
         outcomePicker_->setCurrentIndex(outcomePicker_->findData(static_cast<int>(followUp->outcome)));
         title->setBuddy(outcomePicker_);
         row->addWidget(title);
@@ -292,7 +288,7 @@ QWidget* ReportView::buildWhy(const DiagnosticReport& report, const IncidentExpl
     // there, and a new report shows with the group closed.
     QBoxLayout* details = nullptr;
     QWidget* body = report_look::column(details, 12);
-    DisclosureGroup* group = disclosure(q(ReportTexts::allDomainsTitle), body, TextStyles::callout(QFont::Medium));
+    DisclosureGroup* group = disclosure(qText(ReportTexts::allDomainsTitle), body, TextStyles::callout(QFont::Medium));
     content->addWidget(group);
     auto fill = [this, details, analysis] {
         line(details, ReportTexts::assessmentCount(analysis.assessments.size()), TextStyles::title2(QFont::Bold),
@@ -303,8 +299,8 @@ QWidget* ReportView::buildWhy(const DiagnosticReport& report, const IncidentExpl
             details->addWidget(report_look::divider(Qt::Horizontal));
         }
         auto* contributorsTitle =
-            new TintedDisplay(q(ReportTexts::contributorsTitle), 17, PulseTheme::palette().foreground);
-        contributorsTitle->setAccessibleName(q(ReportTexts::contributorsTitle));
+            new TintedDisplay(qText(ReportTexts::contributorsTitle), 17, PulseTheme::palette().foreground);
+        contributorsTitle->setAccessibleName(qText(ReportTexts::contributorsTitle));
         details->addWidget(contributorsTitle);
         if (analysis.contributors.empty())
             line(details, ReportTexts::noContributors, TextStyles::callout(), PulseTheme::secondaryInk);
@@ -320,13 +316,13 @@ QWidget* ReportView::buildAssessment(const CauseAssessment& assessment) {
     QBoxLayout* rows = nullptr;
     QWidget* widget = report_look::column(rows, 6);
     TextLine* title = report_look::wholeLine(assessment.title, TextStyles::headline(), PulseTheme::palette().foreground);
-    auto* pill = new tw::TWStatusPill(q(rawValue(assessment.status)), assessmentTone(assessment.status));
+    auto* pill = new tw::TWStatusPill(qText(rawValue(assessment.status)), assessmentTone(assessment.status));
     rows->addWidget(new FittingRow(title, 1, pill, 12, 4, Qt::AlignVCenter));
     line(rows, assessment.evidence, TextStyles::callout(), PulseTheme::secondaryInk);
     auto* limitation = new TextLine(TextStyles::callout(), PulseTheme::secondaryInk);
     limitation->display(assessment.limitation);
     limitation->setContentsMargins(0, 4, 0, 0);
-    rows->addWidget(disclosure(q(ReportTexts::evidenceLimitsTitle(assessment.title)), limitation, TextStyles::caption()));
+    rows->addWidget(disclosure(qText(ReportTexts::evidenceLimitsTitle(assessment.title)), limitation, TextStyles::caption()));
     return widget;
 }
 
@@ -340,19 +336,19 @@ QWidget* ReportView::buildNext(const Inputs& in, const IncidentExplanation& expl
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    recordFollowUp_ = button(q(ReportTexts::recordFollowUp), q(ReportTexts::recordFollowUpLabel), true);
+    recordFollowUp_ = button(qText(ReportTexts::recordFollowUp), qText(ReportTexts::recordFollowUpLabel), true);
     row->addWidget(recordFollowUp_);
     connect(recordFollowUp_, &QAbstractButton::clicked, this, [this] {
         if (actions_.onVerify) actions_.onVerify();
     });
     if (explanation.reviewSearch) {
-        reviewWorkload_ = button(q(ReportTexts::reviewWorkload), {}, false);
+        reviewWorkload_ = button(qText(ReportTexts::reviewWorkload), {}, false);
         row->addWidget(reviewWorkload_);
         connect(reviewWorkload_, &QAbstractButton::clicked, this, [this] {
             if (actions_.onInspect) actions_.onInspect();
         });
     }
-    newCheck_ = button(q(ReportTexts::newCheck), q(ReportTexts::newCheckLabel), false);
+    newCheck_ = button(qText(ReportTexts::newCheck), qText(ReportTexts::newCheckLabel), false);
     row->addWidget(newCheck_);
     connect(newCheck_, &QAbstractButton::clicked, this, [this] {
         if (actions_.onNewCheck) actions_.onNewCheck();
@@ -360,7 +356,7 @@ QWidget* ReportView::buildNext(const Inputs& in, const IncidentExplanation& expl
     row->addStretch(1);
     content->addWidget(buttons);
 
-    const QString baselineTitle = q(ReportTexts::baselineButtonTitle(in.report.capture(), in.savedBaseline));
+    const QString baselineTitle = qText(ReportTexts::baselineButtonTitle(in.report.capture(), in.savedBaseline));
     baseline_ = button(baselineTitle.toLower(), baselineTitle, false);
     baseline_->setEnabled(!in.report.capture().isFixture &&
                           !ReportTexts::isSavedBaseline(in.report.capture(), in.savedBaseline));
@@ -373,7 +369,7 @@ QWidget* ReportView::buildNext(const Inputs& in, const IncidentExplanation& expl
     auto* note = new TextLine(TextStyles::callout(), PulseTheme::secondaryInk);
     note->display(ReportTexts::methodNote(in.report, display::currentNumberLocale()));
     note->setContentsMargins(0, 6, 0, 0);
-    content->addWidget(disclosure(q(ReportTexts::methodTitle), note, TextStyles::caption(QFont::Medium)));
+    content->addWidget(disclosure(qText(ReportTexts::methodTitle), note, TextStyles::caption(QFont::Medium)));
     return widget;
 }
 

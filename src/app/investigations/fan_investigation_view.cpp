@@ -43,10 +43,6 @@ namespace pv {
 
 namespace {
 
-QString q(std::string_view text) {
-    return qText(text);
-}
-
 // The observation note as a block of its own.
 QWidget* noteBlock() {
     QBoxLayout* layout = nullptr;
@@ -140,8 +136,8 @@ void FanInvestigationView::redraw() {
     auto* column = new ReportColumn(pageSpacing, inset, maximumColumnWidth);
     column->setLeading(true);
     page_ = column;
-    auto* eyebrow = new tw::TWEyebrow(q(FanPageTexts::eyebrow));
-    eyebrow->setAccessibleName(q(FanPageTexts::eyebrowLabel));
+    auto* eyebrow = new tw::TWEyebrow(qText(FanPageTexts::eyebrow));
+    eyebrow->setAccessibleName(qText(FanPageTexts::eyebrowLabel));
     column->addSection(eyebrow);
     switch (state_) {
     case State::recording: buildRecording(*column); break;
@@ -177,8 +173,8 @@ void FanInvestigationView::buildSetup(ReportColumn& column) {
 
     QStringList lengths;
     for (const auto& [length, text] : JsonEnumTable<CaptureLength>::entries)
-        lengths << q(text);
-    picker_ = new SegmentedPicker(q(FanPageTexts::lengthPickerTitle), lengths);
+        lengths << qText(text);
+    picker_ = new SegmentedPicker(qText(FanPageTexts::lengthPickerTitle), lengths);
     picker_->setMaximumWidth(260);
     picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(picker_, &SegmentedPicker::picked, this, [this](int index) {
@@ -207,7 +203,7 @@ void FanInvestigationView::buildRecording(ReportColumn& column) {
     progressBar_->setRange(0, 1000);
     progressBar_->setTextVisible(false);
     progressBar_->setFixedHeight(8);
-    progressBar_->setAccessibleName(q(FanPageTexts::progressLabel));
+    progressBar_->setAccessibleName(qText(FanPageTexts::progressLabel));
     QPalette colours = progressBar_->palette();
     colours.setColor(QPalette::Highlight, PulseTheme::mintInk.toQColor());
     // The track shows on the black page too.
@@ -271,8 +267,8 @@ void FanInvestigationView::updateLength() {
     const CaptureLength length = model_.selectedLength();
     picker_->setCurrent(length == CaptureLength::quick ? 0 : 1);
     const std::string text(enumText(length));
-    record_->setText(q(FanPageTexts::recordTitle(text)));
-    record_->setAccessibleName(q(FanPageTexts::recordLabel(text)));
+    record_->setText(qText(FanPageTexts::recordTitle(text)));
+    record_->setAccessibleName(qText(FanPageTexts::recordLabel(text)));
 }
 
 void FanInvestigationView::updateErrors() {

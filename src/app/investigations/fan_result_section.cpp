@@ -29,10 +29,6 @@ namespace {
 
 using report_look::line;
 
-QString q(std::string_view text) {
-    return qText(text);
-}
-
 // The last hardware reading the capture's samples carry, in stored order.
 const HardwareEvidence* lastHardware(const DiagnosticCapture& capture) {
     const HardwareEvidence* last = nullptr;
@@ -55,7 +51,7 @@ QWidget* contributorRow(const FanInvestigation::Contributor& contributor, std::i
     line(texts, FanPageTexts::contributorDetail(contributor, cpuSampleCount), TextStyles::caption(),
          PulseTheme::secondaryInk);
     layout->addWidget(textColumn, 1, Qt::AlignTop);
-    layout->addWidget(new FixedDigitsLabel(q(FanPageTexts::cores(contributor.recordedAverageCores, numbers)),
+    layout->addWidget(new FixedDigitsLabel(qText(FanPageTexts::cores(contributor.recordedAverageCores, numbers)),
                                            TextStyles::body(), PulseTheme::mintInk, Qt::AlignTrailing),
                       0, Qt::AlignTop);
     return row;
@@ -91,9 +87,9 @@ FanResultSection::Shown FanResultSection::add(ReportColumn& column, int firstSpa
     headlineFont.setWeight(QFont::DemiBold);
     auto* headline = new TextLine(headlineFont, PulseTheme::ink);
     headline->display(investigation.headline);
-    headline->setAccessibleName(q(investigation.headline));
+    headline->setAccessibleName(qText(investigation.headline));
     add(headline);
-    add(fan_look::leading(new tw::TWStatusPill(q(FanPageTexts::confidencePill(investigation.confidence)),
+    add(fan_look::leading(new tw::TWStatusPill(qText(FanPageTexts::confidencePill(investigation.confidence)),
                                                tw::TWStatusPill::Tone::warning)));
     auto* recorded = new TextLine(TextStyles::caption(), PulseTheme::secondaryInk);
     recorded->display(FanPageTexts::recordedLine(capture, times));
@@ -172,7 +168,7 @@ FanResultSection::Shown FanResultSection::add(ReportColumn& column, int firstSpa
     QBoxLayout* limits = nullptr;
     QWidget* limitsBody = report_look::column(limits, 12);
     limitsBody->setContentsMargins(0, 12, 0, 0);
-    shown.limits = new DisclosureGroup(q(FanPageTexts::limitsTitle), limitsBody);
+    shown.limits = new DisclosureGroup(qText(FanPageTexts::limitsTitle), limitsBody);
     shown.limits->toggle()->setFont(body);
     shown.limits->fillWhenFirstOpened([limits, coverage = report.rootCauseAnalysis().coverage, investigation] {
         const QFont callout = TextStyles::callout();

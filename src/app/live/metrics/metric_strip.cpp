@@ -7,6 +7,7 @@
 
 #ifndef Q_MOC_RUN
 #include "live/metric_tiles.hpp"
+#include "widgets/text_line.hpp"
 #endif
 
 #include <QFrame>
@@ -24,10 +25,6 @@ tw::TWColor colorOf(MetricTint tint) {
     case MetricTint::cyan: return PulseTheme::cyan;
     }
     return PulseTheme::mintInk;
-}
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QFrame* divider(QWidget* parent) {
@@ -53,7 +50,7 @@ MetricStrip::MetricStrip(LiveViewModel& live, QWidget* parent) : QWidget(parent)
     for (std::size_t i = 0; i < metrics.size(); ++i) {
         if (i > 0) row->addWidget(divider(this));
         auto* tile = new MetricTileButton(metrics[i], this);
-        tile->setAccessibleDescription(qt(MetricTiles::hint));
+        tile->setAccessibleDescription(qText(MetricTiles::hint));
         connect(tile, &QAbstractButton::clicked, this, [this, metric = metrics[i]] { showContributors(metric); });
         row->addWidget(tile, 1);
         tiles_[i] = tile;
@@ -78,9 +75,9 @@ void MetricStrip::refresh() {
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const MetricTile& reading = readings[i];
         MetricTileButton* tile = tiles_[i];
-        const bool titleChanged = tile->label()->title() != qt(reading.title);
-        tile->setTexts(qt(reading.title), qt(reading.value), qt(reading.detail), colorOf(reading.tint));
-        if (titleChanged) visibleHelp(tile, qt(MetricTiles::help(reading.title)), false);
+        const bool titleChanged = tile->label()->title() != qText(reading.title);
+        tile->setTexts(qText(reading.title), qText(reading.value), qText(reading.detail), colorOf(reading.tint));
+        if (titleChanged) visibleHelp(tile, qText(MetricTiles::help(reading.title)), false);
         tile->setEnabled(snapshot.has_value());
     }
 }

@@ -3,6 +3,7 @@
 #include "actions/load_alert_quit.hpp"
 #include "actions/stop_review.hpp"
 #include "process/process_control.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QFutureWatcher>
 #include <QPromise>
@@ -14,10 +15,6 @@
 
 namespace pv {
 namespace {
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 template <class T> QFuture<T> finished(T value) {
     QPromise<T> promise;
@@ -109,7 +106,7 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
     const std::string& name = contributor.name();
     if (auto refusal =
             LoadAlertQuit::refusal(state_.performingAction, state_.review.has_value(), name, owner))
-        return finished(fromUtf8(*refusal));
+        return finished(qText(*refusal));
     setPerformingAction(true);
     auto observed = this->observed();
 
@@ -120,7 +117,7 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
         afterSettle([this, promise, text] {
             setPerformingAction(false);
             afterRefresh(state_.visibleSurfaces.empty(), [promise, text] {
-                promise->addResult(fromUtf8(text));
+                promise->addResult(qText(text));
                 promise->finish();
             });
         });
@@ -150,7 +147,7 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
 QString ProcessActions::outcomeText(const StopResult& result) const {
     const std::vector<LiveProcess> none;
     const auto& current = state_.snapshot ? state_.snapshot->processes() : none;
-    return fromUtf8(StopReview::outcomeText(result, state_.confirmedExits, current));
+    return qText(StopReview::outcomeText(result, state_.confirmedExits, current));
 }
 
 void ProcessActions::setPerformingAction(bool value) {

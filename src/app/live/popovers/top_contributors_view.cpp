@@ -21,10 +21,6 @@
 namespace pv {
 namespace {
 
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void tint(QWidget* widget, const tw::TWColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color.toQColor());
@@ -136,16 +132,16 @@ TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& li
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
 
-    heading_ = singleLine(qt(TopContributors::heading(metric_)), TextStyles::headline(), PulseTheme::ink, this);
-    done_ = new VorixButton(qt(TopContributors::done), false, this);
-    column->addLayout(popoverHeader(heading_, done_, qt(TopContributors::done), this));
+    heading_ = singleLine(qText(TopContributors::heading(metric_)), TextStyles::headline(), PulseTheme::ink, this);
+    done_ = new VorixButton(qText(TopContributors::done), false, this);
+    column->addLayout(popoverHeader(heading_, done_, qText(TopContributors::done), this));
 
-    empty_ = wrappingText(qt(TopContributors::emptyText(metric_)), TextStyles::theme(), PulseTheme::secondaryInk, this);
+    empty_ = wrappingText(qText(TopContributors::emptyText(metric_)), TextStyles::theme(), PulseTheme::secondaryInk, this);
     column->addWidget(empty_);
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(spacing);
     column->addLayout(rowsLayout_);
-    note_ = wrappingText(qt(TopContributors::note(metric_)), TextStyles::caption(), PulseTheme::secondaryInk, this);
+    note_ = wrappingText(qText(TopContributors::note(metric_)), TextStyles::caption(), PulseTheme::secondaryInk, this);
     column->addWidget(note_);
 
     connect(&live_, &LiveViewModel::snapshotChanged, this, &TopContributorsView::refresh);

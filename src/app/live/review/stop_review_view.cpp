@@ -5,6 +5,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/text_line.hpp"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -20,10 +21,6 @@
 namespace pv {
 
 namespace {
-
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QLabel* label(const QString& text, const QFont& font, const tw::TWColor& colour, QWidget* parent) {
     auto* shown = new QLabel(text, parent);
@@ -181,7 +178,7 @@ QWidget* StopReviewView::makeTargetLine(const LiveProcess& target, QWidget* pare
     facts->addWidget(secondaryLine(model_.reviewStartLine(target), line));
     const bool knownExecutable = !target.executable().empty();
     QLabel* executable = secondaryLine(knownExecutable ? QString::fromStdString(target.executable())
-                                                       : fromUtf8(ProcessTexts::executableUnavailable),
+                                                       : qText(ProcessTexts::executableUnavailable),
                                        line);
     if (knownExecutable) executable->setTextInteractionFlags(Qt::TextSelectableByMouse);
     facts->addWidget(executable);
@@ -189,7 +186,7 @@ QWidget* StopReviewView::makeTargetLine(const LiveProcess& target, QWidget* pare
     if (!target.directory().empty()) facts->addWidget(secondaryLine(QString::fromStdString(target.directory()), line));
     row->addLayout(facts, 1);
 
-    QLabel* pid = label(fromUtf8(ProcessTexts::pidPrefix) + QString::number(target.id().pid),
+    QLabel* pid = label(qText(ProcessTexts::pidPrefix) + QString::number(target.id().pid),
                         TextStyles::body(), PulseTheme::ink, line);
     pid->setWordWrap(false);
     row->addWidget(pid, 0, Qt::AlignVCenter);
