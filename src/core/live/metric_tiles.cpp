@@ -45,9 +45,11 @@ std::string MetricTiles::help(std::string_view title) {
     return std::string(helpPrefix) + text::lowercased(title);
 }
 
-std::string MetricTiles::compressedText(const std::optional<LiveSnapshot>& snapshot) {
-    const bool known = snapshot && snapshot->compressed();
-    return std::string(compressedPrefix) + (known ? bytes(*snapshot->compressed()) : std::string(unavailableFigure));
+std::optional<std::string> MetricTiles::compressedText(const std::optional<LiveSnapshot>& snapshot) {
+    if (!snapshot) return std::nullopt;
+    const std::optional<MemoryEvidence>& memory = snapshot->system().memory;
+    if (!memory || !memory->hasCompressedStore()) return std::nullopt;
+    return std::string(compressedPrefix) + bytes(memory->compressedBytes);
 }
 
 } // namespace pv

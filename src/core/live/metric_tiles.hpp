@@ -48,8 +48,9 @@ struct MetricTiles {
                                            std::uint64_t physicalMemory);
     // The hover help of a tile: the prefix and the whole title in lower case.
     static std::string help(std::string_view title);
-    // "Compressed: " and the bytes the kernel holds compressed, or "—" without a snapshot or a reading.
-    static std::string compressedText(const std::optional<LiveSnapshot>& snapshot);
+    // "Compressed: " and the memory the kernel's compressed stores (zswap, zram) take; absent without a
+    // snapshot, without a memory reading, or on a machine that keeps no compressed store.
+    static std::optional<std::string> compressedText(const std::optional<LiveSnapshot>& snapshot);
 
     MetricTiles() = delete;
 };

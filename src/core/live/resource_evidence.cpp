@@ -18,14 +18,19 @@ ResourceEvidence::Section memorySection(const LiveSnapshot& snapshot, std::strin
         if (!memory) return std::nullopt;
         return (*memory).*member;
     };
-    return {"Memory",
-            {{"Pressure", std::string(enumText(snapshot.pressure()))},
-             {"Wired · cannot be paged out", ResourceEvidence::bytes(field(&MemoryEvidence::wiredBytes), locale)},
-             {"Compressed · physical storage",
-              ResourceEvidence::bytes(field(&MemoryEvidence::compressedBytes), locale)},
-             {"File-backed pages", ResourceEvidence::bytes(field(&MemoryEvidence::fileBackedBytes), locale)},
-             {"Free pages", ResourceEvidence::bytes(field(&MemoryEvidence::freeBytes), locale)},
-             {"Inactive pages", ResourceEvidence::bytes(field(&MemoryEvidence::inactiveBytes), locale)}},
+    std::vector<ResourceEvidence::Row> rows{
+        {"Pressure", std::string(enumText(snapshot.pressure()))},
+        {std::string(ResourceEvidence::unevictableLabel),
+         ResourceEvidence::bytes(field(&MemoryEvidence::wiredBytes), locale)}};
+    // A machine without zswap or zram compresses nothing: no row, rather than a zero that reads as a measurement.
+    if (memory && memory->zswapBytes)
+        rows.push_back({std::string(ResourceEvidence::zswapLabel), ResourceEvidence::bytes(memory->zswapBytes, locale)});
+    if (memory && memory->zramBytes)
+        rows.push_back({std::string(ResourceEvidence::zramLabel), ResourceEvidence::bytes(memory->zramBytes, locale)});
+    rows.push_back({"File-backed pages", ResourceEvidence::bytes(field(&MemoryEvidence::fileBackedBytes), locale)});
+    rows.push_back({"Free pages", ResourceEvidence::bytes(field(&MemoryEvidence::freeBytes), locale)});
+    rows.push_back({"Inactive pages", ResourceEvidence::bytes(field(&MemoryEvidence::inactiveBytes), locale)});
+    return {"Memory", std::move(rows),
             "These kernel categories overlap: do not add them together. File-backed and inactive memory are not "
             "automatically junk."};
 }

@@ -38,6 +38,11 @@ struct ResourceEvidence {
     static constexpr std::string_view measuring = "Measuring";
     static constexpr std::string_view on = "On";
     static constexpr std::string_view off = "Off";
+    // The memory rows that name Linux's own categories; a compressed store's row is shown only where the
+    // kernel has that store in use.
+    static constexpr std::string_view unevictableLabel = "Unevictable \u00b7 locked in memory";
+    static constexpr std::string_view zswapLabel = "Zswap \u00b7 compressed in memory";
+    static constexpr std::string_view zramLabel = "Zram \u00b7 compressed in memory";
     static constexpr std::string_view ratesNeedTwoSamples =
         "Rates need two valid samples within 30 seconds. A pause, missing read or counter reset starts a new "
         "measurement window.";

@@ -66,6 +66,8 @@ Json MemoryEvidence::toJson() const {
     json::putOptional(j, "swapInBytesPerSecond", swapInBytesPerSecond);
     json::putOptional(j, "swapOutBytesPerSecond", swapOutBytesPerSecond);
     json::putOptional(j, "rateIntervalSeconds", rateIntervalSeconds);
+    json::putOptional(j, "zswapBytes", zswapBytes);
+    json::putOptional(j, "zramBytes", zramBytes);
     return j;
 }
 
@@ -79,6 +81,8 @@ MemoryEvidence MemoryEvidence::fromJson(const Json& j) {
         .swapInBytesPerSecond = json::optional<double>(j, "swapInBytesPerSecond"),
         .swapOutBytesPerSecond = json::optional<double>(j, "swapOutBytesPerSecond"),
         .rateIntervalSeconds = json::optional<double>(j, "rateIntervalSeconds"),
+        .zswapBytes = json::optional<std::uint64_t>(j, "zswapBytes"),
+        .zramBytes = json::optional<std::uint64_t>(j, "zramBytes"),
     };
 }
 

@@ -74,6 +74,14 @@ struct MemoryEvidence {
     std::optional<double> swapOutBytesPerSecond{};
     // Length of the rate interval, seconds, within 0.1...30.
     std::optional<double> rateIntervalSeconds{};
+    // The kernel's compressed stores, each present only where one is in use: the memory the zswap pool
+    // takes and the memory the zram devices take for their compressed pages. `compressedBytes` is their sum
+    // (0 when neither is in use), kept for the files that carry it.
+    std::optional<std::uint64_t> zswapBytes{};
+    std::optional<std::uint64_t> zramBytes{};
+
+    // Whether the machine keeps any compressed store, so that a compressed figure means something.
+    bool hasCompressedStore() const { return zswapBytes.has_value() || zramBytes.has_value(); }
 
     bool operator==(const MemoryEvidence&) const = default;
     Json toJson() const;

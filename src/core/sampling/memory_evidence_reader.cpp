@@ -21,6 +21,7 @@ namespace {
 constexpr std::size_t meminfoCap = 64 * 1024;
 constexpr std::size_t vmstatCap = 64 * 1024;
 constexpr std::size_t mmStatCap = 1024;
+constexpr std::size_t switchCap = 64;
 // More zram devices than any real set-up, so a strange tree cannot make a read expensive.
 constexpr std::size_t zramDeviceCap = 64;
 constexpr std::size_t directoryEntryCap = 4096;
@@ -28,9 +29,11 @@ constexpr std::size_t directoryEntryCap = 4096;
 struct Meminfo {
     std::uint64_t free = 0;
     std::uint64_t inactive = 0;
-    std::uint64_t wired = 0;
+    std::uint64_t unevictable = 0;
     std::uint64_t fileBacked = 0;
-    std::uint64_t zswap = 0;
+    // Present only when zswap is built in.
+    std::optional<std::uint64_t> zswap;
+    std::optional<std::uint64_t> zswapped;
 };
 
 std::optional<Meminfo> parseMeminfo(std::string_view text) {
@@ -40,35 +43,35 @@ std::optional<Meminfo> parseMeminfo(std::string_view text) {
     const auto activeFile = KernelText::kibibyteBytes(text, "Active(file)");
     const auto inactiveFile = KernelText::kibibyteBytes(text, "Inactive(file)");
     const auto unevictable = KernelText::kibibyteBytes(text, "Unevictable");
-    const auto slabUnreclaimable = KernelText::kibibyteBytes(text, "SUnreclaim");
-    const auto kernelStack = KernelText::kibibyteBytes(text, "KernelStack");
-    const auto pageTables = KernelText::kibibyteBytes(text, "PageTables");
-    if (!free || !inactive || !activeFile || !inactiveFile || !unevictable || !slabUnreclaimable ||
-        !kernelStack || !pageTables)
-        return std::nullopt;
+    if (!free || !inactive || !activeFile || !inactiveFile || !unevictable) return std::nullopt;
     Meminfo m;
     m.free = *free;
     m.inactive = *inactive;
+    m.unevictable = *unevictable;
     m.fileBacked = saturatingAdd(*activeFile, *inactiveFile);
-    std::uint64_t wired = *unevictable;
-    wired = saturatingAdd(wired, *slabUnreclaimable);
-    wired = saturatingAdd(wired, *kernelStack);
-    wired = saturatingAdd(wired, *pageTables);
-    // Newer kernels only.
-    wired = saturatingAdd(wired, KernelText::kibibyteBytes(text, "SecPageTables").value_or(0));
-    wired = saturatingAdd(wired, KernelText::kibibyteBytes(text, "Percpu").value_or(0));
-    m.wired = wired;
-    // Present only when zswap is built in; absent means no compressed pool.
-    m.zswap = KernelText::kibibyteBytes(text, "Zswap").value_or(0);
+    m.zswap = KernelText::kibibyteBytes(text, "Zswap");
+    // Since Linux 5.19: what the pool holds before compression.
+    m.zswapped = KernelText::kibibyteBytes(text, "Zswapped");
     return m;
 }
 
+// The pool when zswap is in use. A kernel with zswap built in reports the pool even while zswap is off (as
+// Debian's is by default); then a pool that still holds pages counts, an empty one does not.
+std::optional<std::uint64_t> zswapInUse(const Meminfo& meminfo, const std::string& sysRoot) {
+    if (!meminfo.zswap) return std::nullopt;
+    if (*meminfo.zswap > 0 || meminfo.zswapped.value_or(0) > 0) return meminfo.zswap;
+    const auto enabled = KernelText::read(sysRoot + "/module/zswap/parameters/enabled", switchCap);
+    if (enabled && (enabled->starts_with('Y') || enabled->starts_with('1'))) return meminfo.zswap;
+    return std::nullopt;
+}
+
 // Memory the zram devices use for their compressed pages: the third field (mem_used_total, bytes) of each
-// device's mm_stat. A device without a readable mm_stat holds nothing we can count.
-std::uint64_t zramBytes(const std::string& sysRoot) {
+// device's mm_stat. Only a device with a size is in use (a loaded module leaves an unset zram0 behind); one
+// without a readable mm_stat holds nothing we can count. Absent when no device is in use.
+std::optional<std::uint64_t> zramBytes(const std::string& sysRoot) {
     const std::string blockDir = sysRoot + "/block";
     DIR* d = ::opendir(blockDir.c_str());
-    if (!d) return 0;
+    if (!d) return std::nullopt;
     std::vector<std::string> devices;
     std::size_t seen = 0;
     while (const dirent* e = ::readdir(d)) {
@@ -82,8 +85,11 @@ std::uint64_t zramBytes(const std::string& sysRoot) {
     std::sort(devices.begin(), devices.end());
     if (devices.size() > zramDeviceCap) devices.resize(zramDeviceCap);
 
-    std::uint64_t total = 0;
+    std::optional<std::uint64_t> total;
     for (const std::string& device : devices) {
+        const auto size = KernelText::read(blockDir + "/" + device + "/disksize", switchCap);
+        const auto sizeValue = size ? KernelText::unsignedValue(*size) : std::nullopt;
+        if (!sizeValue || *sizeValue == 0) continue;
         const auto text = KernelText::read(blockDir + "/" + device + "/mm_stat", mmStatCap);
         if (!text) continue;
         std::string_view rest = *text;
@@ -100,7 +106,7 @@ std::uint64_t zramBytes(const std::string& sysRoot) {
             if (!field) break;
             rest.remove_prefix(end);
         }
-        if (field) total = saturatingAdd(total, *field);
+        if (field) total = saturatingAdd(total.value_or(0), *field);
     }
     return total;
 }
@@ -136,9 +142,11 @@ std::optional<MemoryEvidence> MemoryEvidenceReader::read() {
     MemoryEvidence evidence;
     evidence.freeBytes = meminfo->free;
     evidence.inactiveBytes = meminfo->inactive;
-    evidence.wiredBytes = meminfo->wired;
+    evidence.wiredBytes = meminfo->unevictable;
     evidence.fileBackedBytes = meminfo->fileBacked;
-    evidence.compressedBytes = saturatingAdd(meminfo->zswap, zramBytes(sysRoot_));
+    evidence.zswapBytes = zswapInUse(*meminfo, sysRoot_);
+    evidence.zramBytes = zramBytes(sysRoot_);
+    evidence.compressedBytes = saturatingAdd(evidence.zswapBytes.value_or(0), evidence.zramBytes.value_or(0));
     if (rates) {
         evidence.swapInBytesPerSecond = rates->incoming;
         evidence.swapOutBytesPerSecond = rates->outgoing;

@@ -1,15 +1,16 @@
 #pragma once
 
-// The machine's memory categories and swap activity, from /proc/meminfo, /proc/vmstat and the zram devices.
+// The machine's memory categories and swap activity, from /proc/meminfo, /proc/vmstat, zswap's switch and
+// the zram devices.
 //
 //   freeBytes        MemFree
 //   inactiveBytes    Inactive (anonymous and file pages not recently used)
-//   wiredBytes       memory that cannot be paged out: Unevictable (which holds mlocked pages), the kernel's
-//                    unreclaimable slab, kernel stacks, page tables (and secondary page tables and per-cpu
-//                    memory where the kernel reports them)
+//   wiredBytes       Unevictable: pages the kernel may not reclaim, mlocked ones among them
 //   fileBackedBytes  Active(file) + Inactive(file), the page cache on the LRU lists
-//   compressedBytes  Zswap (the compressed pool of zswap, where built in) + mem_used_total of every zram
-//                    device: the memory the kernel spends holding compressed pages; 0 when neither exists
+//   zswapBytes       Zswap, the compressed pool, when zswap is in use: meminfo reports the pool (zswap is
+//                    built in) and either zswap is switched on or pages are still held in it
+//   zramBytes        mem_used_total of every zram device that has a size, when there is one
+//   compressedBytes  zswapBytes + zramBytes, 0 when neither is in use
 //   swap rates       pswpin and pswpout of /proc/vmstat, pages of the system page size
 
 #include "common/clock.hpp"

@@ -61,6 +61,7 @@ protected:
         SystemSample system;
         system.memoryHeadroomRatio = 0.75;
         system.swapUsedBytes = swap;
+        system.memory = MemoryEvidence{.compressedBytes = 256ULL << 20, .zswapBytes = 256ULL << 20};
         live.publishSnapshot(LiveSnapshot(t0, test::build(processes), system, pressure, 256ULL << 20, 0,
                                           scanned ? t0 : LiveSnapshot::distantPast, 0.05, std::nullopt));
     }
@@ -93,7 +94,8 @@ TEST_F(MetricViews, BeforeTheFirstSnapshotTilesAreDashesAndDisabled) {
     EXPECT_EQ(strip.popover(), nullptr);
 
     MemoryChartView chart(live);
-    EXPECT_EQ(chart.compressedText(), QStringLiteral("Compressed: ") + dash);
+    // Before the first reading nothing says whether the kernel compresses memory at all.
+    EXPECT_EQ(chart.compressedText(), QString());
     EXPECT_TRUE(chart.points().isEmpty());
     EXPECT_EQ(chart.yAxis()->min(), 0);
     EXPECT_EQ(chart.yAxis()->max(), 100);

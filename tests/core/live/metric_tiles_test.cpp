@@ -26,6 +26,7 @@ struct Reading {
     std::optional<double> headroom = 0.75;
     std::optional<std::uint64_t> swap{};
     std::optional<std::uint64_t> compressed{};
+    std::optional<MemoryEvidence> memory{};
     bool scanned = false;
     std::vector<test::Proc> processes{};
 };
@@ -34,6 +35,7 @@ LiveSnapshot snapshot(const Reading& r) {
     SystemSample system;
     system.memoryHeadroomRatio = r.headroom;
     system.swapUsedBytes = r.swap;
+    system.memory = r.memory;
     return LiveSnapshot(t0, test::build(r.processes), system, r.pressure, r.compressed, 0,
                         r.scanned ? t0 : LiveSnapshot::distantPast, 0.05, std::nullopt);
 }
@@ -63,9 +65,31 @@ TEST_F(MetricTilesTest, WithoutASnapshotEveryValueIsADashAndTheRamDetailStays) {
     EXPECT_EQ(tiles[3].title, "Open sockets");
     EXPECT_EQ(tiles[3].detail, "TCP listeners \u00b7 bound UDP");
     EXPECT_EQ(tiles[3].tint, MetricTint::cyan);
-    EXPECT_EQ(MetricTiles::compressedText(std::nullopt), "Compressed: " + dash);
     // An unreadable MemTotal leaves 0: the total is not known, the machine is not empty.
     EXPECT_EQ(MetricTiles::tiles(std::nullopt, 0)[0].detail, "of " + dash);
+}
+
+// The line over the memory chart speaks of compressed memory only where zswap or zram is in use; elsewhere
+// it is left out rather than reading zero.
+TEST_F(MetricTilesTest, TheCompressedLineNeedsACompressedStore) {
+    const auto memory = [](std::optional<std::uint64_t> zswap, std::optional<std::uint64_t> zram) {
+        return MemoryEvidence{.compressedBytes = zswap.value_or(0) + zram.value_or(0), .zswapBytes = zswap,
+                              .zramBytes = zram};
+    };
+    struct Case {
+        const char* what;
+        std::optional<LiveSnapshot> snapshot;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"no snapshot", std::nullopt, std::nullopt},
+        {"no memory reading", snapshot({}), std::nullopt},
+        {"neither zswap nor zram", snapshot({.memory = memory(std::nullopt, std::nullopt)}), std::nullopt},
+        {"zswap on, pool empty", snapshot({.memory = memory(0, std::nullopt)}), "Compressed: Zero KB"},
+        {"zswap", snapshot({.memory = memory(512ULL << 20, std::nullopt)}), "Compressed: 512 MB"},
+        {"zswap and zram", snapshot({.memory = memory(256ULL << 20, 256ULL << 20)}), "Compressed: 512 MB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MetricTiles::compressedText(c.snapshot), c.text) << c.what;
 }
 
 TEST_F(MetricTilesTest, PressureColourChangesOnTheLevelAlone) {
@@ -102,8 +126,6 @@ TEST_F(MetricTilesTest, ValuesOfASnapshot) {
                                 .processes = {{.pid = 1, .ports = {test::tcp(80), test::tcp(443)}},
                                               {.pid = 2, .ports = {test::tcp(8080)}}}});
     EXPECT_EQ(values(MetricTiles::tiles(busy, sixteenGiB)), (Values{dash, "Warning", "1.5 GB", "3"}));
-    EXPECT_EQ(MetricTiles::compressedText(busy), "Compressed: 512 MB");
-    EXPECT_EQ(MetricTiles::compressedText(snapshot({})), "Compressed: " + dash);
     // A swap figure beyond the signed range is capped before formatting.
     const auto huge = snapshot({.swap = std::numeric_limits<std::uint64_t>::max()});
     EXPECT_EQ(MetricTiles::tiles(huge, sixteenGiB)[2].value,

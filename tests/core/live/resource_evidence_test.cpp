@@ -100,16 +100,14 @@ TEST(ResourceEvidence, EdgeCases) {
     };
     const Case cases[] = {
         {"no memory evidence", bare, false,
-         {{"Pressure", "Warning"}, {"Wired · cannot be paged out", "Unavailable"},
-          {"Compressed · physical storage", "Unavailable"}, {"File-backed pages", "Unavailable"},
+         {{"Pressure", "Warning"}, {"Unevictable · locked in memory", "Unavailable"}, {"File-backed pages", "Unavailable"},
           {"Free pages", "Unavailable"}, {"Inactive pages", "Unavailable"}, {"Allocated on disk", "512 MB"},
           {"Swap in", "Unavailable"}, {"Swap out", "Unavailable"}, {"Thermal state", "Serious"},
           {"Low Power Mode", "Unavailable"}, {"CPU speed allowance", "Unavailable"},
           {"CPU scheduling allowance", "Unavailable"}},
          twoSamples},
         {"evidence without rates", withMeasuring, false,
-         {{"Wired · cannot be paged out", "3 MB"}, {"Compressed · physical storage", "Zero KB"},
-          {"Swap in", "Measuring"}, {"Swap out", "Measuring"}},
+         {{"Unevictable · locked in memory", "3 MB"}, {"Swap in", "Measuring"}, {"Swap out", "Measuring"}},
          twoSamples},
         {"rates over 2.04 s", withRates, true,
          {{"Swap in", "1.5 KiB/s"}, {"Swap out", "0.0 KiB/s"}, {"Low Power Mode", "On"},
@@ -122,6 +120,9 @@ TEST(ResourceEvidence, EdgeCases) {
         const auto shown = values(evidence);
         for (const auto& [label, value] : c.expected)
             EXPECT_EQ(shown.at(label), value) << c.name << ": " << label;
+        // Without zswap or zram there is nothing compressed to report, not a zero.
+        EXPECT_FALSE(shown.contains("Zswap · compressed in memory") || shown.contains("Zram · compressed in memory"))
+            << c.name;
         EXPECT_TRUE(note(evidence, "Swap activity").starts_with(c.swapNoteStart)) << c.name;
         ASSERT_TRUE(evidence.status) << c.name;
         EXPECT_TRUE(evidence.status->starts_with(c.paused ? "Paused snapshot · " : "Sampled · ")) << c.name;
@@ -222,6 +223,57 @@ TEST_F(CraftedMachine, WithSensorsTheKernelsReadingsShow) {
     EXPECT_TRUE(note(evidence, "Swap activity").starts_with("Average over 2.0 seconds."));
     EXPECT_NE(note(evidence, "Thermals & power").find("thermal zones"), std::string::npos);
     EXPECT_NE(note(evidence, "Fan & temperature coverage").find("hwmon"), std::string::npos);
+}
+
+// The memory rows over meminfo as Linux writes it: the unevictable pages under their own name, and a
+// compressed store's row only where the kernel has that store in use.
+TEST_F(CraftedMachine, TheMemoryRowsNameLinuxCategories) {
+    const std::string meminfo =
+        "MemTotal:       8000000 kB\nMemFree:        1000000 kB\nMemAvailable:   4000000 kB\n"
+        "Active:          1000 kB\nInactive:       2000000 kB\nActive(file):   500000 kB\n"
+        "Inactive(file): 1500000 kB\nUnevictable:     4096 kB\nMlocked:         4096 kB\n"
+        "SwapTotal:      4000000 kB\nSwapFree:       3000000 kB\n";
+    struct Case {
+        const char* what;
+        std::string zswapLines;
+        const char* zswapSwitch; // absent: the module is not there
+        bool zram;
+        std::vector<std::pair<std::string, std::string>> rows;
+    };
+    const std::pair<std::string, std::string> pressure{"Pressure", "Normal"}, unevictable{"Unevictable · locked in memory", "4 MB"},
+        files{"File-backed pages", "1.91 GB"}, free{"Free pages", "976.6 MB"}, inactive{"Inactive pages", "1.91 GB"};
+    const Case cases[] = {
+        {"zswap not built in", "", nullptr, false, {pressure, unevictable, files, free, inactive}},
+        {"zswap built in, switched off, empty", "Zswap:  0 kB\nZswapped:  0 kB\n", "N\n", false,
+         {pressure, unevictable, files, free, inactive}},
+        {"zswap on", "Zswap:  2048 kB\nZswapped:  8192 kB\n", "Y\n", false,
+         {pressure, unevictable, {"Zswap · compressed in memory", "2 MB"}, files, free, inactive}},
+        {"zswap on, nothing stored yet", "Zswap:  0 kB\nZswapped:  0 kB\n", "Y\n", false,
+         {pressure, unevictable, {"Zswap · compressed in memory", "Zero KB"}, files, free, inactive}},
+        {"zswap switched off with pages still in the pool", "Zswap:  1024 kB\nZswapped:  3000 kB\n", "N\n", false,
+         {pressure, unevictable, {"Zswap · compressed in memory", "1 MB"}, files, free, inactive}},
+        {"zram swap", "Zswap:  0 kB\n", "N\n", true,
+         {pressure, unevictable, {"Zram · compressed in memory", "3 MB"}, files, free, inactive}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        proc.write("meminfo", meminfo + c.zswapLines);
+        sys.remove("module");
+        sys.remove("block");
+        if (c.zswapSwitch) sys.write("module/zswap/parameters/enabled", c.zswapSwitch);
+        if (c.zram) {
+            sys.write("block/zram0/disksize", "4294967296\n");
+            sys.write("block/zram0/mm_stat", "9000000 2500000 3145728 0 3145728 0 0 0 0\n");
+            // A device the module made but nobody set up holds nothing.
+            sys.write("block/zram1/disksize", "0\n");
+            sys.write("block/zram1/mm_stat", "0 0 0 0 0 0 0 0 0\n");
+        }
+        const ResourceEvidence evidence = sampled();
+        ASSERT_FALSE(evidence.sections.empty());
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const auto& row : evidence.sections[0].rows) rows.emplace_back(row.label, row.value);
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 TEST_F(CraftedMachine, WithoutSensorsOnlyTheSensorRowsAreUnavailable) {

@@ -122,12 +122,16 @@ TEST(MemoryEvidenceReader, ConvertsTheCategoriesAndMeasuresSwapOverTheWindow) {
     test::CraftedTree proc, sys;
     proc.write("meminfo", meminfo());
     proc.write("vmstat", vmstat(100, 40));
-    // zram: mem_used_total is the third field, in bytes; a device without mm_stat and a look-alike are
-    // passed over.
+    // zram: mem_used_total is the third field, in bytes; a device without a size or without mm_stat and a
+    // look-alike are passed over.
+    sys.write("block/zram0/disksize", "1073741824\n");
     sys.write("block/zram0/mm_stat",
               "  8192000   2048000   2101248        0  2101248        0        0        0\n");
+    sys.write("block/zram1/disksize", "4096\n");
     sys.write("block/zram1/mm_stat", "0 0 4096 0 4096 0 0 0\n");
     sys.write("block/zram2/disksize", "0\n");
+    sys.write("block/zram2/mm_stat", "0 0 777 0 777 0 0 0\n");
+    sys.write("block/zram3/disksize", "4096\n");
     sys.write("block/zramx/mm_stat", "0 0 1000000 0\n");
     sys.write("block/vda/size", "100\n");
     const auto clock = std::make_shared<ManualClock>(Date{}, 0, 100);
@@ -137,8 +141,11 @@ TEST(MemoryEvidenceReader, ConvertsTheCategoriesAndMeasuresSwapOverTheWindow) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->freeBytes, 20000000ull * 1024);
     EXPECT_EQ(first->inactiveBytes, 34764ull * 1024);
-    EXPECT_EQ(first->wiredBytes, (19716ull + 30792 + 3080 + 1784 + 16 + 2976) * 1024);
+    EXPECT_EQ(first->wiredBytes, 19716ull * 1024); // Unevictable, which holds the mlocked pages
     EXPECT_EQ(first->fileBackedBytes, (33356ull + 27772) * 1024);
+    // A pool that holds pages is in use whatever zswap's switch says (here it cannot be read).
+    EXPECT_EQ(first->zswapBytes, 8ull * 1024);
+    EXPECT_EQ(first->zramBytes, 2101248ull + 4096);
     EXPECT_EQ(first->compressedBytes, 8ull * 1024 + 2101248 + 4096);
     EXPECT_FALSE(first->swapInBytesPerSecond || first->swapOutBytesPerSecond || first->rateIntervalSeconds);
 
@@ -163,9 +170,12 @@ TEST(MemoryEvidenceReader, WithoutZswapOrZramNothingIsCompressed) {
     proc.write("meminfo", meminfo(""));
     proc.write("vmstat", vmstat(0, 0));
     MemoryEvidenceReader reader(proc.root(), sys.root());
+    sys.write("block/zram0/disksize", "0\n");
+    sys.write("block/zram0/mm_stat", "0 0 0 0 0 0 0 0 0\n");
     const auto e = reader.read();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->compressedBytes, 0u);
+    EXPECT_FALSE(e->zswapBytes || e->zramBytes || e->hasCompressedStore());
 }
 
 TEST(MemoryEvidenceReader, UnusableStatisticsGiveNoEvidenceAndDropTheBaseline) {
@@ -183,7 +193,7 @@ TEST(MemoryEvidenceReader, UnusableStatisticsGiveNoEvidenceAndDropTheBaseline) {
         {"unreadable", ""},
         {"no MemFree line", without("MemFree:")},
         {"no Inactive line (Inactive(anon) is another line)", without("Inactive: ")},
-        {"no page tables", without("PageTables:")},
+        {"no Unevictable line", without("Unevictable:")},
         {"value without unit", "MemFree: 20\n" + without("MemFree:")},
         {"value not a number", "MemFree: lots kB\n" + without("MemFree:")},
         {"value overflows in bytes", "MemFree: 18014398509481984 kB\n" + without("MemFree:")},
@@ -257,7 +267,7 @@ TEST(MemoryEvidenceReader, ThisMachine) {
     EXPECT_GT(first->freeBytes, 0u);
     EXPECT_LE(first->freeBytes, totalKiB * 1024);
     EXPECT_LE(first->fileBackedBytes, totalKiB * 1024);
-    EXPECT_GT(first->wiredBytes, 0u); // kernel stacks and page tables always exist
+    EXPECT_LE(first->wiredBytes, totalKiB * 1024);
 
     ::usleep(150'000);
     const auto second = reader.read();

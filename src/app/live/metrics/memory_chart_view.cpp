@@ -115,11 +115,13 @@ MemoryChartView::MemoryChartView(LiveViewModel& live, QWidget* parent) : QWidget
 }
 
 QString MemoryChartView::compressedText() const {
-    return compressed_->text();
+    return compressed_->isVisibleTo(this) ? compressed_->text() : QString();
 }
 
 void MemoryChartView::showCompressed() {
-    compressed_->setText(QString::fromStdString(MetricTiles::compressedText(live_.state().snapshot)));
+    const std::optional<std::string> text = MetricTiles::compressedText(live_.state().snapshot);
+    compressed_->setText(text ? QString::fromStdString(*text) : QString());
+    compressed_->setVisible(text.has_value());
 }
 
 void MemoryChartView::showHistory() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The Memory page's chart: used RAM as a percentage of physical memory over the model's memory history
-// (the last five minutes of passes), with the compressed-memory figure beside the title and a note on what
-// the estimate leaves out. The y axis always spans 0...100; the x axis spans the dates present, labelled at
+// (the last five minutes of passes), with the compressed-memory figure beside the title where the kernel
+// keeps a compressed store, and a note on what the estimate leaves out. The y axis always spans 0...100; the x axis spans the dates present, labelled at
 // whole minutes. An empty history draws the axes and nothing else.
 
 #include "live/model/live_view_model.hpp"
@@ -34,6 +34,7 @@ public:
 
     explicit MemoryChartView(LiveViewModel& live, QWidget* parent = nullptr);
 
+    // The compressed-memory figure; empty while it is hidden (no snapshot yet, or no compressed store).
     QString compressedText() const;
     QChartView* chartView() const { return chartView_; }
     // The plotted points: x in seconds since 1970, y in percent.
