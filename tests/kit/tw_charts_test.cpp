@@ -59,6 +59,25 @@ TEST(ChartGeometry, AreaChartRangesLabelsAndName) {
     for (const auto& c : steps) EXPECT_EQ(areaChartLabelPositions(c.labels), c.shown) << c.labels;
 }
 
+// A series over time is placed by its own x, not its position: uneven gaps stay uneven, and the area closes
+// on the floor under the first and the last point.
+TEST(ChartGeometry, PointsArePlacedByTheirOwnX) {
+    const QPointF points[] = {{100, 20}, {110, 50}, {140, 100}};
+    const TWChartScale s{{100, 140}, {0, 100}};
+    const QRectF plot(0, 0, 400, 100);
+    const QPainterPath line = chartLine(points, s, plot);
+    ASSERT_EQ(line.elementCount(), 3);
+    EXPECT_EQ(QPointF(line.elementAt(1)), QPointF(100, 50));
+    EXPECT_EQ(QPointF(line.elementAt(2)), QPointF(400, 0));
+    const QPainterPath area = chartArea(points, 0, s, plot);
+    EXPECT_EQ(QPointF(area.elementAt(0)), QPointF(0, 100));
+    EXPECT_EQ(QPointF(area.elementAt(4)), QPointF(400, 100));
+    EXPECT_TRUE(chartArea(std::span<const QPointF>(), 0, s, plot).isEmpty());
+    // By position, the same values sit at 0, 1 and 2.
+    const double values[] = {0, 50, 100};
+    EXPECT_EQ(QPointF(chartLine(values, TWChartScale{{0, 2}, {0, 100}}, plot).elementAt(1)), QPointF(200, 50));
+}
+
 TEST(ChartGeometry, ValueMarksAreOneTwoOrFiveStepsNearestToFour) {
     const struct {
         TWChartRange range;

@@ -93,10 +93,10 @@ QPointF chartPoint(double x, double y, const TWChartScale& scale, const QRectF& 
     return {plot.left() + fx * plot.width(), plot.bottom() - fy * plot.height()};
 }
 
-QPainterPath chartLine(std::span<const double> values, const TWChartScale& scale, const QRectF& plot) {
+QPainterPath chartLine(std::span<const QPointF> points, const TWChartScale& scale, const QRectF& plot) {
     QPainterPath path;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const QPointF p = chartPoint(double(i), values[i], scale, plot);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF p = chartPoint(points[i].x(), points[i].y(), scale, plot);
         if (i == 0)
             path.moveTo(p);
         else
@@ -105,14 +105,32 @@ QPainterPath chartLine(std::span<const double> values, const TWChartScale& scale
     return path;
 }
 
-QPainterPath chartArea(std::span<const double> values, double floor, const TWChartScale& scale, const QRectF& plot) {
+QPainterPath chartArea(std::span<const QPointF> points, double floor, const TWChartScale& scale, const QRectF& plot) {
     QPainterPath path;
-    if (values.empty()) return path;
-    path.moveTo(chartPoint(0, floor, scale, plot));
-    for (std::size_t i = 0; i < values.size(); ++i) path.lineTo(chartPoint(double(i), values[i], scale, plot));
-    path.lineTo(chartPoint(double(values.size() - 1), floor, scale, plot));
+    if (points.empty()) return path;
+    path.moveTo(chartPoint(points.front().x(), floor, scale, plot));
+    for (const QPointF& point : points) path.lineTo(chartPoint(point.x(), point.y(), scale, plot));
+    path.lineTo(chartPoint(points.back().x(), floor, scale, plot));
     path.closeSubpath();
     return path;
+}
+
+// A series by position is the series of points (i, values[i]).
+namespace {
+std::vector<QPointF> byPosition(std::span<const double> values) {
+    std::vector<QPointF> points;
+    points.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) points.emplace_back(double(i), values[i]);
+    return points;
+}
+} // namespace
+
+QPainterPath chartLine(std::span<const double> values, const TWChartScale& scale, const QRectF& plot) {
+    return chartLine(std::span<const QPointF>(byPosition(values)), scale, plot);
+}
+
+QPainterPath chartArea(std::span<const double> values, double floor, const TWChartScale& scale, const QRectF& plot) {
+    return chartArea(std::span<const QPointF>(byPosition(values)), floor, scale, plot);
 }
 
 } // namespace tw

@@ -71,5 +71,9 @@ QPointF chartPoint(double x, double y, const TWChartScale& scale, const QRectF& 
 QPainterPath chartLine(std::span<const double> values, const TWChartScale& scale, const QRectF& plot);
 // The area between the line and the value `floor`.
 QPainterPath chartArea(std::span<const double> values, double floor, const TWChartScale& scale, const QRectF& plot);
+// The same for points given in chart values (x, y), in their order: a series over time or any other x that
+// is not its position.
+QPainterPath chartLine(std::span<const QPointF> points, const TWChartScale& scale, const QRectF& plot);
+QPainterPath chartArea(std::span<const QPointF> points, double floor, const TWChartScale& scale, const QRectF& plot);
 
 } // namespace tw

@@ -137,8 +137,6 @@ namespace pv::live_texts {
 
 inline const QString memoryChartTitle = QStringLiteral("RAM over the last five minutes");
 inline const QString memoryChartLabel = QStringLiteral("Estimated RAM usage history, percentage of physical memory");
-inline const QString memoryChartTimeLabel = QStringLiteral("Time");
-inline const QString memoryChartUsedLabel = QStringLiteral("Used");
 inline const QString memoryChartNote = QStringLiteral(
     "RAM estimate excludes free and reclaimable pages. Resident process totals include shared memory; they do not "
     "add up to system RAM.");

@@ -15,6 +15,7 @@
 #include "theme/vorix_button.hpp"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLayout>
 #include <QPointer>
 #include <QTest>
@@ -97,9 +98,18 @@ TEST_F(MetricViews, BeforeTheFirstSnapshotTilesAreDashesAndDisabled) {
     // Before the first reading nothing says whether the kernel compresses memory at all.
     EXPECT_EQ(chart.compressedText(), QString());
     EXPECT_TRUE(chart.points().isEmpty());
-    EXPECT_EQ(chart.yAxis()->min(), 0);
-    EXPECT_EQ(chart.yAxis()->max(), 100);
-    EXPECT_TRUE(chart.xAxis()->isVisible());
+    // The axes stand without a point: 0...100 every 25, and the last five minutes up to now.
+    chart.resize(900, 200);
+    chart.show();
+    processEvents();
+    const MemoryChartMarks marks = chart.marks();
+    QStringList percents;
+    for (const auto& mark : marks.percents) percents << mark.label;
+    EXPECT_EQ(percents, (QStringList{"0", "25", "50", "75", "100"}));
+    EXPECT_EQ(chart.xRange(), std::make_pair(t0.unixSeconds() - 300, t0.unixSeconds()));
+    EXPECT_EQ(marks.minutes.size(), 6u);
+    EXPECT_GT(marks.plot.width(), 800);
+    EXPECT_GT(marks.plot.height(), 50);
 }
 
 TEST_F(MetricViews, TilesFollowEachSnapshot) {
@@ -309,12 +319,30 @@ TEST_F(MetricViews, TheChartHasOnePointPerPassOverTheLastFiveMinutes) {
     EXPECT_DOUBLE_EQ(points.back().x(), t0.adding(350).unixSeconds());
     EXPECT_DOUBLE_EQ(points.back().y(), 50);
     EXPECT_EQ(chart.xRange(), std::make_pair(points.front().x(), points.back().x()));
-    EXPECT_EQ(chart.yAxis()->min(), 0);
-    EXPECT_EQ(chart.yAxis()->max(), 100);
-    // Labels at whole minutes within the span.
-    const QStringList labels = chart.xAxis()->categoriesLabels();
-    EXPECT_EQ(labels.size(), 5);
-    for (const QString& label : labels) EXPECT_DOUBLE_EQ(std::fmod(chart.xAxis()->endValue(label), 60), 0) << label.toStdString();
+    // Labels at whole minutes within the span, each the time of its minute.
+    const MemoryChartMarks marks = chart.marks();
+    ASSERT_EQ(marks.minutes.size(), 5u);
+    for (const auto& minute : marks.minutes) {
+        EXPECT_DOUBLE_EQ(std::fmod(minute.value, 60), 0) << minute.label.toStdString();
+        EXPECT_GE(minute.value, points.front().x());
+        EXPECT_LE(minute.value, points.back().x());
+        EXPECT_FALSE(minute.label.isEmpty());
+    }
+
+    // The plot draws the line where the newest point is: 50 % at the trailing edge of the plot.
+    chart.resize(600, 200);
+    chart.show();
+    processEvents();
+    QWidget* plot = chart.chartView();
+    QImage image(plot->size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    plot->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRectF area = chart.marks().plot;
+    const QColor line = image.pixelColor(static_cast<int>(area.right()) - 2, static_cast<int>(area.center().y()));
+    EXPECT_EQ(line.rgb(), PulseTheme::action.toQColor().rgb());
+    // Above the line: the plot's black, no fill.
+    EXPECT_EQ(image.pixelColor(static_cast<int>(area.right()) - 2, static_cast<int>(area.top() + area.height() / 8)).rgb(),
+              QColor(Qt::black).rgb());
 }
 
 } // namespace
