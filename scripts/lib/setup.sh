@@ -11,8 +11,8 @@ PV_RUN_PACKAGES=(
     libfmt-dev nlohmann-json3-dev libplist-dev libgcrypt20-dev libicu-dev libsystemd-dev
     # X11 for the foreground window, zsh for the shell start-up diagnosis, dbus for the session bus.
     libx11-dev zsh dbus
-    # The windowed side; Qt Charts needs Qt OpenGL's CMake files, which its Debian package does not pull in.
-    qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
+    # The windowed side.
+    qt6-base-dev fonts-dejavu-core
 )
 # The kit's typefaces are fetched with npm at set-up. Debian's npm package conflicts with a nodejs that
 # brings its own npm, so it is installed only where no npm command exists.
