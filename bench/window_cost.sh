@@ -14,7 +14,7 @@
 #
 # Needs the targets pv_bench_window_hold (build/bench) and the peers that are installed (apt-get install
 # btop htop gnome-system-monitor; a peer that is missing is left out). PV_WINDOW_HOLD_BEFORE may name the
-# pv_bench_window_hold of another build, whose window is then measured shown and minimised in the same run. Runs under its own Xvfb and session
+# pv_bench_window_hold of another build, whose window is then measured in the same three states in the same run. Runs under its own Xvfb and session
 # bus when DISPLAY is unset, and keeps the program's stores in a private folder. top runs as `top -b -d 5`;
 # btop and htop run with their own defaults on a pseudo-terminal whose keyboard stays silent. openbox (apt-get
 # install openbox), when present, manages the display so that a minimised window is really iconified. Each size waits 20 s before measuring, so
@@ -88,9 +88,10 @@ start_all() {
         pids["PulseVorix, $page page ${state}"]=$!
     done
     if [[ -n ${PV_WINDOW_HOLD_BEFORE:-} ]]; then
-        for state in shown minimised; do
-            setsid "$PV_WINDOW_HOLD_BEFORE" Processes "$state" >/dev/null 2>&1 &
-            pids["other build, Processes page $state"]=$!
+        for mode in "Processes shown" "Memory shown" "Processes minimised"; do
+            read -r page state <<<"$mode"
+            setsid "$PV_WINDOW_HOLD_BEFORE" "$page" "$state" >/dev/null 2>&1 &
+            pids["other build, $page page $state"]=$!
         done
     fi
     setsid top -b -d 5 >/dev/null 2>&1 &
