@@ -31,7 +31,7 @@ LiveProcess::Labels LiveProcess::Labels::of(std::string_view executable, std::st
 LiveProcess::Labels LiveProcess::Labels::of(std::string_view executable, std::string_view name,
                                             const AgentIdentity::ArgumentReader& arguments) {
     return Labels{AgentIdentity::processLabel(executable, name, arguments), ProcessCatalog::match(executable),
-                  ProcessUnderstanding::appPath(executable)};
+                  ProcessUnderstanding::appPath(executable), std::nullopt, std::nullopt};
 }
 
 LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name,

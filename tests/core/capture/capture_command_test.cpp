@@ -173,7 +173,8 @@ TEST(CaptureLoop, PassesEveryTwoSecondsUntilOneIsRecordedAtTheDeadline) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.duration + c.lateness / 10);
-        VirtualCaptureClock virtualClock{.lateness = c.lateness};
+        VirtualCaptureClock virtualClock;
+        virtualClock.lateness = c.lateness;
         const auto options = DiagnosticCaptureOptions::parse(std::vector<std::string_view>{
             "--capture-diagnostic", std::to_string(static_cast<int>(c.duration)), "out.json"});
         ASSERT_TRUE(options);

@@ -112,7 +112,9 @@ TEST_F(Reader, StatusTable) {
             EXPECT_FALSE(probe->milliseconds);
         }
         EXPECT_EQ(!accessibility->calls.empty(), c.touchesTarget);
-        if (c.touchesTarget) EXPECT_EQ(accessibility->calls.front(), "timeout 4242 0.250000");
+        if (c.touchesTarget) {
+            EXPECT_EQ(accessibility->calls.front(), "timeout 4242 0.250000");
+        }
         if (c.withTarget) {
             EXPECT_EQ(probe->app, "Editor");
             EXPECT_EQ(probe->bundleID, "org.example.Editor");
