@@ -48,14 +48,14 @@ public:
         // Answers the quit review; the modal alert when empty (tests put an answer in).
         std::function<bool(const QString& appName, const std::optional<QString>& activeWork)> review;
         // The login item behind "Launch at Login"; the user's autostart entry when empty (tests put fakes in).
-        std::optional<VorixLaunchAtLogin::Service> loginService;
+        std::optional<VorixLaunchAtLogin::Service> loginService = {};
         // Whether the desktop has a tray host now; TrayStatus::available() when empty (tests put answers in).
         std::function<bool()> trayAvailable;
         // The update framework; this build's has no configuration.
         std::shared_ptr<UpdateFramework> updateFramework = std::make_shared<UnconfiguredUpdateFramework>();
         // What the load-alert centre posts notices through, given the live model's settings store; the
         // running program's when empty (tests point it at a private bus).
-        std::function<LoadAlertCenter::Services(std::shared_ptr<UserDefaults>)> alertServices;
+        std::function<LoadAlertCenter::Services(std::shared_ptr<UserDefaults>)> alertServices = {};
         // The home folder the audit pages read; the user's when empty (tests give a temporary one).
         std::string home = {};
         // Where the App access scan finds /etc (tests give a fixture tree).

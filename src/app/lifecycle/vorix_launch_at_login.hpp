@@ -28,7 +28,7 @@ public:
         std::function<bool()> unregisterItem;  // false when the change failed
         // Whether this program can be registered at all; empty means it can. A failed registration of a
         // program that cannot says so instead of the general failure.
-        std::function<bool()> registrable;
+        std::function<bool()> registrable = {};
 
         // The user's XDG autostart entry for this program.
         static Service autostart();

@@ -241,7 +241,9 @@ TEST_F(AgentWall, TheDesktopsKeysLeaveAndEnterFullScreenAndCloseTheWall) {
         QTest::keyClick(window.wall(), c.key.key(), c.key.keyboardModifiers());
         processEvents();
         EXPECT_EQ(window.isVisible(), c.shownAfter) << c.name;
-        if (c.shownAfter) EXPECT_EQ(window.isFullScreen(), c.fullScreenAfter) << c.name;
+        if (c.shownAfter) {
+            EXPECT_EQ(window.isFullScreen(), c.fullScreenAfter) << c.name;
+        }
     }
 }
 

@@ -94,10 +94,11 @@ TEST_F(CompletionNotices, OptingInAsksTheServerAndStoresItsAnswer) {
         EXPECT_EQ(toggle.toggle()->isChecked(), c.granted) << c.name;
         EXPECT_EQ(defaults.boolean(VorixCompletionNotices::defaultsKey), c.granted) << c.name;
         EXPECT_EQ(toggle.note()->isVisibleTo(&toggle), !c.granted) << c.name;
-        if (!c.granted)
+        if (!c.granted) {
             EXPECT_EQ(toggle.note()->text(),
                       QStringLiteral("No notification server with actions answers on this desktop."))
                 << c.name;
+        }
         server.reset();
     }
 }
