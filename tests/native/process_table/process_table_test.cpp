@@ -70,6 +70,13 @@ void move(int signal) {
     const int saved = errno;
     if (chdir(paths[next]) == 0) next = (next + 1) % 3;
     if (signal == SIGUSR1) {
+        // Runs long enough for its processor ticks to move, as a process that does some work after moving
+        // does: a chdir and one write alone may fall between two ticks.
+        timespec start{}, now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        do {
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        } while ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) < 20'000'000L);
         const char done = 1;
         (void)!write(announce, &done, 1);
     }
@@ -606,8 +613,8 @@ TEST(ProcessTableLive, SteadyReadingsEqualColdOnes) {
 }
 
 // The working folder is read again only when the process shows it has run, or every few passes: a process
-// that moves and then writes shows its new folder on the very next pass, one that moves and does nothing
-// else within the recheck interval. Both with the folder descriptor kept and without it (the link is then
+// that moves and then works (its ticks move) shows its new folder on the very next pass, one that moves and
+// does nothing else within the recheck interval. Both with the folder descriptor kept and without it (the link is then
 // read by process id).
 TEST(ProcessTableLive, WorkingFolderFollowsAProcessThatMoves) {
     const TempFolder temp("pv-moving");
