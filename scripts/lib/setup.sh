@@ -19,11 +19,12 @@ PV_RUN_PACKAGES=(
 command -v npm >/dev/null 2>&1 || PV_RUN_PACKAGES+=(npm)
 
 # What `scripts/test` (and CI) add on top: the test and benchmark libraries, a virtual display for the
-# tests that need a real X server, ps and friends for the benchmark scripts, and clang with libFuzzer's
-# runtime for the fuzzing harnesses (tests/fuzz/run).
+# tests that need a real X server, the desktop's accessibility bus (launcher and registry daemon) for the
+# app-response probe's tests, ps and friends for the benchmark scripts, and clang with libFuzzer's runtime
+# for the fuzzing harnesses (tests/fuzz/run).
 PV_TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth procps
+    xvfb xauth procps at-spi2-core
     clang libclang-rt-14-dev
 )
 

@@ -22,11 +22,11 @@ fail() {
 [ -n "$run" ] || fail "the run road installs nothing on a fresh machine"
 grep -qx 'qt6-base-dev' <<<"$run" || fail "the run road lacks Qt"
 # Test-only packages by their kind, so a renamed or added one of the same kind is caught too.
-test_only='^(googletest|lib(gtest|gmock|benchmark)[0-9.]*(-dev)?|clang(-[0-9]+)?|libclang-rt-[0-9]+-dev|xvfb|xauth|xserver-.*)$'
+test_only='^(googletest|lib(gtest|gmock|benchmark)[0-9.]*(-dev)?|clang(-[0-9]+)?|libclang-rt-[0-9]+-dev|xvfb|xauth|xserver-.*|at-spi2-core)$'
 if leaked=$(grep -E "$test_only" <<<"$run"); then
     fail "the run road installs test-only packages: $(tr '\n' ' ' <<<"$leaked")"
 fi
-for pkg in googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb clang libclang-rt-14-dev; do
+for pkg in googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb at-spi2-core clang libclang-rt-14-dev; do
     grep -qx "$pkg" <<<"$test" || fail "the test road lacks $pkg"
 done
 # The test road is the run road and more.

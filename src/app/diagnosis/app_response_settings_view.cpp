@@ -26,6 +26,9 @@ AppResponseSettingsView::AppResponseSettingsView(LiveViewModel& live, QWidget* p
     QWidget* content = report_look::column(body, 10);
     body->setContentsMargins(0, 8, 0, 0);
 
+    // Said before the switch, so nobody switches on a probe that cannot ask anything.
+    accessibilityOffNote_ =
+        report_look::line(body, AppResponseTexts::accessibilityOffNote, TextStyles::caption(), PulseTheme::secondaryInk);
     auto* toggleHost = new QWidget(content);
     toggle_ = buildToggleRow(*toggleHost, qText(AppResponseTexts::toggleTitle)).first;
     body->addWidget(toggleHost);
@@ -62,6 +65,8 @@ void AppResponseSettingsView::refresh() {
     // Linux desktops have no prompt to show: the button stays, drawn disabled, beside the sentence that says so.
     permissionButton_->setEnabled(live_.canRequestAppResponsePermission());
     permissionNote_->setVisible(asking);
+    accessibilityOffNote_->setVisible(AppResponseTexts::showsAccessibilityOff(
+        live_.appResponsePermissionKnown(), live_.appResponsePermissionAvailable()));
 }
 
 } // namespace pv

@@ -2,8 +2,9 @@
 
 // The collapsible settings block of the app-response probe on the Diagnose page: its title says the probe's
 // state, its body switches the probe, says what it reads and does not measure, and, while the probe is on
-// without Accessibility trust, offers the platform's trust prompt. It changes nothing but the live model's
-// probe setting and redraws whenever the setting or the trust flag changes.
+// without the desktop's accessibility support, says how it is turned on; whenever that support is known to
+// be off it says so above the switch. It changes nothing but the live model's probe setting and redraws
+// whenever the setting or the trust flag changes.
 
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
     // Shown only while access is missing with the probe on; enabled only where the platform has a prompt.
     VorixButton* permissionButton() const { return permissionButton_; }
     TextLine* permissionNote() const { return permissionNote_; }
+    // Above the switch, shown only while the desktop's accessibility support is known to be off.
+    TextLine* accessibilityOffNote() const { return accessibilityOffNote_; }
 
 private:
     void refresh();
@@ -34,6 +37,7 @@ private:
     QCheckBox* toggle_ = nullptr;
     VorixButton* permissionButton_ = nullptr;
     TextLine* permissionNote_ = nullptr;
+    TextLine* accessibilityOffNote_ = nullptr;
 };
 
 } // namespace pv

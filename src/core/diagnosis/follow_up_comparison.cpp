@@ -55,7 +55,8 @@ DiagnosticComparison compareResponsiveness(const FollowUpEvidence& evidence, con
         return result(
             ComparisonOutcome::inconclusive, "Responsiveness comparison needs matching evidence.",
             "Repeat the same task and app/version for the same duration and power mode, with at least five "
-            "enabled app probes in each capture. Resource load and PulseVorix's own dispatch delay cannot "
+            "enabled app probes (read-only accessibility questions to the app, with the desktop's accessibility "
+            "support on) in each capture. Resource load and PulseVorix's own dispatch delay cannot "
             "stand in for the other app's response.");
 
     const auto incomplete = [](const ResponsivenessSummary& s) {

@@ -11,7 +11,7 @@ std::string_view AppResponseTexts::stateText(ProbeState state) {
     switch (state) {
     case ProbeState::off: return "off";
     case ProbeState::on: return "on";
-    case ProbeState::needsAccess: return "needs Accessibility access";
+    case ProbeState::needsAccess: return "needs accessibility support";
     }
     return "off";
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The texts of the app-response probe's settings block and of the measured-responsiveness card, and the
-// probe's state as the settings block shows it. Linux grants this program no Accessibility trust, so with
-// the probe on its state reads "needs Accessibility access" here.
+// probe's state as the settings block shows it. On Linux the probe asks over the desktop's accessibility bus
+// (AT-SPI), which needs no grant but only answers while the desktop's accessibility support is on.
 
 #include <string>
 #include <string_view>
@@ -13,6 +13,8 @@ struct AppResponseTexts {
     enum class ProbeState { off, on, needsAccess };
 
     static ProbeState probeState(bool enabled, bool permissionAvailable);
+    // The accessibility-off note shows only with the state known.
+    static bool showsAccessibilityOff(bool known, bool permissionAvailable) { return known && !permissionAvailable; }
     static std::string_view stateText(ProbeState state);
     // "App response probe: " followed by the state.
     static std::string title(ProbeState state);
@@ -21,12 +23,17 @@ struct AppResponseTexts {
 
     static constexpr std::string_view titlePrefix = "App response probe: ";
     static constexpr std::string_view toggleTitle = "Probe the last-used app's response";
+    // Shown above the switch whenever the desktop's accessibility support is known to be off, switch on or off.
+    static constexpr std::string_view accessibilityOffNote =
+        "The desktop's accessibility support is off, so no app can be asked. It is turned on in the desktop's "
+        "accessibility settings; on GNOME: gsettings set org.gnome.desktop.interface toolkit-accessibility true";
     static constexpr std::string_view whatIsRead =
-        "Optional read-only Accessibility request, at most once every five seconds. Only the app name, version, "
-        "completion status and timing are retained. No screen content, text or global keystrokes are read.";
-    static constexpr std::string_view permissionButton = "allow Accessibility access\u2026";
+        "Optional read-only accessibility question to the app (its role, over the desktop's accessibility bus), "
+        "at most once every five seconds. Only the app name, version, completion status and timing are "
+        "retained. No screen content, text or global keystrokes are read.";
+    static constexpr std::string_view permissionButton = "turn on accessibility support\u2026";
     static constexpr std::string_view permissionNote =
-        "No Linux desktop grants PulseVorix Accessibility access. Recording still works without access; "
+        "Linux has no prompt for this; the desktop's own setting turns it on. Recording still works without it; "
         "app-response evidence will be unavailable.";
     static constexpr std::string_view scopeNote =
         "Main-queue and local input dispatch measurements cover PulseVorix only. An app-service reply does not "
@@ -34,7 +41,7 @@ struct AppResponseTexts {
 
     static constexpr std::string_view cardTitle = "Measured responsiveness";
     static constexpr std::string_view cardNote =
-        "The app probe measures its Accessibility service. Heartbeat and local-event delay measure PulseVorix's "
+        "The app probe measures the app's reply to a read-only accessibility question. Heartbeat and local-event delay measure PulseVorix's "
         "queue before dispatch. None measures another app's completed interaction or screen presentation. Fast "
         "replies do not rule out your reported slowdown.";
 

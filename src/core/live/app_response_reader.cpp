@@ -1,20 +1,34 @@
 #include "live/app_response_reader.hpp"
 
+#include "live/atspi_accessibility.hpp"
+
 namespace pv {
 
 using Status = AppResponseProbe::Status;
 
 AppResponseReader::Sources AppResponseReader::systemSources() {
-    return Sources{.accessibility = std::make_shared<LinuxAccessibility>(),
+    return Sources{.accessibility = std::make_shared<AtspiAccessibility>(),
                    .presence = &ProcessPresence::inspect,
                    .clock = Clock::system()};
 }
 
 AppResponseReader::AppResponseReader(Sources sources) : sources_(std::move(sources)) {}
 
-bool AppResponseReader::trusted() {
-    // Not behind the reader's lock: the GUI thread asks while a probe may hold it for its whole timeout.
-    return sources_.accessibility->trusted();
+std::optional<bool> AppResponseReader::lastTrust() const {
+    const int known = lastTrust_.load();
+    if (known == 0) return std::nullopt;
+    return known == 2;
+}
+
+bool AppResponseReader::askTrust() {
+    const bool trusted = sources_.accessibility->trusted();
+    lastTrust_.store(trusted ? 2 : 1);
+    return trusted;
+}
+
+bool AppResponseReader::refreshTrust() {
+    // Not behind the reader's lock: a probe may hold it for its whole timeout.
+    return askTrust();
 }
 
 bool AppResponseReader::canPromptForTrust() {
@@ -58,7 +72,7 @@ std::optional<AppResponseProbe> AppResponseReader::sample(const std::optional<Ap
     Status status;
     if (!enabled)
         status = Status::disabled;
-    else if (!sources_.accessibility->trusted())
+    else if (!askTrust())
         status = Status::permissionMissing;
     else if (!target)
         status = Status::targetChanged;

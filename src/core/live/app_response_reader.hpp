@@ -6,6 +6,7 @@
 #include "process/process_identity.hpp"
 #include "records/responsiveness_evidence.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,9 +26,8 @@ struct AppProbeTarget {
     bool operator==(const AppProbeTarget&) const = default;
 };
 
-// The accessibility service the probe asks. Linux desktops offer no per-application accessibility trust that
-// this program could hold, so the Linux implementation is never trusted and the probe always ends before
-// touching the target; the interface lets every other road of the reader run against a fake.
+// The accessibility service the probe asks: on Linux the desktop's AT-SPI bus (AtspiAccessibility); the
+// interface lets every road of the reader run against a fake.
 class AccessibilityProbe {
 public:
     // Result codes of the accessibility calls.
@@ -36,7 +36,8 @@ public:
     static constexpr int cannotComplete = -25204;
 
     virtual ~AccessibilityProbe() = default;
-    // Whether this program may ask other applications accessibility questions. Called from any thread.
+    // Whether this program may ask other applications accessibility questions now. May wait briefly on the
+    // desktop's services: never call it on the GUI thread.
     virtual bool trusted() = 0;
     // Limits how long one request to the application `pid` may wait; returns a result code.
     virtual int setMessagingTimeout(std::int32_t pid, double seconds) = 0;
@@ -47,16 +48,6 @@ public:
     // Shows that prompt when this program is not yet trusted. The answer is not awaited: trusted() reads it
     // later.
     virtual void promptForTrust() {}
-};
-
-// The Linux service: never trusted.
-class LinuxAccessibility final : public AccessibilityProbe {
-public:
-    bool trusted() override { return false; }
-    // No Linux desktop offers an Accessibility trust prompt.
-    bool canPromptForTrust() override { return false; }
-    int setMessagingTimeout(std::int32_t, double) override { return apiDisabled; }
-    int copyRole(std::int32_t) override { return apiDisabled; }
 };
 
 // Asks the application the user last worked in one tiny accessibility question and times the answer, at
@@ -75,7 +66,7 @@ public:
         // The cadence and the answer time on its uptime; the record dated on its wall date.
         std::shared_ptr<const Clock> clock;
     };
-    // The Linux service, the live process table and the system clocks.
+    // The desktop's AT-SPI service, the live process table and the system clocks.
     static Sources systemSources();
 
     explicit AppResponseReader(Sources sources = systemSources());
@@ -84,9 +75,12 @@ public:
     // before anything else is tested, so a disabled or refused probe also uses up its 5 s.
     std::optional<AppResponseProbe> sample(const std::optional<AppProbeTarget>& target, bool enabled);
 
-    // Whether the accessibility service trusts this program (the live model publishes it after each probe).
-    // Never waits for a probe in progress.
-    bool trusted();
+    // The accessibility service's last answer on trust (the live model publishes it after each pass); empty
+    // before the service was first asked. Never waits.
+    std::optional<bool> lastTrust() const;
+    // Asks the service again and remembers the answer. May wait briefly on the desktop's services or for a
+    // probe in progress: call it off the GUI thread.
+    bool refreshTrust();
     // The platform's trust prompt, when it has one (the probe settings offer it).
     bool canPromptForTrust();
     void promptForTrust();
@@ -94,8 +88,12 @@ public:
 private:
     AppResponseProbe::Status probe(const AppProbeTarget& target, std::optional<double>& milliseconds);
 
+    bool askTrust();
+
     Sources sources_;
     std::mutex mutex_;
+    // 0 not asked yet, 1 not trusted, 2 trusted.
+    std::atomic<int> lastTrust_{0};
     AppProbeCadence cadence_;
 };
 

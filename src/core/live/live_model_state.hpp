@@ -82,8 +82,10 @@ struct LiveModelState {
     bool inspectPorts = false;
     // Whether the app-response probe may run; stored in the user defaults.
     bool appResponseEnabled = false;
-    // Whether the accessibility service trusts this program; refreshed after every probe.
+    // Whether the accessibility service trusts this program (on Linux: the desktop's accessibility support is
+    // on); refreshed at every pass. Known once a pass has asked.
     bool appResponsePermissionAvailable = false;
+    bool appResponsePermissionKnown = false;
 
     // --- The agent half: stored, shared and parked signals, Codex links, absent agents, last activities.
     // Each change of the signals, links and absent set is announced.

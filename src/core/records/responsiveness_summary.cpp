@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view mixedTargetsLabel = "Multiple app services (mixed targets/versions)";
 constexpr std::string_view probeOffText = "App response probe is off or was not recorded.";
-constexpr std::string_view accessibilityOffText = "App response unavailable: Accessibility access is off.";
+constexpr std::string_view accessibilityOffText = "App response unavailable: the desktop's accessibility support is off.";
 constexpr std::string_view targetChangedText =
     "App response unavailable: the target changed or does not support this request.";
 constexpr std::string_view unknownVersion = "unknown";

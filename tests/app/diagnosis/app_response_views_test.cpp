@@ -39,8 +39,10 @@ struct Block {
     std::unique_ptr<LiveViewModel> live;
     std::unique_ptr<AppResponseSettingsView> view;
 
-    // `onLinux`: the program's own reader over the Linux service, as the live model is built for this machine.
-    explicit Block(bool trust, bool onLinux = false) {
+    // `onLinux`: the program's own reader over the desktop's AT-SPI service, as the live model is built for
+    // this machine (the test's session bus runs no accessibility bus). `asked`: the service was asked before
+    // the model came, as a pass asks it.
+    explicit Block(bool trust, bool onLinux = false, bool asked = true) {
         accessibility->trust = trust;
         auto services = scripted.services();
         if (!onLinux) {
@@ -48,6 +50,7 @@ struct Block {
             sources.accessibility = accessibility;
             services.appResponseReader = std::make_shared<AppResponseReader>(sources);
         }
+        if (asked) services.appResponseReader->refreshTrust();
         live = std::make_unique<LiveViewModel>(std::move(services));
         view = std::make_unique<AppResponseSettingsView>(*live);
         view->resize(600, 400);
@@ -56,6 +59,7 @@ struct Block {
         QCoreApplication::processEvents();
     }
     QString title() const { return view->group()->toggle()->text(); }
+    bool saysOff() const { return view->accessibilityOffNote()->isVisibleTo(view.get()); }
     bool asking() const {
         return view->permissionButton()->isVisibleTo(view.get()) && view->permissionNote()->isVisibleTo(view.get());
     }
@@ -65,14 +69,19 @@ TEST_F(ProbeViews, TitleAndPermissionButtonFollowTheSwitchAndTheTrust) {
     Block missing(false);
     EXPECT_EQ(missing.title(), "App response probe: off");
     EXPECT_FALSE(missing.asking());
+    // Before anyone switches the probe on, the block says that it could not ask anything.
+    ASSERT_TRUE(missing.saysOff());
+    EXPECT_TRUE(missing.view->accessibilityOffNote()->text().startsWith("The desktop's accessibility support is off"));
+    EXPECT_LT(missing.view->accessibilityOffNote()->y(), missing.view->toggle()->mapTo(missing.view.get(), QPoint()).y());
 
     // A person switches the probe on: the setting is written and the block asks for access.
     QTest::mouseClick(missing.view->toggle(), Qt::LeftButton);
     EXPECT_TRUE(missing.live->appResponseEnabled());
-    EXPECT_EQ(missing.title(), "App response probe: needs Accessibility access");
+    EXPECT_EQ(missing.title(), "App response probe: needs accessibility support");
     ASSERT_TRUE(missing.asking());
-    EXPECT_EQ(missing.view->permissionButton()->text(), "allow Accessibility access\u2026");
-    EXPECT_TRUE(missing.view->permissionNote()->text().startsWith("No Linux desktop grants PulseVorix"));
+    EXPECT_TRUE(missing.saysOff());
+    EXPECT_EQ(missing.view->permissionButton()->text(), "turn on accessibility support\u2026");
+    EXPECT_TRUE(missing.view->permissionNote()->text().startsWith("Linux has no prompt for this"));
     EXPECT_TRUE(missing.view->permissionButton()->isEnabled());
     QTest::mouseClick(missing.view->permissionButton(), Qt::LeftButton);
     EXPECT_EQ(missing.accessibility->promptsShown, 1);
@@ -88,12 +97,18 @@ TEST_F(ProbeViews, TitleAndPermissionButtonFollowTheSwitchAndTheTrust) {
     EXPECT_TRUE(trusted.view->toggle()->isChecked());
     EXPECT_EQ(trusted.title(), "App response probe: on");
     EXPECT_FALSE(trusted.asking());
+    EXPECT_FALSE(trusted.saysOff());
+
+    // Not asked yet (before the first pass): nothing is said about the desktop's setting.
+    Block unknown(false, false, false);
+    EXPECT_FALSE(unknown.saysOff());
 }
 
-TEST_F(ProbeViews, OnLinuxThePermissionButtonIsShownDisabled) {
+TEST_F(ProbeViews, OnLinuxWithoutAnAccessibilityBusTheBlockSaysSoAndHasNoPrompt) {
     Block onLinux(false, true);
+    EXPECT_TRUE(onLinux.saysOff());
     onLinux.live->setAppResponseEnabled(true);
-    EXPECT_EQ(onLinux.title(), "App response probe: needs Accessibility access");
+    EXPECT_EQ(onLinux.title(), "App response probe: needs accessibility support");
     ASSERT_TRUE(onLinux.asking());
     EXPECT_FALSE(onLinux.view->permissionButton()->isEnabled());
 }

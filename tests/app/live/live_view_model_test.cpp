@@ -76,7 +76,8 @@ TEST_F(LiveModel, ProbeSettingSurvivesARelaunchAndIsReadAsFalseWhenAbsent) {
     {
         auto first = makeModel();
         EXPECT_FALSE(first->appResponseEnabled());
-        EXPECT_FALSE(first->appResponsePermissionAvailable()) << "Linux offers no accessibility trust";
+        EXPECT_FALSE(first->appResponsePermissionAvailable());
+        EXPECT_FALSE(first->appResponsePermissionKnown()) << "no pass has asked the accessibility service yet";
         int announced = 0;
         QObject::connect(first.get(), &LiveViewModel::appResponseEnabledChanged, [&] { ++announced; });
         first->setAppResponseEnabled(true);
@@ -195,7 +196,7 @@ TEST_F(LiveModel, SystemServicesReadThisMachine) {
     EXPECT_GT(services.physicalMemory, 0U);
     EXPECT_EQ(services.defaults->location(), UserDefaults::defaultLocation());
     EXPECT_EQ(services.lifecycleStore->fileURL().filename(), "process-lifecycle-v1.json");
-    EXPECT_FALSE(services.appResponseReader->trusted());
+    EXPECT_FALSE(services.appResponseReader->lastTrust()) << "building the services asks nothing";
 }
 
 } // namespace

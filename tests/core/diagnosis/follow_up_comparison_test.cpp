@@ -119,7 +119,8 @@ TEST(FollowUpComparison, RefusesUnlessTheRecordingsMatch) {
     EXPECT_EQ(refused.outcome, ComparisonOutcome::inconclusive);
     EXPECT_EQ(refused.detail,
               "Repeat the same task and app/version for the same duration and power mode, with at "
-              "least five enabled app probes in each capture. Resource load and PulseVorix's own "
+              "least five enabled app probes (read-only accessibility questions to the app, with the desktop's "
+              "accessibility support on) in each capture. Resource load and PulseVorix's own "
               "dispatch delay cannot stand in for the other app's response.");
 }
 

@@ -18,7 +18,7 @@ TEST(AppResponseTexts, StateFollowsTheSwitchThenThePermission) {
     for (const Case c : {Case{false, false, "App response probe: off", false},
                          Case{false, true, "App response probe: off", false},
                          Case{true, true, "App response probe: on", false},
-                         Case{true, false, "App response probe: needs Accessibility access", true}}) {
+                         Case{true, false, "App response probe: needs accessibility support", true}}) {
         const auto state = T::probeState(c.enabled, c.permission);
         EXPECT_EQ(T::title(state), c.title);
         EXPECT_EQ(T::showsPermissionButton(state), c.button);

@@ -173,7 +173,7 @@ TEST(ResponsivenessSummary, WhyTheAppResponseIsUnavailable) {
         const char* text;
     } cases[] = {
         {{Status::permissionMissing, Status::permissionMissing},
-         "App response unavailable: Accessibility access is off."},
+         "App response unavailable: the desktop's accessibility support is off."},
         {{Status::permissionMissing, Status::targetChanged},
          "App response unavailable: the target changed or does not support this request."},
         {{Status::unsupported},

@@ -127,18 +127,21 @@ TEST_F(Reader, StatusTable) {
     }
 }
 
-TEST(AppResponseReaderOnLinux, EnabledReportsMissingPermissionDisabledReportsDisabled) {
+TEST(AppResponseReaderOnLinux, WithoutAnAccessibilityBusEnabledIsMissingPermissionAndDisabledIsDisabled) {
+    // The test's session bus (if any) runs no accessibility bus launcher, and asking never starts one.
     double uptime = 50;
     auto sources = AppResponseReader::systemSources();
     sources.clock = std::make_shared<test::VariableClock>(nullptr, &uptime);
     AppResponseReader reader(sources);
-    EXPECT_FALSE(reader.trusted());
+    EXPECT_FALSE(reader.lastTrust());
     const AppProbeTarget self{ProcessIdentity{::getpid(), 1}, "Self", std::nullopt, std::nullopt};
     EXPECT_EQ(reader.sample(self, true)->status, Status::permissionMissing);
+    EXPECT_EQ(reader.lastTrust(), false);
     uptime += 5;
     EXPECT_EQ(reader.sample(self, false)->status, Status::disabled);
     uptime += 1;
     EXPECT_FALSE(reader.sample(self, true));
+    EXPECT_FALSE(reader.refreshTrust());
 }
 
 } // namespace

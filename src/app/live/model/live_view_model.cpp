@@ -45,7 +45,11 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
       appResponseReader_(services_.appResponseReader), desktop_(services_.desktop),
       lifecycleStore_(services_.lifecycleStore), lifecycle_({}, services_.clock->now()) {
     state_.appResponseEnabled = services_.defaults->boolean(appResponseProbeKey).value_or(false);
-    state_.appResponsePermissionAvailable = appResponseReader_->trusted();
+    // Known from the first pass on: asking the desktop's accessibility service may wait, and this is the GUI thread.
+    if (const auto trust = appResponseReader_->lastTrust()) {
+        state_.appResponsePermissionAvailable = *trust;
+        state_.appResponsePermissionKnown = true;
+    }
     // Beats go through this thread's queue; Qt drops events still queued for a destroyed object.
     heartbeat_ = std::make_unique<MainQueueHeartbeat>([this](std::function<void()> beat) {
         QMetaObject::invokeMethod(this, std::move(beat), Qt::QueuedConnection);

@@ -114,6 +114,8 @@ public:
     // Every write, changed or not, stores the setting and renews the generation.
     void setAppResponseEnabled(bool enabled);
     bool appResponsePermissionAvailable() const { return state_.appResponsePermissionAvailable; }
+    // Whether a pass has asked the accessibility service yet; before that the flag above says nothing.
+    bool appResponsePermissionKnown() const { return state_.appResponsePermissionKnown; }
     // Whether the platform can ask the user to grant Accessibility trust, and the asking. The permission flag
     // follows at the next pass, never at once.
     bool canRequestAppResponsePermission() const;

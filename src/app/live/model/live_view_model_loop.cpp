@@ -53,6 +53,8 @@ struct LiveViewModel::Pass {
     std::vector<ProcessIdentity> gone;
     SystemSample evidence;
     std::optional<WorkloadIndex> index;
+    // The accessibility service's answer on trust, asked on the worker: it may wait on the desktop's bus.
+    bool trusted = false;
     // The processes whose memory series the pass extends, ranked on the worker.
     std::vector<const LiveProcess*> largest;
     // The listed pages' rows of the new snapshot, worked out on the worker under the search, order and owner
@@ -208,11 +210,6 @@ void LiveViewModel::probeStep(std::shared_ptr<Pass> pass) {
 
 void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
     refreshForegroundContext();
-    const bool trusted = appResponseReader_->trusted();
-    if (trusted != state_.appResponsePermissionAvailable) {
-        state_.appResponsePermissionAvailable = trusted;
-        emit appResponsePermissionAvailableChanged(trusted);
-    }
 
     pass->journalBefore = JournalMark::of(lifecycle_);
     lifecycle_.observe(pass->snapshot->processes(), pass->snapshot->date());
@@ -233,7 +230,8 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
     auto working = QtConcurrent::run(
         QThreadPool::globalInstance(),
         [pass, inspect = services_.inspectPresence, unconfirmed = std::move(unconfirmed), builder = evidenceBuilder_,
-         foreground = state_.foreground.lastExternalApp(), clock = services_.clock] {
+         foreground = state_.foreground.lastExternalApp(), clock = services_.clock, reader = appResponseReader_] {
+            pass->trusted = reader->refreshTrust();
             for (const ProcessIdentity& id : unconfirmed)
                 if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
             pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, clock->uptime());
@@ -256,6 +254,11 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
         } catch (...) {
             endPass(pass);
             return;
+        }
+        if (pass->trusted != state_.appResponsePermissionAvailable || !state_.appResponsePermissionKnown) {
+            state_.appResponsePermissionAvailable = pass->trusted;
+            state_.appResponsePermissionKnown = true;
+            emit appResponsePermissionAvailableChanged(pass->trusted);
         }
         publishStep(pass);
     });
