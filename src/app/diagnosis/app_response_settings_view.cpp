@@ -61,9 +61,9 @@ void AppResponseSettingsView::refresh() {
         toggle_->update();
     }
     const bool asking = AppResponseTexts::showsPermissionButton(state);
-    permissionButton_->setVisible(asking);
-    // Linux desktops have no prompt to show: the button stays, drawn disabled, beside the sentence that says so.
-    permissionButton_->setEnabled(live_.canRequestAppResponsePermission());
+    // Linux desktops have no prompt to show: a button that could never be pressed is left out, and the
+    // sentence beside it says where the desktop's own setting is.
+    permissionButton_->setVisible(asking && live_.canRequestAppResponsePermission());
     permissionNote_->setVisible(asking);
     accessibilityOffNote_->setVisible(AppResponseTexts::showsAccessibilityOff(
         live_.appResponsePermissionKnown(), live_.appResponsePermissionAvailable()));

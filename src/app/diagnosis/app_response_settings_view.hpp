@@ -23,7 +23,7 @@ public:
 
     DisclosureGroup* group() const { return group_; }
     QCheckBox* toggle() const { return toggle_; }
-    // Shown only while access is missing with the probe on; enabled only where the platform has a prompt.
+    // Shown only while access is missing with the probe on, and only where the platform has a prompt.
     VorixButton* permissionButton() const { return permissionButton_; }
     TextLine* permissionNote() const { return permissionNote_; }
     // Above the switch, shown only while the desktop's accessibility support is known to be off.

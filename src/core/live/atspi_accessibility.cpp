@@ -126,15 +126,14 @@ void AtspiAccessibility::dropAccessibilityBus() {
 }
 
 void AtspiAccessibility::noteNameChange(sd_bus_message* message) {
-    auto& me = *this;
     const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
     if (sd_bus_message_read(message, "sss", &name, &oldOwner, &newOwner) < 0 || !isUniqueName(name)) return;
     // Only noted here: asking the bus from inside its own dispatch would nest calls.
     if (newOwner != nullptr && newOwner[0] != 0) {
-        if (me.arrived_.size() < connectionCap) me.arrived_.emplace_back(name);
+        if (arrived_.size() < connectionCap) arrived_.emplace_back(name);
     } else {
-        me.pids_.erase(name);
-        std::erase(me.arrived_, std::string(name));
+        pids_.erase(name);
+        std::erase(arrived_, std::string(name));
     }
 }
 
@@ -165,7 +164,11 @@ bool AtspiAccessibility::trusted() {
         dropAccessibilityBus();
         return false;
     }
-    return connectAccessibilityBus();
+    if (!connectAccessibilityBus()) return false;
+    // Every pass asks, the probe on or off: reading the announcements here keeps them from piling up in the
+    // bus daemon while the probe is off.
+    catchUp();
+    return true;
 }
 
 int AtspiAccessibility::setMessagingTimeout(std::int32_t pid, double seconds) {

@@ -63,6 +63,10 @@ struct Block {
     bool asking() const {
         return view->permissionButton()->isVisibleTo(view.get()) && view->permissionNote()->isVisibleTo(view.get());
     }
+    // Without a prompt on the platform, only the sentence.
+    bool explaining() const {
+        return !view->permissionButton()->isVisibleTo(view.get()) && view->permissionNote()->isVisibleTo(view.get());
+    }
 };
 
 TEST_F(ProbeViews, TitleAndPermissionButtonFollowTheSwitchAndTheTrust) {
@@ -109,8 +113,7 @@ TEST_F(ProbeViews, OnLinuxWithoutAnAccessibilityBusTheBlockSaysSoAndHasNoPrompt)
     EXPECT_TRUE(onLinux.saysOff());
     onLinux.live->setAppResponseEnabled(true);
     EXPECT_EQ(onLinux.title(), "App response probe: needs accessibility support");
-    ASSERT_TRUE(onLinux.asking());
-    EXPECT_FALSE(onLinux.view->permissionButton()->isEnabled());
+    EXPECT_TRUE(onLinux.explaining());
 }
 
 TEST_F(ProbeViews, TheCardShowsTheSummaryOfAnyCapture) {

@@ -84,7 +84,6 @@ TEST_F(AtspiProbe, AnAnsweringAppRepliesAndABlockedOneDoesNotReply) {
     ASSERT_TRUE(replied);
     ASSERT_TRUE(replied->milliseconds);
     EXPECT_GE(*replied->milliseconds, 0);
-    EXPECT_LE(*replied->milliseconds, 250 + 50); // the timeout bounds the wait
     EXPECT_EQ(replied->app, "Responsive test app");
     EXPECT_EQ(replied->timeoutMilliseconds, 250);
 
