@@ -52,8 +52,8 @@ public:
 
 // Asks the application the user last worked in one tiny accessibility question and times the answer, at
 // most once per 5 s of system uptime however often it is called. Thread-safe: attempts never overlap, and
-// the cadence is updated together with the decision to probe. Blocks for at most about the 250 ms request
-// timeout; never call it on the main thread.
+// the cadence is updated together with the decision to probe. Blocks for about the 250 ms request timeout
+// at most, and the trust question for the desktop's bus timeout at most; never call it on the main thread.
 class AppResponseReader {
 public:
     static constexpr double timeoutMilliseconds = 250;

@@ -299,6 +299,9 @@ TEST_F(SamplingLoop, AProbeOverlappingAPauseWakeSleepOrSettingChangeIsLeftOutOfT
         const auto& evidence = probed.state().latestEvidence;
         ASSERT_TRUE(evidence && evidence->responsiveness);
         EXPECT_EQ(evidence->responsiveness->appProbe.has_value(), std::string(what) == "nothing");
+        // The pass asked for trust on its worker and published the answer.
+        EXPECT_TRUE(probed.appResponsePermissionKnown());
+        EXPECT_TRUE(probed.appResponsePermissionAvailable());
     }
 }
 
