@@ -11,6 +11,7 @@
 #include "live/model/live_view_model.hpp"
 #include "live/table/wrapped_lines.hpp"
 #include "shell/shell_texts.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
@@ -400,7 +401,9 @@ QWidget* AgentStatusMenu::buildActions(VorixLaunchAtLogin& login, const std::sha
     controls_->setAccessibleName(agents_texts::moreControls);
     controls_->setToolTip(agents_texts::moreControls);
     controls_->setPopupMode(QToolButton::InstantPopup);
-    controls_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    controls_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton:focus { %1 border-radius: 6px; }"
+                                            "QToolButton::menu-indicator { image: none; }")
+                                 .arg(focus_ring::border()));
     row->addWidget(controls_);
 
     // The controls menu: an update check that may not run, a toggle that cannot change here, read dimmed.

@@ -1,6 +1,7 @@
 #include "shell/navigation_item.hpp"
 
 #include "kit/tw_symbols.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 
@@ -59,11 +60,7 @@ void NavigationItem::paintEvent(QPaintEvent*) {
                         width() - 2 * horizontalPadding - symbolWidth - spacing, height());
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(shownTitle(), Qt::ElideRight, textBox.width()));
-    if (hasFocus()) {
-        painter.setPen(QPen(PulseTheme::mintInk.opacity(0.6).toQColor(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    }
+    if (hasFocus()) focus_ring::paint(painter, QRectF(rect()), cornerRadius);
 }
 
 } // namespace pv

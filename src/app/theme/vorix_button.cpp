@@ -1,5 +1,6 @@
 #include "theme/vorix_button.hpp"
 
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QFontDatabase>
@@ -88,12 +89,7 @@ void VorixButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colours.stroke.toQColor(), 1));
     painter.setBrush(colours.fill.toQColor());
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
-    if (hasFocus()) {
-        // The keyboard's place: a solid ring just inside the edge, whatever the fill.
-        painter.setPen(QPen(PulseTheme::ink.toQColor(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
-    }
+    if (hasFocus()) focus_ring::paint(painter, QRectF(rect()), cornerRadius);
 
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
