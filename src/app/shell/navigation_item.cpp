@@ -4,6 +4,7 @@
 #include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/return_press.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +43,10 @@ QSize NavigationItem::sizeHint() const {
 }
 
 QSize NavigationItem::minimumSizeHint() const { return {2 * horizontalPadding + symbolWidth, minimumHeight}; }
+
+void NavigationItem::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
+}
 
 void NavigationItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -2,6 +2,7 @@
 
 #include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/return_press.hpp"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -77,6 +78,10 @@ void VorixButton::showEvent(QShowEvent* event) {
     // Hover starts over, cleared, each time the control is shown; the next pointer entry sets it.
     hovering_ = false;
     QAbstractButton::showEvent(event);
+}
+
+void VorixButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 void VorixButton::paintEvent(QPaintEvent*) {
