@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -152,6 +153,46 @@ TEST_F(TextArea, TheFeedbackSheetTakesSixHundredTypedCharactersAndStaysResponsiv
     expectWholeOrScrolling(*details, 4, 10, "typed");
     EXPECT_TRUE(details->verticalScrollBar()->isVisible());
     sheet->close();
+}
+
+TEST_F(TextArea, TypedPastItsMaximumEveryLineStartsInsideTheViewport) {
+    // The bar turning on narrows the viewport under a cursor at the end of the longest line: no line may be
+    // left scrolled sideways, its first letters cut off at the left edge.
+    QWidget window;
+    twTheme(&window, TWPalette::base());
+    auto* column = new QVBoxLayout(&window);
+    auto* area = new TWTextArea(2, 4, &window);
+    column->addWidget(area);
+    column->addStretch(1);
+    window.resize(320, 400);
+    window.show();
+    LayoutTraffic traffic(&window);
+    ASSERT_TRUE(traffic.settles());
+    area->setFocus();
+    const QString sentence = QStringLiteral("Indexing stalls whenever the backup starts and the fans spin up. ");
+    int linesPastMaximum = 0;
+    for (int i = 0; i < 400 && linesPastMaximum < 3; ++i) {
+        const QChar c = sentence[i % sentence.size()];
+        QKeyEvent press(QEvent::KeyPress, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(area, &press);
+        ASSERT_TRUE(traffic.settles());
+        const int lines = laidOutLines(*area);
+        if (lines <= 4) continue;
+        linesPastMaximum = lines - 4;
+        const QRect viewport = area->viewport()->rect();
+        for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+            for (int l = 0; l < block.layout()->lineCount(); ++l) {
+                QTextCursor start(block);
+                start.setPosition(block.position() + block.layout()->lineAt(l).textStart());
+                const QRect glyph = area->cursorRect(start);
+                // Lines scrolled out above or below are not looked at; a line's place across is.
+                if (glyph.bottom() < viewport.top() || glyph.top() > viewport.bottom()) continue;
+                EXPECT_GE(glyph.left(), viewport.left()) << "line " << l << " after " << i + 1 << " characters";
+            }
+        EXPECT_EQ(area->horizontalScrollBar()->value(), 0) << "after " << i + 1 << " characters";
+    }
+    EXPECT_EQ(linesPastMaximum, 3);
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -88,6 +89,12 @@ TWTextArea::TWTextArea(int minimumLines, int maximumLines, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(0);
+    // The text wraps at the viewport's width, so nothing lies beside it. When the bar turns on, the cursor
+    // is brought into view before the lines wrap again at the narrower width, which scrolls every line
+    // sideways; there is no horizontal bar to scroll back with, so the offset is dropped as it comes.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
+        if (offset != 0 && lineWrapMode() != QPlainTextEdit::NoWrap) horizontalScrollBar()->setValue(0);
+    });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         countedWidth_ = -1;
         fit();

@@ -11,6 +11,7 @@
 #include "live/model/live_view_model.hpp"
 #include "live/table/wrapped_lines.hpp"
 #include "shell/shell_texts.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
@@ -19,8 +20,10 @@
 
 #include <QActionEvent>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -400,7 +403,9 @@ QWidget* AgentStatusMenu::buildActions(VorixLaunchAtLogin& login, const std::sha
     controls_->setAccessibleName(agents_texts::moreControls);
     controls_->setToolTip(agents_texts::moreControls);
     controls_->setPopupMode(QToolButton::InstantPopup);
-    controls_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+    controls_->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton:focus { %1 border-radius: 6px; }"
+                                            "QToolButton::menu-indicator { image: none; }")
+                                 .arg(focus_ring::border()));
     row->addWidget(controls_);
 
     // The controls menu: an update check that may not run, a toggle that cannot change here, read dimmed.
@@ -422,6 +427,16 @@ QWidget* AgentStatusMenu::buildActions(VorixLaunchAtLogin& login, const std::sha
     quit_ = menu_->addAction(shell_texts::quitButtonPrefix + shell_texts::productName);
     connect(quit_, &QAction::triggered, this, &AgentStatusMenu::quitRequested);
     controls_->setMenu(menu_);
+    // The keyboard's item: a toggle's switch takes the focus while its item is current, so its focus ring
+    // shows where the highlight would and Space turns it; any other item gives the focus back to the menu.
+    connect(menu_, &QMenu::hovered, this, [this](QAction* action) {
+        auto* item = qobject_cast<QWidgetAction*>(action);
+        QCheckBox* box = item && item->defaultWidget() ? item->defaultWidget()->findChild<QCheckBox*>() : nullptr;
+        if (box && box->isEnabled())
+            box->setFocus(Qt::TabFocusReason);
+        else if (menu_->focusWidget() && menu_->focusWidget() != menu_)
+            menu_->setFocus(Qt::OtherFocusReason);
+    });
     // The update item's state may have changed since the last evaluation (the idle test reads live state).
     connect(menu_, &QMenu::aboutToShow, this, &AgentStatusMenu::showControls);
     return actions;
@@ -444,6 +459,7 @@ void AgentStatusMenu::addToggle(QWidget* toggle) {
     item->setDefaultWidget(toggle);
     menu_->addAction(item);
     toggle->installEventFilter(this);
+    if (auto* box = toggle->findChild<QCheckBox*>()) box->installEventFilter(this);
 }
 
 bool AgentStatusMenu::fitToggle(QWidget* toggle) {
@@ -459,6 +475,19 @@ bool AgentStatusMenu::fitToggle(QWidget* toggle) {
 }
 
 bool AgentStatusMenu::eventFilter(QObject* watched, QEvent* event) {
+    // A focused toggle answers Space itself and Return or Enter as a press; every other key moves through
+    // or closes the menu, as on any other item.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QCheckBox*>(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!key->isAutoRepeat()) static_cast<QCheckBox*>(watched)->click();
+            return true;
+        }
+        menu_->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(menu_, event);
+        return true;
+    }
     // A toggle's note came or went: the menu measures its items again, so the note is not cut off.
     if (event->type() == QEvent::LayoutRequest)
         for (QAction* action : menu_->actions())

@@ -1,6 +1,8 @@
 #include "agents/agent_wall_window.hpp"
 
 #include "agents/agent_wall_view.hpp"
+#include "agents/agents_texts.hpp"
+#include "shell/window_fit.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QEvent>
@@ -33,8 +35,10 @@ AgentWallWindow::AgentWallWindow(LiveViewModel& live, MonitoringSurface::Visibil
     : QWidget(parent, Qt::Window), live_(live) {
     pulseTheme(this);
     fillWithFog(this);
+    setWindowTitle(agents_texts::agentWallTitle);
     setMinimumSize(minimumWidth, minimumHeight);
-    resize(defaultWidth, defaultHeight);
+    // Left full screen, the window keeps this size: whole on the screen it opens on, frame included.
+    resize(window_fit::fitted(QSize(defaultWidth, defaultHeight), window_fit::availableFor(*this), minimumSize()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     wall_ = new AgentWallView(live_, this);

@@ -4,9 +4,14 @@
 // sheet's explanation, the panel's counts and footer and the hook set-up sheet's texts are composed in the
 // core, beside the rules that choose them.
 
+#include "shell/shell_texts.hpp"
+
 #include <QString>
 
 namespace pv::agents_texts {
+
+// The wall's window: named apart from the main window in the desktop's window list.
+inline const QString agentWallTitle = shell_texts::productName + QStringLiteral(" \u2014 Agent wall");
 
 inline const QString linkSheetTitle = QStringLiteral("Link Codex session");
 inline const QString sessionIDPlaceholder = QStringLiteral("Session ID");

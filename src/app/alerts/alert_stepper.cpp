@@ -2,6 +2,7 @@
 
 #include "alerts/alert_form.hpp"
 #include "alerts/alerts_texts.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 
@@ -22,10 +23,13 @@ QToolButton* stepButton(const QString& face, const QString& name, QWidget* paren
     button->setFixedSize(buttonWidth, buttonHeight);
     button->setAutoRepeat(true);
     button->setFocusPolicy(Qt::TabFocus);
+    // A style sheet's border replaces the style's focus frame: the keyboard's place is its own rule.
     button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 5px; padding: 0; }"
+                                         "QToolButton:focus { %3 }"
                                          "QToolButton:disabled { border-color: %2; }")
                               .arg(PulseTheme::mintInk.opacity(0.35).toQColor().name(QColor::HexArgb),
-                                   PulseTheme::secondaryInk.opacity(0.15).toQColor().name(QColor::HexArgb)));
+                                   PulseTheme::secondaryInk.opacity(0.15).toQColor().name(QColor::HexArgb),
+                                   focus_ring::border()));
     alert_form::tintControl(button, PulseTheme::mintInk);
     return button;
 }

@@ -10,6 +10,7 @@
 #include "kit/tw_symbols.hpp"
 #include "live/model/live_view_model.hpp"
 #include "shell/monitoring_surface.hpp"
+#include "shell/window_fit.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "widgets/live_page_look.hpp"
@@ -65,6 +66,11 @@ LoadAlertSettingsView::LoadAlertSettingsView(LoadAlertCenter& alerts, LiveViewMo
 }
 
 LoadAlertSettingsView::~LoadAlertSettingsView() = default;
+
+void LoadAlertSettingsView::fitWithin(const QSize& available) {
+    const QSize wanted(fixedWidth, fixedHeight);
+    setFixedSize(available.isEmpty() ? wanted : window_fit::fitted(wanted, available, QSize(fixedWidth, leastHeight)));
+}
 
 void LoadAlertSettingsView::setWorkloadSearch(const QString& search) {
     if (search == workloadSearch_) return;

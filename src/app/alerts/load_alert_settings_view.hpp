@@ -34,11 +34,17 @@ class LoadAlertSettingsView : public QWidget {
 public:
     static constexpr int fixedWidth = 600;
     static constexpr int fixedHeight = 700;
+    // The least height fitting a small screen leaves it: each tab's form scrolls in what remains.
+    static constexpr int leastHeight = 400;
     static constexpr int tabInset = 12;
     enum Tab { alerts = 0, workloadLimits = 1, recentAlerts = 2 };
 
     LoadAlertSettingsView(LoadAlertCenter& alerts, LiveViewModel& live, QWidget* parent = nullptr);
     ~LoadAlertSettingsView() override;
+
+    // Gives the window its fixed size, whole (frame included) on a screen whose available area is
+    // `available`; the forms scroll in a shorter window.
+    void fitWithin(const QSize& available);
 
     LoadAlertCenter& centre() const { return alerts_; }
     LiveViewModel& live() const { return live_; }

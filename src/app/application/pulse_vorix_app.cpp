@@ -23,6 +23,7 @@
 #include "shell/main_window.hpp"
 #include "shell/shell_texts.hpp"
 #include "shell/tray_status.hpp"
+#include "shell/window_fit.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_resources.hpp"
@@ -247,6 +248,10 @@ void PulseVorixApp::openSettings() {
         window->installEventFilter(this);
         settingsWindow_ = window;
     }
+    // Sized, never moved, before it shows: the window manager places a window that fits its screen whole.
+    if (!settingsWindow_->isVisible())
+        static_cast<LoadAlertSettingsView*>(settingsWindow_.data())
+            ->fitWithin(window_fit::availableFor(*settingsWindow_, mainWindow_));
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();

@@ -6,6 +6,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/confirmation_keys.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,6 +61,7 @@ void AccessReviewSheet::build(const QString& title, const QString& subject, cons
     buttons->addWidget(confirm_);
     column->addLayout(buttons);
     connect(cancel_, &VorixButton::clicked, this, &AccessReviewSheet::reject);
+    sendReturnToCancel(*this, *cancel_);
     const auto follow = [this] { confirm_->setEnabled(!controller_.acting()); };
     connect(&controller_, &AppAccessController::changed, this, follow);
     follow();

@@ -11,6 +11,7 @@
 #include "widgets/elided_line.hpp"
 #include "widgets/search_field.hpp"
 #include "theme/process_icon.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
@@ -142,7 +143,7 @@ void AppAccessView::build() {
         segment->setStyleSheet(QStringLiteral(
             "QToolButton { border: 1px solid rgba(107, 201, 158, 90); padding: 3px 8px; color: #c7e5db; background: black; }"
             "QToolButton:checked { background: rgba(107, 201, 158, 60); color: white; }"
-            "QToolButton:focus { border-color: white; }"));
+            "QToolButton:focus { %1 padding: 2px 7px; }").arg(focus_ring::border()));
         sections_->addButton(segment, static_cast<int>(section));
         pickerRow->addWidget(segment);
     }

@@ -1,6 +1,7 @@
 #include "audits/audits_look.hpp"
 
 #include "kit/tw_symbols.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 
@@ -58,6 +59,7 @@ void CoralButton::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(PulseTheme::coral.toQColor());
     painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    if (hasFocus()) focus_ring::paint(painter, QRectF(rect()), cornerRadius);
 }
 
 QFrame* divider(QWidget* parent, bool vertical) {

@@ -212,10 +212,8 @@ void DiagnosisPage::confirmDeleteRecentRuns() {
     QPushButton* remove =
         labelled(box, DiagnosisPageTexts::deleteRunsButton(diagnosis_.recentReports().size()), {},
                  QMessageBox::DestructiveRole);
-    // Only the destructive choice shows; Return, Escape and closing the window go to a hidden cancel, never
-    // to it.
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->hide();
+    QPushButton* cancel =
+        labelled(box, DiagnosisPageTexts::cancel, DiagnosisPageTexts::cancelLabel, QMessageBox::RejectRole);
     sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(remove, &QPushButton::clicked, box, [diagnosis] {
@@ -230,8 +228,8 @@ void DiagnosisPage::confirmDeleteBaseline() {
     QPushButton* remove =
         labelled(box, DiagnosisPageTexts::deleteBaselineButton, DiagnosisPageTexts::deleteBaselineButtonLabel,
                  QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->hide();
+    QPushButton* cancel =
+        labelled(box, DiagnosisPageTexts::cancel, DiagnosisPageTexts::cancelLabel, QMessageBox::RejectRole);
     sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(remove, &QPushButton::clicked, box, [diagnosis] {

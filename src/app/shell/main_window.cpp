@@ -4,9 +4,7 @@
 #include "theme/pulse_theme.hpp"
 #include "widgets/dark_menu.hpp"
 
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace pv {
@@ -59,14 +57,13 @@ MainWindow::MainWindow(DashboardWindowContent* content, QWidget* parent) : QMain
     quit->setMenuRole(QAction::NoRole);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
 
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QSize available = screen ? screen->availableGeometry().size() : QSize(defaultWidth, defaultHeight * 2);
+    QSize available = window_fit::availableFor(*this);
+    if (available.isEmpty()) available = QSize(defaultWidth, defaultHeight * 2);
     resize(firstSize(available, menuBar()->sizeHint().height(), minimumSizeHint()));
 }
 
 QSize MainWindow::firstSize(const QSize& available, int menuBarHeight, const QSize& minimum) {
-    const QSize room(available.width() - frameAllowance / 4, available.height() - frameAllowance);
-    return QSize(defaultWidth, defaultHeight + menuBarHeight).boundedTo(room).expandedTo(minimum);
+    return window_fit::fitted(QSize(defaultWidth, defaultHeight + menuBarHeight), available, minimum);
 }
 
 void MainWindow::bringForward() {

@@ -6,6 +6,7 @@
 
 #include "shell/dashboard_view.hpp"
 #include "shell/monitoring_surface.hpp"
+#include "shell/window_fit.hpp"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -48,7 +49,7 @@ public:
     static constexpr int defaultWidth = 1180;
     static constexpr int defaultHeight = 800;
     // Room kept for the window manager's frame around the window, which is unknown before it first shows.
-    static constexpr int frameAllowance = 48;
+    static constexpr int frameAllowance = window_fit::frameAllowanceHeight;
 
     // The window's first size for a screen whose available area is `available`: the default content size
     // with the menu bar above it, within what the screen leaves for the window, never below the minimum.

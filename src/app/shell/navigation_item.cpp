@@ -1,8 +1,10 @@
 #include "shell/navigation_item.hpp"
 
 #include "kit/tw_symbols.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
+#include "widgets/return_press.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +44,10 @@ QSize NavigationItem::sizeHint() const {
 
 QSize NavigationItem::minimumSizeHint() const { return {2 * horizontalPadding + symbolWidth, minimumHeight}; }
 
+void NavigationItem::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
+}
+
 void NavigationItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -59,11 +65,7 @@ void NavigationItem::paintEvent(QPaintEvent*) {
                         width() - 2 * horizontalPadding - symbolWidth - spacing, height());
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(shownTitle(), Qt::ElideRight, textBox.width()));
-    if (hasFocus()) {
-        painter.setPen(QPen(PulseTheme::mintInk.opacity(0.6).toQColor(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    }
+    if (hasFocus()) focus_ring::paint(painter, QRectF(rect()), cornerRadius);
 }
 
 } // namespace pv

@@ -29,6 +29,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // The dashboard decides what is selected; a click only asks for the page.
     void nextCheckState() override {}
 

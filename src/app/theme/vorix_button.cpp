@@ -1,6 +1,8 @@
 #include "theme/vorix_button.hpp"
 
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
+#include "widgets/return_press.hpp"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -78,6 +80,10 @@ void VorixButton::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
 }
 
+void VorixButton::keyPressEvent(QKeyEvent* event) {
+    if (!pressOnReturn(*this, *event)) QAbstractButton::keyPressEvent(event);
+}
+
 void VorixButton::paintEvent(QPaintEvent*) {
     const Look colours = look(state());
     QPainter painter(this);
@@ -88,12 +94,7 @@ void VorixButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colours.stroke.toQColor(), 1));
     painter.setBrush(colours.fill.toQColor());
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
-    if (hasFocus()) {
-        // The keyboard's place: a solid ring just inside the edge, whatever the fill.
-        painter.setPen(QPen(PulseTheme::ink.toQColor(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
-    }
+    if (hasFocus()) focus_ring::paint(painter, QRectF(rect()), cornerRadius);
 
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);

@@ -17,9 +17,13 @@ void sendReturnToCancel(QMessageBox& box, QAbstractButton& cancel) {
         }
     box.setEscapeButton(&cancel);
     if (auto* push = qobject_cast<QPushButton*>(&cancel); push && !push->isHidden()) box.setDefaultButton(push);
+    sendReturnToCancel(static_cast<QWidget&>(box), cancel);
+}
+
+void sendReturnToCancel(QWidget& sheet, QAbstractButton& cancel) {
     // Shortcuts come before the focused button's own key handling, so no button can take these first.
     for (const int key : {Qt::Key_Return, Qt::Key_Enter})
-        QObject::connect(new QShortcut(QKeySequence(key), &box), &QShortcut::activated, &cancel, &QAbstractButton::click);
+        QObject::connect(new QShortcut(QKeySequence(key), &sheet), &QShortcut::activated, &cancel, &QAbstractButton::click);
 }
 
 } // namespace pv

@@ -1,5 +1,6 @@
 #include "widgets/live_page_look.hpp"
 
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QPalette>
@@ -29,10 +30,9 @@ QString outlinedButton() {
     // A style sheet's border replaces the style's focus frame, so the keyboard's place is drawn here: the
     // outline turns solid and one pixel wider, inset by one less so nothing moves.
     return QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 7px; padding: 7px 11px; }"
-                          "QToolButton:focus { border: 2px solid %2; padding: 6px 10px; }"
+                          "QToolButton:focus { %2 padding: 6px 10px; }"
                           "QToolButton::menu-indicator { image: none; width: 0; }")
-        .arg(PulseTheme::mintInk.opacity(0.35).toQColor().name(QColor::HexArgb),
-             PulseTheme::ink.toQColor().name(QColor::HexArgb));
+        .arg(PulseTheme::mintInk.opacity(0.35).toQColor().name(QColor::HexArgb), focus_ring::border());
 }
 
 QString quietFocus() {

@@ -1,5 +1,6 @@
 #include "widgets/segmented_picker.hpp"
 
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 
@@ -86,11 +87,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         painter.setPen((i == current_ ? PulseTheme::ink : PulseTheme::secondaryInk).toQColor());
         painter.drawText(segment, Qt::AlignCenter, segments_[i]);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(PulseTheme::mintInk.toQColor(), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(outline.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (hasFocus()) focus_ring::paint(painter, QRectF(rect()), radius);
 }
 
 void SegmentedPicker::mousePressEvent(QMouseEvent* event) {

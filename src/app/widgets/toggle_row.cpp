@@ -1,5 +1,7 @@
 #include "widgets/toggle_row.hpp"
 
+#include "theme/focus_ring.hpp"
+
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
@@ -16,6 +18,10 @@ public:
     static constexpr int trackWidth = 30;
     static constexpr int trackHeight = 17;
     static constexpr int gap = 9;
+    // Room around the track for the focus ring, so no side of it is cut off by the widget's edge.
+    static constexpr int ringRoom = focus_ring::width + 1;
+    // Where the title starts: past the track and its ring's room.
+    static constexpr int textStart = ringRoom + trackWidth + gap;
 
     SwitchBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
         setCursor(Qt::PointingHandCursor);
@@ -23,7 +29,8 @@ public:
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {trackWidth + gap + metrics.horizontalAdvance(text()) + 2, std::max(trackHeight, metrics.height()) + 4};
+        return {textStart + metrics.horizontalAdvance(text()) + 2,
+                std::max(trackHeight + 2 * ringRoom, metrics.height() + 4)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -34,7 +41,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPalette& colours = palette();
-        const QRectF track(0.5, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
+        const QRectF track(ringRoom, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
         const bool on = isChecked();
         QColor fill = on ? colours.color(QPalette::Highlight) : colours.color(QPalette::Mid);
         if (!isEnabled()) fill.setAlphaF(0.4);
@@ -46,13 +53,13 @@ protected:
         painter.setBrush(on ? colours.color(QPalette::HighlightedText) : colours.color(QPalette::WindowText));
         painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
         if (hasFocus()) {
-            painter.setPen(QPen(colours.color(QPalette::Highlight), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), trackHeight / 2.0 + 2, trackHeight / 2.0 + 2);
+            // Around the track with a pixel of air, so the ring stands apart from an "on" track's fill.
+            const QRectF ring = track.adjusted(-ringRoom, -ringRoom, ringRoom, ringRoom);
+            focus_ring::paint(painter, ring, ring.height() / 2);
         }
         painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        painter.drawText(QRectF(trackWidth + gap, 0, width() - trackWidth - gap, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(QRectF(textStart, 0, width() - textStart, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
     }
 };
 
@@ -84,7 +91,7 @@ std::pair<QCheckBox*, QLabel*> buildToggleRow(QWidget& owner, const QString& tit
     note->setFont(small);
     note->setForegroundRole(QPalette::PlaceholderText);
     // Lined up with the toggle's text, not its switch.
-    note->setContentsMargins(SwitchBox::trackWidth + SwitchBox::gap, 0, 0, 0);
+    note->setContentsMargins(SwitchBox::textStart, 0, 0, 0);
     note->hide();
     column->addWidget(toggle);
     column->addWidget(note);

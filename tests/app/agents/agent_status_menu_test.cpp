@@ -406,7 +406,7 @@ TEST_F(AgentStatus, TheControlsMenuPausesAndEnablesTheUpdateCheckOnlyWhenTheDriv
     EXPECT_FALSE(shown->updatesAction()->isEnabled());
 }
 
-TEST_F(AgentStatus, EachToggleOfTheShownControlsMenuIsWholeAndAClickTurnsItOnAndAnotherOff) {
+TEST_F(AgentStatus, EachToggleOfTheShownControlsMenuIsWholeAndAClickOrTheKeyboardTurnsItOnAndOff) {
     // An installed program whose autostart entry lives in a folder of the test's own.
     const test::TempFolder temp{"pv-menu-toggles"};
     const QDir root(QString::fromStdString(temp.path().string()));
@@ -468,6 +468,30 @@ TEST_F(AgentStatus, EachToggleOfTheShownControlsMenuIsWholeAndAClickTurnsItOnAnd
                 << t.title.toStdString() << (wanted ? " on" : " off");
         }
     }
+
+    // The keyboard: Down reaches each toggle as the current item, its switch focused (so its ring shows);
+    // Space turns it on and Return off, the menu staying open; Down goes on to the next item.
+    const auto down = [&] {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : menu, Qt::Key_Down);
+        processEvents();
+    };
+    menu->setActiveAction(shown.settingsAction());
+    for (const auto& t : toggles) {
+        down();
+        auto* current = qobject_cast<QWidgetAction*>(menu->activeAction());
+        ASSERT_NE(current, nullptr) << t.title.toStdString();
+        auto* box = current->defaultWidget()->findChild<QCheckBox*>();
+        EXPECT_EQ(box->text(), t.title);
+        EXPECT_TRUE(box->hasFocus()) << t.title.toStdString();
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_TRUE(waitFor([&] { return t.on() && box->isChecked(); })) << t.title.toStdString() << " Space";
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return !t.on() && !box->isChecked(); })) << t.title.toStdString() << " Return";
+        EXPECT_TRUE(menu->isVisible());
+    }
+    down();
+    EXPECT_EQ(menu->activeAction(), shown.quitAction());
+    EXPECT_TRUE(menu->hasFocus());
     menu->hide();
     VorixCompletionNotices::environment() = saved;
     QDBusConnection::disconnectFromBus(QStringLiteral("pv-menu-client"));

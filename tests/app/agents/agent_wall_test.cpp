@@ -11,8 +11,10 @@
 #include "agents/agent_tile_view.hpp"
 #include "agents/agent_wall_view.hpp"
 #include "agents/agent_wall_window.hpp"
+#include "shell/window_fit.hpp"
 #include "theme/pulse_theme.hpp"
 
+#include <QScreen>
 #include <QTest>
 
 
@@ -179,7 +181,11 @@ TEST_F(AgentWall, TheWindowAsksForFullScreenOnceAfterItIsFirstShown) {
     };
     {
         AgentWallWindow window(*model, {}, count);
-        EXPECT_EQ(window.size(), QSize(1080, 720));
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("PulseVorix \u2014 Agent wall"));
+        // Left full screen, the window with room for its frame fits the screen it opens on.
+        const QSize available = window.screen()->availableGeometry().size();
+        EXPECT_LE(window.width() + window_fit::frameAllowanceWidth, available.width());
+        EXPECT_LE(window.height() + window_fit::frameAllowanceHeight, available.height());
         EXPECT_EQ(window.minimumSize(), QSize(520, 360));
         window.show();
         EXPECT_EQ(asked, 0); // on a later turn

@@ -19,6 +19,7 @@
 #include "common/date_text.hpp"
 #include "desktop/desktop_workspace.hpp"
 #include "desktop/freedesktop_notifier.hpp"
+#include "shell/window_fit.hpp"
 #include "stores/user_defaults.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/visible_row_list.hpp"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUuid>
@@ -189,6 +191,27 @@ TEST_F(SettingsWindow, ListsRunningWorkloadsOnItsTabOnlyWhileOpenAndKeepsTabAndS
     w.setSelectedTab(LoadAlertSettingsView::alerts);
     publish({process(40, "nginx")});
     EXPECT_EQ(names(w.availableWorkloads()), (std::vector<std::string>{"postgres"}));
+}
+
+TEST_F(SettingsWindow, FitsWholeOnALaptopScreenAndKeepsItsSizeOnALargerOne) {
+    LoadAlertSettingsView& settings = make();
+    close();
+    // A 1366 x 768 screen under a 32 px panel: the window and its frame fit, as wide as ever.
+    const QSize laptop(1366, 768 - 32);
+    settings.fitWithin(laptop);
+    reopen();
+    EXPECT_EQ(settings.width(), LoadAlertSettingsView::fixedWidth);
+    EXPECT_LE(settings.height() + window_fit::frameAllowanceHeight, laptop.height());
+    EXPECT_EQ(settings.minimumSize(), settings.maximumSize());
+    // The shown form ends inside the shorter window: what it holds below scrolls.
+    for (QScrollArea* form : settings.findChildren<QScrollArea*>())
+        if (form->isVisible()) {
+            EXPECT_LE(form->mapTo(&settings, QPoint(0, form->height())).y(), settings.height());
+        }
+    close();
+    settings.fitWithin(QSize(2560, 1440));
+    reopen();
+    EXPECT_EQ(settings.size(), QSize(LoadAlertSettingsView::fixedWidth, LoadAlertSettingsView::fixedHeight));
 }
 
 TEST_F(SettingsWindow, StatusLineFollowsOtherWindowsAndThePausedLabelReplacesIt) {

@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -196,18 +197,26 @@ protected:
             }
         FAIL() << "no item " << item.toStdString();
     }
-};
-
-// Return and Enter, whatever in the sheet has the focus: neither confirms anything.
-void pressReturnEverywhere(AccessReviewSheet& sheet) {
-    for (QWidget* focus : {static_cast<QWidget*>(&sheet), static_cast<QWidget*>(sheet.confirmButton()),
-                           static_cast<QWidget*>(sheet.cancelButton())}) {
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_Return);
-        QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
-        QCoreApplication::processEvents();
+    // Return and Enter, whatever in the sheet has the focus, go to its cancel: the sheet `open` brings up
+    // closes each time, and nothing is confirmed.
+    void expectReturnCancels(AppAccessView& view, const std::function<void()>& open) {
+        for (int target = 0; target < 3; ++target)
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                open();
+                settle();
+                AccessReviewSheet* sheet = view.sheet();
+                ASSERT_NE(sheet, nullptr);
+                QWidget* focus = target == 0   ? static_cast<QWidget*>(sheet)
+                                 : target == 1 ? static_cast<QWidget*>(sheet->confirmButton())
+                                               : static_cast<QWidget*>(sheet->cancelButton());
+                focus->setFocus();
+                QTest::keyClick(focus, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                settle();
+                EXPECT_EQ(view.sheet(), nullptr) << "focus " << target << ", key " << key;
+                EXPECT_FALSE(view.controller().acting());
+            }
     }
-}
+};
 
 TEST_F(AppAccessViewTest, BeforeTheFirstScanItSaysItIsChecking) {
     std::promise<void> release;
@@ -433,9 +442,10 @@ TEST_F(AppAccessViewTest, TheTrashRunnerMovesOnceAndRescans) {
     ASSERT_NE(view->sheet(), nullptr);
     EXPECT_TRUE(view->sheet()->lines().contains("Move launch file to Trash?"));
     EXPECT_TRUE(view->sheet()->lines().contains(QString::fromStdString(agent)));
-    pressReturnEverywhere(*view->sheet());
-    settle();
+    expectReturnCancels(*view, [&] { button(view->detail(), "Move launch file to Trash…")->click(); });
     EXPECT_EQ(trash->calls.load(), 0);
+    button(view->detail(), "Move launch file to Trash…")->click();
+    settle();
     ASSERT_NE(view->sheet(), nullptr);
     const int before = scans.load();
     view->sheet()->confirmButton()->click();
@@ -495,11 +505,11 @@ TEST_F(AppAccessViewTest, TheResetRunnerForgetsTheStoredDecisionAndClearsOnlyIts
     ASSERT_NE(view->sheet(), nullptr);
     EXPECT_TRUE(view->sheet()->lines().contains("Reset Linux permission decision?"));
     EXPECT_TRUE(view->sheet()->lines().contains("Camera · org.example.Tool"));
-    pressReturnEverywhere(*view->sheet());
-    settle();
-    EXPECT_FALSE(view->controller().acting());
+    expectReturnCancels(*view, [&] { button(view->detail(), "Reset…")->click(); });
     EXPECT_TRUE(store->deleted().isEmpty());
     EXPECT_EQ(view->controller().reviewNotes().size(), 2u);
+    button(view->detail(), "Reset…")->click();
+    settle();
     ASSERT_NE(view->sheet(), nullptr);
     view->sheet()->confirmButton()->click();
     ASSERT_TRUE(waitFor([&] { return !view->controller().acting(); }));

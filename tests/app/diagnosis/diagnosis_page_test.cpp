@@ -315,7 +315,7 @@ TEST_F(Diagnose, SavingABaselineAsksFirstOnlyWhenOneIsSavedEvenTheSameCapture) {
     EXPECT_EQ(KnownGoodBaselineStore(baselinePath()).load(), second.capture());
 }
 
-TEST_F(Diagnose, DeletionsConfirmWithTheirOnlyButtonAndEscapeDeletesNothing) {
+TEST_F(Diagnose, DeletionsConfirmBesideACancelAndEscapeDeletesNothing) {
     show();
     storeRuns(3);
     await(model->saveKnownGoodBaseline(engine.analyze(run(900))));
@@ -325,7 +325,8 @@ TEST_F(Diagnose, DeletionsConfirmWithTheirOnlyButtonAndEscapeDeletesNothing) {
     QMessageBox* box = page->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Delete all recent runs?");
-    EXPECT_EQ(visibleButtons(box), QStringList{"Delete 3 saved runs"});
+    EXPECT_EQ(visibleButtons(box), (QStringList{"Delete 3 saved runs", "cancel"}));
+    EXPECT_EQ(button(box, "cancel")->accessibleName(), "Cancel");
     QTest::keyClick(box, Qt::Key_Escape);
     settle();
     EXPECT_EQ(page->confirmation(), nullptr);
@@ -333,8 +334,8 @@ TEST_F(Diagnose, DeletionsConfirmWithTheirOnlyButtonAndEscapeDeletesNothing) {
 
     page->confirmDeleteBaseline();
     box = page->confirmation();
-    EXPECT_EQ(visibleButtons(box), QStringList{"delete saved baseline"});
-    box->close();
+    EXPECT_EQ(visibleButtons(box), (QStringList{"cancel", "delete saved baseline"}));
+    button(box, "cancel")->click();
     settle();
     EXPECT_TRUE(model->savedBaselineReport());
 

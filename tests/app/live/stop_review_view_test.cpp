@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -206,24 +207,26 @@ TEST_F(StopReviewTest, EscapeClosesTheReviewAndTheNextOneStartsUnforced) {
     EXPECT_TRUE(live.state().review);
 }
 
-TEST_F(StopReviewTest, ReturnConfirmsNothing) {
+TEST_F(StopReviewTest, ReturnAndEnterCancelWhateverHasTheFocus) {
     QWidget page;
     page.show();
     StopReviewPresenter presenter(live, &page);
-    live.prepare(test::build(family));
-    StopReviewView* sheet = presenter.sheet();
-    ASSERT_NE(sheet, nullptr);
-    for (QWidget* focus : {static_cast<QWidget*>(sheet), static_cast<QWidget*>(sheet->stopButton()),
-                           static_cast<QWidget*>(sheet->forceToggle())}) {
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_Return);
-        QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
-        processEvents();
-    }
-    EXPECT_TRUE(live.state().review);
-    EXPECT_EQ(presenter.sheet(), sheet);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(sheet->force());
+    for (int target = 0; target < 3; ++target)
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            live.prepare(test::build(family));
+            QPointer<StopReviewView> sheet = presenter.sheet();
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            QWidget* focus = target == 0   ? static_cast<QWidget*>(sheet)
+                             : target == 1 ? static_cast<QWidget*>(sheet->stopButton())
+                                           : static_cast<QWidget*>(sheet->forceToggle());
+            focus->setFocus();
+            QTest::keyClick(focus, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            processEvents();
+            const std::string where = "focus " + std::to_string(target) + ", key " + std::to_string(key);
+            EXPECT_FALSE(live.state().review) << where;
+            EXPECT_TRUE(!sheet || !sheet->isVisible()) << where;
+        }
     EXPECT_TRUE(stopCalls().empty());
 }
 

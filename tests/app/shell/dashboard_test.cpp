@@ -11,7 +11,9 @@
 #include "theme/vorix_button.hpp"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace pv {
@@ -181,6 +183,54 @@ TEST_F(Dashboard, FeelsSlowNowGoesToDiagnoseAndThePickerWaitsForARecording) {
     EXPECT_EQ(view->destination(), "Diagnose");
     diagnosis.setRecording(false);
     EXPECT_TRUE(view->sidebar()->symptomPicker()->isEnabled());
+}
+
+// A key pressed and released on `target`, as the keyboard delivers it to the focused widget.
+void keyClick(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &event);
+    }
+}
+
+TEST_F(Dashboard, ReturnEnterAndSpacePressAFocusedEntryOrButton) {
+    auto view = make();
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(waitFor([&] { return view->isActiveWindow(); }));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        entry(*view, "Processes")->click();
+        NavigationItem* memory = entry(*view, "Memory");
+        memory->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(memory->hasFocus());
+        keyClick(memory, k.key, k.modifiers);
+        EXPECT_EQ(view->destination(), "Memory");
+        VorixButton* slow = view->sidebar()->feelsSlowButton();
+        slow->setFocus(Qt::TabFocusReason);
+        keyClick(slow, k.key, k.modifiers);
+        EXPECT_EQ(view->destination(), "Diagnose");
+    }
+
+    // In a sheet the keys belong to the sheet: a focused button there answers Space only.
+    QDialog sheet(view.get());
+    auto* confirm = new VorixButton(QStringLiteral("Stop"), false, &sheet);
+    int presses = 0;
+    QObject::connect(confirm, &QAbstractButton::clicked, [&] { ++presses; });
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet.isActiveWindow(); }));
+    confirm->setFocus(Qt::TabFocusReason);
+    keyClick(confirm, Qt::Key_Return);
+    keyClick(confirm, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(presses, 0);
+    keyClick(confirm, Qt::Key_Space);
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(Dashboard, TheFooterFollowsTheEvidenceCount) {

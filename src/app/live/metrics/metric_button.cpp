@@ -1,5 +1,6 @@
 #include "live/metrics/metric_button.hpp"
 
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QEvent>
@@ -40,9 +41,11 @@ QSize MetricButton::minimumSizeHint() const {
 }
 
 void MetricButton::paintEvent(QPaintEvent*) {
-    if (!look().wash) return;
+    const bool focused = hasFocus();
+    if (!look().wash && !focused) return;
     QPainter painter(this);
-    painter.fillRect(rect(), MetricButtonStyle::wash().toQColor());
+    if (look().wash) painter.fillRect(rect(), MetricButtonStyle::wash().toQColor());
+    if (focused) focus_ring::paint(painter, QRectF(rect()), 4);
 }
 
 void MetricButton::enterEvent(QEnterEvent* event) {

@@ -1,6 +1,7 @@
 #include "live/popovers/top_contributors_view.hpp"
 
 #include "live/popovers/popover_parts.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/process_icon.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
@@ -118,11 +119,7 @@ void ContributorRow::paintEvent(QPaintEvent*) {
     // A plain button: nothing behind its content, a faint press and the keyboard focus ring.
     QPainter painter(this);
     if (isDown()) painter.fillRect(rect(), PulseTheme::mintInk.opacity(0.1).toQColor());
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(PulseTheme::action.toQColor(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
+    if (hasFocus()) focus_ring::paint(painter, QRectF(rect()), 4);
 }
 
 TopContributorsView::TopContributorsView(ToolbarMetric metric, LiveViewModel& live, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/confirmation_keys.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QCheckBox>
@@ -143,6 +144,7 @@ StopReviewView::StopReviewView(LiveViewModel& model, LiveReview review, QWidget*
 
     connect(force_, &QCheckBox::toggled, this, &StopReviewView::showForce);
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    sendReturnToCancel(*this, *cancel_);
     connect(stop_, &QAbstractButton::clicked, this, &StopReviewView::confirm);
     connect(this, &QDialog::finished, this, &StopReviewView::closed);
 
