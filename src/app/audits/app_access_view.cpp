@@ -224,8 +224,14 @@ QWidget* AppAccessView::startupRow(const StartupAuditItem& item) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 5, 4, 5);
     line->setSpacing(8);
-    if (item.appPath)
-        line->addWidget(new AppBundleIcon(QString::fromStdString(*item.appPath), 28, row, QString::fromStdString(item.label)));
+    if (item.appPath) {
+        // Without an icon, the monogram of the app it starts, as the app's own row shows it.
+        QString name = QString::fromStdString(item.label);
+        if (const auto& audit = controller_->audit())
+            for (const auto& app : audit->apps)
+                if (app.path == *item.appPath) name = QString::fromStdString(app.name);
+        line->addWidget(new AppBundleIcon(QString::fromStdString(*item.appPath), 28, row, name));
+    }
     else
         line->addWidget(symbolIcon(QStringLiteral("gearshape.2"), PulseTheme::amber, 28, row));
     auto* names = new QVBoxLayout;
