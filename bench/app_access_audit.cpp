@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,29 @@ void Scan(benchmark::State& state) {
     state.counters["limited"] = audit.limited ? 1 : 0;
 }
 BENCHMARK(Scan)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A system units folder of 100,000 entries (drop-in folders and files of other kinds, as a machine with
+// many templated instances has): the scan lists it only to its entry budget and says it was over it, so
+// the cost does not grow with the folder.
+void ScanOversizedFolder(benchmark::State& state) {
+    pv::test::TempFolder folder{"pv-bench-audit-big"};
+    const fs::path units = folder.path() / "root/etc/systemd/system";
+    fs::create_directories(units);
+    for (int i = 0; i < 100'000; ++i)
+        std::ofstream(units / ("instance@" + std::to_string(i) + ".conf"));
+    pv::AppAccessAuditReader::Locations l;
+    l.configHome = (folder.path() / "home/.config").string();
+    l.dataHome = (folder.path() / "home/.local/share").string();
+    l.systemRoot = (folder.path() / "root").string();
+    pv::AppAccessAuditReader reader(l);
+    pv::AppAccessAudit audit;
+    for (auto _ : state) {
+        audit = reader.scan((folder.path() / "home").string(), {}, false);
+        benchmark::DoNotOptimize(audit);
+    }
+    state.counters["limited"] = audit.limited ? 1 : 0;
+}
+BENCHMARK(ScanOversizedFolder)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,8 +3,9 @@
 // A stand-in for the desktop portal's permission store (org.freedesktop.impl.portal.PermissionStore) for
 // tests, on a bus of the test's choosing: it holds tables of entries in memory, answers Lookup with the
 // entry's permissions (and NotFound for an entry it does not hold, as the real store does), and forgets an
-// app's permissions on DeletePermission. A table can be made to fail with the store's own kind of error.
-// It runs on its own thread, so a client may block on it from any other.
+// app's permissions on DeletePermission. A table can be made to fail with the store's own kind of error,
+// and the whole store can misbehave as a hostile owner of the name would. It runs on its own thread, so a
+// client may block on it from any other.
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -39,6 +40,23 @@ public:
 
     bool serving() const { return serving_; }
 
+    // How every Lookup is answered from now on.
+    enum class Lookups {
+        honest,
+        hugeError,  // fails with a custom error name and a 1 MiB message holding control and bidi characters
+        otherShape, // answers a{sv}v
+        flood,      // answers an entry of 10,000 apps
+        silent,     // never answers
+    };
+    void answerLookups(Lookups mode) {
+        QMutexLocker lock(&mutex_);
+        lookups_ = mode;
+    }
+    int lookupsSeen() const {
+        QMutexLocker lock(&mutex_);
+        return lookupsSeen_;
+    }
+
     void set(const QString& table, const QString& id, const QString& app, const QStringList& values) {
         QMutexLocker lock(&mutex_);
         tables_[table + '/' + id][app] = values;
@@ -68,6 +86,32 @@ public:
             message.member() == QStringLiteral("DeletePermission") && message.signature() == QStringLiteral("sss");
         if (!lookup && !remove) return false;
         QMutexLocker lock(&mutex_);
+        if (lookup) {
+            ++lookupsSeen_;
+            switch (lookups_) {
+            case Lookups::honest: break;
+            case Lookups::hugeError:
+                connection.send(message.createErrorReply(
+                    QStringLiteral("org.example.Error.Huge"),
+                    QString(QChar(0x202E)) + QStringLiteral("\n\x1b[31m") + QString(1024 * 1024, QLatin1Char('x'))));
+                return true;
+            case Lookups::otherShape: {
+                QVariantMap map{{QStringLiteral("org.example.Tool"), QStringLiteral("yes")}};
+                connection.send(message.createReply(
+                    {QVariant::fromValue(map), QVariant::fromValue(QDBusVariant(QVariant(QByteArray())))}));
+                return true;
+            }
+            case Lookups::flood: {
+                Permissions many;
+                for (int i = 0; i < 10000; ++i)
+                    many.insert(QStringLiteral("org.example.App%1").arg(i), {QStringLiteral("yes")});
+                connection.send(message.createReply(
+                    {QVariant::fromValue(many), QVariant::fromValue(QDBusVariant(QVariant(QByteArray())))}));
+                return true;
+            }
+            case Lookups::silent: return true;
+            }
+        }
         const QString table = a[0].toString(), key = a[0].toString() + '/' + a[1].toString();
         if (failures_.contains(table)) {
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
@@ -98,6 +142,8 @@ private:
     QMap<QString, Permissions> tables_;
     QMap<QString, QString> failures_;
     QStringList deleted_;
+    Lookups lookups_ = Lookups::honest;
+    int lookupsSeen_ = 0;
 };
 
 } // namespace pv::test

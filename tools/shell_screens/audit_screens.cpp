@@ -44,10 +44,11 @@ QByteArray desktopEntry(const QString& keys) {
     return ("[Desktop Entry]\nType=Application\n" + keys).toUtf8();
 }
 
-// The permission store the screens show: one app's screenshot decision.
+// The permission store the screens show: one app's screenshot and location decisions.
 struct ScreenStore : pv::PermissionStore {
-    pv::Expected<Entry, std::string> lookup(std::string_view table, std::string_view) override {
+    pv::Expected<Entry, std::string> lookup(std::string_view table, std::string_view, std::chrono::milliseconds) override {
         if (table == "screenshot") return Entry{{"com.example.ClipKeeper", {"yes"}}};
+        if (table == "location") return Entry{{"com.example.ClipKeeper", {"EXACT", "0"}}};
         return Entry{};
     }
     pv::Expected<void, std::string> deletePermission(std::string_view, std::string_view, std::string_view) override {
@@ -79,6 +80,7 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector
                "sockets=x11;pulseaudio;\nshared=network;\ndevices=all;\nfilesystems=xdg-download;\n");
     flatpakApp("com.example.ClipKeeper", "Clipboard Keeper", "sockets=x11;\nfilesystems=home;\n");
     put(apps + "notes2.desktop", desktopEntry("Name=Notes 2\nExec=/usr/bin/notes2\n"));
+    put(apps + "kde/org.example.Viewer.desktop", desktopEntry("Name=Viewer\nExec=/usr/bin/viewer\n"));
     put(apps + "notes10.desktop", desktopEntry("Name=Notes 10\nExec=/usr/bin/notes10 %F\n"));
     put(home + "/.config/autostart/com.example.ClipKeeper.desktop",
         desktopEntry("Name=Clipboard Keeper helper\nX-Flatpak=com.example.ClipKeeper\n"
@@ -93,7 +95,7 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector
         .bus = [] { return QDBusConnection(QStringLiteral("none")); },
         .launch = [](const QString&, const QStringList&) { return false; },
         .openUrl = [](const QUrl&) {},
-        .currentDesktop = [] { return QString(); },
+        .currentDesktop = [] { return QStringLiteral("GNOME"); },
     });
     pv::AppAccessController::Services services;
     services.home = home.toStdString();
@@ -120,8 +122,8 @@ bool auditScreens(pv::LiveViewModel& live, const QDir& folder, const std::vector
         return nullptr;
     }();
     if (keeper != nullptr) {
-        c.record(pv::AppAccessReviewStatus::shownAllowed, *keeper, "Accessibility");
-        c.record(pv::AppAccessReviewStatus::shownOff, *keeper, "Input Monitoring");
+        c.record(pv::AppAccessReviewStatus::shownAllowed, *keeper, "Camera");
+        c.record(pv::AppAccessReviewStatus::shownOff, *keeper, "Microphone");
         ok &= waitUntil([&] { return c.reviewNotes().size() == 2; });
         c.setSelectedPath(keeper->path);
     }

@@ -186,12 +186,26 @@ void AppAccessController::startScan(std::stop_token stop) {
 }
 
 void AppAccessController::readDecisions() {
+    readingDecisions_ = true;
+    emit changed();
     run<Expected<PermissionDecisionResetter::Decisions, std::string>>(
-        actionPool_, [resetter = resetter_] { return resetter->storedDecisions(); },
+        actionPool_, [resetter = resetter_, deadline = services_.storeDeadline] { return resetter->storedDecisions(deadline); },
         [this](Expected<PermissionDecisionResetter::Decisions, std::string> decisions) {
             decisions_ = std::move(decisions);
+            readingDecisions_ = false;
             emit changed();
         });
+}
+
+bool AppAccessController::storeHolds(std::string_view area) const {
+    if (!decisions_ || !*decisions_) return false;
+    for (const auto& [app, areas] : **decisions_)
+        if (areas.contains(area)) return true;
+    return false;
+}
+
+std::vector<std::string_view> AppAccessController::reviewAreas(const AppAccessAuditItem& app, bool primary) const {
+    return AppAccessArea::listed(app, primary, [this](std::string_view area) { return storeHolds(area); });
 }
 
 const std::vector<std::string>* AppAccessController::storedDecision(const AppAccessAuditItem& app,

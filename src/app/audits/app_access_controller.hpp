@@ -16,6 +16,7 @@
 #include <QThreadPool>
 
 #include "common/expected.hpp"
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ public:
         std::shared_ptr<Trash> trash;     // where a reviewed launch file goes
         std::shared_ptr<PermissionStore> permissionStore; // the desktop's record of apps' decisions
         std::shared_ptr<InstalledAppCodeEvidenceReader> codeReader;
+        // How long one reading of the permission store may take, all its lookups together.
+        std::chrono::milliseconds storeDeadline = PermissionDecisionResetter::readingDeadline;
         // Runs one scan; the reader over `locations` when empty (tests hold a scan with it).
         std::function<AppAccessAudit(const std::string& home, std::span<const LiveProcess> processes,
                                      bool liveSampleAvailable, std::stop_token stop)>
@@ -75,8 +78,14 @@ public:
     const std::optional<Expected<PermissionDecisionResetter::Decisions, std::string>>& storedDecisions() const {
         return decisions_;
     }
+    // A reading of the permission store runs.
+    bool readingDecisions() const { return readingDecisions_; }
     // The app's stored values in the area, or null.
     const std::vector<std::string>* storedDecision(const AppAccessAuditItem& app, std::string_view area) const;
+    // Whether the store holds a decision of any app in the area.
+    bool storeHolds(std::string_view area) const;
+    // The areas the app's review lists (AppAccessArea::listed), primary or the others.
+    std::vector<std::string_view> reviewAreas(const AppAccessAuditItem& app, bool primary) const;
     // The reset the review row of the area offers: only where the store holds a decision of the app.
     std::optional<PermissionResetCandidate> resetCandidate(const AppAccessAuditItem& app, std::string_view area) const;
     bool acting() const { return acting_; }
@@ -158,6 +167,7 @@ private:
     std::optional<QString> actionMessage_;
     bool acting_ = false;
     std::optional<Expected<PermissionDecisionResetter::Decisions, std::string>> decisions_;
+    bool readingDecisions_ = false;
 };
 
 } // namespace pv

@@ -210,7 +210,7 @@ QWidget* AppAccessView::appRow(const AppAccessAuditItem& app) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 5, 4, 5);
     line->setSpacing(8);
-    line->addWidget(new AppBundleIcon(QString::fromStdString(app.path), 28, row));
+    line->addWidget(new AppBundleIcon(QString::fromStdString(app.path), 28, row, QString::fromStdString(app.name)));
     auto* names = new QVBoxLayout;
     names->setSpacing(3);
     names->addWidget(oneLine(QString::fromStdString(app.name), TextStyles::body(QFont::Medium), PulseTheme::ink, row));
@@ -225,8 +225,14 @@ QWidget* AppAccessView::startupRow(const StartupAuditItem& item) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 5, 4, 5);
     line->setSpacing(8);
-    if (item.appPath)
-        line->addWidget(new AppBundleIcon(QString::fromStdString(*item.appPath), 28, row));
+    if (item.appPath) {
+        // Without an icon, the monogram of the app it starts, as the app's own row shows it.
+        QString name = QString::fromStdString(item.label);
+        if (const auto& audit = controller_->audit())
+            for (const auto& app : audit->apps)
+                if (app.path == *item.appPath) name = QString::fromStdString(app.name);
+        line->addWidget(new AppBundleIcon(QString::fromStdString(*item.appPath), 28, row, name));
+    }
     else
         line->addWidget(symbolIcon(QStringLiteral("gearshape.2"), PulseTheme::amber, 28, row));
     auto* names = new QVBoxLayout;
@@ -324,7 +330,9 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
     const std::string areaText(area);
     // Reset forgets a decision the desktop's store holds; a note alone only points to the settings.
     const auto candidate = controller_->resetCandidate(app, area);
-    if (candidate || (note != nullptr && note->status == Status::shownAllowed)) {
+    // "Change in Settings" only where there is a settings program to open; the startup row opens its folder.
+    const bool changeable = note != nullptr && note->status == Status::shownAllowed && (loginItems || desktop_.knowsSettings());
+    if (candidate || changeable) {
         auto* action = new VorixButton(candidate ? texts::resetEllipsis : texts::changeInSettings, false, rowBox);
         if (candidate) {
             action->setAccessibleName(QStringLiteral("Reset ") + texts::areaName(area) + QStringLiteral(" decision for ") +
@@ -369,7 +377,7 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
                                              qText(app_access_texts::noteCheckedSuffix),
                                          TextStyles::caption(), PulseTheme::secondaryInk, rowBox));
     if (const auto* stored = controller_->storedDecision(app, area))
-        rowColumn->addWidget(look::label(QString::fromStdString(AppAccessLists::storedDecisionLine(*stored)),
+        rowColumn->addWidget(look::label(QString::fromStdString(AppAccessLists::storedDecisionLine(area, *stored)),
                                          TextStyles::caption(), PulseTheme::mintInk, rowBox, true));
     rowColumn->addSpacing(4);
     rowColumn->addWidget(look::divider(rowBox));
@@ -401,7 +409,7 @@ void AppAccessView::startupSummary(QVBoxLayout* column, const StartupAuditItem& 
     connect(reveal, &VorixButton::clicked, this,
             [this, source = QString::fromStdString(item.source)] { desktop_.revealFile(source); });
     buttons->addWidget(reveal);
-    if (item.context == app_access_texts::contextUserAgent) {
+    if (item.scope == StartupAuditItem::Scope::user) {
         auto* trash = new look::CoralButton(texts::moveToTrashEllipsis, box);
         connect(trash, &VorixButton::clicked, controller_, [this, item] { controller_->prepareTrash(item); });
         buttons->addWidget(trash);
@@ -414,7 +422,7 @@ void AppAccessView::startupSummary(QVBoxLayout* column, const StartupAuditItem& 
 void AppAccessView::appDetail(QVBoxLayout* column, const AppAccessAuditItem& app) {
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(new AppBundleIcon(QString::fromStdString(app.path), 44, detail_));
+    head->addWidget(new AppBundleIcon(QString::fromStdString(app.path), 44, detail_, QString::fromStdString(app.name)));
     auto* name = look::label(QString::fromStdString(app.name), TextStyles::title2(QFont::Bold), PulseTheme::ink, detail_, true);
     head->addWidget(name, 1);
     column->addLayout(head);
@@ -425,17 +433,22 @@ void AppAccessView::appDetail(QVBoxLayout* column, const AppAccessAuditItem& app
                                       PulseTheme::ink, detail_, true, true));
     column->addWidget(look::label(texts::reviewInSettings, TextStyles::headline(), PulseTheme::ink, detail_));
     column->addWidget(look::label(texts::reviewInSettingsBody, TextStyles::callout(), PulseTheme::secondaryInk, detail_, true));
-    if (const auto& decisions = controller_->storedDecisions(); decisions && !*decisions)
+    if (controller_->readingDecisions())
+        column->addWidget(look::label(qText(app_access_texts::storeReading), TextStyles::callout(),
+                                      PulseTheme::secondaryInk, detail_, true));
+    else if (const auto& decisions = controller_->storedDecisions(); decisions && !*decisions)
         column->addWidget(look::label(qText(app_access_texts::storeUnavailable) + QString::fromStdString(decisions->error()),
                                       TextStyles::callout(), PulseTheme::secondaryInk, detail_, true));
-    auto* startup = new VorixButton(texts::reviewStartupInSettings, false, detail_);
+    auto* startup = new VorixButton(texts::reviewStartup, false, detail_);
     connect(startup, &VorixButton::clicked, this, [this] { desktop_.openStartupApplications(); });
     column->addWidget(startup, 0, Qt::AlignLeft);
     reviewRow(column, app, AppAccessReviewStore::loginItemsArea);
-    auto* settings = new VorixButton(texts::openSettings, false, detail_);
+    const bool settingsKnown = desktop_.knowsSettings();
+    auto* settings = new VorixButton(settingsKnown ? texts::openSettings : texts::noSettingsApp, false, detail_);
+    settings->setEnabled(settingsKnown);
     connect(settings, &VorixButton::clicked, this, [this] { desktop_.openSettings(); });
     column->addWidget(settings, 0, Qt::AlignLeft);
-    for (const auto area : AppAccessLists::primaryAreas)
+    for (const auto area : controller_->reviewAreas(app, true))
         reviewRow(column, app, area);
 
     auto* others = new QWidget;
@@ -443,7 +456,7 @@ void AppAccessView::appDetail(QVBoxLayout* column, const AppAccessAuditItem& app
     othersColumn->setContentsMargins(0, 0, 0, 0);
     othersColumn->setSpacing(12);
     auto* group = new DisclosureGroup(texts::otherPrivacyCategories, others, detail_);
-    for (const auto area : AppAccessLists::otherAreas())
+    for (const auto area : controller_->reviewAreas(app, false))
         reviewRow(othersColumn, app, area);
     group->setExpanded(controller_->showOtherAreas());
     connect(group->toggle(), &QToolButton::clicked, controller_,
@@ -486,7 +499,7 @@ void AppAccessView::startupDetail(QVBoxLayout* column, const StartupAuditItem& i
                                   detail_, true));
     startupSummary(column, item);
     column->addWidget(look::label(texts::launchFileCaveat, TextStyles::caption(), PulseTheme::secondaryInk, detail_, true));
-    auto* startup = new VorixButton(texts::reviewStartupInSettings, false, detail_);
+    auto* startup = new VorixButton(texts::reviewStartup, false, detail_);
     connect(startup, &VorixButton::clicked, this, [this] { desktop_.openStartupApplications(); });
     column->addWidget(startup, 0, Qt::AlignLeft);
 }

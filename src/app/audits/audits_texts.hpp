@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#ifndef Q_MOC_RUN
+#include "audits/app_access_areas.hpp"
+#endif
+
 #include <string_view>
 
 namespace pv::audits_texts {
@@ -17,9 +21,9 @@ inline const QString refreshAudit = QStringLiteral("Refresh audit");
 inline const QString checking = QStringLiteral("Checking…");
 inline const QString bannerTitle = QStringLiteral("Partial audit · reviewed actions");
 inline const QString bannerBody = QStringLiteral(
-    "Launch files and Open at Login are separate. Check startup applications and privacy categories in Settings, "
-    "then record what you see. Dated notes are not live grants. Exact-item Trash and permission-reset actions "
-    "require a separate review.");
+    "Launch files are the autostart entries and systemd units read here. Check Startup Applications and each app's "
+    "permissions in Settings, then record what you see. Dated notes are not live grants. Exact-item Trash and "
+    "permission-reset actions require a separate review.");
 inline const QString sectionLabel = QStringLiteral("Audit section");
 inline const QString sectionApps = QStringLiteral("Apps");
 inline const QString sectionStartup = QStringLiteral("Launch files");
@@ -30,8 +34,8 @@ inline const QString noMatchingApps = QStringLiteral("No matching apps");
 inline const QString noMatchingLaunchFiles = QStringLiteral("No matching launch files");
 inline const QString placeholderTitle = QStringLiteral("Choose an app to review");
 inline const QString placeholderBody = QStringLiteral(
-    "Open its startup applications and privacy settings, record only what you can see, and use the dated notes "
-    "to decide which access is still needed.");
+    "Open Startup Applications and the app's permissions in Settings, record only what you can see, and use the "
+    "dated notes to decide which access is still needed.");
 inline const QString placeholderCaption =
     QStringLiteral("Launch files and app declarations are clues, not permission results.");
 inline const QString observed = QStringLiteral("Observed");
@@ -41,9 +45,9 @@ inline const QString bundleIDPrefix = QStringLiteral("App ID: ");
 inline const QString reviewInSettings = QStringLiteral("Review in Settings");
 inline const QString reviewInSettingsBody = QStringLiteral(
     "Record only what you see. Saved notes show when you checked; they are not a live permission readout.");
-inline const QString reviewStartupInSettings = QStringLiteral("Review Startup Applications in Settings");
 inline const QString openSettings = QStringLiteral("Open Settings");
-inline const QString otherPrivacyCategories = QStringLiteral("Other privacy categories");
+inline const QString noSettingsApp = QStringLiteral("No settings app known for this desktop");
+inline const QString otherPrivacyCategories = QStringLiteral("Other permissions");
 inline const QString reviewCue = QStringLiteral(
     "Review cue: a sensitive category was marked allowed and startup evidence exists. Check whether both are still "
     "needed.");
@@ -52,8 +56,7 @@ inline const QString saveFailed =
 inline const QString readOnlyEvidence = QStringLiteral("Read-only evidence");
 inline const QString launchFiles = QStringLiteral("Launch files");
 inline const QString noLaunchFile = QStringLiteral(
-    "No matching launch file found. This does not cover startup applications or prove the app cannot start "
-    "automatically.");
+    "No matching autostart entry or systemd unit found. This does not prove the app cannot start automatically.");
 inline const QString appDeclarations = QStringLiteral("App declarations");
 inline const QString codeDeclarations = QStringLiteral("App package code declarations");
 inline const QString inspectCode = QStringLiteral("Inspect app package code");
@@ -68,10 +71,10 @@ inline const QString launchFileCaveat = QStringLiteral(
 inline const QString resetEllipsis = QStringLiteral("Reset…");
 inline const QString changeInSettings = QStringLiteral("Change in Settings");
 inline const QString clearNote = QStringLiteral("Clear note");
-// An area as the page names it: the stored "Login Items" are startup applications on Linux desktops.
+// An area as the page names it (AppAccessArea's table: notes keep the raw name).
 inline QString areaName(std::string_view area) {
-    if (area == "Login Items") return QStringLiteral("Startup Applications");
-    return QString::fromUtf8(area.data(), static_cast<qsizetype>(area.size()));
+    const std::string_view shown = AppAccessArea::shownName(area);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 // The sheets and their outcomes.

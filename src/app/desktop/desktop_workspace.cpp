@@ -76,6 +76,10 @@ std::optional<QString> DesktopWorkspace::settingsProgram(const QString& currentD
     return std::nullopt;
 }
 
+bool DesktopWorkspace::knowsSettings() const {
+    return settingsProgram(options_.currentDesktop()).has_value();
+}
+
 bool DesktopWorkspace::openSettings() const {
     const auto program = settingsProgram(options_.currentDesktop());
     return program && options_.launch(*program, {});

@@ -46,6 +46,8 @@ public:
     void revealFile(const QString& path) const;
     // Starts the desktop's settings program; false (nothing started) on a desktop it does not know.
     bool openSettings() const;
+    // Whether the running desktop has a settings program this class knows how to start.
+    bool knowsSettings() const;
     // Opens the folder of the user's startup applications (the XDG autostart folder), or the settings
     // folder above it while it does not exist.
     void openStartupApplications() const;

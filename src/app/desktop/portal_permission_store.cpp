@@ -1,65 +1,82 @@
 #include "desktop/portal_permission_store.hpp"
+#include "sampling/probe_text.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QMap>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace pv {
 
 namespace {
 
-using Permissions = QMap<QString, QStringList>;
-
-std::string unreachable(const QDBusConnection& bus) {
-    const QString message = bus.lastError().message();
-    return message.isEmpty() ? std::string("The session bus could not be reached.") : message.toStdString();
+// Text a peer sent, kept short and cleaned as process names are: a store that fails with a megabyte of text
+// must not put it on the page.
+std::string peerText(const QString& text, qsizetype limit) {
+    std::string out = probeText(text.left(limit).toStdString());
+    if (text.size() > limit) out += "\u2026";
+    return out;
 }
 
-std::string failure(const QDBusMessage& reply) {
-    const QString message = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-    return message.toStdString();
+std::string unreachable(const QDBusConnection& bus) {
+    const QString name = bus.lastError().name();
+    return name.isEmpty() ? std::string("no session bus") : peerText(name, PortalPermissionStore::maxNameLength);
+}
+
+std::string errorName(const QDBusMessage& reply) {
+    return peerText(reply.errorName(), PortalPermissionStore::maxNameLength);
 }
 
 } // namespace
 
-PortalPermissionStore::PortalPermissionStore(QDBusConnection bus) : bus_(std::move(bus)) {
-    qDBusRegisterMetaType<Permissions>();
-}
+PortalPermissionStore::PortalPermissionStore(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-Expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup(std::string_view table,
-                                                                                 std::string_view id) {
+Expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup(std::string_view table, std::string_view id,
+                                                                            std::chrono::milliseconds timeout) {
     if (!bus_.isConnected()) return Unexpected(unreachable(bus_));
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Lookup"));
     call << qText(table) << qText(id);
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
+    const int wait = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1, timeoutMs));
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, wait);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == QLatin1String(notFound)) return Entry{};
-        return Unexpected(failure(reply));
+        return Unexpected(errorName(reply));
     }
-    // (a{sas} permissions, v data): only the permissions matter here.
-    if (reply.arguments().isEmpty() || !reply.arguments().front().canConvert<QDBusArgument>())
-        return Unexpected(std::string("The permission store sent an answer of another shape."));
-    Permissions permissions;
-    reply.arguments().front().value<QDBusArgument>() >> permissions;
+    // (a{sas} permissions, v data): only the permissions matter here, and only in that shape.
+    if (reply.signature() != QLatin1String("a{sas}v") || reply.arguments().isEmpty() ||
+        !reply.arguments().front().canConvert<QDBusArgument>())
+        return Unexpected(std::string(otherShape));
+    // Read entry by entry, so an answer past the caps is refused before the rest of it is decoded.
+    const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
     Entry entry;
-    for (auto it = permissions.cbegin(); it != permissions.cend(); ++it) {
-        auto& values = entry[it.key().toStdString()];
-        for (const QString& value : it.value())
-            values.push_back(value.toStdString());
+    argument.beginMap();
+    while (!argument.atEnd()) {
+        if (entry.size() >= maxApps) return Unexpected(std::string(tooLarge));
+        QString app;
+        QStringList values;
+        argument.beginMapEntry();
+        argument >> app >> values;
+        argument.endMapEntry();
+        if (values.size() > maxValues) return Unexpected(std::string(tooLarge));
+        auto& kept = entry[peerText(app, maxNameLength)];
+        for (const QString& value : values)
+            kept.push_back(peerText(value, maxValueLength));
     }
+    argument.endMap();
     return entry;
 }
 
 Expected<void, std::string> PortalPermissionStore::deletePermission(std::string_view table, std::string_view id,
-                                                                         std::string_view app) {
+                                                                    std::string_view app) {
     if (!bus_.isConnected()) return Unexpected(unreachable(bus_));
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("DeletePermission"));
     call << qText(table) << qText(id) << qText(app);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage) return Unexpected(failure(reply));
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return Unexpected(peerText(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage(),
+                                   maxMessageLength));
     return {};
 }
 

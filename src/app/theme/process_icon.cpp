@@ -239,10 +239,15 @@ void ProcessIcon::paint(QPainter& painter, const QRectF& box, const LiveProcess&
         drawFitted(painter, box, *image);
         return;
     }
-    const QRectF frame(box.center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
+    paintMonogram(painter, box, ProcessRowTexts::monogram(process), side, cache);
+}
+
+void ProcessIcon::paintMonogram(QPainter& painter, const QRectF& box, const std::string& letters, double plateSide,
+                                ProcessIconCache& cache) {
+    const QRectF frame(box.center() - QPointF(plateSide / 2.0, plateSide / 2.0), QSizeF(plateSide, plateSide));
     // A table paints hundreds of monograms; filling each plate's path cost more than copying its pixels.
     const QTransform device = painter.deviceTransform();
-    if (const auto scale = plateScale(device)) {
+    if (const auto scale = plateSide == side ? plateScale(device) : std::nullopt) {
         const QPointF at = device.map(frame.topLeft());
         const QPointF whole(std::floor(at.x()), std::floor(at.y()));
         const QImage& plate = cache.monogramPlate(*scale, at - whole);
@@ -253,9 +258,17 @@ void ProcessIcon::paint(QPainter& painter, const QRectF& box, const LiveProcess&
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(monogramFont());
     painter.setPen(PulseTheme::secondaryInk.toQColor());
-    cache.monogramLetters().draw(painter, frame, Qt::AlignCenter, QString::fromStdString(ProcessRowTexts::monogram(process)));
+    if (plateSide == side) {
+        painter.setFont(monogramFont());
+        cache.monogramLetters().draw(painter, frame, Qt::AlignCenter, QString::fromStdString(letters));
+    } else {
+        // Larger plates (a detail pane's) are few: their letters grow with them and are laid out as drawn.
+        QFont font = monogramFont();
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(monogramPixels * plateSide / side))));
+        painter.setFont(font);
+        painter.drawText(frame, Qt::AlignCenter, QString::fromStdString(letters));
+    }
     painter.restore();
 }
 
@@ -274,19 +287,24 @@ void ProcessIcon::paintEvent(QPaintEvent*) {
     paint(painter, rect(), process_, ownPid());
 }
 
-AppBundleIcon::AppBundleIcon(const QString& path, int size, QWidget* parent)
-    : QWidget(parent), path_(path), size_(size) {
+AppBundleIcon::AppBundleIcon(const QString& path, int size, QWidget* parent, const QString& name)
+    : QWidget(parent), path_(path), name_(name), size_(size) {
     setFixedSize(size, size);
 }
 
 void AppBundleIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, rect(), path_);
+    paint(painter, rect(), path_, name_);
 }
 
-void AppBundleIcon::paint(QPainter& painter, const QRectF& box, const QString& path) {
+void AppBundleIcon::paint(QPainter& painter, const QRectF& box, const QString& path, const QString& name) {
     if (const auto image = ProcessIconCache::images().iconForAppPath(path)) {
         drawFitted(painter, box, *image);
+        return;
+    }
+    if (!name.isEmpty()) {
+        ProcessIcon::paintMonogram(painter, box, ProcessRowTexts::monogram(name.toStdString()),
+                                   std::min(box.width(), box.height()));
         return;
     }
     tw::TWSymbols::paint(painter, box, QStringLiteral("app"), PulseTheme::secondaryInk.toQColor());

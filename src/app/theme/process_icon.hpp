@@ -101,6 +101,10 @@ public:
     // Paints the icon of `process` centred in `box`: own icon for `ownPid`, bundle icon, else monogram.
     static void paint(QPainter& painter, const QRectF& box, const LiveProcess& process, std::int64_t ownPid,
                       ProcessIconCache& cache = ProcessIconCache::images(), const QImage& ownIcon = ProcessIcon::ownIcon());
+    // The monogram of `name` (ProcessRowTexts::monogram) on its plate, filling the square centred in `box`
+    // (the icon's side when `box` is larger than one icon and no side is given).
+    static void paintMonogram(QPainter& painter, const QRectF& box, const std::string& letters, double plateSide = side,
+                              ProcessIconCache& cache = ProcessIconCache::images());
     // The application's icon at twice this size (null when the artwork is missing).
     static const QImage& ownIcon();
     // The process this program runs as.
@@ -117,20 +121,22 @@ private:
     LiveProcess process_;
 };
 
-// The icon of an application bundle at a chosen side, or the "app" symbol when it has none.
+// The icon of an application (its bundle or desktop entry) at a chosen side; without one, the monogram of
+// its name as the process tables show it, or the "app" symbol where no name is known.
 class AppBundleIcon : public QWidget {
     Q_OBJECT
 public:
-    AppBundleIcon(const QString& path, int size, QWidget* parent = nullptr);
+    AppBundleIcon(const QString& path, int size, QWidget* parent = nullptr, const QString& name = {});
     QSize sizeHint() const override { return {size_, size_}; }
     // Paints the icon of the bundle at `path` fitted into `box`, for views that draw their own parts.
-    static void paint(QPainter& painter, const QRectF& box, const QString& path);
+    static void paint(QPainter& painter, const QRectF& box, const QString& path, const QString& name = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString path_;
+    QString name_;
     int size_;
 };
 

@@ -1,5 +1,6 @@
 #include "audits/app_access_audit.hpp"
 
+#include "audits/app_access_areas.hpp"
 #include "audits/app_access_texts.hpp"
 #include "audits/flatpak_metadata.hpp"
 #include "audits/launch_program.hpp"
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <unordered_map>
 
 #include <dirent.h>
@@ -84,15 +86,16 @@ std::vector<std::string> AppAccessAuditItem::reviewCues() const {
     if (!startupItems.empty()) cues.emplace_back(texts::cueStartupFile);
     if (!declaredRequests.empty()) {
         std::string cue(texts::cueMayRequestPrefix);
-        cue += declaredRequests[0];
-        if (declaredRequests.size() > 1) cue += ", " + declaredRequests[1];
+        cue += AppAccessArea::shownName(declaredRequests[0]);
+        if (declaredRequests.size() > 1) cue += ", " + std::string(AppAccessArea::shownName(declaredRequests[1]));
         if (declaredRequests.size() > 2) cue += " +" + std::to_string(declaredRequests.size() - 2);
         cues.push_back(std::move(cue));
     }
     return cues;
 }
 
-std::vector<std::string> AppAccessAuditReader::entries(const std::string& folder, int& unavailable) {
+std::vector<std::string> AppAccessAuditReader::entries(const std::string& folder, int& unavailable, int budget,
+                                                      bool* over) {
     struct stat status {};
     if (lstat(folder.c_str(), &status) != 0) {
         if (errno != ENOENT) ++unavailable;
@@ -120,12 +123,43 @@ std::vector<std::string> AppAccessAuditReader::entries(const std::string& folder
         }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
+        // A folder of a hundred thousand units is not read whole, let alone sorted, for a budget of a few
+        // thousand.
+        if (std::cmp_greater_equal(names.size(), std::max(budget, 0))) {
+            if (over != nullptr) *over = true;
+            break;
+        }
         names.emplace_back(name);
     }
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return textOrderLess(a, b); });
     for (auto& name : names)
         name = folder + "/" + name;
     return names;
+}
+
+std::vector<AppAccessAuditReader::ApplicationEntry>
+AppAccessAuditReader::applicationEntries(const std::string& folder, int& unavailable, int& left, bool& over) {
+    // Subfolders are entered to this depth; desktops keep at most one level ("kde/", "kde4/").
+    constexpr int maxDepth = 8;
+    std::vector<ApplicationEntry> out;
+    const auto walk = [&](const auto& self, const std::string& path, const std::string& relative, int depth) -> void {
+        bool folderOver = false;
+        for (auto& child : entries(path, unavailable, left, &folderOver)) {
+            --left;
+            const std::string_view name = lastPathComponent(child);
+            std::string below = relative + std::string(name);
+            struct stat status {};
+            if (lstat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                if (depth < maxDepth) self(self, child, below + "/", depth + 1);
+                continue;
+            }
+            if (auto id = DesktopId::fromRelativePath(below)) out.push_back({std::move(child), std::move(*id)});
+        }
+        if (folderOver) over = true;
+    };
+    walk(walk, folder, {}, 0);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return textOrderLess(a.desktopID, b.desktopID); });
+    return out;
 }
 
 
@@ -152,14 +186,17 @@ std::string AppAccessAuditReader::dataHome(std::string_view home) const {
 std::vector<AppAccessAuditReader::LaunchFolder> AppAccessAuditReader::launchFolders(std::string_view home) const {
     const std::string config = configHome(home);
     const std::string& root = locations_.systemRoot;
+    using Scope = StartupAuditItem::Scope;
     return {
-        {config + "/autostart", LaunchFolderKind::autostart, texts::contextUserAgent, {}},
-        {config + "/systemd/user", LaunchFolderKind::units, texts::contextUserAgent, {"default.target"}},
-        {underRoot(root, "/etc/xdg/autostart"), LaunchFolderKind::autostart, texts::contextAllUserAgent, {}},
-        {underRoot(root, "/etc/systemd/user"), LaunchFolderKind::units, texts::contextAllUserAgent, {"default.target"}},
+        {config + "/autostart", LaunchFolderKind::autostart, Scope::user, texts::contextUserAutostart, {}},
+        {config + "/systemd/user", LaunchFolderKind::units, Scope::user, texts::contextUserUnit, {"default.target"}},
+        {underRoot(root, "/etc/xdg/autostart"), LaunchFolderKind::autostart, Scope::allUsers,
+         texts::contextAllUserAutostart, {}},
+        {underRoot(root, "/etc/systemd/user"), LaunchFolderKind::units, Scope::allUsers, texts::contextAllUserUnit,
+         {"default.target"}},
         // A system unit starts with the machine when the default target, or either of the targets it
         // usually is, wants it.
-        {underRoot(root, "/etc/systemd/system"), LaunchFolderKind::units, texts::contextSystemDaemon,
+        {underRoot(root, "/etc/systemd/system"), LaunchFolderKind::units, Scope::system, texts::contextSystemService,
          {"default.target", "multi-user.target", "graphical.target"}},
     };
 }
@@ -179,20 +216,24 @@ std::optional<std::string> AppAccessAuditReader::entryProgram(const DesktopEntry
 
 std::string AppAccessAuditReader::appIdentifier(const DesktopEntry& entry, std::string_view path) {
     if (!entry.flatpak.empty()) return entry.flatpak;
+    constexpr std::string_view folder = "/applications/";
+    if (const auto at = path.rfind(folder); at != std::string_view::npos)
+        if (auto id = DesktopId::fromRelativePath(path.substr(at + folder.size()))) return std::move(*id);
     return withoutExtension(lastPathComponent(path));
 }
 
-StartupAuditItem AppAccessAuditReader::autostartItem(const DesktopEntry& entry, const std::string& source,
-                                                     std::string_view context,
+StartupAuditItem AppAccessAuditReader::autostartItem(const DesktopEntry& entry, const LaunchFolder& folder,
+                                                     const std::string& source,
                                                      const std::unordered_set<std::string>& liveExecutables) const {
     StartupAuditItem item;
     item.id = source;
     item.source = source;
-    item.context = std::string(context);
+    item.context = std::string(folder.context);
+    item.scope = folder.scope;
     item.label = labelOr(entry.name, source);
     item.executable = entryProgram(entry);
     // A hidden entry counts as deleted, and GNOME's own switch turns an entry off without removing it.
-    item.launch = std::string(entry.hidden || !entry.autostartEnabled ? texts::launchDisabled : texts::launchRunAtLoad);
+    item.launch = std::string(entry.hidden || !entry.autostartEnabled ? texts::launchDisabled : texts::launchAtLogin);
     item.keepAlive = std::string(texts::keepAliveNone);
     item.observedRunning = runs(item.executable, liveExecutables);
     return item;
@@ -205,6 +246,7 @@ StartupAuditItem AppAccessAuditReader::unitItem(const SystemdUnitFile& unit, con
     item.id = source;
     item.source = source;
     item.context = std::string(folder.context);
+    item.scope = folder.scope;
     item.label = labelOr(unit.value("Unit", "Description").value_or(""), source);
     const std::string_view name = lastPathComponent(source);
     if (name.ends_with(".timer")) {
@@ -219,7 +261,9 @@ StartupAuditItem AppAccessAuditReader::unitItem(const SystemdUnitFile& unit, con
             const std::string link = folder.path + "/" + std::string(target) + ".wants/" + std::string(name);
             return lstat(link.c_str(), &status) == 0;
         });
-        item.launch = std::string(wanted ? texts::launchRunAtLoad : texts::launchUnknown);
+        item.launch = std::string(!wanted                                     ? texts::launchUnknown
+                                  : folder.scope == StartupAuditItem::Scope::system ? texts::launchAtBoot
+                                                                                    : texts::launchAtLogin);
     }
     const std::string restart = unit.value("Service", "Restart").value_or("no");
     if (restart == "always")
@@ -256,7 +300,13 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
             audit.limited = true;
             break;
         }
-        for (const auto& path : entries(folder.path, audit.unavailable)) {
+        bool over = false;
+        const auto listed = entries(folder.path, audit.unavailable, maxExaminedEntries - examined, &over);
+        if (over) {
+            audit.oversizedFolders.push_back(folder.path);
+            audit.limited = true;
+        }
+        for (const auto& path : listed) {
             // Every entry counts toward the budget, and a 513th read is never tried: the phase ends as
             // soon as an entry follows the 512th read.
             if (++examined > maxExaminedEntries || audit.checkedStartupFiles >= maxStartupFilesRead) {
@@ -271,7 +321,7 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
                     ++audit.unavailable;
                     continue;
                 }
-                launchFiles.push_back({autostartItem(*entry, path, folder.context, liveExecutables),
+                launchFiles.push_back({autostartItem(*entry, folder, path, liveExecutables),
                                        withoutExtension(lastPathComponent(path)), entry->flatpak});
             } else {
                 if (!path.ends_with(".service") && !path.ends_with(".timer")) continue;
@@ -303,14 +353,19 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
             audit.limited = true;
             break;
         }
-        for (const auto& path : entries(folder, audit.unavailable)) {
-            if (!path.ends_with(".desktop")) continue;
-            if (examined + 1 > maxExaminedEntries || audit.apps.size() >= static_cast<std::size_t>(maxAppsListed)) {
+        int budget = maxExaminedEntries - examined;
+        bool over = false;
+        const auto found = applicationEntries(folder, audit.unavailable, budget, over);
+        examined = maxExaminedEntries - budget;
+        if (over) {
+            audit.oversizedFolders.push_back(folder);
+            audit.limited = true;
+        }
+        for (const auto& [path, desktopID] : found) {
+            if (audit.apps.size() >= static_cast<std::size_t>(maxAppsListed)) {
                 audit.limited = true;
                 break;
             }
-            ++examined;
-            const std::string desktopID = withoutExtension(lastPathComponent(path));
             if (!seen.insert(desktopID).second) continue;
             // Flatpak exports its apps' entries as links into the deploy, so links are followed here.
             const auto entry = DesktopEntry::read(path, RegularFile::Link::follow);
@@ -323,8 +378,9 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
             AppAccessAuditItem app;
             app.name = entry->name.empty() ? desktopID : entry->name;
             app.path = path;
-            app.bundleID = appIdentifier(*entry, path);
-            Listed known{desktopID, entryProgram(*entry), !entry->flatpak.empty()};
+            app.bundleID = entry->flatpak.empty() ? desktopID : entry->flatpak;
+            app.flatpak = !entry->flatpak.empty();
+            Listed known{desktopID, entryProgram(*entry), app.flatpak};
             if (known.flatpak) {
                 const auto metadataPath = FlatpakMetadata::metadataPath(parentFolder(path), entry->flatpak);
                 const auto metadata = metadataPath ? RegularFile::read(*metadataPath, maxMetadataBytes) : std::nullopt;

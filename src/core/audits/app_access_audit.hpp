@@ -20,11 +20,15 @@ namespace pv {
 // One launch file found by the app access scan (an autostart entry or a systemd unit): what it starts and
 // what the file says about when.
 struct StartupAuditItem {
+    // Whose folder the file lies in: the user's own, the one every user's session reads, or the machine's.
+    enum class Scope { user, allUsers, system };
+
     std::string id;                        // the file's full path (as `source`)
     std::string label;                     // Name= or Description=, trimmed; else the file name without extension
     std::optional<std::string> executable; // the absolute program it starts, when one qualifies
     std::string source;                    // the file's full path
     std::string context;                   // the kind of folder it lies in
+    Scope scope = Scope::user;
     std::string launch;                    // what the file says about starting
     std::string keepAlive;                 // what the file says about staying up
     bool observedRunning = false;          // a process of the live sample runs `executable`
@@ -38,7 +42,8 @@ struct AppAccessAuditItem {
     std::string name;                           // display name
     std::string path;                           // its desktop entry, ending in ".desktop"
     std::optional<std::string> bundleID;        // its Flatpak app id, else its desktop id
-    std::vector<std::string> declaredRequests;  // privacy areas its Flatpak metadata declares, plain text order
+    std::vector<std::string> declaredRequests;  // areas its Flatpak metadata declares (raw names), plain text order
+    bool flatpak = false;                       // its entry exports a Flatpak app
     int observedProcesses = 0;                  // live processes running its program or in its Flatpak instance
     std::vector<StartupAuditItem> startupItems; // launch items that start it
 
@@ -60,6 +65,8 @@ struct AppAccessAudit {
     int checkedStartupFiles = 0;                      // launch files the scan tried to read
     int unavailable = 0;                              // folders and files that did not list or read
     bool limited = false;                             // stopped at a budget or by a stop request
+    std::vector<std::string> oversizedFolders;        // folders whose listing stopped at the entry budget (what
+                                                      // was left of it), in scan order
     bool liveSampleAvailable = false;                 // a live sample existed when the scan started
 };
 
@@ -96,6 +103,7 @@ public:
     struct LaunchFolder {
         std::string path;
         LaunchFolderKind kind;
+        StartupAuditItem::Scope scope;
         std::string_view context;
         std::vector<std::string_view> wantingTargets; // the targets whose ".wants" links start a unit at login
     };
@@ -112,12 +120,25 @@ public:
     AppAccessAudit scan(std::string_view home, std::span<const LiveProcess> processes, bool liveSampleAvailable,
                         std::stop_token stop = {});
 
-    // The sorted full paths of a folder's entries. A missing folder gives none and counts nothing; one that
-    // is not a real folder (a link to one included) or cannot be listed adds one to `unavailable`.
-    static std::vector<std::string> entries(const std::string& folder, int& unavailable);
+    // The sorted full paths of a folder's entries, at most `budget` of them: a folder with more is listed
+    // no further (its first `budget` entries as the folder gives them, sorted) and sets `over`. A missing
+    // folder gives none and counts nothing; one that is not a real folder (a link to one included) or cannot
+    // be listed adds one to `unavailable`.
+    static std::vector<std::string> entries(const std::string& folder, int& unavailable,
+                                            int budget = maxExaminedEntries, bool* over = nullptr);
+
+    // An applications folder's desktop entries, its subfolders' included (not through links to folders, so
+    // no walk can loop), each with its desktop id, sorted by id. Every entry listed, folders included, takes
+    // one from `budget`; a folder with more than is left sets `over`.
+    struct ApplicationEntry {
+        std::string path;
+        std::string desktopID;
+    };
+    static std::vector<ApplicationEntry> applicationEntries(const std::string& folder, int& unavailable, int& budget,
+                                                            bool& over);
 
     // The launch item of an autostart entry, or of a systemd unit file, at `source`.
-    StartupAuditItem autostartItem(const DesktopEntry& entry, const std::string& source, std::string_view context,
+    StartupAuditItem autostartItem(const DesktopEntry& entry, const LaunchFolder& folder, const std::string& source,
                                    const std::unordered_set<std::string>& liveExecutables) const;
     StartupAuditItem unitItem(const SystemdUnitFile& unit, const LaunchFolder& folder, const std::string& source,
                               const std::unordered_set<std::string>& liveExecutables) const;
@@ -125,8 +146,9 @@ public:
     // The program a desktop entry starts, looked up as LaunchProgram::resolve does.
     std::optional<std::string> entryProgram(const DesktopEntry& entry) const;
 
-    // The identifier an application is known by: its Flatpak app id, else its desktop id (the file name
-    // without ".desktop").
+    // The identifier an application is known by: its Flatpak app id, else its desktop id (from the entry's
+    // path below its applications folder: "kde/okular.desktop" is "kde-okular"). `path` may be absolute: the
+    // part after its last "/applications/" is then the relative path.
     static std::string appIdentifier(const DesktopEntry& entry, std::string_view path);
 
 private:

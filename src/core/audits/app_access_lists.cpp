@@ -1,5 +1,6 @@
 #include "audits/app_access_lists.hpp"
 
+#include "audits/app_access_areas.hpp"
 #include "audits/app_access_texts.hpp"
 #include "common/text.hpp"
 #include "common/text_order.hpp"
@@ -31,20 +32,10 @@ bool AppAccessNoteIndex::hasNote(const AppAccessAuditItem& app) const {
                        [&](const Note* note) { return note->bundleID == app.bundleID; });
 }
 
-const std::vector<std::string_view>& AppAccessLists::otherAreas() {
-    static const std::vector<std::string_view> areas = [] {
-        std::vector<std::string_view> out;
-        for (const auto area : AppAccessReviewStore::privacyAreas)
-            if (std::find(primaryAreas.begin(), primaryAreas.end(), area) == primaryAreas.end()) out.push_back(area);
-        return out;
-    }();
-    return areas;
-}
-
 std::string AppAccessLists::searchText(const AppAccessAuditItem& app) {
     std::string out = app.name + " " + app.path + " " + app.bundleID.value_or("") + " ";
     for (std::size_t i = 0; i < app.declaredRequests.size(); ++i)
-        out += (i ? " " : "") + app.declaredRequests[i];
+        out += (i ? " " : "") + std::string(AppAccessArea::shownName(app.declaredRequests[i]));
     return out;
 }
 
@@ -61,7 +52,9 @@ int AppAccessLists::reviewPriority(const AppAccessNoteIndex& notes, const AppAcc
         const Note* note = notes.note(app, area);
         return note != nullptr && note->status == AppAccessReviewStatus::shownAllowed;
     };
-    const bool primary = std::any_of(primaryAreas.begin(), primaryAreas.end(), allowed);
+    const auto& areas = AppAccessArea::all();
+    const bool primary =
+        std::any_of(areas.begin(), areas.end(), [&](const AppAccessArea& a) { return a.primary && allowed(a.raw); });
     const bool startup = !app.startupItems.empty() || allowed(AppAccessReviewStore::loginItemsArea);
     if (primary) return startup ? 4 : 3;
     if (startup) return 2;
@@ -124,9 +117,11 @@ std::vector<const StartupAuditItem*> AppAccessLists::startupItems(const AppAcces
 AppAccessLists::StartupCounts AppAccessLists::startupCounts(const AppAccessAudit& audit) {
     StartupCounts counts;
     for (const StartupAuditItem* item : allStartupItems(audit)) {
-        if (item->context == texts::contextUserAgent) ++counts.userAgents;
-        else if (item->context == texts::contextAllUserAgent) ++counts.allUserAgents;
-        else if (item->context == texts::contextSystemDaemon) ++counts.systemDaemons;
+        switch (item->scope) {
+        case StartupAuditItem::Scope::user: ++counts.userAgents; break;
+        case StartupAuditItem::Scope::allUsers: ++counts.allUserAgents; break;
+        case StartupAuditItem::Scope::system: ++counts.systemDaemons; break;
+        }
     }
     return counts;
 }
@@ -136,6 +131,8 @@ std::string AppAccessLists::summaryLine(const AppAccessAudit& audit, std::string
                        std::to_string(audit.checkedStartupFiles) + std::string(texts::summaryLaunchFiles) +
                        std::to_string(audit.unavailable) + std::string(texts::summaryUnavailable);
     if (audit.limited) line += texts::summaryLimited;
+    for (const auto& folder : audit.oversizedFolders)
+        line += " · " + folder + std::string(texts::summaryOverBudget);
     return line + " · " + std::string(timeText);
 }
 
@@ -184,16 +181,14 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string AppAccessLists::declarationsLine(const AppAccessAuditItem& app) {
     if (app.declaredRequests.empty()) return std::string(texts::declaresNone);
-    return std::string(texts::declaresPrefix) + joined(app.declaredRequests) + std::string(texts::declaresSuffix);
+    std::vector<std::string> shown;
+    for (const auto& area : app.declaredRequests)
+        shown.emplace_back(AppAccessArea::shownName(area));
+    return std::string(texts::declaresPrefix) + joined(shown) + std::string(texts::declaresSuffix);
 }
 
-std::string AppAccessLists::storedDecisionLine(const std::vector<std::string>& values) {
-    std::vector<std::string> words;
-    for (const auto& value : values)
-        words.push_back(value == "yes" ? std::string(texts::storedAllowed)
-                        : value == "no" ? std::string(texts::storedDenied)
-                                        : value);
-    return std::string(texts::storedPrefix) + joined(words);
+std::string AppAccessLists::storedDecisionLine(std::string_view area, const std::vector<std::string>& values) {
+    return std::string(texts::storedPrefix) + AppAccessArea::decisionWords(area, values);
 }
 
 std::vector<AppAccessLists::CodeLine> AppAccessLists::codeLines(const InstalledAppCodeEvidence& evidence) {

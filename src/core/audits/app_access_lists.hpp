@@ -32,18 +32,13 @@ private:
 // What the App access page lists and how: search, review rank, order, cues, counts and the texts of its
 // detail panes. Pure; any thread.
 struct AppAccessLists {
-    // The areas a review always shows, and the others of the privacy areas, in the store's order.
-    static constexpr std::array<std::string_view, 4> primaryAreas{"Full Disk Access", "Accessibility",
-                                                                  "Input Monitoring", "Screen Recording"};
-    static const std::vector<std::string_view>& otherAreas();
-
     // The text a search looks in: the fields joined with single spaces.
     static std::string searchText(const AppAccessAuditItem& app);
     static std::string searchText(const StartupAuditItem& item);
     // An empty search matches everything; otherwise the text must contain it, case ignored.
     static bool matches(std::string_view searchText, std::string_view search);
 
-    // 0 to 4: 4 a primary area marked allowed with startup evidence (a launch file, or Login Items marked
+    // 0 to 4 (primary areas: AppAccessArea's): 4 a primary area marked allowed with startup evidence (a launch file, or Login Items marked
     // allowed), 3 a primary area marked allowed alone, 2 startup evidence alone, 1 any saved note, 0 none.
     static int reviewPriority(const AppAccessNoteIndex& notes, const AppAccessAuditItem& app);
     static std::string_view listCue(int rank, const AppAccessAuditItem& app);
@@ -65,9 +60,11 @@ struct AppAccessLists {
     };
     static StartupCounts startupCounts(const AppAccessAudit& audit);
 
-    // "N top-level apps · N launch files checked · N unavailable entries[ · scan limit reached] · <time>".
+    // "N top-level apps · N launch files checked · N unavailable entries[ · scan limit reached][ · <folder>
+    // not listed whole: over the 2,048-entry budget]... · <time>".
     static std::string summaryLine(const AppAccessAudit& audit, std::string_view timeText);
-    // "N user agents · N all-user agents · N system daemons · Open at Login is reviewed in Settings".
+    // "N in your folders · N in all-user folders · N system services · Startup Applications are your autostart
+    // entries".
     static std::string startupSummaryLine(const AppAccessAudit& audit);
 
     // A review row's label for its note (none: "Not checked"); a Login Items row says "Shown enabled".
@@ -79,8 +76,8 @@ struct AppAccessLists {
     static std::string runningLine(const AppAccessAudit* audit, const AppAccessAuditItem& app);
     static std::string_view launchRunningLine(const AppAccessAudit* audit, const StartupAuditItem& item);
     static std::string declarationsLine(const AppAccessAuditItem& app);
-    // "Desktop permission store: " and the stored values, "yes" read as allowed and "no" as denied.
-    static std::string storedDecisionLine(const std::vector<std::string>& values);
+    // "Desktop permission store: " and the stored values of the area in words (AppAccessArea::decisionWords).
+    static std::string storedDecisionLine(std::string_view area, const std::vector<std::string>& values);
 
     // The lines of a code reading, without its "Checked" line: for an unavailable reading its line and the
     // reason when one is known; for a valid one the record line (package or Flatpak), the package line with

@@ -52,11 +52,13 @@ public:
     static constexpr std::uint64_t maximumBytes = 524'288;
     static constexpr std::size_t maximumNotes = 2048;
 
-    // The privacy areas, in the order the page offers them.
-    static constexpr std::array<std::string_view, 14> privacyAreas{
+    // The areas a note may name. The first fourteen are the names notes have always held (a note of an area
+    // Linux keeps no record of stays readable); the rest are areas only Linux records.
+    static constexpr std::array<std::string_view, 19> privacyAreas{
         "Full Disk Access", "Accessibility", "Input Monitoring", "Screen Recording", "Camera",
         "Microphone",       "Automation",    "Location",         "Contacts",         "Photos",
-        "Calendars",        "Reminders",     "Files and Folders", "Bluetooth"};
+        "Calendars",        "Reminders",     "Files and Folders", "Bluetooth",       "Background",
+        "Notifications",    "Devices",       "Sockets",          "Network"};
     static constexpr std::string_view loginItemsArea = "Login Items";
 
     // A refused record or save. No user-facing text: the page words a failed save itself.

@@ -6,22 +6,25 @@
 
 namespace pv::app_access_texts {
 
-// What kind of launch item a folder holds: the user's own autostart entries and units, the ones every user
-// gets, and the machine's system units.
-inline constexpr std::string_view contextUserAgent = "User login agent";
-inline constexpr std::string_view contextAllUserAgent = "All-user login agent";
-inline constexpr std::string_view contextSystemDaemon = "System startup daemon";
+// What kind of launch item a folder holds: the user's own autostart entries and systemd user units, the
+// ones every user gets, and the machine's system services.
+inline constexpr std::string_view contextUserAutostart = "Your autostart entry";
+inline constexpr std::string_view contextUserUnit = "Your systemd user unit";
+inline constexpr std::string_view contextAllUserAutostart = "All-user autostart entry";
+inline constexpr std::string_view contextAllUserUnit = "All-user systemd user unit";
+inline constexpr std::string_view contextSystemService = "System service";
 
 // What a launch file says about when its program starts.
-inline constexpr std::string_view launchDisabled = "Disabled in file; live overrides unknown";
-inline constexpr std::string_view launchRunAtLoad = "Configured to run when loaded";
-inline constexpr std::string_view launchUnknown = "Configured service; trigger or enabled state unknown";
-inline constexpr std::string_view launchTimer = "Configured to run on a timer";
+inline constexpr std::string_view launchDisabled = "Turned off in the file; does not start at login";
+inline constexpr std::string_view launchAtLogin = "Starts at login";
+inline constexpr std::string_view launchAtBoot = "Starts at boot";
+inline constexpr std::string_view launchUnknown = "Not enabled at login or boot; may start on demand or with another unit";
+inline constexpr std::string_view launchTimer = "Starts on a timer";
 
-// What a launch file says about keeping its program running.
-inline constexpr std::string_view keepAliveAlways = "Configured to stay running";
-inline constexpr std::string_view keepAliveConditional = "Conditional keep-alive";
-inline constexpr std::string_view keepAliveNone = "No unconditional keep-alive found";
+// What a launch file says about restarting its program.
+inline constexpr std::string_view keepAliveAlways = "Restarts when it exits";
+inline constexpr std::string_view keepAliveConditional = "Restarts on some exits; conditions are not evaluated";
+inline constexpr std::string_view keepAliveNone = "Does not restart when it exits";
 
 // The cues an application's row carries.
 inline constexpr std::string_view cueStartupFile = "Startup file";
@@ -31,7 +34,7 @@ inline constexpr std::string_view cueMayRequestPrefix = "May request: ";
 inline constexpr std::string_view listCueNone = "No launch-file match · grants unverified";
 inline constexpr std::string_view listCueNotes = "Settings notes saved · check dates in detail";
 inline constexpr std::string_view listCueLaunchFile = "Launch file found · approval unknown";
-inline constexpr std::string_view listCueLoginItem = "Login Item marked enabled · Settings note";
+inline constexpr std::string_view listCueLoginItem = "Startup Applications marked enabled · Settings note";
 inline constexpr std::string_view listCueSensitive = "Sensitive access marked allowed · Settings notes";
 inline constexpr std::string_view listCueBoth = "Review access + startup · Settings notes";
 
@@ -40,9 +43,10 @@ inline constexpr std::string_view summaryApps = " top-level apps · ";
 inline constexpr std::string_view summaryLaunchFiles = " launch files checked · ";
 inline constexpr std::string_view summaryUnavailable = " unavailable entries";
 inline constexpr std::string_view summaryLimited = " · scan limit reached";
-inline constexpr std::string_view summaryUserAgents = " user agents · ";
-inline constexpr std::string_view summaryAllUserAgents = " all-user agents · ";
-inline constexpr std::string_view summarySystemDaemons = " system daemons · Open at Login is reviewed in Settings";
+inline constexpr std::string_view summaryOverBudget = " not listed whole: over the 2,048-entry budget";
+inline constexpr std::string_view summaryUserAgents = " in your folders · ";
+inline constexpr std::string_view summaryAllUserAgents = " in all-user folders · ";
+inline constexpr std::string_view summarySystemDaemons = " system services · Startup Applications are your autostart entries";
 
 // A saved note's status as a review row labels it.
 inline constexpr std::string_view statusNotChecked = "Not checked";
@@ -76,8 +80,8 @@ inline constexpr std::string_view codeTeamPrefix = "Package: ";
 inline constexpr std::string_view codeCommitPrefix = "commit ";
 inline constexpr std::string_view codeSandboxed = "Flatpak sandbox declared";
 inline constexpr std::string_view codeNotSandboxed = "Flatpak sandbox not declared";
-inline constexpr std::string_view codeEntitlementsPrefix = "Declared entitlements: ";
-inline constexpr std::string_view codeEntitlementsSuffix = ". These are not privacy grants.";
+inline constexpr std::string_view codeEntitlementsPrefix = "Declared Flatpak permissions: ";
+inline constexpr std::string_view codeEntitlementsSuffix = ". These are not grants the desktop recorded.";
 inline constexpr std::string_view codeNoEntitlements = "No mapped capabilities found; absence does not rule out access.";
 inline constexpr std::string_view codeCheckedPrefix = "Checked ";
 // Why a reading is unavailable.
@@ -89,9 +93,9 @@ inline constexpr std::string_view codeDiffersPrefix = "Differs from the file its
 
 // An app's decision as the desktop's permission store holds it, shown under a review row.
 inline constexpr std::string_view storedPrefix = "Desktop permission store: ";
-inline constexpr std::string_view storedAllowed = "allowed";
-inline constexpr std::string_view storedDenied = "denied";
-inline constexpr std::string_view storeUnavailable = "Desktop permission store unavailable: ";
+inline constexpr std::string_view storeUnavailable = "Desktop permission store could not be read: ";
+inline constexpr std::string_view storeTooSlow = "no answer in time";
+inline constexpr std::string_view storeReading = "Reading the desktop permission store…";
 
 // A saved note's date line.
 inline constexpr std::string_view noteCheckedPrefix = "You checked ";

@@ -1,5 +1,7 @@
 #include "audits/flatpak_metadata.hpp"
 
+#include "audits/app_access_areas.hpp"
+#include "common/text.hpp"
 #include "common/text_order.hpp"
 
 #include <algorithm>
@@ -8,16 +10,22 @@ namespace pv {
 
 namespace {
 
-bool listHolds(std::string_view list, std::string_view wanted) {
+// The values of a list key as written, negated ones left out.
+std::vector<std::string_view> listValues(std::string_view list) {
+    std::vector<std::string_view> out;
     while (!list.empty()) {
         const auto semicolon = list.find(';');
-        std::string_view item = list.substr(0, semicolon);
-        if (const auto colon = item.find(':'); colon != std::string_view::npos) item = item.substr(0, colon);
-        if (item == wanted) return true;
+        const std::string_view item = list.substr(0, semicolon);
+        if (!item.empty() && !item.starts_with('!')) out.push_back(item);
         if (semicolon == std::string_view::npos) break;
         list.remove_prefix(semicolon + 1);
     }
-    return false;
+    return out;
+}
+
+std::string_view withoutMode(std::string_view value) {
+    const auto colon = value.find(':');
+    return colon == std::string_view::npos ? value : value.substr(0, colon);
 }
 
 constexpr std::string_view exportSuffix = "/exports/share/applications";
@@ -26,14 +34,30 @@ constexpr std::string_view exportSuffix = "/exports/share/applications";
 
 std::vector<std::string> FlatpakMetadata::declaredAreas(const Lookup& value) {
     std::vector<std::string> areas;
-    for (const auto& d : declarations) {
-        const auto found = value(d.group, d.key);
+    for (const auto& area : AppAccessArea::all()) {
+        if (area.source != AppAccessArea::Source::flatpakContext) continue;
+        const auto found = value("Context", area.table);
         if (!found) continue;
-        const bool declared = d.value.empty() ? (*found == "talk" || *found == "own") : listHolds(*found, d.value);
-        if (declared && std::find(areas.begin(), areas.end(), d.area) == areas.end()) areas.emplace_back(d.area);
+        const auto values = listValues(*found);
+        const bool declared = area.entry.empty() ? !values.empty()
+                                                 : std::any_of(values.begin(), values.end(), [&](std::string_view v) {
+                                                       return withoutMode(v) == area.entry;
+                                                   });
+        if (declared) areas.emplace_back(area.raw);
     }
     std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) { return textOrderLess(a, b); });
     return areas;
+}
+
+std::vector<std::string> FlatpakMetadata::permissions(const Lookup& value) {
+    std::vector<std::string> out;
+    for (const auto key : contextKeys)
+        if (const auto found = value("Context", key))
+            for (const auto v : listValues(*found)) {
+                if (out.size() >= maxPermissions) return out;
+                out.push_back(std::string(key) + "=" + text::validUtf8(v.substr(0, maxValueBytes)));
+            }
+    return out;
 }
 
 bool FlatpakMetadata::isAppID(std::string_view id) {

@@ -9,39 +9,26 @@
 
 namespace pv {
 
-// What a Flatpak app declares it may reach, read from its "metadata" file, and the privacy areas that
-// access amounts to. A non-Flatpak app declares nothing.
+// What a Flatpak app declares it may reach, read from its "metadata" file's [Context] group: the files,
+// devices, sockets and shared resources of its sandbox. A non-Flatpak app declares nothing.
 struct FlatpakMetadata {
-    // One declaration and the area it gives: a value of a list key of the [Context] group (its ":ro", ":rw"
-    // or ":create" suffix aside), or a bus name of a bus policy group whose policy lets the app talk to it.
-    struct Declaration {
-        std::string_view group;
-        std::string_view key;   // the [Context] key, or the bus name in a policy group
-        std::string_view value; // the list value; empty for a bus name
-        std::string_view area;
-    };
-    // Read in this order.
-    static constexpr std::array<Declaration, 12> declarations{{
-        {"Context", "devices", "all", "Camera"},
-        {"Context", "sockets", "pulseaudio", "Microphone"},
-        {"Context", "filesystems", "home", "Files and Folders"},
-        {"Context", "filesystems", "host", "Files and Folders"},
-        {"Context", "shared", "network", "Network"},
-        {"Context", "sockets", "x11", "Screen Recording"},
-        {"Context", "sockets", "x11", "Input Monitoring"},
-        {"System Bus Policy", "org.freedesktop.GeoClue2", "", "Location"},
-        {"Session Bus Policy", "org.freedesktop.portal.Location", "", "Location"},
-        {"Session Bus Policy", "org.freedesktop.portal.ScreenCast", "", "Screen Recording"},
-        {"Session Bus Policy", "org.gnome.Shell.Screencast", "", "Screen Recording"},
-        {"Session Bus Policy", "org.gnome.Shell.Screenshot", "", "Screen Recording"},
-    }};
+    // The [Context] keys read, in this order.
+    static constexpr std::array<std::string_view, 5> contextKeys{"shared", "sockets", "devices", "filesystems",
+                                                                 "features"};
 
     // A value of the key file: (group, key) -> the raw value, or nothing when absent.
     using Lookup = std::function<std::optional<std::string>(std::string_view group, std::string_view key)>;
 
-    // The areas the metadata declares, without repeats, in plain text order. A negated list value ("!x11")
-    // declares nothing; a bus policy counts when it is "talk" or "own".
+    // The declared-access areas of AppAccessArea the metadata declares (their raw names), in plain text
+    // order: an area counts when its key lists any value, or the area's own value ("network"). A negated
+    // value ("!x11") declares nothing; a ":ro", ":rw" or ":create" suffix is no part of the value.
     static std::vector<std::string> declaredAreas(const Lookup& value);
+    // Every declared value as "key=value" ("sockets=x11", "filesystems=home:ro"), keys in contextKeys
+    // order, values in the file's order; negated values left out. At most maxPermissions, each value cut
+    // at maxValueBytes and made valid UTF-8: the file is the app's own.
+    static constexpr std::size_t maxPermissions = 32;
+    static constexpr std::size_t maxValueBytes = 128;
+    static std::vector<std::string> permissions(const Lookup& value);
 
     // The metadata file of a Flatpak app whose exported desktop entries lie in `applicationsFolder`
     // (<installation>/exports/share/applications): <installation>/app/<appID>/current/active/metadata. Nothing

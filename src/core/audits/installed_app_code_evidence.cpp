@@ -12,6 +12,8 @@ namespace texts = app_access_texts;
 
 namespace {
 
+constexpr std::uint64_t maxMetadataBytes = 128 * 1024;
+
 bool isEntryPath(std::string_view path) {
     if (!path.starts_with('/') || !path.ends_with(".desktop")) return false;
     for (std::string_view rest = path;;) {
@@ -37,6 +39,7 @@ InstalledAppCodeEvidence InstalledAppCodeEvidence::inspect(std::string_view path
     if (!isEntryPath(path)) return evidence;
     const auto unavailable = [&](std::string_view reason) {
         evidence.reason = std::string(reason);
+        evidence.declaredCapabilities.clear();
         return evidence;
     };
     const auto entry = DesktopEntry::read(std::string(path), RegularFile::Link::follow);
@@ -48,6 +51,9 @@ InstalledAppCodeEvidence InstalledAppCodeEvidence::inspect(std::string_view path
         const auto deploy = FlatpakMetadata::deployPath(folder, entry->flatpak);
         if (!deploy) return unavailable(texts::codeNoRecord);
         record = PackageRecord::flatpak(*deploy, entry->flatpak);
+        if (const auto metadata = RegularFile::read(*deploy + "/metadata", maxMetadataBytes))
+            evidence.declaredCapabilities = FlatpakMetadata::permissions(
+                [&](std::string_view group, std::string_view key) { return DesktopEntry::groupValue(*metadata, group, key); });
     } else {
         const auto word = entry->program();
         const auto program = word ? LaunchProgram::resolve(*word, records.searchPath) : std::nullopt;

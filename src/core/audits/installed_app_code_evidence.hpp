@@ -24,7 +24,8 @@ struct InstalledAppCodeEvidence {
     std::optional<std::string> team;               // the package, or the Flatpak app id
     std::optional<std::string> identifier;         // the installed version, or the deploy's commit
     std::optional<bool> sandboxed;                 // true for a Flatpak app, which runs in its sandbox
-    std::vector<std::string> declaredCapabilities; // labels, plain text order (no record declares any)
+    std::vector<std::string> declaredCapabilities; // a Flatpak app's declared permissions ("sockets=x11"), in its
+                                                   // metadata's order; none for a packaged program
     std::optional<std::string> reason;             // why an unavailable reading is unavailable, when known
     Date checkedAt;
 

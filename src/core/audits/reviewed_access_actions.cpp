@@ -1,5 +1,7 @@
 #include "audits/reviewed_access_actions.hpp"
 
+#include "audits/app_access_areas.hpp"
+#include "audits/app_access_texts.hpp"
 #include "common/regular_file.hpp"
 #include "platform/desktop_entry.hpp"
 
@@ -24,7 +26,7 @@ std::string_view ReviewedAccessActionError::message(Code code) {
     case Code::unsupportedPermission:
         return "This permission category cannot be reset here. Use Settings.";
     case Code::appChanged:
-        return "The app bundle changed since the audit. Refresh and review it again.";
+        return "The app's desktop entry changed since the audit. Refresh and review it again.";
     case Code::resetFailed:
         return "Linux did not reset this app's permission decision. Check the exact entry in Settings.";
     }
@@ -99,8 +101,15 @@ std::optional<PermissionResetCandidate> PermissionResetCandidate::make(const App
                                     std::string(stored->entry)};
 }
 
+std::vector<PermissionDecisionResetter::StoredArea> PermissionDecisionResetter::storedAreas() {
+    std::vector<StoredArea> out;
+    for (const auto& area : AppAccessArea::all())
+        if (area.source == AppAccessArea::Source::permissionStore) out.push_back({area.raw, area.table, area.entry});
+    return out;
+}
+
 std::optional<PermissionDecisionResetter::StoredArea> PermissionDecisionResetter::storedArea(std::string_view area) {
-    for (const auto& stored : storedAreas)
+    for (const auto& stored : storedAreas())
         if (stored.area == area) return stored;
     return std::nullopt;
 }
@@ -115,11 +124,16 @@ std::optional<std::string> PermissionDecisionResetter::currentBundleID(std::stri
     return AppAccessAuditReader::appIdentifier(*entry, appPath);
 }
 
-Expected<PermissionDecisionResetter::Decisions, std::string> PermissionDecisionResetter::storedDecisions() {
+Expected<PermissionDecisionResetter::Decisions, std::string>
+PermissionDecisionResetter::storedDecisions(std::chrono::milliseconds deadline) {
     const std::lock_guard lock(mutex_);
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + deadline;
     Decisions decisions;
-    for (const auto& stored : storedAreas) {
-        auto entry = store_->lookup(stored.table, stored.entry);
+    for (const auto& stored : storedAreas()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left <= std::chrono::milliseconds(0)) return Unexpected(std::string(app_access_texts::storeTooSlow));
+        auto entry = store_->lookup(stored.table, stored.entry, left);
         if (!entry) return Unexpected(std::move(entry.error()));
         for (auto& [app, values] : *entry)
             decisions[app][std::string(stored.area)] = std::move(values);

@@ -4,6 +4,7 @@
 #include "audits/permission_store.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include "common/expected.hpp"
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pv {
 
@@ -84,30 +86,27 @@ struct PermissionResetCandidate {
 // thread-safe.
 class PermissionDecisionResetter {
 public:
-    // The privacy areas whose decisions the store keeps, and where: the portals file camera and microphone
-    // access under "devices", location under "location", screenshots under "screenshot" and running in the
-    // background (which covers starting at login) under "background".
+    // The areas whose decisions the store keeps, and where (the permission-store areas of AppAccessArea).
     struct StoredArea {
         std::string_view area;
         std::string_view table;
         std::string_view entry;
     };
-    static constexpr std::array<StoredArea, 5> storedAreas{{
-        {"Camera", "devices", "camera"},
-        {"Microphone", "devices", "microphone"},
-        {"Location", "location", "location"},
-        {"Screen Recording", "screenshot", "screenshot"},
-        {"Login Items", "background", "background"},
-    }};
+    static std::vector<StoredArea> storedAreas();
     static std::optional<StoredArea> storedArea(std::string_view area);
+
+    // One reading of every stored area waits this long at most, all lookups together: a store that answers
+    // slowly never holds the page longer.
+    static constexpr std::chrono::milliseconds readingDeadline{5000};
 
     // App identifier -> area -> the values the store holds.
     using Decisions = std::map<std::string, std::map<std::string, std::vector<std::string>, std::less<>>, std::less<>>;
 
     explicit PermissionDecisionResetter(std::shared_ptr<PermissionStore> store);
 
-    // Every app's stored decisions in the areas above; the store's failure text when it cannot be read.
-    Expected<Decisions, std::string> storedDecisions();
+    // Every app's stored decisions in the areas above, all read within `deadline`; the store's failure text
+    // when it cannot be read, or that it did not answer in time.
+    Expected<Decisions, std::string> storedDecisions(std::chrono::milliseconds deadline = readingDeadline);
 
     // Throws ReviewedAccessActionError (unsupportedPermission, appChanged when the app's identifier is no
     // longer the candidate's, resetFailed when the store failed without saying why) or std::runtime_error

@@ -48,4 +48,39 @@ std::optional<std::string> RegularFile::read(const std::filesystem::path& locati
     return readOpen(file.get(), maximumBytes);
 }
 
+std::optional<std::vector<std::uint8_t>> RegularFile::readWithoutLinks(std::string_view path, std::int64_t maximumBytes) {
+    if (!path.starts_with('/') || path.find('\0') != std::string_view::npos) return std::nullopt;
+    std::vector<std::string> components;
+    for (std::string_view rest = path; !rest.empty();) {
+        const auto slash = rest.find('/');
+        const auto component = rest.substr(0, slash);
+        if (component == "..") return std::nullopt;
+        if (!component.empty()) components.emplace_back(component);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    if (components.empty()) return std::nullopt;
+
+    // One component at a time, each opened relative to the folder before it and refused when it is a
+    // symbolic link, so no link anywhere on the path is followed. Non-blocking, so a FIFO or device in a
+    // scanned folder cannot stall the reader; no controlling terminal is ever acquired by opening one.
+    Descriptor current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.get() < 0) return std::nullopt;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        if (i + 1 < components.size()) flags |= O_DIRECTORY;
+        const int next = openat(current.get(), components[i].c_str(), flags);
+        if (next < 0) return std::nullopt;
+        current.reset(next);
+    }
+
+    struct stat status {};
+    if (fstat(current.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (status.st_size < 1 || status.st_size > maximumBytes) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    const ssize_t n = ::read(current.get(), bytes.data(), bytes.size());
+    if (n != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+    return bytes;
+}
+
 } // namespace pv

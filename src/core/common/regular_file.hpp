@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pv {
 
@@ -25,6 +27,12 @@ struct RegularFile {
     // open() then readOpen().
     static std::optional<std::string> read(const std::filesystem::path& location, std::uint64_t maximumBytes,
                                            Link link = Link::follow);
+
+    // The bytes of a regular file of 1 to `maximumBytes` bytes at an absolute path without ".." components,
+    // reached without following a symbolic link at any level (every component is opened relative to the
+    // one before it and refused when it is a link) and read in one read of exactly its size; nothing
+    // otherwise. Never blocks on a FIFO or device.
+    static std::optional<std::vector<std::uint8_t>> readWithoutLinks(std::string_view path, std::int64_t maximumBytes);
 };
 
 } // namespace pv

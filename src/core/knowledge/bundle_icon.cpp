@@ -1,15 +1,20 @@
 #include "knowledge/bundle_icon.hpp"
 
 #include "common/regular_file.hpp"
-#include "knowledge/process_metadata_reader.hpp"
 #include "knowledge/property_list.hpp"
 
 #include <filesystem>
 
 namespace pv {
 
+namespace {
+
+constexpr std::int64_t maxInfoBytes = 131072;
+
+} // namespace
+
 std::optional<std::string> BundleIcon::declaredFile(const std::string& bundlePath) {
-    const auto bytes = ProcessMetadataReader::readRegularFile(bundlePath + "/Contents/Info.plist");
+    const auto bytes = RegularFile::readWithoutLinks(bundlePath + "/Contents/Info.plist", maxInfoBytes);
     if (!bytes) return std::nullopt;
     const auto plist = PropertyList::parse(*bytes);
     const auto* info = plist ? plist->as<PropertyList::Dictionary>() : nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/date.hpp"
 #include "knowledge/property_list.hpp"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pv {
 
@@ -34,6 +36,17 @@ struct StartupPolicy {
                                               const std::optional<std::string>& bundle);
 
     friend bool operator==(const StartupPolicy&, const StartupPolicy&) = default;
+};
+
+// The result of one scan for the launch files that start a process.
+struct ProcessMetadata {
+    Date date;                           // when the scan finished
+    std::vector<StartupPolicy> policies; // matches, in scan order
+    std::vector<std::string> folders;    // the folders the scan read, in scan order
+    int checked = 0;                     // launch files the scan tried to read
+    int skipped = 0;                     // unlistable folders plus unreadable or unparsable launch files
+    bool limited = false;                // stopped early at a limit or by cancellation
+    double seconds = 0;                  // duration of the scan, on a monotonic clock
 };
 
 } // namespace pv

@@ -162,7 +162,11 @@ std::string ProcessRowTexts::stopTooltip(const LiveProcess& process, LivePage pa
 }
 
 std::string ProcessRowTexts::monogram(const LiveProcess& process) {
-    return text::uppercased(text::prefixGraphemes(displayName(process), 2));
+    return monogram(displayName(process));
+}
+
+std::string ProcessRowTexts::monogram(std::string_view name) {
+    return text::uppercased(text::prefixGraphemes(name, 2));
 }
 
 std::vector<ProcessRowTexts::MenuItem> ProcessRowTexts::menu(const LiveProcess& process,

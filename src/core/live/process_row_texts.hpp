@@ -104,6 +104,8 @@ struct ProcessRowTexts {
 
     // The icon's two-letter monogram: the display name's first two user-perceived characters, upper-cased.
     static std::string monogram(const LiveProcess& process);
+    // The same rule for any name (an application's, where it has no icon).
+    static std::string monogram(std::string_view name);
 
     // The row's context menu.
     enum class Action { copyPid, copyProjectPath, openProjectFolder, revealExecutable, copyEndpoints, stopProcess, stopFamily };

@@ -59,13 +59,16 @@ ProcessUnderstandingPanel::Startup ProcessUnderstandingPanel::startup(const Proc
     Startup out;
     const bool found = !metadata.policies.empty();
     out.headline = std::string(found ? configuredAndRunning : runningWithoutPolicy);
-    out.policiesTitle = fmt::format("Configured policies \u00b7 {} matches", metadata.policies.size());
+    out.policiesTitle = fmt::format("Matching launch files \u00b7 {} matches", metadata.policies.size());
     out.policies = metadata.policies;
     if (!found) out.noPolicy = std::string(noPolicyNote);
     out.checked = fmt::format("Checked {} files \u00b7 {} unavailable files or directories{} \u00b7 {} ms",
                               metadata.checked, metadata.skipped, metadata.limited ? " \u00b7 scan limit reached" : "",
                               milliseconds(metadata.seconds));
     out.coverage = "Checked " + timeOfDay(metadata.date) + std::string(coverageNote);
+    for (std::size_t i = 0; i < metadata.folders.size(); ++i)
+        out.coverage += (i ? ", " : "") + metadata.folders[i];
+    out.coverage += metadata.folders.empty() ? "none." : ".";
     return out;
 }
 

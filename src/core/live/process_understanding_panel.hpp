@@ -6,7 +6,6 @@
 // asked for by an earlier instance is never shown for another.
 
 #include "knowledge/process_code_identity.hpp"
-#include "knowledge/process_metadata_reader.hpp"
 #include "knowledge/startup_policy.hpp"
 #include "process/live_process.hpp"
 
@@ -44,10 +43,11 @@ struct ProcessUnderstandingPanel {
         "startup is disabled.";
     static constexpr std::string_view coverageTitle = "Coverage and limitations";
     static constexpr std::string_view coverageNote =
-        ". The selected identity was present in the latest PulseVorix sample. Only launchd property-list folders "
-        "are read, and Linux keeps none; systemd units and autostart entries are not inspected. Configured-and-observed does not prove the policy launched this "
-        "process or that a later matching process is an automatic restart. Limited to 512 files and 2,048 "
-        "directory entries; symlinks and files over 128 KiB are skipped.";
+        ". The selected identity was present in the latest PulseVorix sample. Autostart entries and systemd units "
+        "are read as App access reads them, and a file matches when the program it starts is this executable. "
+        "Configured-and-observed does not prove the file launched this process or that a later matching process "
+        "is an automatic restart. Limited to 512 files and 2,048 directory entries; symlinks and files over "
+        "128 KiB are skipped. Folders read: ";
     static constexpr std::string_view inspectingTitle = "Inspecting\u2026";
     static constexpr std::string_view inspectTitle = "Inspect startup metadata";
     static constexpr std::string_view recheckTitle = "Recheck metadata";
@@ -88,7 +88,7 @@ struct ProcessUnderstandingPanel {
 
     struct Startup {
         std::string headline;
-        std::string policiesTitle; // "Configured policies · 0 matches"
+        std::string policiesTitle; // "Matching launch files · 0 matches"
         std::vector<StartupPolicy> policies;
         std::string noPolicy; // only without policies
         std::string checked;  // "Checked 3 files · 1 unavailable files or directories · 4 ms"

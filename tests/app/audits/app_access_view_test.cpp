@@ -13,6 +13,7 @@
 #include "private_bus.hpp"
 #include "offscreen_application.hpp"
 #include "temp_folder.hpp"
+#include "theme/process_icon.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/elided_line.hpp"
 #include "widgets/search_field.hpp"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -236,7 +238,8 @@ TEST_F(AppAccessViewTest, BeforeTheFirstScanItSaysItIsChecking) {
     EXPECT_EQ(scans.load(), 1);
     EXPECT_TRUE(view->summary()->text().startsWith("2 top-level apps · 2 launch files checked · 0 unavailable entries · "));
     EXPECT_EQ(view->startupSummary()->text(),
-              "1 user agents · 0 all-user agents · 1 system daemons · Open at Login is reviewed in Settings");
+              "1 in your folders · 0 in all-user folders · 1 system services · Startup Applications are your autostart "
+              "entries");
 }
 
 TEST_F(AppAccessViewTest, ListsSearchAndSelectionFollowTheSectionAndScans) {
@@ -274,9 +277,9 @@ TEST_F(AppAccessViewTest, ListsSearchAndSelectionFollowTheSectionAndScans) {
     settle();
     EXPECT_FALSE(view->controller().selectedPath().has_value());
     ASSERT_EQ(view->list()->count(), 2);
-    EXPECT_EQ(view->rowTexts(0), (QStringList{"com.example.daemon", "System startup daemon · Configured service; "
-                                                                    "trigger or enabled state unknown"}));
-    EXPECT_EQ(view->rowTexts(1), (QStringList{"Tool agent", "User login agent · Configured to run when loaded"}));
+    EXPECT_EQ(view->rowTexts(0), (QStringList{"com.example.daemon", "System service · Not enabled at login or boot; "
+                                                                    "may start on demand or with another unit"}));
+    EXPECT_EQ(view->rowTexts(1), (QStringList{"Tool agent", "Your autostart entry · Starts at login"}));
     view->searchField()->edit()->setText("Plain");
     settle();
     EXPECT_EQ(view->overlay()->title(), "No matching launch files");
@@ -292,7 +295,7 @@ TEST_F(AppAccessViewTest, ListsSearchAndSelectionFollowTheSectionAndScans) {
 TEST_F(AppAccessViewTest, ReviewRowsRecordClearAndOfferTheRightAction) {
     auto view = scannedPage();
     select(*view, toolApp);
-    QToolButton* menu = statusMenu(view->detail(), "Accessibility");
+    QToolButton* menu = statusMenu(view->detail(), "Location");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->text(), "Not checked");
     EXPECT_EQ(menu->menu()->actions().size(), 3);
@@ -304,8 +307,8 @@ TEST_F(AppAccessViewTest, ReviewRowsRecordClearAndOfferTheRightAction) {
     EXPECT_EQ(shown.count("Desktop permission store: denied"), 1);
     EXPECT_NE(button(view->detail(), "Reset…"), nullptr);
 
-    choose(*view, "Accessibility", "Shown allowed");
-    menu = statusMenu(view->detail(), "Accessibility");
+    choose(*view, "Location", "Shown allowed");
+    menu = statusMenu(view->detail(), "Location");
     EXPECT_EQ(menu->text(), "Shown allowed");
     // Separator and "Clear note" with a note; no stored decision in that area: "Change in Settings".
     ASSERT_EQ(menu->menu()->actions().size(), 5);
@@ -331,8 +334,8 @@ TEST_F(AppAccessViewTest, ReviewRowsRecordClearAndOfferTheRightAction) {
         }
     EXPECT_EQ(opened.size(), 1u);
 
-    choose(*view, "Accessibility", "Clear note");
-    EXPECT_EQ(statusMenu(view->detail(), "Accessibility")->text(), "Not checked");
+    choose(*view, "Location", "Clear note");
+    EXPECT_EQ(statusMenu(view->detail(), "Location")->text(), "Not checked");
     EXPECT_EQ(view->controller().reviewNotes().size(), 1u);
 
     // An app the store holds nothing for, and whose desktop id has no dot, never offers a reset.
@@ -362,7 +365,7 @@ TEST_F(AppAccessViewTest, CodeEvidenceAndRunningStateAreWordedForWhatIsKnown) {
     // The scan ran with the live model's (absent) snapshot.
     EXPECT_TRUE(shown.contains("Live process sample unavailable. Running state is unknown."));
     EXPECT_TRUE(shown.contains("Live process sample unavailable"));
-    EXPECT_TRUE(shown.contains("App declares possible requests for: Camera. These are not current grants."));
+    EXPECT_TRUE(shown.contains("App declares possible requests for: Devices. These are not current grants."));
 
     button(view->detail(), "Inspect app package code")->click();
     ASSERT_TRUE(waitFor([&] { return view->controller().codeEvidence().has_value(); }));
@@ -371,6 +374,8 @@ TEST_F(AppAccessViewTest, CodeEvidenceAndRunningStateAreWordedForWhatIsKnown) {
     EXPECT_TRUE(shown.contains("App deployed from a recorded Flatpak commit. This does not verify running code or safety."));
     EXPECT_TRUE(shown.contains(QString::fromStdString("Package: org.example.Tool commit " + commit)));
     EXPECT_TRUE(shown.contains("Flatpak sandbox declared"));
+    // Its metadata's [Context] is its declared permissions, not "no mapped capabilities".
+    EXPECT_TRUE(shown.contains("Declared Flatpak permissions: devices=all. These are not grants the desktop recorded."));
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& t) { return t.startsWith("Checked "); }));
 
     // A plain app's program is in no package record here: unavailable, with why.
@@ -457,7 +462,7 @@ TEST_F(AppAccessViewTest, TheTrashRunnerMovesOnceAndRescans) {
     EXPECT_EQ(view->sheet(), nullptr);
     EXPECT_EQ(view->messageLabel()->text(), "Moved Tool agent's launch file to Trash. A running process "
                                             "was not stopped; the app may recreate the file.");
-    EXPECT_EQ(view->startupSummary()->text().left(13), "0 user agents");
+    EXPECT_TRUE(view->startupSummary()->text().startsWith("0 in your folders"));
 }
 
 TEST_F(AppAccessViewTest, ARefusedOrChangedFileStaysWhereItIs) {
@@ -497,7 +502,7 @@ TEST_F(AppAccessViewTest, TheResetRunnerForgetsTheStoredDecisionAndClearsOnlyIts
     view->controller().setShowOtherAreas(true);
     settle();
     choose(*view, "Camera", "Shown allowed");
-    choose(*view, "Screen Recording", "Shown allowed");
+    choose(*view, "Screenshots", "Shown allowed");
     const int before = scans.load();
 
     button(view->detail(), "Reset…")->click(); // the first: the Camera row's
@@ -517,7 +522,7 @@ TEST_F(AppAccessViewTest, TheResetRunnerForgetsTheStoredDecisionAndClearsOnlyIts
     EXPECT_EQ(view->messageLabel()->text(), "Linux reset Camera for Tool. The app may ask again; recheck Settings.");
     EXPECT_EQ(store->deleted(), QStringList{"devices/camera/org.example.Tool"});
     EXPECT_EQ(view->controller().reviewNotes().size(), 1u);
-    EXPECT_EQ(statusMenu(view->detail(), "Screen Recording")->text(), "Shown allowed");
+    EXPECT_EQ(statusMenu(view->detail(), "Screenshots")->text(), "Shown allowed");
     // The store is read again: the camera decision is gone and its Reset with it; the other app's stays.
     ASSERT_TRUE(waitFor([&] { return view->controller().storedDecision(*view->controller().selectedApp(), "Camera") == nullptr; }));
     settle();
@@ -553,8 +558,130 @@ TEST_F(AppAccessViewTest, WithoutAPermissionStoreThePageSaysItIsUnavailableAndOf
     view->controller().setShowOtherAreas(true);
     settle();
     const QString all = texts(view->detail()).join("\n");
-    EXPECT_TRUE(all.contains("Desktop permission store unavailable: ")) << all.toStdString();
+    EXPECT_TRUE(all.contains("Desktop permission store could not be read: org.freedesktop.DBus.Error.ServiceUnknown"))
+        << all.toStdString();
     EXPECT_EQ(button(view->detail(), "Reset…"), nullptr);
+}
+
+TEST_F(AppAccessViewTest, AHostileStoreGetsAShortCleanLineAndNeverTheDecisions) {
+    using Lookups = test::FakePermissionStore::Lookups;
+    const struct {
+        Lookups mode;
+        QString line;
+    } cases[] = {
+        {Lookups::hugeError, "Desktop permission store could not be read: org.example.Error.Huge"},
+        {Lookups::otherShape, "Desktop permission store could not be read: an answer of another shape"},
+        {Lookups::flood, "Desktop permission store could not be read: an answer over the size this program reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        store->answerLookups(c.mode);
+        auto view = scannedPage();
+        select(*view, toolApp);
+        const QStringList shown = texts(view->detail());
+        EXPECT_TRUE(shown.contains(c.line)) << shown.join("\n").toStdString();
+        for (const QString& line : shown)
+            EXPECT_LT(line.size(), 400) << line.left(80).toStdString();
+        EXPECT_EQ(button(view->detail(), "Reset…"), nullptr);
+        EXPECT_FALSE(shown.join("\n").contains("Desktop permission store: "));
+    }
+}
+
+TEST_F(AppAccessViewTest, AStoreThatDoesNotAnswerIsReadAgainstOneDeadlineWhileThePageSaysSo) {
+    store->answerLookups(test::FakePermissionStore::Lookups::silent);
+    auto s = services();
+    s.storeDeadline = std::chrono::milliseconds(1500);
+    auto view = page(std::move(s));
+    ASSERT_TRUE(waitFor([&] { return view->controller().audit() != nullptr && view->controller().readingDecisions(); }));
+    settle();
+    select(*view, toolApp);
+    EXPECT_TRUE(texts(view->detail()).contains("Reading the desktop permission store…"));
+    ASSERT_TRUE(waitFor([&] { return view->controller().storedDecisions().has_value(); }));
+    settle();
+    const QString all = texts(view->detail()).join("\n");
+    EXPECT_FALSE(all.contains("Reading the desktop permission store…"));
+    // The lookup waited only what was left of the reading's deadline.
+    EXPECT_TRUE(all.contains("Desktop permission store could not be read: org.freedesktop.DBus.Error.NoReply"))
+        << all.toStdString();
+    EXPECT_EQ(store->lookupsSeen(), 1);
+}
+
+TEST_F(AppAccessViewTest, TheReviewListsTheAreasLinuxRecordsUnderTheirLinuxNames) {
+    // The tool (a Flatpak app) has its declared-access rows; notifications show only once the store holds
+    // such a decision; no macOS category is listed.
+    auto view = scannedPage();
+    select(*view, toolApp);
+    view->controller().setShowOtherAreas(true);
+    settle();
+    const auto rows = [&] {
+        QStringList out;
+        for (QToolButton* b : view->detail()->findChildren<QToolButton*>())
+            if (b->accessibleName().contains(": ") && b->isVisibleTo(view->detail()))
+                out << b->accessibleName().section(QStringLiteral(": "), 0, 0);
+        return out;
+    };
+    EXPECT_EQ(rows(), (QStringList{"Startup Applications", "Camera", "Microphone", "Screenshots", "Location", "Background",
+                                   "Files", "Devices", "Sockets", "Network"}));
+    EXPECT_TRUE(texts(view->detail()).contains("App declares possible requests for: Devices. These are not current grants."));
+    select(*view, plainApp);
+    view->controller().setShowOtherAreas(true);
+    settle();
+    EXPECT_EQ(rows(), (QStringList{"Startup Applications", "Camera", "Microphone", "Screenshots", "Location", "Background"}));
+
+    store->set("notifications", "notification", "org.example.Tool", {"no"});
+    store->set("location", "location", "org.example.Tool", {"EXACT", "0"});
+    view->refreshButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !view->controller().scanning() && !view->controller().readingDecisions() &&
+                                     view->controller().storeHolds("Notifications"); }));
+    select(*view, toolApp);
+    view->controller().setShowOtherAreas(true);
+    settle();
+    EXPECT_TRUE(rows().contains("Notifications"));
+    const QStringList shown = texts(view->detail());
+    EXPECT_TRUE(shown.contains("Desktop permission store: allowed (exact location)"));
+    // Settings on a known desktop; the button says so where none is known.
+    ASSERT_NE(button(view->detail(), "Open Settings"), nullptr);
+    EXPECT_TRUE(button(view->detail(), "Open Settings")->isEnabled());
+}
+
+TEST_F(AppAccessViewTest, WithoutAKnownSettingsAppTheButtonSaysSo) {
+    DesktopWorkspace elsewhere{DesktopWorkspace::Options{
+        .bus = [] { return QDBusConnection(QStringLiteral("none")); },
+        .launch = [](const QString&, const QStringList&) { return false; },
+        .openUrl = [](const QUrl&) {},
+        .currentDesktop = [] { return QStringLiteral("sway"); },
+    }};
+    auto view = std::make_unique<AppAccessView>(*live, services(), elsewhere);
+    view->resize(1200, 900);
+    view->show();
+    ASSERT_TRUE(waitFor([&] { return view->controller().audit() != nullptr && view->controller().storedDecisions(); }));
+    select(*view, plainApp);
+    EXPECT_EQ(button(view->detail(), "Open Settings"), nullptr);
+    QAbstractButton* none = button(view->detail(), "No settings app known for this desktop");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isEnabled());
+    // A row marked allowed offers no "Change in Settings" there is nothing to open with.
+    choose(*view, "Location", "Shown allowed");
+    EXPECT_EQ(button(view->detail(), "Change in Settings"), nullptr);
+}
+
+TEST_F(AppAccessViewTest, AnAppWithoutAnIconGetsTheMonogramTheProcessesPageDraws) {
+    // "Plain" declares no Icon=: its icon is the monogram a process named "Plain" gets, pixel for pixel.
+    const auto render = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(28, 28, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(painter);
+        return image;
+    };
+    const QImage app = render([&](QPainter& p) {
+        AppBundleIcon::paint(p, QRectF(0, 0, 28, 28), QString::fromStdString(plainApp), QStringLiteral("Plain"));
+    });
+    const LiveProcess process = test::Proc{.pid = 4242, .name = "Plain"}.build();
+    const QImage monogram = render([&](QPainter& p) { ProcessIcon::paint(p, QRectF(0, 0, 28, 28), process, -1); });
+    EXPECT_EQ(app, monogram);
+    const QImage symbol = render([&](QPainter& p) { AppBundleIcon::paint(p, QRectF(0, 0, 28, 28), QString::fromStdString(plainApp)); });
+    EXPECT_NE(app, symbol);
 }
 
 TEST_F(AppAccessViewTest, ConcurrentSavesShowTheListOfTheLastOneToFinish) {

@@ -6,7 +6,9 @@
 #include "live_fixtures.hpp"
 #include "live_model_services.hpp"
 #include "offscreen_application.hpp"
+#include "temp_folder.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/disclosure_group.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -261,6 +263,37 @@ TEST_F(InspectorTest, LinuxChecksAnswerUnavailableAndFindNoPolicy) {
     EXPECT_TRUE(texts.contains(QStringLiteral(
         "No exact executable match found in the checked launch configurations. This does not mean automatic startup "
         "is disabled.")));
+}
+
+TEST_F(InspectorTest, TheStartupCheckFindsTheAutostartEntryThatStartsTheProgram) {
+    // The product's checks over this user's folders, here a private config home holding an autostart entry
+    // for the inspected program, as App access finds it.
+    test::TempFolder config;
+    config.write("autostart/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=/usr/bin/tool --tray\n");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+    ProcessInspectorView inspector(live, LivePage::workloads);
+    inspector.inspect(process(12));
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    ProcessUnderstandingView* panel = inspector.understanding();
+    QSignalSpy scanned(panel, &ProcessUnderstandingView::startupShown);
+    panel->startupButton()->click();
+    ASSERT_TRUE(scanned.count() > 0 || scanned.wait(30000));
+    // The group has no meta-object of its own, so it is told apart by its type.
+    for (QWidget* child : panel->findChildren<QWidget*>())
+        if (auto* group = dynamic_cast<DisclosureGroup*>(child)) group->setExpanded(true);
+    const QStringList texts = panel->shownTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Configured and observed running now"))) << texts.join("\n").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Matching launch files \u00b7 1 matches")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Your autostart entry")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Starts at login")));
+    EXPECT_TRUE(texts.contains(QString::fromStdString((config.path() / "autostart/tool.desktop").string())));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
+        return t.startsWith(QStringLiteral("Checked ")) && t.contains(QStringLiteral(" files \u00b7 "));
+    }));
 }
 
 } // namespace

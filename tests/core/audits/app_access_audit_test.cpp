@@ -169,33 +169,33 @@ TEST(AppAccessAuditReader, ReadsEachLaunchFileAndDesktopEntryByTheRules) {
 
     const std::vector<ExpectedItem> expected{
         // Name trimmed; a bare program found on the search path; a copy of an app's entry starts it at login.
-        {"home/.config/autostart/editor.desktop", "Editor at login", editor, t::contextUserAgent, t::launchRunAtLoad,
+        {"home/.config/autostart/editor.desktop", "Editor at login", editor, t::contextUserAutostart, t::launchAtLogin,
          t::keepAliveNone, true},
-        {"home/.config/autostart/hidden.desktop", "Hidden One", "/usr/bin/h", t::contextUserAgent, t::launchDisabled,
+        {"home/.config/autostart/hidden.desktop", "Hidden One", "/usr/bin/h", t::contextUserAutostart, t::launchDisabled,
          t::keepAliveNone},
-        {"home/.config/autostart/gnome-off.desktop", "Off", "/usr/bin/off", t::contextUserAgent, t::launchDisabled,
+        {"home/.config/autostart/gnome-off.desktop", "Off", "/usr/bin/off", t::contextUserAutostart, t::launchDisabled,
          t::keepAliveNone},
         // A name of a no-break space falls back to the file name; a quoted program keeps its space.
-        {"home/.config/autostart/nbsp.desktop", "nbsp", "/opt/My Tool/run", t::contextUserAgent, t::launchRunAtLoad,
+        {"home/.config/autostart/nbsp.desktop", "nbsp", "/opt/My Tool/run", t::contextUserAutostart, t::launchAtLogin,
          t::keepAliveNone},
         // Only a field code: no program.
-        {"home/.config/autostart/fieldcode.desktop", "Sync", std::nullopt, t::contextUserAgent, t::launchRunAtLoad,
+        {"home/.config/autostart/fieldcode.desktop", "Sync", std::nullopt, t::contextUserAutostart, t::launchAtLogin,
          t::keepAliveNone},
         {"home/.config/autostart/flat.desktop", "Flat Sync", "/usr/bin/flatpak",
-         t::contextUserAgent, t::launchRunAtLoad, t::keepAliveNone},
+         t::contextUserAutostart, t::launchAtLogin, t::keepAliveNone},
         // Enabled through a wants link; the "-" prefix dropped; restarted on failure.
-        {"home/.config/systemd/user/backup.service", "Backup", "/usr/bin/backup", t::contextUserAgent,
-         t::launchRunAtLoad, t::keepAliveConditional},
-        {"home/.config/systemd/user/backup.timer", "Backup timer", std::nullopt, t::contextUserAgent, t::launchTimer,
+        {"home/.config/systemd/user/backup.service", "Backup", "/usr/bin/backup", t::contextUserUnit,
+         t::launchAtLogin, t::keepAliveConditional},
+        {"home/.config/systemd/user/backup.timer", "Backup timer", std::nullopt, t::contextUserUnit, t::launchTimer,
          t::keepAliveNone},
         // No description: the file name; "@" dropped and the quoted program unquoted; not enabled.
-        {"home/.config/systemd/user/idle.service", "idle", "/opt/idle tool/idle", t::contextUserAgent,
+        {"home/.config/systemd/user/idle.service", "idle", "/opt/idle tool/idle", t::contextUserUnit,
          t::launchUnknown, t::keepAliveAlways},
-        {"home/.config/systemd/user/editor-helper.service", "Editor helper", editor, t::contextUserAgent,
+        {"home/.config/systemd/user/editor-helper.service", "Editor helper", editor, t::contextUserUnit,
          t::launchUnknown, t::keepAliveNone, true},
         {"root/etc/xdg/autostart/print-applet.desktop", "Print Applet", "/usr/bin/print-applet",
-         t::contextAllUserAgent, t::launchRunAtLoad, t::keepAliveNone},
-        {"root/etc/systemd/system/daemon.service", "Daemon", "/usr/sbin/d", t::contextSystemDaemon, t::launchRunAtLoad,
+         t::contextAllUserAutostart, t::launchAtLogin, t::keepAliveNone},
+        {"root/etc/systemd/system/daemon.service", "Daemon", "/usr/sbin/d", t::contextSystemService, t::launchAtBoot,
          t::keepAliveNone, true},
     };
     std::vector<StartupAuditItem> all = audit.otherStartupItems;
@@ -238,12 +238,13 @@ TEST(AppAccessAuditReader, ReadsEachLaunchFileAndDesktopEntryByTheRules) {
     const auto& flat = audit.apps[3];
     EXPECT_EQ(flat.path, (tree.flatpak / "exports/share/applications/org.example.Flat.desktop").string());
     EXPECT_EQ(flat.bundleID, "org.example.Flat");
-    EXPECT_EQ(flat.declaredRequests,
-              (std::vector<std::string>{"Camera", "Input Monitoring", "Microphone", "Network", "Screen Recording"}));
+    EXPECT_TRUE(flat.flatpak);
+    EXPECT_FALSE(textEditor.flatpak);
+    EXPECT_EQ(flat.declaredRequests, (std::vector<std::string>{"Devices", "Network", "Sockets"}));
     EXPECT_EQ(flat.observedProcesses, 1); // the instance whose info file is a link does not count
     ASSERT_EQ(flat.startupItems.size(), 1u);
     EXPECT_EQ(flat.startupItems[0].label, "Flat Sync");
-    EXPECT_EQ(flat.reviewCues(), (std::vector<std::string>{"Startup file", "May request: Camera, Input Monitoring +3"}));
+    EXPECT_EQ(flat.reviewCues(), (std::vector<std::string>{"Startup file", "May request: Devices, Network +1"}));
     EXPECT_TRUE(audit.apps[0].declaredRequests.empty()); // its deploy is gone
     EXPECT_EQ(audit.apps[5].bundleID, "unnamed");
 
@@ -268,10 +269,11 @@ TEST(AppAccessAuditReader, ReadsEachLaunchFileAndDesktopEntryByTheRules) {
 
 TEST(AppAccessAuditReader, CuesCountTheAreasBeyondTwo) {
     AppAccessAuditItem app;
-    app.declaredRequests = {"Automation", "Camera", "Contacts", "Location", "Photos"};
-    EXPECT_EQ(app.reviewCues(), (std::vector<std::string>{"May request: Automation, Camera +3"}));
-    app.declaredRequests = {"Camera", "Microphone"};
-    EXPECT_EQ(app.reviewCues(), (std::vector<std::string>{"May request: Camera, Microphone"}));
+    // Areas by the names the page shows them under.
+    app.declaredRequests = {"Devices", "Files and Folders", "Network", "Sockets"};
+    EXPECT_EQ(app.reviewCues(), (std::vector<std::string>{"May request: Devices, Files +2"}));
+    app.declaredRequests = {"Files and Folders", "Network"};
+    EXPECT_EQ(app.reviewCues(), (std::vector<std::string>{"May request: Files, Network"}));
 }
 
 AppAccessAudit scanOf(const test::TempFolder& f) {
@@ -281,6 +283,10 @@ AppAccessAudit scanOf(const test::TempFolder& f) {
     l.dataDirs = {(f / "system").string()};
     l.systemRoot = (f / "root").string();
     return AppAccessAuditReader(l).scan((f / "home").string(), {}, false);
+}
+
+std::string anyEntry() {
+    return entry("Name=Any\n");
 }
 
 void writeApp(const test::TempFolder& f, const std::string& relative, const std::string& name) {
@@ -303,6 +309,8 @@ TEST(AppAccessAuditReader, StopsAtTheBudgetsAndNeverListsALaterApplicationsFolde
         EXPECT_EQ(audit.unavailable, 512); // empty files
         ASSERT_EQ(audit.apps.size(), 1u);
         EXPECT_EQ(audit.apps[0].name, "A");
+        // The folder was listed only to the budget, and the audit says it was over it.
+        EXPECT_EQ(audit.oversizedFolders, (std::vector<std::string>{(f / "config/autostart").string()}));
     }
     {
         // The 2049th entry of any kind ends the launch files; no app fits in the entry budget after it.
@@ -314,6 +322,8 @@ TEST(AppAccessAuditReader, StopsAtTheBudgetsAndNeverListsALaterApplicationsFolde
         EXPECT_TRUE(audit.limited);
         EXPECT_EQ(audit.checkedStartupFiles, 0);
         EXPECT_TRUE(audit.apps.empty());
+        EXPECT_EQ(audit.oversizedFolders, (std::vector<std::string>{(f / "config/systemd/user").string(),
+                                                                    (f / "data/applications").string()}));
     }
     {
         // 2048 entries fit.
@@ -324,7 +334,43 @@ TEST(AppAccessAuditReader, StopsAtTheBudgetsAndNeverListsALaterApplicationsFolde
         const auto audit = scanOf(f);
         EXPECT_FALSE(audit.limited);
         EXPECT_EQ(audit.checkedApps, 1);
+        EXPECT_TRUE(audit.oversizedFolders.empty());
     }
+    {
+        // An applications folder over what is left: listed to the budget, said to be over it.
+        test::TempFolder f;
+        for (int i = 0; i < 3000; ++i)
+            writeApp(f, "data/applications/app-" + std::to_string(i) + ".desktop", "App " + std::to_string(i));
+        const auto audit = scanOf(f);
+        EXPECT_TRUE(audit.limited);
+        EXPECT_EQ(audit.checkedApps, AppAccessAuditReader::maxAppsListed);
+        EXPECT_EQ(audit.oversizedFolders, (std::vector<std::string>{(f / "data/applications").string()}));
+    }
+}
+
+TEST(AppAccessAuditReader, ListsEntriesOfApplicationsSubfoldersByTheirDesktopIds) {
+    // The ids the Processes page names apps by: "kde/org.example.Sub.desktop" is "kde-org.example.Sub". A
+    // link to a folder is not entered (so no walk loops), and a user's entry of the same id hides the
+    // system's.
+    test::TempFolder f;
+    writeApp(f, "system/applications/kde/org.example.Sub.desktop", "Sub");
+    writeApp(f, "system/applications/kde/deeper/tool.desktop", "Deep tool");
+    writeApp(f, "data/applications/kde-shadowed.desktop", "User copy");
+    writeApp(f, "system/applications/kde/shadowed.desktop", "System copy");
+    fs::create_directory_symlink(f / "system/applications", f / "system/applications/kde/loop");
+    const auto audit = scanOf(f);
+    std::vector<std::string> found;
+    for (const auto& app : audit.apps)
+        found.push_back(app.name + "=" + app.bundleID.value_or("") + "@" + app.path.substr(f.path().string().size()));
+    EXPECT_EQ(found, (std::vector<std::string>{"Deep tool=kde-deeper-tool@/system/applications/kde/deeper/tool.desktop",
+                                               "Sub=kde-org.example.Sub@/system/applications/kde/org.example.Sub.desktop",
+                                               "User copy=kde-shadowed@/data/applications/kde-shadowed.desktop"}));
+    EXPECT_FALSE(audit.limited);
+    // The identifier of an entry read back from its path is the same id.
+    const auto entry = DesktopEntry::parse(anyEntry());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(AppAccessAuditReader::appIdentifier(*entry, (f / "system/applications/kde/org.example.Sub.desktop").string()),
+              "kde-org.example.Sub");
 }
 
 TEST(AppAccessAuditReader, AStopBeforeTheStartGivesAnEmptyLimitedAudit) {

@@ -13,11 +13,13 @@ namespace {
 using Status = AppAccessReviewStatus;
 using Note = AppAccessReviewNote;
 
-StartupAuditItem launchFile(const std::string& label, const std::string& context = "User login agent") {
+StartupAuditItem launchFile(const std::string& label, const std::string& context = "Your autostart entry",
+                            StartupAuditItem::Scope scope = StartupAuditItem::Scope::user) {
     StartupAuditItem item;
-    item.id = item.source = "/home/u/Library/LaunchAgents/" + label + ".plist";
+    item.id = item.source = "/home/u/.config/autostart/" + label + ".desktop";
     item.label = label;
     item.context = context;
+    item.scope = scope;
     item.executable = "/usr/bin/" + label;
     return item;
 }
@@ -46,9 +48,9 @@ std::vector<std::string> names(const std::vector<const AppAccessAuditItem*>& app
 
 TEST(AppAccessLists, SearchJoinsTheFieldsAndNeverFindsAnAppByItsLaunchFile) {
     AppAccessAudit audit;
-    audit.apps = {app("Mailer", "com.example.mail", {"Camera", "Contacts"}, {launchFile("sync-helper")}),
-                  app("viewer", std::nullopt, {"Photos"})};
-    audit.otherStartupItems = {launchFile("updater", "System startup daemon")};
+    audit.apps = {app("Mailer", "com.example.mail", {"Devices", "Files and Folders"}, {launchFile("sync-helper")}),
+                  app("viewer", std::nullopt, {"Network"})};
+    audit.otherStartupItems = {launchFile("updater", "System service", StartupAuditItem::Scope::system)};
     const std::vector<Note> none;
     const AppAccessNoteIndex notes(none);
     const auto found = [&](std::string_view search) { return names(AppAccessLists::apps(audit, notes, search)); };
@@ -61,11 +63,12 @@ TEST(AppAccessLists, SearchJoinsTheFieldsAndNeverFindsAnAppByItsLaunchFile) {
     EXPECT_EQ(found(""), (std::vector<std::string>{"Mailer", "viewer"}));
     EXPECT_EQ(found(" "), (std::vector<std::string>{"Mailer", "viewer"})); // the joining spaces
     EXPECT_EQ(found("VIEWER"), (std::vector<std::string>{"viewer"}));
-    EXPECT_EQ(found("camera"), (std::vector<std::string>{"Mailer"}));
+    // Declared areas are searched by the names the page shows.
+    EXPECT_EQ(found("files"), (std::vector<std::string>{"Mailer"}));
     EXPECT_EQ(found("com.example"), (std::vector<std::string>{"Mailer"}));
     EXPECT_TRUE(found("sync-helper").empty());
     EXPECT_EQ(launchFound("sync-helper"), (std::vector<std::string>{"sync-helper"}));
-    EXPECT_EQ(launchFound("startup daemon"), (std::vector<std::string>{"updater"}));
+    EXPECT_EQ(launchFound("system service"), (std::vector<std::string>{"updater"}));
     EXPECT_EQ(launchFound("/usr/bin/"), (std::vector<std::string>{"sync-helper", "updater"}));
     EXPECT_EQ(launchFound(" ").size(), 2u);
     EXPECT_TRUE(launchFound("Mailer").empty());
@@ -84,18 +87,22 @@ TEST(AppAccessLists, RanksByNotesAndStartupEvidence) {
     const std::vector<Case> cases{
         {"nothing", plain, {}, 0, "No launch-file match · grants unverified"},
         {"a launch file", withLaunch, {}, 2, "Launch file found · approval unknown"},
-        {"a launch file and Accessibility allowed", withLaunch, {note(withLaunch, "Accessibility")}, 4,
+        {"a launch file and Camera allowed", withLaunch, {note(withLaunch, "Camera")}, 4,
          "Review access + startup · Settings notes"},
-        {"Login Items allowed", plain, {note(plain, "Login Items")}, 2, "Login Item marked enabled · Settings note"},
-        {"Login Items and Full Disk Access allowed", plain,
-         {note(plain, "Login Items"), note(plain, "Full Disk Access")}, 4, "Review access + startup · Settings notes"},
-        {"Screen Recording allowed alone", plain, {note(plain, "Screen Recording")}, 3,
+        {"Startup Applications allowed", plain, {note(plain, "Login Items")}, 2,
+         "Startup Applications marked enabled · Settings note"},
+        {"Startup Applications and Location allowed", plain, {note(plain, "Login Items"), note(plain, "Location")}, 4,
+         "Review access + startup · Settings notes"},
+        {"Screenshots allowed alone", plain, {note(plain, "Screen Recording")}, 3,
          "Sensitive access marked allowed · Settings notes"},
-        {"Screen Recording shown off", plain, {note(plain, "Screen Recording", Status::shownOff)}, 1,
+        {"Screenshots shown off", plain, {note(plain, "Screen Recording", Status::shownOff)}, 1,
          "Settings notes saved · check dates in detail"},
-        {"only Camera allowed", plain, {note(plain, "Camera")}, 1, "Settings notes saved · check dates in detail"},
+        // Not a primary area on Linux, and an area Linux keeps no record of.
+        {"only Background allowed", plain, {note(plain, "Background")}, 1, "Settings notes saved · check dates in detail"},
+        {"only Full Disk Access allowed", plain, {note(plain, "Full Disk Access")}, 1,
+         "Settings notes saved · check dates in detail"},
         {"a note of the same path without an identifier", plain,
-         {Note{plain.path, std::nullopt, "Accessibility", Status::shownAllowed, Date{}}}, 0,
+         {Note{plain.path, std::nullopt, "Microphone", Status::shownAllowed, Date{}}}, 0,
          "No launch-file match · grants unverified"},
     };
     for (const auto& c : cases) {
@@ -107,10 +114,10 @@ TEST(AppAccessLists, RanksByNotesAndStartupEvidence) {
     }
     // Two absent identifiers are equal.
     const auto anonymous = app("C");
-    const std::vector<Note> notes{note(anonymous, "Accessibility")};
+    const std::vector<Note> notes{note(anonymous, "Camera")};
     EXPECT_EQ(AppAccessLists::reviewPriority(AppAccessNoteIndex(notes), anonymous), 3);
-    EXPECT_EQ(AppAccessNoteIndex(notes).note(anonymous, "Accessibility"), &notes[0]);
-    EXPECT_EQ(AppAccessNoteIndex(notes).note(app("C", "com.c"), "Accessibility"), nullptr);
+    EXPECT_EQ(AppAccessNoteIndex(notes).note(anonymous, "Camera"), &notes[0]);
+    EXPECT_EQ(AppAccessNoteIndex(notes).note(app("C", "com.c"), "Camera"), nullptr);
 }
 
 TEST(AppAccessLists, OrdersByRankThenNameAsAFileManagerDoes) {
@@ -123,7 +130,7 @@ TEST(AppAccessLists, OrdersByRankThenNameAsAFileManagerDoes) {
     EXPECT_EQ(names(AppAccessLists::apps(audit, AppAccessNoteIndex(none), "")),
               (std::vector<std::string>{"Zed", "app 2", "App 2", "App 10", "beta"}));
     // A note moves an application at once.
-    const std::vector<Note> notes{note(audit.apps[4], "Full Disk Access")};
+    const std::vector<Note> notes{note(audit.apps[4], "Microphone")};
     EXPECT_EQ(names(AppAccessLists::apps(audit, AppAccessNoteIndex(notes), "")).front(), "beta");
 }
 
@@ -141,25 +148,30 @@ TEST(AppAccessLists, OrdersLaunchFilesByLabelAsAFileManagerDoesNotByPlainTextOrd
     EXPECT_EQ(AppAccessLists::startupItems(audit, "")[0], &audit.apps[0].startupItems[1]);
 }
 
-TEST(AppAccessLists, CountsLaunchFilesByTheirExactContext) {
+TEST(AppAccessLists, CountsLaunchFilesByWhoseFolderTheyLieIn) {
+    using Scope = StartupAuditItem::Scope;
     AppAccessAudit audit;
-    audit.apps = {app("A", std::nullopt, {}, {launchFile("a"), launchFile("b", "All-user login agent")})};
-    audit.otherStartupItems = {launchFile("c", "System startup daemon"), launchFile("d", "user login agent"),
-                               launchFile("e")};
+    audit.apps = {app("A", std::nullopt, {}, {launchFile("a"), launchFile("b", "All-user autostart entry", Scope::allUsers)})};
+    audit.otherStartupItems = {launchFile("c", "System service", Scope::system),
+                               launchFile("d", "Your systemd user unit"), launchFile("e")};
     audit.checkedStartupFiles = 9;
     audit.unavailable = 2;
-    EXPECT_EQ(AppAccessLists::startupCounts(audit), (AppAccessLists::StartupCounts{2, 1, 1}));
-    EXPECT_EQ(AppAccessLists::startupSummaryLine(audit),
-              "2 user agents · 1 all-user agents · 1 system daemons · Open at Login is reviewed in Settings");
+    EXPECT_EQ(AppAccessLists::startupCounts(audit), (AppAccessLists::StartupCounts{3, 1, 1}));
+    EXPECT_EQ(AppAccessLists::startupSummaryLine(audit), "3 in your folders · 1 in all-user folders · 1 system services · "
+                                                         "Startup Applications are your autostart entries");
     EXPECT_EQ(AppAccessLists::summaryLine(audit, "9:41:00 AM"),
               "1 top-level apps · 9 launch files checked · 2 unavailable entries · 9:41:00 AM");
     audit.limited = true;
     EXPECT_EQ(AppAccessLists::summaryLine(audit, "t"),
               "1 top-level apps · 9 launch files checked · 2 unavailable entries · scan limit reached · t");
+    audit.oversizedFolders = {"/etc/systemd/system"};
+    EXPECT_EQ(AppAccessLists::summaryLine(audit, "t"), "1 top-level apps · 9 launch files checked · 2 unavailable "
+                                                       "entries · scan limit reached · /etc/systemd/system not listed "
+                                                       "whole: over the 2,048-entry budget · t");
 }
 
 TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
-    auto a = app("A", std::nullopt, {"Camera", "Microphone"});
+    auto a = app("A", std::nullopt, {"Files and Folders", "Network"});
     AppAccessAudit audit;
     audit.liveSampleAvailable = true;
     EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "No process observed in the latest live sample.");
@@ -172,7 +184,7 @@ TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
     audit.liveSampleAvailable = true;
     EXPECT_EQ(AppAccessLists::launchRunningLine(&audit, item), "Exact executable not observed in latest sample");
     EXPECT_EQ(AppAccessLists::declarationsLine(a),
-              "App declares possible requests for: Camera, Microphone. These are not current grants.");
+              "App declares possible requests for: Files, Network. These are not current grants.");
     EXPECT_EQ(AppAccessLists::declarationsLine(app("B")),
               "No Flatpak permissions declared. This does not prove the app lacks sensitive access.");
 
@@ -207,19 +219,33 @@ TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
     evidence.team = "org.example.App";
     evidence.identifier = std::string(64, 'a');
     evidence.sandboxed = true;
-    evidence.declaredCapabilities = {"Camera entitlement", "Outbound network entitlement"};
+    evidence.declaredCapabilities = {"shared=network", "devices=dri"};
     lines.clear();
     for (const auto& l : AppAccessLists::codeLines(evidence))
         lines.push_back(l.text);
     EXPECT_EQ(lines[0], "App deployed from a recorded Flatpak commit. This does not verify running code or safety.");
     EXPECT_EQ(lines[1], "Package: org.example.App commit " + std::string(64, 'a'));
     EXPECT_EQ(lines[2], "Flatpak sandbox declared");
-    EXPECT_EQ(lines[3], "Declared entitlements: Camera entitlement, Outbound network entitlement. These are not "
-                        "privacy grants.");
+    EXPECT_EQ(lines[3], "Declared Flatpak permissions: shared=network, devices=dri. These are not grants the desktop "
+                        "recorded.");
 
-    EXPECT_EQ(AppAccessLists::storedDecisionLine({"yes"}), "Desktop permission store: allowed");
-    EXPECT_EQ(AppAccessLists::storedDecisionLine({"no"}), "Desktop permission store: denied");
-    EXPECT_EQ(AppAccessLists::storedDecisionLine({"ask", "yes"}), "Desktop permission store: ask, allowed");
+    // The store's raw values in words; a location decision is its accuracy, its time stamp left out.
+    const struct {
+        std::string_view area;
+        std::vector<std::string> values;
+        std::string line;
+    } decisions[] = {
+        {"Camera", {"yes"}, "Desktop permission store: allowed"},
+        {"Microphone", {"no"}, "Desktop permission store: denied"},
+        {"Background", {"ask", "yes"}, "Desktop permission store: ask each time, allowed"},
+        {"Location", {"EXACT", "0"}, "Desktop permission store: allowed (exact location)"},
+        {"Location", {"CITY", "1700000000"}, "Desktop permission store: allowed (city)"},
+        {"Location", {"NONE", "0"}, "Desktop permission store: denied"},
+        {"Location", {"SOMETHING"}, "Desktop permission store: SOMETHING"},
+        {"Notifications", {"maybe"}, "Desktop permission store: maybe"},
+    };
+    for (const auto& d : decisions)
+        EXPECT_EQ(AppAccessLists::storedDecisionLine(d.area, d.values), d.line) << d.area;
 }
 
 } // namespace

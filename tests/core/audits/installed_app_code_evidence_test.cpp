@@ -63,6 +63,8 @@ struct Records : test::TempFolder {
         write(flatpak / "exports/share/applications/org.example.Gone.desktop",
               "[Desktop Entry]\nType=Application\nName=Gone\nX-Flatpak=org.example.Gone\n");
         write(flatpak / "app/org.example.Flat/x86_64/stable" / commit / "deploy", "d");
+        write(flatpak / "app/org.example.Flat/x86_64/stable" / commit / "metadata",
+              "[Application]\nname=org.example.Flat\n[Context]\nshared=network;\nsockets=x11;!wayland;\n");
         fs::create_symlink("x86_64/stable", flatpak / "app/org.example.Flat/current");
         fs::create_symlink(commit, flatpak / "app/org.example.Flat/x86_64/stable/active");
     }
@@ -126,6 +128,7 @@ TEST(InstalledAppCodeEvidence, MapsEachRecordOntoValidOrUnavailableWithItsReason
         std::optional<std::string> package, version, reason;
         Evidence::Source source = Evidence::Source::package;
         std::optional<bool> sandboxed = std::nullopt;
+        std::vector<std::string> capabilities = {};
     } cases[] = {
         {r.apps / "tool.desktop", Evidence::Status::valid, "tool:amd64", "1.2-3", std::nullopt},
         {r.apps / "link.desktop", Evidence::Status::valid, "tool:amd64", "1.2-3", std::nullopt},
@@ -138,7 +141,7 @@ TEST(InstalledAppCodeEvidence, MapsEachRecordOntoValidOrUnavailableWithItsReason
         {r.apps / "nothing-here.desktop", Evidence::Status::unavailable, std::nullopt, std::nullopt,
          std::string(t::codeNoEntry)},
         {r.flatpak / "exports/share/applications/org.example.Flat.desktop", Evidence::Status::valid, "org.example.Flat",
-         commit, std::nullopt, Evidence::Source::flatpak, true},
+         commit, std::nullopt, Evidence::Source::flatpak, true, {"shared=network", "sockets=x11"}},
         {r.flatpak / "exports/share/applications/org.example.Gone.desktop", Evidence::Status::unavailable,
          std::nullopt, std::nullopt, std::string(t::codeNoRecord)},
         // Paths that are no desktop entry are not even read.
@@ -156,7 +159,8 @@ TEST(InstalledAppCodeEvidence, MapsEachRecordOntoValidOrUnavailableWithItsReason
         EXPECT_EQ(evidence.reason, c.reason);
         EXPECT_EQ(evidence.source, c.source);
         EXPECT_EQ(evidence.sandboxed, c.sandboxed);
-        EXPECT_TRUE(evidence.declaredCapabilities.empty());
+        // A Flatpak app's declared permissions; a packaged program declares none.
+        EXPECT_EQ(evidence.declaredCapabilities, c.capabilities);
         EXPECT_EQ(evidence.checkedAt, Date::fromReference(50));
     }
 }

@@ -98,36 +98,43 @@ TEST(LaunchProgram, AbsolutePathsStandBareNamesAreFoundOnTheSearchPathNothingEls
         EXPECT_EQ(LaunchProgram::resolve(c.word, path), c.program) << c.word;
 }
 
-TEST(FlatpakMetadata, ContextAndBusPoliciesMapOntoPrivacyAreas) {
-    const auto areas = [](const std::string& metadata) {
-        return FlatpakMetadata::declaredAreas([&](std::string_view group, std::string_view key) {
+TEST(FlatpakMetadata, ContextKeysGiveTheDeclaredAccessAreasAndPermissions) {
+    const auto lookup = [](const std::string& metadata) {
+        return [metadata](std::string_view group, std::string_view key) {
             return DesktopEntry::groupValue(metadata, group, key);
-        });
+        };
     };
-    using Areas = std::vector<std::string>;
+    using Texts = std::vector<std::string>;
     const struct {
-        const char* metadata;
-        Areas areas;
+        std::string metadata;
+        Texts areas;
+        Texts permissions;
     } cases[] = {
-        {"[Application]\nname=org.example.A\n", {}},
-        {"[Context]\ndevices=all;\n", {"Camera"}},
-        {"[Context]\ndevices=dri;\n", {}},
-        {"[Context]\nsockets=wayland;pulseaudio;\n", {"Microphone"}},
-        {"[Context]\nfilesystems=xdg-download;home:ro;\n", {"Files and Folders"}},
-        {"[Context]\nfilesystems=host;home;\n", {"Files and Folders"}}, // once
-        {"[Context]\nfilesystems=~/Music;\n", {}},
-        {"[Context]\nshared=ipc;network;\n", {"Network"}},
-        {"[Context]\nsockets=x11;\n", {"Input Monitoring", "Screen Recording"}},
-        {"[Context]\nsockets=!x11;\n", {}}, // negated
-        {"[System Bus Policy]\norg.freedesktop.GeoClue2=talk\n", {"Location"}},
-        {"[Session Bus Policy]\norg.freedesktop.portal.ScreenCast=own\n", {"Screen Recording"}},
-        {"[Session Bus Policy]\norg.freedesktop.portal.ScreenCast=see\n", {}},
-        {"[Context]\nsockets=pulseaudio;x11;\nshared=network;\ndevices=all;\n",
-         {"Camera", "Input Monitoring", "Microphone", "Network", "Screen Recording"}},
-        {"\x7f" "ELF\x02\x01\x01", {}}, // a binary file is no key file
+        {"[Application]\nname=org.example.A\n", {}, {}},
+        {"[Context]\ndevices=dri;\n", {"Devices"}, {"devices=dri"}},
+        {"[Context]\nfilesystems=xdg-download;home:ro;\n", {"Files and Folders"},
+         {"filesystems=xdg-download", "filesystems=home:ro"}},
+        // Network is only the shared network, not IPC.
+        {"[Context]\nshared=ipc;\n", {}, {"shared=ipc"}},
+        {"[Context]\nshared=ipc;network;\n", {"Network"}, {"shared=ipc", "shared=network"}},
+        {"[Context]\nsockets=!x11;\n", {}, {}}, // negated
+        // A bus policy is no [Context] key.
+        {"[Session Bus Policy]\norg.freedesktop.portal.ScreenCast=own\n", {}, {}},
+        {"[Context]\nfilesystems=home;\nsockets=pulseaudio;x11;\nshared=network;\ndevices=all;\n",
+         {"Devices", "Files and Folders", "Network", "Sockets"},
+         {"shared=network", "sockets=pulseaudio", "sockets=x11", "devices=all", "filesystems=home"}},
+        {"\x7f" "ELF\x02\x01\x01", {}, {}}, // a binary file is no key file
+        // The app's own file: capped in count and cleaned.
+        {"[Context]\nsockets=" + std::string("\xff", 1) + ";\n", {"Sockets"}, {"sockets=\uFFFD"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(areas(c.metadata), c.areas) << c.metadata;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FlatpakMetadata::declaredAreas(lookup(c.metadata)), c.areas) << c.metadata;
+        EXPECT_EQ(FlatpakMetadata::permissions(lookup(c.metadata)), c.permissions) << c.metadata;
+    }
+    std::string many = "[Context]\nfilesystems=";
+    for (int i = 0; i < 100; ++i)
+        many += "/opt/f" + std::to_string(i) + ";";
+    EXPECT_EQ(FlatpakMetadata::permissions(lookup(many + "\n")).size(), FlatpakMetadata::maxPermissions);
 }
 
 TEST(FlatpakMetadata, TheDeployOfAnExportedEntryAndWellFormedIds) {

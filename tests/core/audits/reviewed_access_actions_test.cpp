@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -167,7 +170,10 @@ TEST(PermissionResetCandidate, NeedsAPlainIdentifierAndAnAreaTheStoreKeeps) {
         {"com.example.a", "Camera", true},
         {std::nullopt, "Camera", false},
         {"com.example.a", "Location", true},
-        {"com.example.a", "Login Items", true},
+        {"com.example.a", "Background", true},
+        {"com.example.a", "Notifications", true},
+        // The login list is the autostart folder, which the store does not keep.
+        {"com.example.a", "Login Items", false},
         {"com.example.a", "Files and Folders", false},
         {"com.example.a", "Accessibility", false},
         {"com.example_a", "Camera", false},
@@ -195,7 +201,13 @@ struct MemoryStore : PermissionStore {
     std::optional<std::string> failure;
     std::vector<std::string> deleted;
 
-    Expected<Entry, std::string> lookup(std::string_view table, std::string_view id) override {
+    std::vector<std::chrono::milliseconds> timeouts;
+    bool slow = false; // answers each lookup only when its whole timeout has passed
+
+    Expected<Entry, std::string> lookup(std::string_view table, std::string_view id,
+                                        std::chrono::milliseconds timeout) override {
+        timeouts.push_back(timeout);
+        if (slow) std::this_thread::sleep_for(timeout);
         if (failure) return Unexpected(*failure);
         const auto it = tables.find({std::string(table), std::string(id)});
         return it == tables.end() ? Entry{} : it->second;
@@ -226,13 +238,31 @@ TEST(PermissionDecisionResetter, ReadsEveryAppsStoredDecisionsByArea) {
     ResetFixture f;
     f.store->tables[{"devices", "camera"}] = {{"org.example.Flat", {"yes"}}, {"org.example.Other", {"no"}}};
     f.store->tables[{"background", "background"}] = {{"org.example.Flat", {"yes"}}};
+    f.store->tables[{"notifications", "notification"}] = {{"org.example.Flat", {"no"}}};
     const auto decisions = f.resetter.storedDecisions();
     ASSERT_TRUE(decisions);
     EXPECT_EQ(decisions->at("org.example.Flat").at("Camera"), (std::vector<std::string>{"yes"}));
-    EXPECT_EQ(decisions->at("org.example.Flat").at("Login Items"), (std::vector<std::string>{"yes"}));
+    EXPECT_EQ(decisions->at("org.example.Flat").at("Background"), (std::vector<std::string>{"yes"}));
+    EXPECT_EQ(decisions->at("org.example.Flat").at("Notifications"), (std::vector<std::string>{"no"}));
+    // Every table of the store was asked within the reading's deadline.
+    EXPECT_EQ(f.store->timeouts.size(), 6u);
+    for (const auto timeout : f.store->timeouts)
+        EXPECT_LE(timeout, PermissionDecisionResetter::readingDeadline);
     EXPECT_EQ(decisions->at("org.example.Other").size(), 1u);
     f.store->failure = "The name org.freedesktop.impl.portal.PermissionStore was not provided by any .service files";
     EXPECT_EQ(f.resetter.storedDecisions().error(), *f.store->failure);
+}
+
+TEST(PermissionDecisionResetter, OneDeadlineHoldsForTheWholeReading) {
+    // A store that answers only when each call's time is up: the first lookup takes the whole deadline, so
+    // no other is asked and the reading says the store did not answer in time.
+    ResetFixture f;
+    f.store->slow = true;
+    const auto decisions = f.resetter.storedDecisions(std::chrono::milliseconds(50));
+    ASSERT_FALSE(decisions);
+    EXPECT_EQ(decisions.error(), "no answer in time");
+    ASSERT_EQ(f.store->timeouts.size(), 1u);
+    EXPECT_LE(f.store->timeouts[0], std::chrono::milliseconds(50));
 }
 
 TEST(PermissionDecisionResetter, ForgetsTheReviewedDecisionAndRefusesAChangedApp) {

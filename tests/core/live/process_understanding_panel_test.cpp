@@ -89,28 +89,29 @@ TEST(ProcessUnderstandingPanel, LinuxValidationIsUnavailableWithItsNote) {
 }
 
 TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
-    ProcessMetadataReader reader;
-    const ProcessMetadata empty = reader.inspect(Proc{.executable = "/usr/bin/tool"}.build());
+    ProcessMetadata empty = scanOf(4);
+    empty.folders = {"/home/u/.config/autostart", "/etc/xdg/autostart"};
     const auto none = P::startup(empty);
     EXPECT_EQ(none.headline, "Observed running now \u00b7 no exact startup policy match");
-    EXPECT_EQ(none.policiesTitle, "Configured policies \u00b7 0 matches");
+    EXPECT_EQ(none.policiesTitle, "Matching launch files \u00b7 0 matches");
     EXPECT_EQ(none.noPolicy, "No exact executable match found in the checked launch configurations. This does not "
                              "mean automatic startup is disabled.");
-    // The launchd folders do not exist here: absent, not unavailable.
-    EXPECT_TRUE(none.checked.starts_with("Checked 0 files \u00b7 0 unavailable files or directories \u00b7 "))
+    EXPECT_TRUE(none.checked.starts_with("Checked 4 files \u00b7 0 unavailable files or directories \u00b7 "))
         << none.checked;
-    EXPECT_NE(none.coverage.find("Only launchd property-list folders are read, and Linux keeps none"),
+    // It says what it read: autostart entries and systemd units, and in which folders.
+    EXPECT_NE(none.coverage.find("Autostart entries and systemd units are read as App access reads them"),
               std::string::npos)
         << none.coverage;
-    EXPECT_TRUE(none.coverage.ends_with("symlinks and files over 128 KiB are skipped.")) << none.coverage;
+    EXPECT_TRUE(none.coverage.ends_with("Folders read: /home/u/.config/autostart, /etc/xdg/autostart."))
+        << none.coverage;
 
     const ProcessMetadata limited =
         scanOf(512, 3, true, 0.0421,
-               {StartupPolicy{"/Library/LaunchDaemons/x.plist", "Third-party system daemon",
-                              std::string(StartupPolicy::launchRunAtLoad), std::string(StartupPolicy::keepAliveAlways)}});
+               {StartupPolicy{"/etc/systemd/system/x.service", "System service", "Starts at boot",
+                              "Restarts when it exits"}});
     const auto found = P::startup(limited);
     EXPECT_EQ(found.headline, "Configured and observed running now");
-    EXPECT_EQ(found.policiesTitle, "Configured policies \u00b7 1 matches");
+    EXPECT_EQ(found.policiesTitle, "Matching launch files \u00b7 1 matches");
     EXPECT_TRUE(found.noPolicy.empty());
     EXPECT_EQ(found.checked, "Checked 512 files \u00b7 3 unavailable files or directories \u00b7 scan limit reached "
                              "\u00b7 42 ms");

@@ -1,3 +1,4 @@
+#include "audits/process_metadata_reader.hpp"
 #include "live/inspector/process_understanding_view.hpp"
 
 #include "desktop/xdg_autostart.hpp"

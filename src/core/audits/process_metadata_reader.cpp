@@ -1,0 +1,90 @@
+#include "audits/process_metadata_reader.hpp"
+
+#include "common/regular_file.hpp"
+#include "common/user_folders.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace pv {
+
+namespace {
+
+// The file a path resolves to: the kernel reports a process's executable with every link resolved, while a
+// launch file may name the link (/usr/bin/x for /usr/lib/x/x).
+std::string resolved(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+} // namespace
+
+ProcessMetadataReader::ProcessMetadataReader()
+    : ProcessMetadataReader(AppAccessAuditReader::Locations::forCurrentUser(), UserFolders::home()) {}
+
+ProcessMetadataReader::ProcessMetadataReader(AppAccessAuditReader::Locations locations, std::string home)
+    : reader_(std::move(locations)), home_(std::move(home)) {}
+
+ProcessMetadata ProcessMetadataReader::inspect(const LiveProcess& process, std::stop_token stop) {
+    return inspect(process.executable(), std::move(stop));
+}
+
+ProcessMetadata ProcessMetadataReader::inspect(std::string_view executable, std::stop_token stop) {
+    const std::lock_guard lock(mutex_);
+    const auto start = std::chrono::steady_clock::now();
+    ProcessMetadata result;
+    // The items' running flag plays no part here: the panel states the process runs.
+    const std::unordered_set<std::string> noLive;
+    const std::string wanted(executable);
+    int visited = 0;
+    using Kind = AppAccessAuditReader::LaunchFolderKind;
+
+    for (const auto& folder : reader_.launchFolders(home_)) {
+        if (stop.stop_requested() || visited >= maxVisited) {
+            result.limited = true;
+            break;
+        }
+        result.folders.push_back(folder.path);
+        bool over = false;
+        const auto listed = AppAccessAuditReader::entries(folder.path, result.skipped, maxVisited - visited, &over);
+        if (over) result.limited = true;
+        for (const auto& path : listed) {
+            ++visited;
+            if (stop.stop_requested() || result.checked >= maxChecked) {
+                result.limited = true;
+                break;
+            }
+            const bool autostart = folder.kind == Kind::autostart;
+            if (autostart ? !path.ends_with(".desktop") : !(path.ends_with(".service") || path.ends_with(".timer")))
+                continue;
+            ++result.checked;
+            std::optional<StartupAuditItem> item;
+            if (autostart) {
+                if (const auto entry = DesktopEntry::read(path, RegularFile::Link::refuse))
+                    item = reader_.autostartItem(*entry, folder, path, noLive);
+            } else {
+                const auto bytes = RegularFile::read(path, AppAccessAuditReader::maxUnitFileBytes, RegularFile::Link::refuse);
+                if (const auto unit = bytes ? SystemdUnitFile::parse(*bytes) : std::nullopt)
+                    item = reader_.unitItem(*unit, folder, path, noLive);
+            }
+            if (!item) {
+                ++result.skipped;
+                continue;
+            }
+            if (!wanted.empty() && item->executable &&
+                (*item->executable == wanted || resolved(*item->executable) == wanted))
+                result.policies.push_back({item->source, item->context, item->launch, item->keepAlive});
+        }
+        if (result.limited) break;
+    }
+
+    result.date = Date::now();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+} // namespace pv
