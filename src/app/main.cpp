@@ -8,6 +8,7 @@
 #include "common/descriptor_io.hpp"
 #include "graphical_session.hpp"
 #include "process/agent_identity.hpp"
+#include "shared_icu_data.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +34,9 @@ constexpr std::string_view checkAppStartupFlag = "--check-app-startup";
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef PV_SHARED_ICU_DATA
+    pv::SharedICUData::use();
+#endif
     const std::vector<std::string_view> all(argv, argv + argc);
     const std::vector<std::string_view> arguments(all.empty() ? all.end() : all.begin() + 1, all.end());
 

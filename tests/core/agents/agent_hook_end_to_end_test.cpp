@@ -5,6 +5,7 @@
 
 #include "agents/agent_hook_setup.hpp"
 #include "agents/agent_session_key.hpp"
+#include "agents/agent_hook_command.hpp"
 #include "agents/agent_wall_signal.hpp"
 #include "common/json.hpp"
 #include "command_run.hpp"
@@ -193,6 +194,26 @@ TEST_F(AgentHookEndToEnd, CodexStopReachesTheBusAndIsAnswered) {
     EXPECT_EQ(signal->workspace, "proj");
     EXPECT_EQ(signal->sessionKey, AgentSessionKey::make("thread-7"));
     EXPECT_FALSE(signal->taskLabel);
+}
+
+// The executable reads user-perceived characters with ICU's data from the system's shared library: a long
+// prompt of accented letters, each a letter and a combining accent, is cut between two whole characters.
+TEST_F(AgentHookEndToEnd, ALongPromptIsCutBetweenWholeCharacters) {
+    std::string accents;
+    for (int i = 0; i < 100; ++i)
+        accents += "e\u0301";
+    const auto outcome =
+        runAsAgent("claude", {"--agent-hook", "Claude"},
+                   R"({"hook_event_name": "UserPromptSubmit", "cwd": "/tmp", "prompt": ")" + accents + R"("})");
+    EXPECT_EQ(outcome.status, 0);
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    const auto signal = AgentWallSignal::fromUserInfo(messages[0] ? &*messages[0] : nullptr);
+    ASSERT_TRUE(signal);
+    std::string expected;
+    for (std::size_t i = 0; i < AgentHookCommand::taskLabelLength; ++i)
+        expected += "e\xCC\x81";
+    EXPECT_EQ(signal->taskLabel, expected + "\xE2\x80\xA6");
 }
 
 TEST_F(AgentHookEndToEnd, ClaudePromptCarriesAMaskedLabelAndNoReply) {
