@@ -1,7 +1,8 @@
 // The single-instance call under a flood of agent status signals: the built program runs (offscreen, on a
 // private session bus, with folders of its own) while a sender posts agent status signals as fast as the
 // given rate allows, and a caller asks the program's Activate() every 100 ms, as a second launch or the tray
-// would. Two floods at the same rate: signals of the usual size, then signals whose task label is 1 MiB.
+// would. Three floods at the same rate: signals of the usual size, signals whose task label is 1 MiB, and the
+// same 1 MiB signals under a member nobody listens to (what the bus daemon's routing alone costs the call).
 // Reported for each: the Activate round trips (median, 90th percentile, worst), the signals sent, and the
 // program's processor time during the flood and in the 10 s after it.
 // Usage: pv_bench_agent_flood_activate [path/to/pulsevorix] [seconds per flood, default 20]
@@ -57,13 +58,13 @@ int entry(sd_bus_message* m, const char* key, char type, const void* value) {
     return r;
 }
 
-// One agent status signal for a process that is not running, its task label `label`.
-int post(sd_bus* bus, const std::string& label) {
+// One agent status signal (under `member`) for a process that is not running, its task label `label`.
+int post(sd_bus* bus, const std::string& label, const char* member) {
     sd_bus_message* m = nullptr;
     const std::int32_t pid = 3'999'999;
     const std::uint64_t started = 1'700'000'000'000'000ULL;
     const double timestamp = static_cast<double>(std::time(nullptr));
-    int r = sd_bus_message_new_signal(bus, &m, "/com/brightfold/pulsevorix", "com.brightfold.pulsevorix", "AgentStatus");
+    int r = sd_bus_message_new_signal(bus, &m, "/com/brightfold/pulsevorix", "com.brightfold.pulsevorix", member);
     if (r >= 0) r = sd_bus_message_open_container(m, SD_BUS_TYPE_ARRAY, "{sv}");
     if (r >= 0) r = entry(m, "pid", SD_BUS_TYPE_INT32, &pid);
     if (r >= 0) r = entry(m, "started", SD_BUS_TYPE_UINT64, &started);
@@ -121,7 +122,8 @@ struct Phase {
     double cpuDuring = 0, cpuAfter = 0;
 };
 
-Phase flood(const std::string& address, pid_t program, const std::string& label, int seconds, int perSecond) {
+Phase flood(const std::string& address, pid_t program, const std::string& label, int seconds, int perSecond,
+            const char* member = "AgentStatus") {
     Phase phase;
     std::atomic<bool> flooding{true};
     std::thread sender([&] {
@@ -130,7 +132,7 @@ Phase flood(const std::string& address, pid_t program, const std::string& label,
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(seconds);
         for (long n = 0; Clock::now() < end; ++n) {
-            if (post(bus, label) >= 0) ++phase.sent;
+            if (post(bus, label, member) >= 0) ++phase.sent;
             sd_bus_flush(bus);
             std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000 * (n + 1) / perSecond));
         }
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
                 "worst ms", "cpu s", "after s");
     report("signals of usual size", flood(bus.address(), pid, "Fix the build", seconds, perSecond));
     report("signals with 1 MiB label", flood(bus.address(), pid, std::string(1 << 20, 'x'), seconds, perSecond));
+    report("1 MiB, heard by no one", flood(bus.address(), pid, std::string(1 << 20, 'x'), seconds, perSecond, "Unheard"));
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
     return 0;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace pv {
@@ -17,6 +18,8 @@ namespace {
 
 // The connection and the match are set up on the caller's thread, so the bus must answer quickly or not at all.
 constexpr std::uint64_t setupTimeoutMicros = 5'000'000;
+// Low enough to yield under load, not so low that the hook's signals wait long on a busy machine.
+constexpr int listenerNice = 10;
 
 sd_bus* openBus(const std::string& address) {
     sd_bus* bus = nullptr;
@@ -79,6 +82,9 @@ AgentSignalListener::~AgentSignalListener() {
 }
 
 void AgentSignalListener::run(std::stop_token stop) {
+    // Reading a flood takes processor time that the window's thread and the bus daemon need more: this thread
+    // yields to them (a nice value of its own; a thread is a task of its own to the scheduler).
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), listenerNice);
     while (!stop.stop_requested()) {
         const int r = sd_bus_process(bus_, nullptr);
         if (r < 0) return; // the bus went away: nothing more will be heard
