@@ -30,7 +30,6 @@ int main(int argc, char** argv) {
     pv::VorixCompletionNotices::environment() = {
         [] { return true; },
         std::make_shared<pv::FreedesktopNotifier>(QStringLiteral("PulseVorix")),
-        [] { return false; },
     };
     const pv::test::TempFolder folder("pv-bench-notices");
     pv::UserDefaults defaults(folder / "defaults.json");
@@ -46,7 +45,7 @@ int main(int argc, char** argv) {
         const double cpuStart = pv::bench::threadMicros();
         pv::VorixCompletionNotices::postIfWindowHidden(QStringLiteral("Performance diagnosis complete"),
                                                        QStringLiteral("Open PulseVorix to review the report."),
-                                                       defaults);
+                                                       defaults, {});
         cpu.push_back(pv::bench::threadMicros() - cpuStart);
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         QCoreApplication::processEvents();

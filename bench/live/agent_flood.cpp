@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         .ownPID = getpid(),
         .physicalMemory = 16ULL << 30,
     };
-    services.sessionBus = [address] { return QDBusConnection::connectToBus(address, "pv-bench-session"); };
+    services.agentSignalBus = bus.address();
     services.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::gone); };
     LiveViewModel model(std::move(services));
     {

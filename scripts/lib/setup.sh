@@ -13,10 +13,9 @@ PV_RUN_PACKAGES=(
     libx11-dev zsh dbus
     # The windowed side.
     qt6-base-dev fonts-dejavu-core
+    # The kit's typefaces are fetched with npm at set-up.
+    npm
 )
-# The kit's typefaces are fetched with npm at set-up. Debian's npm package conflicts with a nodejs that
-# brings its own npm, so it is installed only where no npm command exists.
-command -v npm >/dev/null 2>&1 || PV_RUN_PACKAGES+=(npm)
 
 # What `scripts/test` (and CI) add on top: the test and benchmark libraries, a virtual display for the
 # tests that need a real X server, the desktop's accessibility bus (launcher and registry daemon) for the
@@ -45,8 +44,53 @@ pv_missing_packages() {
     local list pkg
     list=$(pv_packages "$1") || return
     for pkg in $list; do
+        # Debian's npm package conflicts with a nodejs that brings its own npm: any npm command will do.
+        [ "$pkg" = npm ] && command -v npm >/dev/null 2>&1 && continue
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'ok installed' || echo "$pkg"
     done
+}
+
+# The locks apt and dpkg take; on a desktop just after boot the automatic updates often hold them.
+PV_PACKAGE_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+# How long to wait for another package manager before giving up, in seconds.
+PV_PACKAGE_LOCK_WAIT=${PV_PACKAGE_LOCK_WAIT:-900}
+
+# pv_package_lock_holder: "PID (name)" of a process that holds one of PV_PACKAGE_LOCKS, or nothing. Read from
+# /proc/locks, which needs no privilege and takes no lock itself.
+pv_package_lock_holder() {
+    local file inode pid
+    for file in "${PV_PACKAGE_LOCKS[@]}"; do
+        inode=$(stat -L -c %i "$file" 2>/dev/null) || continue
+        # "N: POSIX ADVISORY WRITE PID MAJ:MIN:INODE START END"; lines with "->" are waiters, not holders.
+        pid=$(awk -v inode="$inode" '$2 != "->" { n = split($6, id, ":"); if (n == 3 && id[3] == inode) { print $5; exit } }' \
+            /proc/locks 2>/dev/null)
+        if [ -n "$pid" ]; then
+            echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null || echo unknown))"
+            return 0
+        fi
+    done
+}
+
+# pv_apt_get <apt-get arguments>: apt-get, once no other package manager holds apt's or dpkg's locks. It says
+# what it waits for; apt-get itself waits for dpkg's lock for the time left (a lock taken in between).
+pv_apt_get() {
+    local holder waited=0 said=""
+    while holder=$(pv_package_lock_holder) && [ -n "$holder" ]; do
+        if [ -z "$said" ]; then
+            echo "Another package manager is running (process $holder); waiting up to $((PV_PACKAGE_LOCK_WAIT / 60)) minutes for it to finish..." >&2
+            said=1
+        fi
+        if [ "$waited" -ge "$PV_PACKAGE_LOCK_WAIT" ]; then
+            echo "Gave up waiting for the package manager (process $holder) after $((waited / 60)) minutes." >&2
+            return 1
+        fi
+        sleep 1
+        waited=$((waited + 1))
+    done
+    [ -n "$said" ] && echo "The other package manager has finished; going on." >&2
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=$((PV_PACKAGE_LOCK_WAIT - waited)) "$@"
 }
 
 # pv_install_missing <run|test>: installs what that road needs and this machine lacks.
@@ -57,10 +101,8 @@ pv_install_missing() {
     # shellcheck disable=SC2086 # one package a word
     set -- $missing
     echo "Installing: $*"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+    pv_apt_get update -qq || return
+    pv_apt_get install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
 # The kit's typefaces, from pinned npm packages into a cache outside the repository (the CMake configure

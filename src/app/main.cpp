@@ -4,8 +4,11 @@
 #include "agents/agent_hook_command.hpp"
 #include "app_library.hpp"
 #include "capture/diagnostic_capture_options.hpp"
+#include "common/command_line.hpp"
 #include "common/descriptor_io.hpp"
 #include "graphical_session.hpp"
+#include "process/agent_identity.hpp"
+#include "shared_icu_data.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +34,9 @@ constexpr std::string_view checkAppStartupFlag = "--check-app-startup";
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef PV_SHARED_ICU_DATA
+    pv::SharedICUData::use();
+#endif
     const std::vector<std::string_view> all(argv, argv + argc);
     const std::vector<std::string_view> arguments(all.empty() ? all.end() : all.begin() + 1, all.end());
 
@@ -56,6 +62,20 @@ int main(int argc, char** argv) {
         if (!check(argc, argv)) failWith(uiResourcesMissing, 1);
         std::puts(uiResourcesLoaded);
         return 0;
+    }
+    // Help, the version and a mistyped option are answered here, before anything of the window is loaded.
+    const std::string_view windowFlags[] = {checkAppStartupFlag, pv::CommandLine::previewFixtureFlag};
+    switch (const auto decision = pv::CommandLine::windowRoad(arguments, windowFlags); decision.request) {
+    case pv::CommandLine::Request::help:
+        pv::writeAll(STDOUT_FILENO, pv::CommandLine::usage(pv::AgentIdentity::supportedNames));
+        std::_Exit(0);
+    case pv::CommandLine::Request::version:
+        pv::writeAll(STDOUT_FILENO, pv::CommandLine::versionText(PULSEVORIX_VERSION));
+        std::_Exit(0);
+    case pv::CommandLine::Request::unknownOption:
+        failWith(pv::CommandLine::unknownOptionText(decision.argument), 2);
+    case pv::CommandLine::Request::window:
+        break;
     }
     // The window needs a display; without one Qt would abort with a core dump. The start-up self-check with
     // no display set at all runs on the offscreen platform, which needs none.

@@ -31,6 +31,15 @@ for binary in bin/pulsevorix lib/pulsevorix/libpulsevorix-app.so lib/pulsevorix/
     fi
 done
 
+# ICU's 30 MB of data are the system's shared library, not a second copy inside the executable (linked in, or
+# copied in by a copy relocation), and the tree stays small.
+if readelf --dyn-syms --wide "$prefix/bin/pulsevorix" | grep -q 'icudt[0-9]*_dat' ||
+    [ "$(stat -c %s "$prefix/bin/pulsevorix")" -gt $((20 * 1000 * 1000)) ]; then
+    fail "the executable carries its own copy of ICU's data"
+fi
+size=$(du -sb "$prefix" | cut -f1)
+[ "$size" -lt $((40 * 1000 * 1000)) ] || fail "the installed tree is $size bytes, over 40 MB"
+
 # The installed program, not the build's: no display, a home of its own.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" \

@@ -33,6 +33,59 @@ done
 while read -r pkg; do
     grep -qx "$pkg" <<<"$test" || fail "the test road lacks the run road's $pkg"
 done <<<"$run"
+# npm: always on the list of what a fresh machine gets; installed only where no npm command exists (Debian's
+# npm conflicts with a nodejs that brings its own).
+withnpm=$(mktemp -d)
+printf '#!/bin/sh\nexit 0\n' >"$withnpm/npm"
+chmod +x "$withnpm/npm"
+grep -qx npm <<<"$(PATH="$withnpm:$PATH" bash "$setup" --packages run)" || fail "--packages run leaves out npm where npm exists"
+nonpm=$(PATH="$fresh:/usr/bin:/bin" command -v npm || true)
+if [ -z "$nonpm" ]; then
+    grep -qx npm <<<"$(PATH="$fresh:/usr/bin:/bin" bash "$setup" --dry-run run)" || fail "a machine without npm does not get it"
+fi
+if grep -qx npm <<<"$(PATH="$withnpm:$fresh:$PATH" bash "$setup" --dry-run run)"; then
+    fail "npm is installed over an npm command that exists"
+fi
+rm -rf "$withnpm"
+
+# Another package manager holds a lock: the set-up says so, waits, and runs apt-get only after it let go.
+if command -v python3 >/dev/null; then
+    work=$(mktemp -d)
+    : >"$work/lock"
+    printf '#!/bin/sh\necho "$*" >>"%s/apt.log"\n[ -e "%s/released" ] || echo early >>"%s/apt.log"\n' \
+        "$work" "$work" "$work" >"$work/apt-get"
+    chmod +x "$work/apt-get"
+    # Holds a POSIX lock, as apt and dpkg take theirs, until told to let go.
+    python3 -c 'import fcntl, os, sys, time
+f = open(sys.argv[1], "w"); fcntl.lockf(f, fcntl.LOCK_EX); open(sys.argv[2], "w").close()
+while not os.path.exists(sys.argv[3]): time.sleep(0.05)
+open(sys.argv[4], "w").close()' "$work/lock" "$work/held" "$work/go" "$work/released" &
+    holder=$!
+    while [ ! -e "$work/held" ]; do sleep 0.05; done
+    (
+        PATH="$work:$PATH"
+        # shellcheck source=/dev/null
+        . "$setup"
+        PV_PACKAGE_LOCKS=("$work/lock")
+        pv_apt_get update -qq
+    ) 2>"$work/said" &
+    setup_pid=$!
+    # The wait is announced before the holder lets go; then the holder goes.
+    while ! grep -q 'Another package manager is running' "$work/said"; do
+        kill -0 "$setup_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    grep -q "Another package manager is running (process $holder (python3))" "$work/said" ||
+        fail "the wait for the lock is not announced: $(cat "$work/said")"
+    [ -e "$work/apt.log" ] && fail "apt-get ran while the lock was held"
+    touch "$work/go"
+    wait "$holder"
+    wait "$setup_pid" || fail "the set-up failed after the lock was let go"
+    grep -q 'DPkg::Lock::Timeout=[0-9]* update -qq' "$work/apt.log" || fail "apt-get was not run, or without a lock timeout"
+    grep -qx early "$work/apt.log" && fail "apt-get ran before the lock was let go"
+    rm -rf "$work"
+fi
+
 # An unknown road is refused, not read as an empty list.
 if bash "$setup" --dry-run tests >/dev/null 2>&1; then fail "an unknown road was accepted"; fi
 

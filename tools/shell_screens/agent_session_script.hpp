@@ -96,7 +96,7 @@ inline LiveViewModel::Services services(const QTemporaryDir& stores) {
     s.lifecycleStore = std::make_shared<LifecycleHistoryStore>(stores.filePath("lifecycle.json").toStdString());
     s.defaults = std::make_shared<UserDefaults>(stores.filePath("defaults.json").toStdString());
     s.inspectPresence = [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); };
-    s.sessionBus = {};
+    s.agentSignalBus = {};
     return s;
 }
 

@@ -75,8 +75,8 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
     if (const auto defaults = live_->defaults()) {
         // A recording that ends while no window shows is announced by the desktop, when the user asked for it.
         if (!diagnosis_->hasCompletionNotice())
-            diagnosis_->setCompletionNotice([defaults](const QString& title, const QString& body) {
-                VorixCompletionNotices::postIfWindowHidden(title, body, *defaults);
+            diagnosis_->setCompletionNotice([this, defaults](const QString& title, const QString& body) {
+                VorixCompletionNotices::postIfWindowHidden(title, body, *defaults, ownWindows());
             });
     }
     connect(tray_.get(), &TrayStatus::openMainWindow, this, &PulseVorixApp::openMainWindow);
@@ -94,6 +94,10 @@ PulseVorixApp::~PulseVorixApp() {
 }
 
 MainWindow* PulseVorixApp::mainWindow() const { return mainWindow_; }
+
+std::vector<const QWidget*> PulseVorixApp::ownWindows() const {
+    return {mainWindow_.data(), settingsWindow_.data(), agentWall_.data()};
+}
 
 AgentWallWindow* PulseVorixApp::agentWall() const { return agentWall_; }
 
@@ -263,8 +267,7 @@ bool PulseVorixApp::trayAvailable() const {
 
 bool PulseVorixApp::windowMayClose(QWidget* closing) {
     if (trayAvailable()) return true;
-    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.data()), settingsWindow_.data(),
-                            static_cast<QWidget*>(agentWall_.data())})
+    for (const QWidget* window : ownWindows())
         if (window && window != closing && window->isVisible()) return true;
     return requestQuit();
 }

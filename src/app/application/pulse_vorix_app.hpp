@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,8 @@ public:
     LiveViewModel& live() { return *live_; }
     DiagnosisViewModel& diagnosis() { return *diagnosis_; }
     MainWindow* mainWindow() const;
+    // The program's own windows: the main window, Settings and the agent wall, null where one is not open.
+    std::vector<const QWidget*> ownWindows() const;
     // The agent wall while it is open.
     AgentWallWindow* agentWall() const;
     TrayStatus* tray() const { return tray_.get(); }

@@ -1,103 +1,108 @@
 #include "desktop/agent_signal_listener.hpp"
 
-#include <QDBusArgument>
-#include <QDBusVariant>
-#include <QMetaType>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <systemd/sd-bus.h>
 
 #include <algorithm>
-#include <string>
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace pv {
 namespace {
 
-// The same value kinds the core reads from sd-bus; any other kind is kept as "no usable value".
-AgentSignalValue valueOf(const QVariant& variant) {
-    switch (variant.metaType().id()) {
-    case QMetaType::Bool:
-        return variant.toBool();
-    case QMetaType::UChar:
-        return static_cast<std::uint8_t>(variant.value<uchar>());
-    case QMetaType::Short:
-        return static_cast<std::int16_t>(variant.value<short>());
-    case QMetaType::UShort:
-        return static_cast<std::uint16_t>(variant.value<ushort>());
-    case QMetaType::Int:
-        return static_cast<std::int32_t>(variant.toInt());
-    case QMetaType::UInt:
-        return static_cast<std::uint32_t>(variant.toUInt());
-    case QMetaType::LongLong:
-        return static_cast<std::int64_t>(variant.toLongLong());
-    case QMetaType::ULongLong:
-        return static_cast<std::uint64_t>(variant.toULongLong());
-    case QMetaType::Double:
-        return variant.toDouble();
-    case QMetaType::QString: {
-        const QString text = variant.toString();
-        if (text.size() > AgentSignalListener::longestText) return std::monostate{};
-        return text.toStdString();
+// The connection and the match are set up on the caller's thread, so the bus must answer quickly or not at all.
+constexpr std::uint64_t setupTimeoutMicros = 5'000'000;
+// Low enough to yield under load, not so low that the hook's signals wait long on a busy machine.
+constexpr int listenerNice = 10;
+
+sd_bus* openBus(const std::string& address) {
+    sd_bus* bus = nullptr;
+    if (address.empty()) {
+        if (sd_bus_open_user(&bus) < 0) return nullptr;
+        return bus;
     }
-    default:
-        return std::monostate{};
+    if (sd_bus_new(&bus) < 0) return nullptr;
+    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0) {
+        sd_bus_unref(bus);
+        return nullptr;
     }
+    return bus;
 }
 
-bool isListedKey(const std::string& key) {
-    return std::find(agent_signal_key::all.begin(), agent_signal_key::all.end(), key) != agent_signal_key::all.end();
+// Milliseconds until the absolute CLOCK_MONOTONIC time sd-bus asks to be woken at, or -1 for never.
+int pollTimeout(sd_bus* bus) {
+    std::uint64_t until = 0;
+    if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX) return -1;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t nowMicros =
+        static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+    if (until <= nowMicros) return 0;
+    return static_cast<int>(std::min<std::uint64_t>((until - nowMicros + 999) / 1000, 60'000));
 }
 
 } // namespace
 
-AgentSignalListener::AgentSignalListener(QDBusConnection bus, Handler handler, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), handler_(std::move(handler)) {
-    if (!bus_.isConnected()) return;
-    thread_.setObjectName(QStringLiteral("agent signals"));
-    decoder_ = new AgentSignalDecoder(this);
-    decoder_->moveToThread(&thread_);
-    thread_.start();
+AgentSignalListener::AgentSignalListener(std::string busAddress, Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {
+    bus_ = openBus(busAddress);
+    if (bus_ == nullptr) return;
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    sd_bus_set_method_call_timeout(bus_, setupTimeoutMicros);
     const AgentSignalBusAddress& address = AgentWallSignal::busAddress();
-    // No sender filter: the hook is a short-lived process of its own, with a new unique name each time. The
-    // bus delivers each message on the decoder's thread.
-    listening_ = bus_.connect(QString(), QString::fromStdString(address.path), QString::fromStdString(address.interface),
-                              QString::fromStdString(address.member), decoder_, SLOT(received(QDBusMessage)));
+    // No sender filter: the hook is a short-lived process of its own, with a new unique name each time.
+    listening_ = wake_ >= 0 &&
+                 sd_bus_match_signal(bus_, &match_, nullptr, address.path.c_str(), address.interface.c_str(),
+                                     address.member.c_str(),
+                                     [](sd_bus_message* message, void* self, sd_bus_error*) {
+                                         received(message, self);
+                                         return 0;
+                                     },
+                                     this) >= 0;
+    if (!listening_) return;
+    thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
 }
 
 AgentSignalListener::~AgentSignalListener() {
-    if (decoder_ == nullptr) return;
-    if (listening_) {
-        const AgentSignalBusAddress& address = AgentWallSignal::busAddress();
-        bus_.disconnect(QString(), QString::fromStdString(address.path), QString::fromStdString(address.interface),
-                        QString::fromStdString(address.member), decoder_, SLOT(received(QDBusMessage)));
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+        thread_.join();
     }
-    thread_.quit();
-    thread_.wait();
-    delete decoder_;
+    sd_bus_slot_unref(match_);
+    if (bus_ != nullptr) sd_bus_flush_close_unref(bus_);
+    if (wake_ >= 0) ::close(wake_);
 }
 
-std::optional<AgentSignalUserInfo> AgentSignalListener::userInfo(const QDBusMessage& message) {
-    if (message.signature() != QStringLiteral("a{sv}")) return std::nullopt;
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() != 1 || !arguments.front().canConvert<QDBusArgument>()) return std::nullopt;
-    const auto dictionary = qdbus_cast<QVariantMap>(arguments.front().value<QDBusArgument>());
-    AgentSignalUserInfo info;
-    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
-        const std::string key = it.key().toStdString();
-        if (!isListedKey(key)) continue;
-        QVariant value = it.value();
-        if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
-            value = value.value<QDBusVariant>().variant();
-        info.set(key, valueOf(value));
+void AgentSignalListener::run(std::stop_token stop) {
+    // Reading a flood takes processor time that the window's thread and the bus daemon need more: this thread
+    // yields to them (a nice value of its own; a thread is a task of its own to the scheduler).
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), listenerNice);
+    while (!stop.stop_requested()) {
+        const int r = sd_bus_process(bus_, nullptr);
+        if (r < 0) return; // the bus went away: nothing more will be heard
+        if (r > 0) continue;
+        pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0}, {wake_, POLLIN, 0}};
+        if (::poll(fds, 2, pollTimeout(bus_)) < 0 && errno != EINTR) return;
     }
-    return info;
 }
 
-void AgentSignalDecoder::received(const QDBusMessage& message) {
-    const auto info = AgentSignalListener::userInfo(message);
+void AgentSignalListener::received(sd_bus_message* message, void* self) {
+    auto* listener = static_cast<AgentSignalListener*>(self);
+    const auto info = AgentWallSignal::userInfo(message);
     if (!info) return;
     const auto signal = AgentWallSignal::fromUserInfo(&*info);
     if (!signal) return;
     // Dropped if the listener is gone by the time its thread gets to it.
     QMetaObject::invokeMethod(
-        listener_, [listener = listener_, signal = *signal] { listener->handler_(signal); }, Qt::QueuedConnection);
+        listener, [listener, signal = *signal] { listener->handler_(signal); }, Qt::QueuedConnection);
 }
 
 } // namespace pv

@@ -5,73 +5,56 @@
 // bus is the user's own; any of the user's programs may post, which is why every field is validated on
 // receipt. Without a session bus it stays silent.
 //
-// Any program of the user may also flood the bus with messages of megabytes each: they are decoded and
-// checked on a thread of the listener's own, and a text longer than any valid field is dropped before it is
-// converted further, so the window's thread only ever sees signals that passed every check.
+// Any program of the user may also flood the bus with messages of megabytes each. The listener has a bus
+// connection of its own, read by a thread of its own with sd-bus, which leaves a text where it lies in the
+// message and refuses one longer than any field before copying or converting it. QtDBus serves all of the
+// program's connections on one thread and turns every text of a message into a QString before anyone may
+// look at it, so a flood heard through it would hold up the single-instance call and every other bus call of
+// the program. The window's thread only ever sees signals that passed every check.
 
 #ifndef Q_MOC_RUN
 #include "agents/agent_wall_signal.hpp"
 #endif
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
-#include <QVariantMap>
-
-#include <QThread>
 
 #include <functional>
-#include <optional>
+#include <string>
+#include <thread>
+
+struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
 
 namespace pv {
-
-class AgentSignalListener;
-
-// Lives on the listener's own thread: decodes each message there and hands a valid signal to the listener's
-// thread.
-class AgentSignalDecoder : public QObject {
-    Q_OBJECT
-public:
-    explicit AgentSignalDecoder(AgentSignalListener* listener) : listener_(listener) {}
-
-public slots:
-    void received(const QDBusMessage& message);
-
-private:
-    AgentSignalListener* listener_;
-};
 
 class AgentSignalListener : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(const AgentWallSignal&)>;
 
-    AgentSignalListener(QDBusConnection bus, Handler handler, QObject* parent = nullptr);
+    // `busAddress`: the bus to listen on; empty for the user's session bus (DBUS_SESSION_BUS_ADDRESS, else
+    // the runtime folder's bus). The match is in place when the constructor returns.
+    AgentSignalListener(std::string busAddress, Handler handler, QObject* parent = nullptr);
     ~AgentSignalListener() override;
 
     // The bus answered and the message is being listened to.
     bool listening() const { return listening_; }
 
-    // The thread messages are decoded on.
-    const QThread* decodingThread() const { return &thread_; }
-
-    // A text value longer than this (in UTF-16 units) is no usable value: every text the signal carries is
-    // far shorter (the longest, the task label, is 96 characters).
-    static constexpr qsizetype longestText = 4096;
-
-    // The user-info of one message as the core decoder reads it: only the known keys, each value of the
-    // kind it crossed the bus with (a text longer than longestText as no usable value). Nothing when the
-    // body is not one dictionary of strings to variants.
-    static std::optional<AgentSignalUserInfo> userInfo(const QDBusMessage& message);
+    // The thread messages are read and decoded on.
+    std::thread::id decodingThread() const { return thread_.get_id(); }
 
 private:
-    friend class AgentSignalDecoder;
+    static void received(sd_bus_message* message, void* self);
+    void run(std::stop_token stop);
 
-    QDBusConnection bus_;
     Handler handler_;
-    QThread thread_;
-    AgentSignalDecoder* decoder_ = nullptr;
+    sd_bus* bus_ = nullptr;
+    sd_bus_slot* match_ = nullptr;
+    // Wakes the thread to stop.
+    int wake_ = -1;
     bool listening_ = false;
+    std::jthread thread_;
 };
 
 } // namespace pv

@@ -2,6 +2,8 @@
 
 #include "diagnosis/diagnosis_view_model.hpp"
 
+#include "common/command_line.hpp"
+
 #include "diagnosis/diagnosis_live_source.hpp"
 #include "diagnosis/diagnostic_fixtures.hpp"
 #include "live/model/live_view_model.hpp"
@@ -37,7 +39,8 @@ DiagnosisViewModel::Services DiagnosisViewModel::systemServices() {
         DiagnosticHistoryStore::defaultURL(DiagnosticHistoryStore::fileName));
     services.baselineStore = std::make_shared<KnownGoodBaselineStore>(
         DiagnosticHistoryStore::defaultURL(KnownGoodBaselineStore::fileName));
-    services.previewFixture = QCoreApplication::arguments().contains(QStringLiteral("--preview-fixture"));
+    services.previewFixture = QCoreApplication::arguments().contains(
+        QString::fromUtf8(CommandLine::previewFixtureFlag.data(), CommandLine::previewFixtureFlag.size()));
     return services;
 }
 

@@ -66,6 +66,9 @@ public:
     explicit DiagnosisViewModel(Services services, QObject* parent = nullptr);
     // The shell decides how a finished recording is announced; a notice given with the services stays.
     bool hasCompletionNotice() const { return static_cast<bool>(services_.completionNotice); }
+    const std::function<void(const QString& title, const QString& body)>& completionNotice() const {
+        return services_.completionNotice;
+    }
     void setCompletionNotice(std::function<void(const QString& title, const QString& body)> notice) {
         services_.completionNotice = std::move(notice);
     }

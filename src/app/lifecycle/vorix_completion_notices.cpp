@@ -6,7 +6,6 @@
 #include "stores/user_defaults.hpp"
 #include "widgets/toggle_row.hpp"
 
-#include <QApplication>
 #include <QSignalBlocker>
 #include <QWindow>
 
@@ -16,14 +15,6 @@ VorixCompletionNotices::Environment VorixCompletionNotices::systemEnvironment() 
     return Environment{
         &XdgAutostart::runsInstalled,
         std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName),
-        [] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->windowType() != Qt::Window || !window->isVisible() || window->isMinimized()) continue;
-                const QWindow* handle = window->windowHandle();
-                if (handle && handle->isExposed()) return true;
-            }
-            return false;
-        },
     };
 }
 
@@ -36,8 +27,13 @@ bool VorixCompletionNotices::isAvailable() {
     return environment().installed && environment().installed();
 }
 
-bool VorixCompletionNotices::hasVisibleAppWindow() {
-    return environment().hasVisibleAppWindow && environment().hasVisibleAppWindow();
+bool VorixCompletionNotices::anyWindowShown(const std::vector<const QWidget*>& windows) {
+    for (const QWidget* window : windows) {
+        if (window == nullptr || !window->isVisible() || window->isMinimized()) continue;
+        const QWindow* handle = window->windowHandle();
+        if (handle && handle->isExposed()) return true;
+    }
+    return false;
 }
 
 void VorixCompletionNotices::setEnabled(bool wanted, UserDefaults& defaults, QObject* context,
@@ -55,9 +51,10 @@ void VorixCompletionNotices::setEnabled(bool wanted, UserDefaults& defaults, QOb
 }
 
 void VorixCompletionNotices::postIfWindowHidden(const QString& title, const QString& body,
-                                                const UserDefaults& defaults) {
+                                                const UserDefaults& defaults,
+                                                const std::vector<const QWidget*>& appWindows) {
     if (!isAvailable()) return;
-    if (!defaults.boolean(defaultsKey).value_or(false) || hasVisibleAppWindow()) return;
+    if (!defaults.boolean(defaultsKey).value_or(false) || anyWindowShown(appWindows)) return;
     if (const auto notifier = environment().notifier) notifier->post(title, body);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // Completion notices: when the user opted in, the end of a recording is announced by a desktop notice, but
-// only while no window of the program that could show the report is on screen. Only the installed program
+// only while none of the program's own windows (the main window, Settings, the agent wall) is on screen.
+// Other top-level widgets do not count: under an X tray the docked tray icon is one, shown exactly while the
+// user has closed the windows to the tray. Only the installed program
 // posts them. The choice lives in the user defaults under "notifyOnBackgroundCompletion" (absent = off).
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pv {
 
@@ -26,10 +29,9 @@ public:
     struct Environment {
         std::function<bool()> installed;            // runs from the installed layout
         std::shared_ptr<FreedesktopNotifier> notifier;
-        std::function<bool()> hasVisibleAppWindow;
     };
 
-    // The running program's: installed layout, the session bus, its own top-level windows.
+    // The running program's: installed layout, the session bus.
     static Environment systemEnvironment();
     // What every caller uses; tests replace it.
     static Environment& environment();
@@ -38,11 +40,12 @@ public:
     // Stores and answers (on `context`, later) the choice: on only when available and the notification
     // server answers and offers actions; off otherwise, without asking anything.
     static void setEnabled(bool wanted, UserDefaults& defaults, QObject* context, std::function<void(bool)> done);
-    // A shown, not minimised, exposed top-level window that can be a main window (not a popup, tool or
-    // dialog). Being covered by other windows cannot be seen and does not matter.
-    static bool hasVisibleAppWindow();
-    // Posts at once, without waiting, when available, opted in and no window is visible.
-    static void postIfWindowHidden(const QString& title, const QString& body, const UserDefaults& defaults);
+    // One of `windows` (the program's own; null for one not open) is shown, not minimised and exposed.
+    // Being covered by other windows cannot be seen and does not matter.
+    static bool anyWindowShown(const std::vector<const QWidget*>& windows);
+    // Posts at once, without waiting, when available, opted in and none of the program's windows shows.
+    static void postIfWindowHidden(const QString& title, const QString& body, const UserDefaults& defaults,
+                                   const std::vector<const QWidget*>& appWindows);
 
     VorixCompletionNotices() = delete;
 };

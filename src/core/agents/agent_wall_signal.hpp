@@ -104,8 +104,11 @@ public:
     static constexpr std::uint64_t postTimeoutMicros = 1'000'000;
     static void post(const AgentSignalUserInfo& userInfo);
 
-    // Reads the user-info dictionary (a{sv}) of a received message; only the keys above are kept. Nothing
-    // when the message body is not a dictionary of that type.
+    // Reads the user-info dictionary (a{sv}) of a received message; only the keys above are kept, and a
+    // text longer than longestText bytes is no usable value (it is never copied). Nothing when the message
+    // body is not a dictionary of that type, or holds more than maximumEntries entries.
+    static constexpr std::size_t longestText = 4096;
+    static constexpr std::size_t maximumEntries = 64;
     static std::optional<AgentSignalUserInfo> userInfo(sd_bus_message* message);
 
     const ProcessIdentity& process() const { return process_; }

@@ -6,6 +6,7 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <type_traits>
 
@@ -146,8 +147,12 @@ AgentSignalValue readVariant(sd_bus_message* m, const char* contents) {
         value = readBasic<double>(m, type);
         break;
     case SD_BUS_TYPE_STRING: {
+        // sd-bus hands out the text where it lies in the message; one longer than any field can hold is
+        // never copied.
         const char* s = nullptr;
-        if (sd_bus_message_read_basic(m, type, &s) > 0 && s) value = std::string(s);
+        if (sd_bus_message_read_basic(m, type, &s) > 0 && s &&
+            ::strnlen(s, AgentWallSignal::longestText + 1) <= AgentWallSignal::longestText)
+            value = std::string(s);
         break;
     }
     default:
@@ -184,7 +189,9 @@ std::optional<AgentSignalUserInfo> AgentWallSignal::userInfo(sd_bus_message* mes
     sd_bus_message_rewind(message, 1);
     if (sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sv}") <= 0) return std::nullopt;
     AgentSignalUserInfo info;
+    std::size_t entries = 0;
     while (sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
+        if (++entries > maximumEntries) return std::nullopt;
         const char* key = nullptr;
         if (sd_bus_message_read_basic(message, SD_BUS_TYPE_STRING, &key) <= 0 || key == nullptr)
             return std::nullopt;

@@ -428,8 +428,7 @@ TEST_F(AgentStatus, EachToggleOfTheShownControlsMenuIsWholeAndAClickOrTheKeyboar
     ASSERT_TRUE(notices.serving());
     const auto saved = VorixCompletionNotices::environment();
     VorixCompletionNotices::environment() = {[] { return true; },
-                                             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client),
-                                             [] { return false; }};
+                                             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client)};
     const std::shared_ptr<UserDefaults> defaults = model->defaults();
     ASSERT_NE(defaults, nullptr);
 

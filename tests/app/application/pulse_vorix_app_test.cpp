@@ -6,6 +6,11 @@
 #include "offscreen_application.hpp"
 
 #include "application/pulse_vorix_app.hpp"
+#include "desktop/freedesktop_notifier.hpp"
+#include "fake_notification_server.hpp"
+#include "lifecycle/lifecycle_texts.hpp"
+#include "lifecycle/vorix_completion_notices.hpp"
+#include "private_bus.hpp"
 #include "application/quit_review.hpp"
 #include "application/startup_check.hpp"
 #include "diagnosis/diagnosis_view_model.hpp"
@@ -101,6 +106,46 @@ TEST_F(Application, CreatingItStartsNothingLaunchingStartsTheLiveModelAndShowsOn
     int mainWindows = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) mainWindows += qobject_cast<MainWindow*>(w) != nullptr;
     EXPECT_EQ(mainWindows, 1);
+}
+
+// Closed to the tray, the program's only top-level widget on screen is the icon an X tray docks (a frameless
+// top-level window): a finished recording is announced then, and not while the main window shows.
+TEST_F(Application, AFinishedRecordingIsAnnouncedWhileOnlyTheDockedTrayIconShows) {
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    auto client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-notices"));
+    auto serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-server"));
+    auto server = std::make_unique<test::FakeNotificationServer>(serverBus, QStringList{QStringLiteral("actions")}, 0);
+    ASSERT_TRUE(server->serving());
+    const auto saved = VorixCompletionNotices::environment();
+    VorixCompletionNotices::environment() = {[] { return true; },
+                                             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client)};
+    auto app = make();
+    app->live().defaults()->set(VorixCompletionNotices::defaultsKey, true);
+    app->launch();
+    processEvents();
+    ASSERT_TRUE(app->diagnosis().hasCompletionNotice());
+    QWidget docked(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    docked.resize(22, 22);
+    docked.show();
+    processEvents();
+    const auto finish = [&] {
+        app->diagnosis().completionNotice()(lifecycle_texts::diagnosisCompleteTitle, lifecycle_texts::diagnosisCompleteBody);
+    };
+    finish(); // the main window shows: no notice
+    app->mainWindow()->close();
+    processEvents();
+    finish();
+    // A marker sent straight after, so the server has seen everything before it.
+    FreedesktopNotifier(QStringLiteral("marker"), client).post(QString(), QString());
+    EXPECT_TRUE(waitFor([&] { return server->notices().size() == 2; }));
+    ASSERT_EQ(server->notices().size(), 2);
+    EXPECT_EQ(server->notices().front().title, QStringLiteral("Performance diagnosis complete"));
+    EXPECT_EQ(server->notices().back().appName, QStringLiteral("marker"));
+    VorixCompletionNotices::environment() = saved;
+    server.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-notices"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-server"));
 }
 
 TEST_F(Application, WithoutATrayHostClosingTheLastWindowIsAQuitRequest) {

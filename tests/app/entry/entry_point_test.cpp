@@ -158,6 +158,61 @@ TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {
     EXPECT_EQ(hook.err, "");
 }
 
+// Help, the version and a mistyped option are answered on the terminal: no window, no display, nothing of Qt
+// (tests/app/entry/qt_free_roads_test.cpp checks the libraries), whatever display the environment names.
+TEST_F(EntryPoint, HelpVersionAndAMistypedOptionAnswerWithoutAWindow) {
+    ::setenv("DISPLAY", ":97", 1); // nobody serves it: reaching for it would fail
+    const std::string unknownEnd = "' (pulsevorix --help lists the options)\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{"--version"}, 0, "PulseVorix " PV_PROJECT_VERSION "\n", ""},
+        {{"--bogus"}, 2, "", "pulsevorix: unknown option '--bogus" + unknownEnd},
+        {{"-platform", "offscreen", "--hepl", "--help"}, 2, "", "pulsevorix: unknown option '--hepl" + unknownEnd},
+        {{"stray"}, 2, "", "pulsevorix: unknown option 'stray" + unknownEnd},
+        // Whatever was typed is shown as plain text on one line.
+        {{"-\x1b[2J\nx"}, 2, "", "pulsevorix: unknown option '-\\x1b[2J\\x0ax" + unknownEnd},
+        // A value of the toolkit's option is not an option of the program's: this is the window's road, and
+        // the display named cannot be reached.
+        {{"-style", "--help"}, 1, "",
+         "PulseVorix: the window needs a graphical session, and none can be reached here; "
+         "--capture-diagnostic works without one.\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = runCommand(executable, c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments.front();
+        EXPECT_EQ(r.out, c.out) << c.arguments.front();
+        EXPECT_EQ(r.err, c.err) << c.arguments.front();
+    }
+    // Help names every road, as the README lists them.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--check-app-startup", "-style=fusion", "--help"}}) {
+        const auto r = runCommand(executable, arguments);
+        EXPECT_EQ(r.status, 0) << arguments.front();
+        EXPECT_EQ(r.err, "") << arguments.front();
+        for (const char* road : {"Usage:\n", "\n  pulsevorix   ", "--capture-diagnostic <3..120 seconds> <new output.json>",
+                                 "--capture-diagnostic --help", "--agent-hook <Agent>", "Gemini CLI", "--check-ui-resources",
+                                 "--check-app-startup", "--help, -h", "--version", "-platform, -style"})
+            EXPECT_NE(r.out.find(road), std::string::npos) << arguments.front() << ": " << road;
+    }
+    ::unsetenv("DISPLAY");
+}
+
+// The toolkit's own options, with one dash or two and with their values, still reach the window.
+TEST_F(EntryPoint, TheToolkitsOwnOptionsReachTheWindow) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    auto r = runCommand(executable, {"-platform", "offscreen", "--style=fusion", "-reverse", "-qwindowtitle", "--x",
+                                     "--check-app-startup"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "PulseVorix app startup verified\n");
+    for (const char* name : {"QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        ::unsetenv(name);
+}
+
 // In an SSH shell or on a console the window cannot open: one line says so and what works instead, and the
 // process ends with status 1 instead of aborting inside Qt with a core dump.
 TEST_F(EntryPoint, WithoutADisplayTheWindowSaysSoOnOneLine) {

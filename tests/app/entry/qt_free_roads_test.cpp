@@ -118,6 +118,10 @@ TEST(QtFreeRoads, HookCaptureAndRefusalMapNoQtLibrary) {
         {{"--capture-diagnostic", "--help"}, "", 0},
         {{"--capture-diagnostic", "1", "out.json"}, "", 2},
         {{"--pid", "12"}, "", 2},
+        {{"--help"}, "", 0},
+        {{"-h"}, "", 0},
+        {{"--version"}, "", 0},
+        {{"--no-such-option"}, "", 2},
     };
     for (const auto& road : roads) {
         const auto run = runToExit(road.arguments, road.input);

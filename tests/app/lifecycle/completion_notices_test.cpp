@@ -30,7 +30,6 @@ protected:
         VorixCompletionNotices::environment() = {
             [this] { return installed; },
             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client),
-            [this] { return windowVisible; },
         };
     }
     void TearDown() override {
@@ -72,7 +71,6 @@ protected:
     UserDefaults defaults{folder / "defaults.json"};
     VorixCompletionNotices::Environment saved;
     bool installed = true;
-    bool windowVisible = false;
 };
 
 TEST_F(CompletionNotices, OptingInAsksTheServerAndStoresItsAnswer) {
@@ -151,15 +149,18 @@ TEST_F(CompletionNotices, PostsOnlyWhenOptedInInstalledAndNoWindowShows) {
         {"bare executable", false, true, false, false},
     };
     int expected = 0;
+    QWidget window;
+    window.resize(200, 100);
     for (const auto& c : cases) {
         installed = c.installed;
-        windowVisible = c.windowVisible;
+        window.setVisible(c.windowVisible);
+        processEvents();
         if (c.choice)
             defaults.set(VorixCompletionNotices::defaultsKey, *c.choice);
         else
             defaults.remove(VorixCompletionNotices::defaultsKey);
         VorixCompletionNotices::postIfWindowHidden(lifecycle_texts::diagnosisCompleteTitle,
-                                                   lifecycle_texts::diagnosisCompleteBody, defaults);
+                                                   lifecycle_texts::diagnosisCompleteBody, defaults, {&window});
         if (c.posted) ++expected;
         // A marker notice sent straight after, so the server has seen everything before it.
         FreedesktopNotifier(QStringLiteral("marker"), client).post(QString(), QString());
@@ -180,7 +181,7 @@ TEST_F(CompletionNotices, PostsOnlyWhenOptedInInstalledAndNoWindowShows) {
 TEST_F(CompletionNotices, ASlowServerNeverHoldsTheCaller) {
     serve({QStringLiteral("actions")}, 5000);
     defaults.set(VorixCompletionNotices::defaultsKey, true);
-    VorixCompletionNotices::postIfWindowHidden(QStringLiteral("t"), QStringLiteral("b"), defaults);
+    VorixCompletionNotices::postIfWindowHidden(QStringLiteral("t"), QStringLiteral("b"), defaults, {});
     // The call has returned; its answer is still 5 s away, yet the server already has the notice.
     EXPECT_TRUE(waitFor([&] { return server->notices().size() == 1; }));
     EXPECT_EQ(server->answered(), 0);
@@ -191,25 +192,28 @@ TEST_F(CompletionNotices, ASlowServerNeverHoldsTheCaller) {
     EXPECT_FALSE(answered);
 }
 
-TEST_F(CompletionNotices, OnlyAShownUnminimisedMainCapableWindowCountsAsVisible) {
-    const auto hasVisible = VorixCompletionNotices::systemEnvironment().hasVisibleAppWindow;
-    EXPECT_FALSE(hasVisible());
+TEST_F(CompletionNotices, OnlyAShownUnminimisedWindowOfTheProgramsOwnCountsAsVisible) {
+    QWidget window, other;
+    window.resize(200, 100);
+    const auto shown = [&] { return VorixCompletionNotices::anyWindowShown({nullptr, &window, &other}); };
+    EXPECT_FALSE(shown());
+    // Any other top-level widget, such as the tray icon an X tray docks (a frameless top-level window), a
+    // popup or a tool window, is not one of the program's windows.
+    QWidget docked(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    docked.resize(22, 22);
+    docked.show();
     QWidget popup(nullptr, Qt::Popup);
     popup.show();
-    QWidget tool(nullptr, Qt::Tool);
-    tool.show();
     processEvents();
-    EXPECT_FALSE(hasVisible());
-    QWidget window;
-    window.resize(200, 100);
+    EXPECT_FALSE(shown());
     window.showMinimized();
     processEvents();
-    EXPECT_FALSE(hasVisible());
+    EXPECT_FALSE(shown());
     window.showNormal();
     processEvents();
-    EXPECT_TRUE(hasVisible());
+    EXPECT_TRUE(shown());
     window.hide();
-    EXPECT_FALSE(hasVisible());
+    EXPECT_FALSE(shown());
 }
 
 } // namespace

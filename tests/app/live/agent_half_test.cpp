@@ -16,6 +16,7 @@
 #include "temp_folder.hpp"
 
 #include <QThread>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QFutureWatcher>
 #include <QPromise>
@@ -24,6 +25,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <map>
+#include <thread>
+
+#include <systemd/sd-bus.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -52,7 +57,7 @@ protected:
     LiveViewModel::Services services() {
         auto s = scripted.services();
         s.clock = Clock::system();
-        s.sessionBus = [this] { return QDBusConnection::connectToBus(address, "pv-test-session"); };
+        s.agentSignalBus = bus.address();
         return s;
     }
 
@@ -64,14 +69,13 @@ protected:
 TEST_F(AgentHalf, ListenerDecodesWhatArrivesAndDropsTheRest) {
     std::vector<AgentWallSignal> heard;
     std::vector<QThread*> handledOn;
-    AgentSignalListener listener(QDBusConnection::connectToBus(address, "pv-test-session"),
-                                 [&](const AgentWallSignal& s) {
-                                     heard.push_back(s);
-                                     handledOn.push_back(QThread::currentThread());
-                                 });
+    AgentSignalListener listener(bus.address(), [&](const AgentWallSignal& s) {
+        heard.push_back(s);
+        handledOn.push_back(QThread::currentThread());
+    });
     ASSERT_TRUE(listener.listening());
     // Messages are decoded away from the window's thread; only signals that passed reach it.
-    EXPECT_NE(listener.decodingThread(), QThread::currentThread());
+    EXPECT_NE(listener.decodingThread(), std::this_thread::get_id());
     auto sender = QDBusConnection::connectToBus(address, "pv-test-sender");
     const auto& where = AgentWallSignal::busAddress();
     auto message = [&](QVariantMap info) {
@@ -109,6 +113,103 @@ TEST_F(AgentHalf, ListenerDecodesWhatArrivesAndDropsTheRest) {
     EXPECT_EQ(heard[1].workspace, std::nullopt);
     EXPECT_EQ(heard[1].taskLabel, "Fix the build");
     EXPECT_EQ(handledOn, (std::vector<QThread*>{QThread::currentThread(), QThread::currentThread()}));
+}
+
+// Posts one agent status signal of the hook's shape, for a process that is not sampled, with `label`.
+void postSignal(sd_bus* bus, std::int32_t pid, const std::string& label) {
+    const auto& where = AgentWallSignal::busAddress();
+    sd_bus_message* m = nullptr;
+    const std::uint64_t started = 1'700'000'000'000'000ULL;
+    const double timestamp = Date::now().unixSeconds();
+    int r = sd_bus_message_new_signal(bus, &m, where.path.c_str(), where.interface.c_str(), where.member.c_str());
+    if (r >= 0)
+        r = sd_bus_message_append(m, "a{sv}", 6, "pid", "i", pid, "started", "t", started, "provider", "s", "Claude",
+                                  "event", "s", "PreToolUse", "timestamp", "d", timestamp, "taskLabel", "s",
+                                  label.c_str());
+    if (r >= 0) sd_bus_send(bus, m, nullptr);
+    sd_bus_message_unref(m);
+}
+
+// The match rules each connection of the bus holds, by unique name (the daemon's statistics interface).
+std::map<QString, QStringList> matchRules(const QString& address) {
+    auto probe = QDBusConnection::connectToBus(address, "pv-test-rules");
+    const QDBusMessage reply = probe.call(QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Debug.Stats", "GetAllMatchRules"));
+    std::map<QString, QStringList> rules;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            QString name;
+            QStringList list;
+            argument.beginMapEntry();
+            argument >> name >> list;
+            argument.endMapEntry();
+            rules[name] = list;
+        }
+        argument.endMap();
+    }
+    QDBusConnection::disconnectFromBus("pv-test-rules");
+    return rules;
+}
+
+// A program of the user floods the bus with agent status messages of a megabyte each. The model's listener
+// hears them on a connection of its own, so they never reach the connection the program answers its
+// single-instance call on (QtDBus serves that one, and would turn every megabyte into a QString first);
+// there the call is answered, and the listener keeps each signal but refuses its oversized text.
+TEST_F(AgentHalf, AFloodOfHugeMessagesReachesOnlyTheListenersOwnConnection) {
+    // The program's own QtDBus connection, with a stand-in of the single-instance object on it.
+    auto program = QDBusConnection::connectToBus(address, "pv-test-program");
+    QObject activatable;
+    ASSERT_TRUE(program.registerObject("/com/brightfold/pulsevorix/App", &activatable, QDBusConnection::ExportAllSlots));
+    test::TestLiveModel model(services());
+    model.startAgentMonitoring();
+    ASSERT_TRUE(model.hearingAgentSignals());
+
+    const auto rules = matchRules(address);
+    ASSERT_FALSE(rules.empty()) << "the bus gives no statistics";
+    const auto& where = AgentWallSignal::busAddress();
+    std::vector<QString> hearing;
+    for (const auto& [name, list] : rules)
+        for (const QString& rule : list)
+            if (rule.contains(QString::fromStdString("member='" + where.member + "'"))) hearing.push_back(name);
+    ASSERT_EQ(hearing.size(), 1u);
+    EXPECT_NE(hearing.front(), program.baseService());
+
+    // The flooding peer: 24 messages with a label of 1 MiB for an agent that is not sampled, then one that
+    // is whole.
+    constexpr int huge = 24;
+    std::thread peer([this] {
+        sd_bus* sender = nullptr;
+        if (sd_bus_new(&sender) < 0) return;
+        if (sd_bus_set_address(sender, bus.address().c_str()) >= 0 && sd_bus_set_bus_client(sender, 1) >= 0 &&
+            sd_bus_start(sender) >= 0) {
+            const std::string megabyte(1 << 20, 'x');
+            for (int i = 0; i <= huge; ++i)
+                postSignal(sender, 4000 + i, i < huge ? megabyte : "Fix the build");
+            sd_bus_flush(sender);
+        }
+        sd_bus_flush_close_unref(sender);
+    });
+    peer.join();
+    auto caller = QDBusConnection::connectToBus(address, "pv-test-caller");
+    const QDBusMessage call = caller.call(
+        QDBusMessage::createMethodCall(program.baseService(), "/com/brightfold/pulsevorix/App",
+                                       "org.freedesktop.DBus.Introspectable", "Introspect"),
+        QDBus::BlockWithGui, 60000);
+    EXPECT_EQ(call.type(), QDBusMessage::ReplyMessage) << call.errorMessage().toStdString();
+
+    auto parked = [&] { return model.state().agents.pendingAgentSignals.size(); };
+    EXPECT_GE(waitUntil([&] { return parked() == huge + 1u; }, 60000), 0) << parked();
+    std::size_t labelled = 0;
+    for (const auto& [id, signal] : model.state().agents.pendingAgentSignals)
+        if (signal.taskLabel) {
+            ++labelled;
+            EXPECT_EQ(*signal.taskLabel, "Fix the build");
+        }
+    EXPECT_EQ(labelled, 1u);
+    QDBusConnection::disconnectFromBus("pv-test-caller");
+    QDBusConnection::disconnectFromBus("pv-test-program");
 }
 
 // An agent process: a copy of the shell named "claude", which runs the hook once with `event` and then

@@ -5,6 +5,7 @@
 
 #include "agents/agent_hook_setup.hpp"
 #include "agents/agent_session_key.hpp"
+#include "agents/agent_hook_command.hpp"
 #include "agents/agent_wall_signal.hpp"
 #include "common/json.hpp"
 #include "command_run.hpp"
@@ -193,6 +194,26 @@ TEST_F(AgentHookEndToEnd, CodexStopReachesTheBusAndIsAnswered) {
     EXPECT_EQ(signal->workspace, "proj");
     EXPECT_EQ(signal->sessionKey, AgentSessionKey::make("thread-7"));
     EXPECT_FALSE(signal->taskLabel);
+}
+
+// The executable reads user-perceived characters with ICU's data from the system's shared library: a long
+// prompt of accented letters, each a letter and a combining accent, is cut between two whole characters.
+TEST_F(AgentHookEndToEnd, ALongPromptIsCutBetweenWholeCharacters) {
+    std::string accents;
+    for (int i = 0; i < 100; ++i)
+        accents += "e\u0301";
+    const auto outcome =
+        runAsAgent("claude", {"--agent-hook", "Claude"},
+                   R"({"hook_event_name": "UserPromptSubmit", "cwd": "/tmp", "prompt": ")" + accents + R"("})");
+    EXPECT_EQ(outcome.status, 0);
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    const auto signal = AgentWallSignal::fromUserInfo(messages[0] ? &*messages[0] : nullptr);
+    ASSERT_TRUE(signal);
+    std::string expected;
+    for (std::size_t i = 0; i < AgentHookCommand::taskLabelLength; ++i)
+        expected += "e\xCC\x81";
+    EXPECT_EQ(signal->taskLabel, expected + "\xE2\x80\xA6");
 }
 
 TEST_F(AgentHookEndToEnd, ClaudePromptCarriesAMaskedLabelAndNoReply) {
@@ -439,10 +460,26 @@ TEST_F(AgentHookEndToEnd, ReaderAcceptsAnyNumberAndDropsBadFields) {
     });
     // Not a dictionary at all.
     send([&](sd_bus_message* m) { ASSERT_GE(sd_bus_message_append(m, "s", "hello"), 0); });
+    // Texts at the longest a text may be and one byte over: only the first is kept.
+    const std::string longest(AgentWallSignal::longestText, 'a'), over(AgentWallSignal::longestText + 1, 'a');
+    send([&](sd_bus_message* m) {
+        ASSERT_GE(sd_bus_message_append(m, "a{sv}", 2, "provider", "s", longest.c_str(), "event", "s", over.c_str()), 0);
+    });
+    // More entries than any hook writes: refused whole.
+    send([&](sd_bus_message* m) {
+        ASSERT_GE(sd_bus_message_open_container(m, 'a', "{sv}"), 0);
+        for (std::size_t i = 0; i <= AgentWallSignal::maximumEntries; ++i)
+            ASSERT_GE(sd_bus_message_append(m, "{sv}", "provider", "s", "Claude"), 0);
+        ASSERT_GE(sd_bus_message_close_container(m), 0);
+    });
     sd_bus_flush_close_unref(sender);
 
-    const auto messages = received(3);
-    ASSERT_EQ(messages.size(), 3u);
+    const auto messages = received(5);
+    ASSERT_EQ(messages.size(), 5u);
+    ASSERT_TRUE(messages[3]);
+    EXPECT_EQ(*messages[3]->find("provider"), AgentSignalValue(longest));
+    EXPECT_EQ(*messages[3]->find("event"), AgentSignalValue(std::monostate{}));
+    EXPECT_FALSE(messages[4]);
     ASSERT_TRUE(messages[0]);
     const auto first = AgentWallSignal::fromUserInfo(&*messages[0]);
     ASSERT_TRUE(first);

@@ -36,7 +36,7 @@ LiveViewModel::Services LiveViewModel::systemServices() {
         .ownPID = static_cast<std::int32_t>(::getpid()),
         .physicalMemory = physicalMemoryBytes(),
         // Agent hooks post on the user's session bus (DBUS_SESSION_BUS_ADDRESS); without one, none is heard.
-        .sessionBus = [] { return QDBusConnection::sessionBus(); },
+        .agentSignalBus = std::string(),
     };
 }
 

@@ -84,8 +84,9 @@ public:
         std::int32_t ownPID = 0;
         // The machine's physical memory in bytes (MemTotal).
         std::uint64_t physicalMemory = 0;
-        // The bus agent hooks post their status on (none: no agent signals are heard).
-        std::function<QDBusConnection()> sessionBus{};
+        // The address of the bus agent hooks post their status on, "" for the user's session bus (none: no
+        // agent signals are heard). The listener opens a connection of its own to it.
+        std::optional<std::string> agentSignalBus{};
         // Whether a process instance still runs; asked off the GUI thread.
         std::function<ProcessPresence(const ProcessIdentity&)> inspectPresence = &ProcessPresence::inspect;
         // Signals the targets of a confirmed stop, one result each in the given order; asked off the GUI

@@ -28,13 +28,13 @@ void LiveViewModel::retainAgentState() {
 
 void LiveViewModel::startAgentMonitoring() {
     if (agentPresenceTimer_ != nullptr) return;
-    if (services_.sessionBus) {
+    if (services_.agentSignalBus) {
         // Messages are recorded from a turn of their own, never inside the bus dispatch, and all that arrived
         // meanwhile in one go: a flood of them announces its changes once per turn, not once per message, so
         // the views redraw at the pace of the event loop whatever the pace of the senders.
         auto heard = std::make_shared<std::vector<AgentWallSignal>>();
         agentListener_ = new AgentSignalListener(
-            services_.sessionBus(),
+            *services_.agentSignalBus,
             [this, heard](const AgentWallSignal& signal) {
                 if (heard->empty())
                     QMetaObject::invokeMethod(
