@@ -391,6 +391,36 @@ void BM_EvidenceSample(benchmark::State& state) {
 }
 BENCHMARK(BM_EvidenceSample)->Arg(0)->Arg(5100)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
+// The passes right after many processes started while the sampler was watching: each iteration starts the
+// argument's count of waiting children after a pass, lets one pass meet them, then measures the passes of
+// their young window (ProcessTable::youngInstancePasses), in which their control groups are read again so
+// that a move into an application's unit just after the start is seen. cpu_us_per_process compares with
+// BM_FullPass at the same process count (a steady pass over old processes).
+void BM_PassesWhileManyProcessesAreYoung(benchmark::State& state) {
+    std::optional<pv::WorkloadSampler> sampler(std::in_place, rescanningEveryPass());
+    sampler->sample(false);
+    Totals totals;
+    double passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const Sleepers young(pv::bench::processCount() + state.range(0));
+            sampler->sample(false); // first sight: texts and groups read
+            state.ResumeTiming();
+            for (uint32_t i = 0; i < pv::native::ProcessTable::youngInstancePasses; ++i, ++passes)
+                measure(totals, [&] { return sampler->sample(false); });
+            state.PauseTiming();
+        }
+        sampler->sample(false); // the ended children leave the table
+        state.ResumeTiming();
+    }
+    state.counters["processes"] = totals.processes / passes;
+    state.counters["cpu_us_per_pass"] = totals.cpu / passes;
+    state.counters["cpu_us_per_process"] = totals.processes > 0 ? totals.cpu / totals.processes : 0;
+    state.counters["allocs_per_process"] = totals.processes > 0 ? totals.allocations / totals.processes : 0;
+}
+BENCHMARK(BM_PassesWhileManyProcessesAreYoung)->Arg(1000)->Arg(4000)->Iterations(8)->Unit(benchmark::kMicrosecond);
+
 // For bench/pass_counts.sh, which runs it under strace with 2 and with 12 steady passes: the difference
 // is the system calls of ten steady passes. Arguments: process count to reach, steady passes.
 void BM_SteadyPasses(benchmark::State& state) {
