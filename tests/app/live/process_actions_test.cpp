@@ -375,6 +375,7 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     auto withoutDesktop = make(headless);
     QFuture<QString> quit = withoutDesktop->quitFromLoadAlert(workload[0]);
     ASSERT_TRUE(until([&] { return refreshes.size() == 3; }));
+    show({}); // the pass after the stop no longer finds it
     endPass();
     EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 processes).");
     EXPECT_EQ(editor.reap(), SIGTERM);
