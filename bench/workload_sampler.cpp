@@ -391,6 +391,44 @@ void BM_EvidenceSample(benchmark::State& state) {
 }
 BENCHMARK(BM_EvidenceSample)->Arg(0)->Arg(5100)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
+// The passes right after many processes started while the sampler was watching: each iteration starts the
+// first argument's count of waiting children after a pass and lets one pass meet them. With the second
+// argument 0 it then measures the passes of their young window (ProcessTable::youngInstancePasses), in which
+// their control groups are read again so that a move into an application's unit just after the start is
+// seen; with 1, as many passes over the same children once that window is over, as every pass read them
+// before the young window existed. The difference is what the window costs.
+void BM_PassesWhileManyProcessesAreYoung(benchmark::State& state) {
+    std::optional<pv::WorkloadSampler> sampler(std::in_place, rescanningEveryPass());
+    sampler->sample(false);
+    const uint32_t window = pv::native::ProcessTable::youngInstancePasses;
+    Totals totals;
+    double passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const Sleepers young(pv::bench::processCount() + state.range(0));
+            sampler->sample(false); // first sight: texts and groups read
+            if (state.range(1) == 1)
+                for (uint32_t i = 0; i < window; ++i)
+                    sampler->sample(false);
+            state.ResumeTiming();
+            for (uint32_t i = 0; i < window; ++i, ++passes)
+                measure(totals, [&] { return sampler->sample(false); });
+            state.PauseTiming();
+        }
+        sampler->sample(false); // the ended children leave the table
+        state.ResumeTiming();
+    }
+    state.counters["processes"] = totals.processes / passes;
+    state.counters["cpu_us_per_pass"] = totals.cpu / passes;
+    state.counters["cpu_us_per_process"] = totals.processes > 0 ? totals.cpu / totals.processes : 0;
+    state.counters["allocs_per_process"] = totals.processes > 0 ? totals.allocations / totals.processes : 0;
+}
+BENCHMARK(BM_PassesWhileManyProcessesAreYoung)
+    ->ArgsProduct({{1000, 4000}, {0, 1}})
+    ->Iterations(8)
+    ->Unit(benchmark::kMicrosecond);
+
 // For bench/pass_counts.sh, which runs it under strace with 2 and with 12 steady passes: the difference
 // is the system calls of ten steady passes. Arguments: process count to reach, steady passes.
 void BM_SteadyPasses(benchmark::State& state) {

@@ -194,7 +194,9 @@ struct ProcessTable::Entry {
     std::string link;      // the exe link as read then, suffix included
     std::string name;
     std::string path;
-    std::string cgroup;    // the cgroup file as read with the texts
+    std::string cgroup;    // the cgroup file as last read
+    uint64_t cgroupPass = 0;  // the pass that last read it
+    uint32_t youngPasses = 0; // passes left in which it is read again (see youngInstancePasses)
 
     // The folder descriptor pins the instance: every file below it is of this instance or of none.
     bool kept() const { return dir >= 0; }
@@ -330,12 +332,16 @@ void ProcessTable::refreshTexts(int dirfd, Entry& entry, const StatFields& stat)
     entry.name.assign(name);
 
     // A desktop moves an application it starts into a unit of its own before or just after the exec.
+    readCgroup(dirfd, entry);
+}
+
+void ProcessTable::readCgroup(int dirfd, Entry& entry) {
+    entry.cgroupPass = pass_;
     entry.cgroup.clear();
-    if (dirfd >= 0) {
-        char cgroup[cgroupCapacity];
-        const ssize_t n = readFileAt(dirfd, "cgroup", cgroup, sizeof cgroup);
-        if (n > 0 && static_cast<std::size_t>(n) < sizeof cgroup) entry.cgroup.assign(cgroup, static_cast<std::size_t>(n));
-    }
+    if (dirfd < 0) return;
+    char cgroup[cgroupCapacity];
+    const ssize_t n = readFileAt(dirfd, "cgroup", cgroup, sizeof cgroup);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof cgroup) entry.cgroup.assign(cgroup, static_cast<std::size_t>(n));
 }
 
 // The reading proper, through kept descriptors or through the folder. Everything read by process id
@@ -474,6 +480,16 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
             if (!afterExec) return sample(entry, folder, out, true);
         }
         if (const Outcome o = readStat(); o != Outcome::ok) return o;
+    } else if (entry.youngPasses > 0 && entry.cgroupPass != pass_) {
+        // A desktop may move a process it has just started into the application's unit only after the exec
+        // (GNOME asks the user manager for the scope by an asynchronous call), so a young instance's groups
+        // are read again for its first few passes.
+        --entry.youngPasses;
+        const bool wasOpen = folder.isOpen();
+        readCgroup(folder.fd(), entry);
+        // Read by process id: only a later stat read proves the id still named this instance.
+        if (!wasOpen && folder.isOpen())
+            if (const Outcome o = readStat(); o != Outcome::ok) return o;
     }
 
     if (options_.workingDirectory && uid == realUid_) {
@@ -666,6 +682,9 @@ bool ProcessTable::read(int32_t pid, ProcessSample& out) {
         auto fresh = std::make_unique<Entry>();
         fresh->pid = pid;
         fresh->startTicks = stat.startTicks;
+        // An instance that appears after the table's first pass started at most a pass ago; one met in the
+        // first pass has most likely been running for long, and its groups are settled.
+        if (pass_ > 1) fresh->youngPasses = youngInstancePasses;
         if (found == entries_.end()) {
             found = entries_.emplace(pid, std::move(fresh)).first;
         } else {

@@ -433,5 +433,12 @@ int main(int argc, char** argv) {
     ok &= agentHookSheetScreens(folder);
     ok &= agentStatusPanelScreens(folder, app);
     ok &= appIdentityScreens(folder, app);
+    // The understanding panel of an application named by its unit, and of one named by its Flatpak instance.
+    if (const auto& named = app.live().state().snapshot) {
+        for (const auto& [pid, file] : {std::pair{4242, QStringLiteral("inspector-app-unit.png")},
+                                        std::pair{6100, QStringLiteral("inspector-app-flatpak.png")}})
+            for (const pv::LiveProcess& p : named->processes())
+                if (p.id().pid == pid) ok &= inspectorShot(app.live(), pv::LivePage::workloads, p, true, folder.filePath(file));
+    }
     return ok ? 0 : 1;
 }

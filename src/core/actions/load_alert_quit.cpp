@@ -39,9 +39,13 @@ std::string LoadAlertQuit::requestText(std::string_view name, bool accepted) {
                     : fmt::format("Linux did not accept the quit request for {}.", name);
 }
 
-std::string LoadAlertQuit::stopText(std::string_view name, std::span<const StopResult> results) {
+std::string LoadAlertQuit::stopText(std::string_view name, std::span<const StopResult> results,
+                                    std::size_t stillRunning) {
     const auto sent =
         std::count_if(results.begin(), results.end(), [](const StopResult& r) { return r.signalSent; });
+    if (sent > 0 && stillRunning > 0)
+        return fmt::format("Stop requested for {} ({} of {} processes); {} still running.", name, sent,
+                           results.size(), stillRunning);
     if (sent > 0)
         return fmt::format("Stop requested for {} ({} of {} processes).", name, sent, results.size());
     return fmt::format("{} was not stopped: {}.", name,

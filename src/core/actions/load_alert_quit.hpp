@@ -34,8 +34,10 @@ struct LoadAlertQuit {
     // The note after asking an application to quit.
     static std::string requestText(std::string_view name, bool accepted);
 
-    // The note after signalling the workload's processes.
-    static std::string stopText(std::string_view name, std::span<const StopResult> results);
+    // The note after signalling the workload's processes: how many were signalled and, from the pass taken
+    // after the stop, how many of the workload's processes still run.
+    static std::string stopText(std::string_view name, std::span<const StopResult> results,
+                                std::size_t stillRunning = 0);
 
     // What the journal notes for an accepted quit request.
     static constexpr std::string_view journalRequest = "Quit request from a load alert";

@@ -1,5 +1,7 @@
 #include "alerts/load_contributor.hpp"
 
+#include "alerts/load_contributors.hpp"
+
 #include <utility>
 
 namespace pv {
@@ -12,16 +14,40 @@ LoadContributor::LoadContributor(Kind kind, std::string name, std::string ignore
 
 std::vector<LiveProcess> LoadContributor::targets() const {
     if (detached_) return detached_->targets;
-    // An application bundle is asked to quit as a whole, through its outermost process. An application the
-    // desktop started (named by its desktop entry) has no one to ask: its own processes are stopped, and
-    // nothing it started that runs apart from it, such as the shell of a terminal's tab.
-    const bool desktopApp = kind_ == Kind::app && owner_->appPath() && owner_->appPath()->ends_with(".desktop");
-    if (kind_ == Kind::app && !desktopApp) return {*owner_};
+    if (desktopApplication()) return applicationTargets(*pass_);
+    // An application bundle is asked to quit as a whole, through its outermost process.
+    if (kind_ == Kind::app) return {*owner_};
     std::vector<LiveProcess> out;
     for (const LiveProcess* p : pass_->descendants(*owner_))
-        if (!desktopApp || (p->appPath() == owner_->appPath() && p->uid() == owner_->uid())) out.push_back(*p);
+        out.push_back(*p);
     if (out.empty()) out.push_back(*owner_);
     return out;
+}
+
+std::vector<LiveProcess> LoadContributor::targetsIn(const WorkloadIndex& pass) const {
+    return desktopApplication() ? applicationTargets(pass) : targets();
+}
+
+std::vector<LiveProcess> LoadContributor::applicationTargets(const WorkloadIndex& pass) const {
+    // An application the desktop runs has no one to ask: every process of it and its user is stopped,
+    // whatever its parent, and nothing it started that runs apart from it, such as the shell of a
+    // terminal's tab.
+    std::vector<LiveProcess> out;
+    for (const LiveProcess* p : LoadContributors::applicationProcesses(pass, *owner_))
+        out.push_back(*p);
+    return out;
+}
+
+std::size_t LoadContributor::stillRunning(const WorkloadIndex& now) const {
+    if (desktopApplication()) return LoadContributors::applicationProcesses(now, *owner_).size();
+    std::size_t count = 0;
+    for (const LiveProcess& target : targets())
+        if (const LiveProcess* p = now.byPID(target.id().pid); p != nullptr && p->id() == target.id()) ++count;
+    return count;
+}
+
+bool LoadContributor::desktopApplication() const {
+    return kind_ == Kind::app && owner_->inDesktopApp();
 }
 
 std::optional<std::string> LoadContributor::appPath() const {

@@ -34,10 +34,17 @@ public:
     const std::string& ignoreKey() const { return ignoreKey_; }
     // The process that stands for the workload.
     const LiveProcess& owner() const { return *owner_; }
-    // The processes a quit or stop action addresses: the owner alone for an application bundle, the owner
-    // and the processes of its application below it for an application named by its desktop entry, otherwise
-    // the owner and everything below it in the pass, breadth first.
+    // The processes a quit or stop action addresses: the owner alone for an application bundle, every
+    // process of the application and its user for an application the desktop runs (named through its app
+    // unit or Flatpak instance; LoadContributors::applicationProcesses), otherwise the owner and everything
+    // below it in the pass, breadth first.
     std::vector<LiveProcess> targets() const;
+    // The same over a later pass: an application the desktop runs is looked for again there, so a quit
+    // reaches what it started since (a second launch, a new helper); the other kinds keep their targets.
+    std::vector<LiveProcess> targetsIn(const WorkloadIndex& pass) const;
+    // How many of the workload's processes a later pass still holds: of an application the desktop runs,
+    // every process of it and its user; otherwise the targets, by identity.
+    std::size_t stillRunning(const WorkloadIndex& now) const;
     // Processor use of all members, cores (1.0 = one core fully busy).
     double cpuCores() const { return cpuCores_; }
     // Resident memory of all members, bytes.
@@ -52,6 +59,9 @@ public:
 
 private:
     friend struct LoadContributors;
+
+    bool desktopApplication() const;
+    std::vector<LiveProcess> applicationTargets(const WorkloadIndex& pass) const;
 
     // The processes a contributor points into: the pass's whole index, or its own owner and targets.
     struct Detached {

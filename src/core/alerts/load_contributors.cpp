@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace pv {
@@ -50,27 +51,45 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
     const std::vector<LiveProcess>& list = index->processes();
     const auto agentOwners = index->agentOwners();
 
-    // Keyed by the owner's identity, not its place in the list: a list may hold one process twice (two
-    // readings of one instance), and both must join the same workload.
+    // Keyed by the owner's identity, not its place in the list; an application the desktop runs by its
+    // user and entry, so each of its process trees (a second launch, a helper that left its parent) joins
+    // the workload its first process opened.
     std::unordered_map<ProcessIdentity, std::size_t> entryOfOwner;
     entryOfOwner.reserve(list.size());
+    std::unordered_map<std::string, std::size_t> entryOfApp;
+    // A list may hold one process twice (two readings of one instance): it is counted once.
+    std::unordered_set<ProcessIdentity> counted;
+    counted.reserve(list.size());
     std::vector<Entry> entries;
     entries.reserve(list.size() / 2);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const LiveProcess& process = list[i];
+        if (!counted.insert(process.id()).second) continue;
         Kind kind = Kind::process;
         const LiveProcess* owner = &process;
+        std::optional<std::string> appKey;
         if (agentOwners[i] != nullptr) {
             kind = Kind::agent;
             owner = agentOwners[i];
         } else if (process.appPath()) {
             kind = Kind::app;
             owner = applicationOwner(*index, process);
+            if (process.inDesktopApp()) appKey = std::to_string(process.uid()) + ":" + *process.appPath();
         }
         const auto ownerPosition = static_cast<std::size_t>(owner - list.data());
-        const auto [slot, added] = entryOfOwner.try_emplace(owner->id(), entries.size());
+        std::size_t slot = entries.size();
+        bool added = false;
+        if (appKey) {
+            const auto [it, fresh] = entryOfApp.try_emplace(std::move(*appKey), slot);
+            slot = it->second;
+            added = fresh;
+        } else {
+            const auto [it, fresh] = entryOfOwner.try_emplace(owner->id(), slot);
+            slot = it->second;
+            added = fresh;
+        }
         if (added) entries.push_back(Entry{kind, ownerPosition, 0, 0, {}});
-        Entry& entry = entries[slot->second];
+        Entry& entry = entries[slot];
         entry.cpuCores += cores(process.cpu());
         entry.memoryBytes += process.memory(); // wraps rather than fails, like the other counters
         entry.members.push_back(process.id());
@@ -110,6 +129,22 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
         out.push_back(LoadContributor(entry.kind, std::move(name), std::move(key), index, &owner,
                                       entry.cpuCores, entry.memoryBytes, std::move(members)));
     }
+    return out;
+}
+
+std::vector<const LiveProcess*> LoadContributors::applicationProcesses(const WorkloadIndex& pass,
+                                                                       const LiveProcess& owner) {
+    std::vector<const LiveProcess*> out;
+    if (!owner.inDesktopApp()) return out;
+    const auto ofApp = [&](const LiveProcess& p) { return p.appPath() == owner.appPath() && p.uid() == owner.uid(); };
+    std::unordered_set<ProcessIdentity> taken;
+    const auto addTree = [&](const LiveProcess& root) {
+        for (const LiveProcess* p : pass.descendants(root))
+            if (ofApp(*p) && taken.insert(p->id()).second) out.push_back(p);
+    };
+    addTree(owner);
+    for (const LiveProcess& p : pass.processes())
+        if (ofApp(p) && !taken.contains(p.id())) addTree(*applicationOwner(pass, p));
     return out;
 }
 

@@ -13,12 +13,20 @@ struct LoadContributors {
     // One contributor per distinct owner, in the order in which the owners are first met in the list, so the
     // same list always gives the same order and every tie broken by position is broken the same way.
     //
-    // A process joins, by the first rule that applies: the coding-agent session above it (or its own); the
-    // outermost ancestor of the same application and user (or itself when it has an application path);
-    // otherwise it is a workload of its own.
+    // A process joins, by the first rule that applies: the coding-agent session above it (or its own); for
+    // an application the desktop runs (LiveProcess::inDesktopApp), the one workload of that application and
+    // user, whatever its parent; the outermost ancestor of the same application and user (or itself when it
+    // has an application path); otherwise it is a workload of its own. A process listed twice counts once,
+    // with its first reading.
     static std::vector<LoadContributor> group(std::vector<LiveProcess> processes);
     // The same over a list that never changes (a snapshot's), shared instead of copied.
     static std::vector<LoadContributor> group(std::shared_ptr<const std::vector<LiveProcess>> processes);
+
+    // Every process of the owner's application and user in the pass, for an application the desktop runs:
+    // tree by tree, each from its outermost process of the application, breadth first, the owner's tree
+    // first. Processes below them that are not the application's (the shell of a terminal's tab) are left
+    // out; the owner need not be in the pass.
+    static std::vector<const LiveProcess*> applicationProcesses(const WorkloadIndex& pass, const LiveProcess& owner);
 };
 
 } // namespace pv

@@ -69,7 +69,15 @@ DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions
                                                   std::shared_ptr<const Clock> clock,
                                                   const SleepUntil& sleepUntil) {
     WorkloadSampler::Sources sources;
-    sources.clock = clock;
+    sources.clock = std::move(clock);
+    sources.entryFiles = std::make_shared<DesktopEntryFiles>();
+    return capture(options, foreground, std::move(sources), sleepUntil);
+}
+
+DiagnosticCapture PulseDiagnosticCommand::capture(const DiagnosticCaptureOptions& options,
+                                                  const std::optional<ForegroundEvidence>& foreground,
+                                                  WorkloadSampler::Sources sources, const SleepUntil& sleepUntil) {
+    const std::shared_ptr<const Clock> clock = sources.clock;
     WorkloadSampler sampler(std::move(sources));
     SnapshotEvidenceBuilder builder;
     const Date startedAt = clock->now();
@@ -213,8 +221,22 @@ std::vector<std::string> PulseDiagnosticCommand::summaryLines(const DiagnosticCa
         fmt::format("PulseVorix native diagnostic captured {} observations", capture.samples.size()));
     lines.push_back(capture.processScope ? capture.processScope->statement : std::string());
     lines.push_back(analysis.headline());
-    for (const auto& contributor : analysis.contributors)
-        lines.push_back(contributor);
+    // Workload lines come from the samples' incident evidence; when none of its workloads carries a processor
+    // rate, every line would read "CPU rate unavailable" and the ranking would say nothing.
+    bool workloads = false, rated = false;
+    for (const SystemSample& sample : capture.samples) {
+        if (!sample.incident) continue;
+        for (const WorkloadEvidence& workload : sample.incident->workloads) {
+            workloads = true;
+            rated = rated || workload.cpuCores.has_value();
+        }
+    }
+    if (workloads && !rated && !analysis.contributors.empty()) {
+        lines.emplace_back(tooFewObservations);
+    } else {
+        for (const auto& contributor : analysis.contributors)
+            lines.push_back(contributor);
+    }
     if (!capture.samples.empty() && capture.samples.back().incident &&
         capture.samples.back().incident->hardware) {
         const HardwareEvidence& hardware = *capture.samples.back().incident->hardware;

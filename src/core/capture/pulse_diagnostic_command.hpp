@@ -3,6 +3,7 @@
 #include "capture/diagnostic_capture_options.hpp"
 #include "common/clock.hpp"
 #include "records/diagnostic_capture.hpp"
+#include "sampling/workload_sampler.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,10 @@ public:
     static void sleepUntilUptime(double uptime);
 
     static constexpr std::string_view failurePrefix = "Capture failed: ";
+    // In place of the workload lines when no workload has a processor rate to be ranked by (a rate needs two
+    // passes).
+    static constexpr std::string_view tooFewObservations =
+        "Too few observations to name workloads: processor rates need at least two passes.";
 
     struct Failure : std::runtime_error {
         using std::runtime_error::runtime_error;
@@ -46,6 +51,12 @@ public:
     static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
                                      const std::optional<ForegroundEvidence>& foreground,
                                      std::shared_ptr<const Clock> clock, const SleepUntil& sleepUntil);
+    // The same over the given sampler sources (their clock dates the capture). The capture names the
+    // applications the desktop runs by looking up the entry files of the desktop ids it meets, so its
+    // sources carry no applications index.
+    static DiagnosticCapture capture(const DiagnosticCaptureOptions& options,
+                                     const std::optional<ForegroundEvidence>& foreground,
+                                     WorkloadSampler::Sources sources, const SleepUntil& sleepUntil);
 
     // The capture's JSON, written to a file that must not exist yet (never replacing one, never following a
     // link), mode 0600. The file appears whole under its name or not at all.

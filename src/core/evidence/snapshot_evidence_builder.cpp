@@ -171,6 +171,8 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
     std::string name;
     std::string association;
     std::optional<std::string> project;
+    std::optional<std::string> appID;
+    std::optional<std::string> appName;
     if (g.owner != nullptr) {
         const LiveProcess& owner = *g.owner;
         name = fmt::format("{} \u00B7 PID {}", owner.agent().value_or(owner.name()), owner.id().pid);
@@ -179,6 +181,10 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
     } else if (p.appPath()) {
         name = p.appDisplayName() + " & helpers";
         association = std::string(RecordedWorkload::appBundleAssociation);
+        if (p.inDesktopApp() && p.appId()) {
+            appID = clean(*p.appId());
+            appName = clean(p.appDisplayName());
+        }
     } else {
         // The nearest app bundle it was launched from, if any; a process launched from one has no project.
         const LiveProcess* carrier =
@@ -202,6 +208,8 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
         .processCount = g.count,
         .cpuReadableCount = g.cpuCount,
         .resourceReadableCount = g.resourceCount,
+        .appID = std::move(appID),
+        .appName = std::move(appName),
     };
 }
 

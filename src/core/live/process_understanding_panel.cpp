@@ -27,7 +27,10 @@ ProcessUnderstandingPanel::Explanation ProcessUnderstandingPanel::explanation(co
         return out;
     }
     out.text = ProcessUnderstandingTexts::explanation(process);
-    out.note = std::string(pathSourceNote);
+    const auto source = process.inDesktopApp() ? process.appSource() : std::nullopt;
+    out.note = std::string(!source                                    ? pathSourceNote
+                           : *source == LiveProcess::AppSource::flatpak ? flatpakSourceNote
+                                                                        : unitSourceNote);
     return out;
 }
 
@@ -44,14 +47,17 @@ std::int64_t ProcessUnderstandingPanel::milliseconds(double seconds) {
     return static_cast<std::int64_t>(ms);
 }
 
-ProcessUnderstandingPanel::Validation ProcessUnderstandingPanel::validation(const ProcessCodeIdentity& identity) {
+ProcessUnderstandingPanel::Validation ProcessUnderstandingPanel::validation(const ProcessCodeIdentity& identity,
+                                                                          std::optional<LiveProcess::AppSource> appSource) {
     Validation out;
     out.title = std::string(ProcessCodeIdentity::title(identity.status));
     if (identity.team) out.team = std::string(teamPrefix) + *identity.team;
     out.identifier = identity.identifier;
     out.note = std::string(identity.status == ProcessCodeIdentity::Status::unavailable ? unavailableNote : validNote);
-    out.details = fmt::format("Checked {} \u00b7 {}{}", timeOfDay(identity.date), milliseconds(identity.seconds),
-                              validationDetailsNote);
+    const std::string_view note = !appSource                                    ? validationDetailsNote
+                                  : *appSource == LiveProcess::AppSource::flatpak ? flatpakValidationDetailsNote
+                                                                                  : unitValidationDetailsNote;
+    out.details = fmt::format("Checked {} \u00b7 {}{}", timeOfDay(identity.date), milliseconds(identity.seconds), note);
     return out;
 }
 

@@ -21,6 +21,10 @@ struct ProcessUnderstandingPanel {
     static constexpr std::string_view catalogNote =
         ". Name and system-location match; validate code identity separately.";
     static constexpr std::string_view pathSourceNote = "Source: executable path and name \u00b7 not verified ownership";
+    static constexpr std::string_view unitSourceNote =
+        "Source: systemd app unit and desktop entry \u00b7 not verified ownership";
+    static constexpr std::string_view flatpakSourceNote =
+        "Source: Flatpak instance record and desktop entry \u00b7 not verified ownership";
     static constexpr std::string_view ancestorPrefix = "Observed ancestor app: ";
     static constexpr std::string_view ancestorNote =
         " \u00b7 ancestry suggests launch context, not verified ownership or a restart policy.";
@@ -33,6 +37,12 @@ struct ProcessUnderstandingPanel {
     static constexpr std::string_view validationDetailsNote =
         " ms. Linux offers no code-signature service, so no signature was checked. App association remains "
         "path-based.";
+    static constexpr std::string_view unitValidationDetailsNote =
+        " ms. Linux offers no code-signature service, so no signature was checked. App association comes from "
+        "the process's systemd app unit.";
+    static constexpr std::string_view flatpakValidationDetailsNote =
+        " ms. Linux offers no code-signature service, so no signature was checked. App association comes from "
+        "the process's Flatpak instance record.";
     static constexpr std::string_view validatingTitle = "Validating\u2026";
     static constexpr std::string_view validateTitle = "Validate running code";
     static constexpr std::string_view startupTitle = "Startup";
@@ -57,7 +67,8 @@ struct ProcessUnderstandingPanel {
         "Opens the autostart folder; does not change startup items";
 
     // The first group of the panel: a catalogue entry's category, role and source line, or the
-    // path-based explanation with its source note.
+    // explanation with its source note: the app unit or Flatpak instance that named the application, else
+    // the executable's path and name.
     struct Explanation {
         bool catalogued = false;
         std::string category; // catalogued only
@@ -84,7 +95,9 @@ struct ProcessUnderstandingPanel {
         std::string details; // "Checked 10:42:13 AM · 12 ms. Local running-code check; ..."
         friend bool operator==(const Validation&, const Validation&) = default;
     };
-    static Validation validation(const ProcessCodeIdentity& identity);
+    // `appSource` says what named the process's application, which the details name as its association.
+    static Validation validation(const ProcessCodeIdentity& identity,
+                                 std::optional<LiveProcess::AppSource> appSource = std::nullopt);
 
     struct Startup {
         std::string headline;

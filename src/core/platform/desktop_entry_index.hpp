@@ -79,6 +79,11 @@ public:
 
     const std::vector<std::filesystem::path>& folders() const { return folders_; }
 
+    // One entry file read into an App (links followed, as Flatpak exports its entries as links); nothing when
+    // it cannot be read or parsed. `folder` and `depth` as in App.
+    static std::shared_ptr<const App> readEntry(const std::string& path, const std::string& id, std::size_t folder,
+                                                int depth);
+
 private:
     using AppPtr = std::shared_ptr<const App>;
     // What lookups read; guarded by dataMutex_.
@@ -111,7 +116,6 @@ private:
     void scan(const std::string& path, std::size_t folder, int depth, const std::string& relative, Change& change,
               const std::stop_token& stop);
     void forget(const std::string& path, Change& change);
-    AppPtr readEntry(const std::string& path, const std::string& id, std::size_t folder, int depth);
 
     const std::vector<std::filesystem::path> folders_;
 

@@ -31,7 +31,8 @@ LiveProcess::Labels LiveProcess::Labels::of(std::string_view executable, std::st
 LiveProcess::Labels LiveProcess::Labels::of(std::string_view executable, std::string_view name,
                                             const AgentIdentity::ArgumentReader& arguments) {
     return Labels{AgentIdentity::processLabel(executable, name, arguments), ProcessCatalog::match(executable),
-                  ProcessUnderstanding::appPath(executable), std::nullopt, std::nullopt};
+                  ProcessUnderstanding::appPath(executable), std::nullopt, std::nullopt, std::nullopt,
+                  std::nullopt};
 }
 
 LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::string name,
@@ -61,7 +62,8 @@ LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::
       diskReadBytes_(diskReadBytes), diskWrittenBytes_(diskWrittenBytes),
       ports_(normalisedPorts(std::move(ports))), portsIncomplete_(portsIncomplete),
       agent_(std::move(labels.agent)), catalog_(labels.catalog), appPath_(std::move(labels.appPath)),
-      appName_(std::move(labels.appName)), appIcon_(std::move(labels.appIcon)) {}
+      appName_(std::move(labels.appName)), appIcon_(std::move(labels.appIcon)),
+      appId_(std::move(labels.appId)), appSource_(labels.appSource) {}
 
 std::string LiveProcess::appDisplayName() const {
     if (appName_ && !appName_->empty()) return *appName_;

@@ -22,6 +22,9 @@ public:
     static constexpr std::string_view restrictionSelf = "PulseVorix is monitoring this process";
     static constexpr std::string_view restrictionProtected = "Protected system process";
 
+    // What named the application of a process found through its desktop entry rather than a bundle path.
+    enum class AppSource { unit, flatpak };
+
     // What is derived from the executable and the name: the coding-agent label, the catalogue entry and
     // the owning application. A sampler that reads the same program pass after pass derives them once.
     struct Labels {
@@ -33,6 +36,10 @@ public:
         std::optional<std::string> appPath;
         std::optional<std::string> appName;
         std::optional<std::string> appIcon;
+        // For an application named by its desktop entry: the entry's desktop id, and whether the systemd app
+        // unit or the Flatpak instance record of the process named it. Nothing for a bundle path.
+        std::optional<std::string> appId;
+        std::optional<AppSource> appSource;
 
         static Labels of(std::string_view executable, std::string_view name);
         // The same for a process whose argument list can be read: a script interpreter's agent label then
@@ -76,11 +83,16 @@ public:
     const std::optional<std::string>& appPath() const { return appPath_; }
     const std::optional<std::string>& appName() const { return appName_; }
     const std::optional<std::string>& appIcon() const { return appIcon_; }
+    const std::optional<std::string>& appId() const { return appId_; }
+    const std::optional<AppSource>& appSource() const { return appSource_; }
+    // The process belongs to an application the desktop runs as a whole: named through its app unit or
+    // Flatpak instance, so every process of that application and user is part of it, whatever its parent.
+    bool inDesktopApp() const { return appPath_.has_value() && appSource_.has_value(); }
     // The name the owning application is shown by: its own name where it gives one, else the one its path
     // gives (ProcessUnderstanding::appDisplayName). Only for a process with an application path.
     std::string appDisplayName() const;
     // The labels this process was made with.
-    Labels labels() const { return Labels{agent_, catalog_, appPath_, appName_, appIcon_}; }
+    Labels labels() const { return Labels{agent_, catalog_, appPath_, appName_, appIcon_, appId_, appSource_}; }
 
     // De-duplicates and orders by id text, like the constructor.
     void setPorts(std::vector<ListeningPort> ports);
@@ -115,6 +127,8 @@ private:
     std::optional<std::string> appPath_;
     std::optional<std::string> appName_;
     std::optional<std::string> appIcon_;
+    std::optional<std::string> appId_;
+    std::optional<AppSource> appSource_;
 };
 
 // Ports without duplicates, ordered by their id text ascending.

@@ -132,10 +132,11 @@ std::vector<const LiveProcess*> WorkloadIndex::agentOwners() const {
     std::vector<uint32_t> owner(count, unknown);
     std::vector<uint32_t> onWalk(count, none); // which walk last passed each process
     std::vector<uint32_t> walk;
+    std::vector<uint32_t> repeated; // later records of an id, answered once every first record is
     for (uint32_t start = 0; start < count; ++start) {
         if (owner[start] != unknown) continue;
         if (positionOf(at(start).id().pid) != start) {
-            owner[start] = none; // another record holds this id: not an indexed process
+            repeated.push_back(start);
             continue;
         }
         walk.clear();
@@ -155,6 +156,12 @@ std::vector<const LiveProcess*> WorkloadIndex::agentOwners() const {
         }
         for (const uint32_t i : walk)
             owner[i] = answer;
+    }
+    // A second reading of an indexed instance is that instance and shares its answer; a record of another
+    // instance under a repeated id is not an indexed process.
+    for (const uint32_t i : repeated) {
+        const uint32_t first = positionOf(at(i).id().pid);
+        owner[i] = at(first).id() == at(i).id() ? owner[first] : none;
     }
     std::vector<const LiveProcess*> out(count, nullptr);
     for (uint32_t i = 0; i < count; ++i)

@@ -111,6 +111,8 @@ Json WorkloadEvidence::toJson() const {
     json::put(j, "processCount", processCount);
     json::put(j, "cpuReadableCount", cpuReadableCount);
     json::put(j, "resourceReadableCount", resourceReadableCount);
+    json::putOptional(j, "appID", appID);
+    json::putOptional(j, "appName", appName);
     return j;
 }
 
@@ -128,6 +130,8 @@ WorkloadEvidence WorkloadEvidence::fromJson(const Json& j) {
         .processCount = json::require<std::int64_t>(j, "processCount"),
         .cpuReadableCount = json::require<std::int64_t>(j, "cpuReadableCount"),
         .resourceReadableCount = json::require<std::int64_t>(j, "resourceReadableCount"),
+        .appID = json::optional<std::string>(j, "appID"),
+        .appName = json::optional<std::string>(j, "appName"),
     };
 }
 

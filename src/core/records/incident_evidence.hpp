@@ -79,6 +79,11 @@ struct WorkloadEvidence {
     std::int64_t processCount = 0;
     std::int64_t cpuReadableCount = 0;
     std::int64_t resourceReadableCount = 0;
+    // For the workload of an application the desktop runs: its desktop id and its entry's Name=, cleaned.
+    // Absent for every other workload and in evidence recorded before they were kept (optional keys, which
+    // readers that do not know them ignore).
+    std::optional<std::string> appID{};
+    std::optional<std::string> appName{};
 
     bool operator==(const WorkloadEvidence&) const = default;
     Json toJson() const;

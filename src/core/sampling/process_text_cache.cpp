@@ -25,8 +25,9 @@ constexpr std::string_view flatpakKey = "name";
 } // namespace
 
 std::vector<std::string> ProcessTextCache::desktopIds(std::int32_t pid, std::string_view cgroup,
-                                                      const Applications& applications) {
+                                                      const Applications& applications, bool& flatpak) {
     std::vector<std::string> ids;
+    flatpak = false;
     if (const auto unit = AppUnit::fromCgroup(cgroup)) {
         ids.push_back(unit->desktopId);
         if (auto whole = unit->idWithoutLauncher()) ids.push_back(std::move(*whole));
@@ -34,8 +35,10 @@ std::vector<std::string> ProcessTextCache::desktopIds(std::int32_t pid, std::str
     }
     std::string record;
     if (applications.flatpakInfo && applications.flatpakInfo(pid, record))
-        if (auto app = DesktopEntry::groupValue(record, flatpakGroup, flatpakKey); app && DesktopId::isValid(*app))
+        if (auto app = DesktopEntry::groupValue(record, flatpakGroup, flatpakKey); app && DesktopId::isValid(*app)) {
             ids.push_back(std::move(*app));
+            flatpak = true;
+        }
     return ids;
 }
 
@@ -71,14 +74,15 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
         item.programLabels = LiveProcess::Labels::of(item.texts.executable, item.texts.name, arguments);
     }
     bool app = program;
-    if (applications.index == nullptr) {
+    if (!applications.enabled()) {
         app = app || item.appLooked;
         item.appLooked = false;
         item.desktopIds.clear();
+        item.flatpak = false;
         item.rawCgroup.clear();
     } else if (!item.appLooked || cgroup != item.rawCgroup) {
         item.rawCgroup.assign(cgroup);
-        item.desktopIds = desktopIds(id.pid, cgroup, applications);
+        item.desktopIds = desktopIds(id.pid, cgroup, applications, item.flatpak);
         item.appLooked = true;
         item.appGeneration = applications.generation;
         app = true;
@@ -89,11 +93,13 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
     if (app) {
         LiveProcess::Labels labels = item.programLabels;
         for (const std::string& desktopId : item.desktopIds) {
-            const auto entry = applications.index->byId(desktopId);
+            const auto entry = applications.byId(desktopId);
             if (!entry) continue;
             labels.appPath = entry->path;
             labels.appName = entry->name;
             labels.appIcon = entry->icon.empty() ? std::nullopt : std::optional(entry->icon);
+            labels.appId = entry->id;
+            labels.appSource = item.flatpak ? LiveProcess::AppSource::flatpak : LiveProcess::AppSource::unit;
             break;
         }
         if (!item.desktopIds.empty() && !labels.appName) missedApplication_ = true;

@@ -12,6 +12,7 @@
 // since, so an instance seen before the index was built, or before its entry was installed, gets its
 // application at the first pass after.
 
+#include "platform/desktop_entry_files.hpp"
 #include "platform/desktop_entry_index.hpp"
 #include "process/live_process.hpp"
 #include "process/process_identity.hpp"
@@ -24,16 +25,23 @@
 
 namespace pv {
 
-// Where a pass of the text cache finds applications.
+// Where a pass of the text cache finds applications: the applications index, else the direct look-up of
+// the few entry files of the ids met.
 struct AppLookup {
-    // Nothing: no process gets an application from its control groups.
+    // Neither: no process gets an application from its control groups.
     const DesktopEntryIndex* index = nullptr;
-    // The index's generation, read once at the start of the pass.
+    DesktopEntryFiles* files = nullptr;
+    // The index's generation, read once at the start of the pass (the files' answers never change).
     std::uint64_t generation = 0;
     // Reads the Flatpak record (".flatpak-info") of the process with this id into its second argument;
     // false when it has none. Asked at most once per cgroup text of an instance, and only when no
     // application unit names it.
     std::function<bool(std::int32_t, std::string&)> flatpakInfo;
+
+    bool enabled() const { return index != nullptr || files != nullptr; }
+    std::shared_ptr<const DesktopEntryIndex::App> byId(std::string_view id) const {
+        return index != nullptr ? index->byId(id) : files->byId(id);
+    }
 };
 
 class ProcessTextCache {
@@ -78,13 +86,15 @@ private:
         std::string rawCgroup;
         LiveProcess::Labels programLabels; // of executable and name alone
         std::vector<std::string> desktopIds; // of the cgroup text, in the order they are tried
+        bool flatpak = false;                // they come from the Flatpak instance record, not a unit
         std::uint64_t appGeneration = 0;     // of the index when they were last looked up
         bool appLooked = false;
         Texts texts;
     };
 
+    // The desktop ids of the instance's app unit, else of its Flatpak record (then `flatpak` is set).
     static std::vector<std::string> desktopIds(std::int32_t pid, std::string_view cgroup,
-                                               const Applications& applications);
+                                               const Applications& applications, bool& flatpak);
 
     std::vector<Item> current_; // ordered by (pid, start time)
     std::vector<Item> next_;

@@ -50,9 +50,14 @@ std::optional<double> WorkloadSampler::rate(const ProcessIdentity& id, uint64_t 
 
 ProcessTextCache::Applications WorkloadSampler::applications() {
     ProcessTextCache::Applications out;
-    if (!sources_.applications) return out;
-    out.index = sources_.applications->index().get();
-    out.generation = out.index->generation();
+    if (sources_.applications) {
+        out.index = sources_.applications->index().get();
+        out.generation = out.index->generation();
+    } else if (sources_.entryFiles) {
+        out.files = sources_.entryFiles.get();
+    } else {
+        return out;
+    }
     out.flatpakInfo = [this](int32_t pid, std::string& text) { return table_.flatpakInfo(pid, text); };
     return out;
 }

@@ -14,6 +14,7 @@
 // after that stretch.
 
 #include "common/clock.hpp"
+#include "platform/desktop_entry_files.hpp"
 #include "platform/desktop_entry_refresher.hpp"
 #include "process/listening_port.hpp"
 #include "process/process_identity.hpp"
@@ -55,6 +56,9 @@ public:
         // application unit or a Flatpak instance; without one, processes are named by their executables
         // alone. A pass that meets a desktop id the index lacks asks it for a refresh.
         std::shared_ptr<DesktopEntryRefresher> applications;
+        // Without an index: the entry files of the desktop ids met, looked up directly (a short reader such
+        // as the command-line capture, which cannot wait for a whole index).
+        std::shared_ptr<DesktopEntryFiles> entryFiles;
     };
 
     // Over the real machine.

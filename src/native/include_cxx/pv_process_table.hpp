@@ -20,7 +20,9 @@
 // workingFolderRecheckPasses passes: a folder changed by a process that then neither ran on nor read nor
 // wrote anything, or renamed under it, shows within that many passes. The executable link, the full name,
 // the control groups (where a desktop places an application it starts) and the effective user are read once per instance and again only after an exec: a new kernel name or a
-// new program image (the code and stack addresses in stat) says so. Processor time comes from stat's ticks.
+// new program image (the code and stack addresses in stat) says so. The control groups of an instance that
+// appeared after the table's first pass are also read on each of its next youngInstancePasses passes, since
+// a desktop may move a process it started into the application's unit only after the exec. Processor time comes from stat's ticks.
 // Nothing is allocated per process on a pass except when an instance is first seen or changes its program.
 //
 // Kept folders come from one budget for the whole program, a share of the descriptor limit (whose soft
@@ -69,8 +71,9 @@ struct ProcessSample {
     std::string_view name; // completed past the kernel's 15 bytes where the executable or argv[0] allows
     std::string_view path; // executable; empty when unreadable
     std::string_view cwd;  // only for the caller's own processes, when the pass asked; else empty
-    // The control groups the instance belongs to (its cgroup file) as read when the instance was first seen
-    // and again after an exec; empty when unreadable or longer than cgroupCapacity.
+    // The control groups the instance belongs to (its cgroup file) as read when the instance was first seen,
+    // on its first few passes when it is young, and again after an exec; empty when unreadable or longer than
+    // cgroupCapacity.
     std::string_view cgroup;
 };
 
@@ -148,6 +151,10 @@ public:
     // At most this many port scans apart, a kept instance's descriptors are listed again even when its
     // processor clock stood still.
     static constexpr uint64_t socketRecheckScans = 4;
+    // The passes after its first in which the control groups of an instance that appeared while the table
+    // was watching are read again: 10 s of a capture's passes, at least 25 s of the live page's, far beyond
+    // the moment a desktop moves a process it has just started into the application's unit.
+    static constexpr uint32_t youngInstancePasses = 5;
     // A process belongs to one group per hierarchy: a few lines, tens on a legacy system.
     static constexpr std::size_t cgroupCapacity = 8 * 1024;
     // Flatpak writes a few hundred bytes.
@@ -178,6 +185,7 @@ private:
     void settle(Entry& child);
     bool instanceEnded(const Entry& entry) const;
     void refreshTexts(int dirfd, Entry& entry, const StatFields& stat);
+    void readCgroup(int dirfd, Entry& entry);
     bool workingFolderMayHaveMoved(const Entry& entry, const Activity& now) const;
     ssize_t readPart(Folder& folder, const char* name, char* buffer, std::size_t capacity);
     bool takeSlot();

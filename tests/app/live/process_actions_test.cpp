@@ -41,6 +41,18 @@ LiveProcess recordOf(const SignalChild& child, int32_t parent,
                        std::nullopt, std::nullopt);
 }
 
+// The same for a process of an application the desktop runs in its own unit.
+LiveProcess appRecordOf(const SignalChild& child, int32_t parent) {
+    LiveProcess::Labels labels = LiveProcess::Labels::of("/usr/bin/pv-worker", "worker");
+    labels.appPath = "/usr/share/applications/org.example.Demo.desktop";
+    labels.appName = "Demo";
+    labels.appId = "org.example.Demo";
+    labels.appSource = LiveProcess::AppSource::unit;
+    return LiveProcess(ProcessIdentity{child.pid(), child.started()}, parent, getuid(), "worker",
+                       "/usr/bin/pv-worker", "", std::nullopt, 0, false, false, {}, false, std::nullopt,
+                       std::nullopt, std::nullopt, labels);
+}
+
 // The model's side: its state, its journal, and a refresh pass that the test ends when it wants.
 class ProcessActionsTest : public test::OffscreenApplicationTest {
 protected:
@@ -209,6 +221,8 @@ TEST_F(ProcessActionsTest, QuitSignalsTheWorkloadAndClearsTheFlagBeforeItsRefres
     EXPECT_EQ(journal.events().size(), 2u);
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(quit.isFinished());
+    // The pass after the stop finds only the process that took over the stale record's id.
+    show({recordOf(replaced, 1)});
     endPass();
     ASSERT_TRUE(quit.isFinished());
     EXPECT_EQ(quit.result().toStdString(), "Stop requested for Claude session (2 of 3 processes).");
@@ -226,6 +240,33 @@ TEST_F(ProcessActionsTest, QuitSignalsTheWorkloadAndClearsTheFlagBeforeItsRefres
     EXPECT_FALSE(refreshes[1].background);
     endPass();
     EXPECT_EQ(quit.result().toStdString(), "Stop requested for worker (1 of 1 processes).");
+}
+
+// An application the desktop runs is quit as it runs when the quit is taken: every process of it and its
+// user, whatever the parent, and the note says what the pass after the stop still finds of it.
+TEST_F(ProcessActionsTest, QuitStopsEveryProcessOfADesktopAppAndSaysWhatStillRuns) {
+    SignalChild main, renderer, second, late;
+    ASSERT_TRUE(main.valid() && renderer.valid() && second.valid() && late.valid());
+    const LiveProcess mainRecord = appRecordOf(main, 1);
+    const LiveProcess rendererRecord = appRecordOf(renderer, main.pid());
+    // The alert was raised while only the first launch ran; a second launch has started since.
+    const auto workload = LoadContributors::group({mainRecord, rendererRecord});
+    ASSERT_EQ(workload.size(), 1u);
+    show({mainRecord, rendererRecord, appRecordOf(second, 1)});
+    auto actions = make(services());
+
+    QFuture<QString> quit = actions->quitFromLoadAlert(workload[0].detached());
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    EXPECT_EQ(signalledOrder, (std::vector<int32_t>{second.pid(), renderer.pid(), main.pid()}));
+    // A helper the application started meanwhile is still there.
+    show({appRecordOf(late, 1)});
+    endPass();
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for Demo (3 of 3 processes); 1 still running.");
+    EXPECT_EQ(main.reap(), SIGTERM);
+    EXPECT_EQ(renderer.reap(), SIGTERM);
+    EXPECT_EQ(second.reap(), SIGTERM);
+    EXPECT_TRUE(late.running());
 }
 
 TEST_F(ProcessActionsTest, RefusedQuitsChangeNothing) {
@@ -334,6 +375,7 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     auto withoutDesktop = make(headless);
     QFuture<QString> quit = withoutDesktop->quitFromLoadAlert(workload[0]);
     ASSERT_TRUE(until([&] { return refreshes.size() == 3; }));
+    show({}); // the pass after the stop no longer finds it
     endPass();
     EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 processes).");
     EXPECT_EQ(editor.reap(), SIGTERM);

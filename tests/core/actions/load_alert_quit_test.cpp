@@ -57,6 +57,8 @@ TEST(LoadAlertQuit, StopTexts) {
                                                 result(2, false, "Already exited"),
                                                 result(3, true, "Stop requested; checking exit")};
     EXPECT_EQ(LoadAlertQuit::stopText("Claude", twoOfThree), "Stop requested for Claude (2 of 3 processes).");
+    EXPECT_EQ(LoadAlertQuit::stopText("Demo", twoOfThree, 1),
+              "Stop requested for Demo (2 of 3 processes); 1 still running.");
     EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector{result(9, true, "Stop requested; checking exit")}),
               "Stop requested for make (1 of 1 processes).");
     EXPECT_EQ(

@@ -31,11 +31,24 @@ struct Proc {
     std::optional<double> cpu = 0.0; // percent of one core
     uint64_t memory = 0;
     uint32_t uid = 1000;
+    // An application the desktop runs: the desktop id whose entry ("/apps/<id>.desktop") the process's app
+    // unit (or Flatpak instance, with `flatpak`) names.
+    std::optional<std::string> desktopApp{};
+    bool flatpak = false;
 
     LiveProcess build() const {
-        return LiveProcess(ProcessIdentity{pid, started == 0 ? static_cast<uint64_t>(pid) : started}, parent, uid,
-                           name, executable ? *executable : "/usr/bin/" + name, "", cpu, memory, false,
-                           false, {}, false, std::nullopt, std::nullopt, std::nullopt);
+        const ProcessIdentity id{pid, started == 0 ? static_cast<uint64_t>(pid) : started};
+        const std::string program = executable ? *executable : "/usr/bin/" + name;
+        if (!desktopApp)
+            return LiveProcess(id, parent, uid, name, program, "", cpu, memory, false, false, {}, false,
+                               std::nullopt, std::nullopt, std::nullopt);
+        LiveProcess::Labels labels = LiveProcess::Labels::of(program, name);
+        labels.appPath = "/apps/" + *desktopApp + ".desktop";
+        labels.appName = *desktopApp;
+        labels.appId = *desktopApp;
+        labels.appSource = flatpak ? LiveProcess::AppSource::flatpak : LiveProcess::AppSource::unit;
+        return LiveProcess(id, parent, uid, name, program, "", cpu, memory, false, false, {}, false, std::nullopt,
+                           std::nullopt, std::nullopt, std::move(labels));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "diagnosis/root_cause_analysis.hpp"
 #include "records/diagnostic_capture.hpp"
 #include "records/incident_evidence.hpp"
+#include "platform/desktop_entry_files.hpp"
+#include "sampling_fixtures.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -338,6 +340,120 @@ TEST_F(CaptureCommand, AKilledWriterLeavesNothingOrTheWholeFile) {
     }
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_TRUE(entry.path().filename().string().starts_with("killed-")) << entry.path();
+}
+
+// Two busy processes of one app (two launches, each in its own unit) and a lighter plain process, on a
+// crafted proc tree: the capture groups the app's processes, names them from the entry file of their desktop
+// id, prints them as one workload above the lighter process and keeps the app in the file.
+TEST(CaptureApps, ProcessesOfOneAppAreOneNamedWorkload) {
+    const test::TempFolder data("pv-capture-apps");
+    const fs::path applications = data.path() / "applications";
+    fs::create_directories(applications);
+    std::ofstream(applications / "org.example.Demo.desktop") << "[Desktop Entry]\nType=Application\nName=Demo\n";
+
+    test::CraftedTree proc, sys;
+    test::writeBootStat(proc);
+    const std::string appSlice = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    struct Process {
+        int pid;
+        std::string cgroup;
+        std::uint64_t ticksPerPass;
+    };
+    const Process processes[] = {
+        {100, appSlice + "app-gnome-org.example.Demo-100.scope\n", 60},
+        {200, appSlice + "app-gnome-org.example.Demo-200.scope\n", 60},
+        {300, "0::/user.slice/user-1000.slice/session-2.scope\n", 100},
+    };
+    int passes = 0;
+    const auto write = [&] {
+        for (const Process& p : processes) {
+            test::CraftedProcess crafted{.pid = p.pid, .ppid = 1, .utime = p.ticksPerPass * static_cast<std::uint64_t>(passes),
+                                         .stime = 0, .uid = getuid()};
+            crafted.name = p.pid == 300 ? "indexer" : "demo";
+            crafted.exe = "/opt/bin/" + crafted.name;
+            crafted.writeTo(proc);
+            proc.write(std::to_string(p.pid) + "/cgroup", p.cgroup);
+        }
+    };
+    write();
+
+    auto clock = std::make_shared<ManualClock>(Date::fromReference(700'000'500), 500, 500);
+    WorkloadSampler::Sources sources;
+    sources.procRoot = proc.root();
+    sources.sysRoot = sys.root();
+    sources.live = false;
+    sources.clock = clock;
+    sources.system.homeFolder = "/";
+    sources.entryFiles = std::make_shared<DesktopEntryFiles>(std::vector<fs::path>{applications});
+    const auto options =
+        DiagnosticCaptureOptions::parse(std::vector<std::string_view>{"--capture-diagnostic", "3", "out.json"});
+    ASSERT_TRUE(options);
+    const DiagnosticCapture capture =
+        PulseDiagnosticCommand::capture(*options, std::nullopt, sources, [&](double until) {
+            clock->advance(until - clock->uptime());
+            ++passes;
+            write();
+        });
+    ASSERT_EQ(capture.samples.size(), 3u);
+
+    ASSERT_TRUE(capture.samples.back().incident);
+    const auto& workloads = capture.samples.back().incident->workloads;
+    const auto demo = std::find_if(workloads.begin(), workloads.end(),
+                                   [](const WorkloadEvidence& w) { return w.appID.has_value(); });
+    ASSERT_NE(demo, workloads.end());
+    EXPECT_EQ(demo->name, "Demo & helpers");
+    EXPECT_EQ(demo->appID, "org.example.Demo");
+    EXPECT_EQ(demo->appName, "Demo");
+    EXPECT_EQ(demo->processCount, 2);
+    EXPECT_EQ(std::count_if(workloads.begin(), workloads.end(), [](const WorkloadEvidence& w) { return w.appID; }), 1);
+
+    // Stored as optional keys, read back as written.
+    const std::string text = json::write(capture.toJson());
+    EXPECT_NE(text.find("\"appID\":\"org.example.Demo\",\"appName\":\"Demo\""), std::string::npos);
+    EXPECT_EQ(json::decode<DiagnosticCapture>(json::parse(text)), capture);
+
+    const auto printed = PulseDiagnosticCommand::summaryLines(capture, RootCauseAnalysis::analyze(capture));
+    const auto line = [&](std::string_view start) {
+        return std::find_if(printed.begin(), printed.end(), [&](const std::string& l) { return l.starts_with(start); });
+    };
+    ASSERT_NE(line("Demo & helpers: "), printed.end());
+    ASSERT_NE(line("indexer \u00b7 PID 300"), printed.end());
+    EXPECT_LT(line("Demo & helpers: "), line("indexer \u00b7 PID 300"));
+    EXPECT_EQ(line("demo \u00b7 PID"), printed.end());
+}
+
+// With no processor rate to rank by (one pass), no workload is named.
+TEST(CaptureSummary, WithoutAProcessorRateNoWorkloadIsNamed) {
+    const auto captureOf = [](std::optional<double> cpuCores) {
+        SystemSample sample{};
+        sample.timestamp = Date::fromReference(700'000'000);
+        IncidentSampleEvidence incident{};
+        for (const char* name : {"editor", "indexer"})
+            incident.workloads.push_back(WorkloadEvidence{.id = std::string(64, name[0]),
+                                                          .name = name,
+                                                          .association = "Individual process",
+                                                          .cpuCores = cpuCores,
+                                                          .residentBytes = 1024,
+                                                          .processCount = 1,
+                                                          .cpuReadableCount = cpuCores ? 1 : 0});
+        sample.incident = incident;
+        DiagnosticCapture capture{};
+        capture.startedAt = sample.timestamp;
+        capture.endedAt = sample.timestamp.adding(1);
+        capture.samples = {sample};
+        return capture;
+    };
+    const DiagnosticCapture unrated = captureOf(std::nullopt);
+    const RootCauseAnalysis analysis = RootCauseAnalysis::analyze(unrated);
+    ASSERT_EQ(analysis.contributors.size(), 2u);
+    auto printed = PulseDiagnosticCommand::summaryLines(unrated, analysis);
+    ASSERT_EQ(printed.size(), 4u);
+    EXPECT_EQ(printed[3], "Too few observations to name workloads: processor rates need at least two passes.");
+
+    const DiagnosticCapture rated = captureOf(0.5);
+    printed = PulseDiagnosticCommand::summaryLines(rated, RootCauseAnalysis::analyze(rated));
+    ASSERT_EQ(printed.size(), 5u);
+    EXPECT_TRUE(printed[3].starts_with("editor: 0.50 recorded cores/observation")) << printed[3];
 }
 
 TEST(CaptureSummary, HardwareLines) {

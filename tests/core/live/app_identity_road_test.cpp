@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace pv {
@@ -153,8 +154,16 @@ TEST_F(AppIdentityRoad, EachUnitFormAndFlatpakNameTheirEntryAndEverythingElseKee
                             {"No app context", {400, 500, 600, 700, 710}},
                         }));
     EXPECT_EQ(ProcessTexts::processSubtitle(*p.at(101)), "Demo \u00b7 101");
+    // What named each application is kept with it.
+    EXPECT_EQ(p.at(110)->appId(), "org.example.Demo");
+    EXPECT_EQ(p.at(110)->appSource(), LiveProcess::AppSource::unit);
+    EXPECT_EQ(p.at(200)->appId(), "vendor-tool");
+    EXPECT_EQ(p.at(300)->appId(), "org.example.Paint");
+    EXPECT_EQ(p.at(300)->appSource(), LiveProcess::AppSource::flatpak);
+    EXPECT_FALSE(p.at(600)->appSource());
 
-    // The load alert's workloads: the Demo launch is one application workload that stops all its processes.
+    // The load alert's workloads: Demo is one application workload, both of its launches included, that
+    // stops all its processes.
     const auto workloads = LoadContributors::group(snapshot.processes());
     const auto launch = std::find_if(workloads.begin(), workloads.end(),
                                      [](const LoadContributor& w) { return w.owner().id().pid == 100; });
@@ -165,7 +174,10 @@ TEST_F(AppIdentityRoad, EachUnitFormAndFlatpakNameTheirEntryAndEverythingElseKee
     std::vector<int> targets;
     for (const LiveProcess& t : launch->targets())
         targets.push_back(t.id().pid);
-    EXPECT_EQ(targets, (std::vector<int>{100, 101, 102}));
+    EXPECT_EQ(targets, (std::vector<int>{100, 101, 102, 110}));
+    EXPECT_EQ(std::count_if(workloads.begin(), workloads.end(),
+                            [&](const LoadContributor& w) { return w.appPath() == demo; }),
+              1);
 }
 
 TEST_F(AppIdentityRoad, WithoutAnIndexEveryProcessKeepsItsExecutableIdentity) {
@@ -176,7 +188,7 @@ TEST_F(AppIdentityRoad, WithoutAnIndexEveryProcessKeepsItsExecutableIdentity) {
     EXPECT_FALSE(snapshot.processes()[0].appPath());
 }
 
-TEST_F(AppIdentityRoad, TheGroupIsReadOncePerInstanceAndAnEntryInstalledLaterIsFound) {
+TEST_F(AppIdentityRoad, TheGroupOfAnOldInstanceIsReadOnceAndAnEntryInstalledLaterIsFound) {
     inApp(100, 1, "/opt/missing/missing", "app-gnome-org.example.Missing-9.scope");
     process(200, 1, "/usr/bin/sleep", "0::/\n");
     const auto refresher = index();
@@ -187,7 +199,8 @@ TEST_F(AppIdentityRoad, TheGroupIsReadOncePerInstanceAndAnEntryInstalledLaterIsF
     // The entry arrives; the index reads it at its next refresh and the instance is named at the next pass.
     entry("org.example.Missing.desktop", "[Desktop Entry]\nType=Application\nName=Missing\n");
     refresher->index()->refresh();
-    // Moving a known instance to another group is not seen: its groups were read when it was first seen.
+    // Moving an instance met in the first pass to another group is not seen: it has been running for long,
+    // and its groups were read when it was first seen.
     proc.write("200/cgroup", std::string(appSlice) + "app-gnome-org.example.Demo-1.scope\n");
     const LiveSnapshot second = sampler.sample(false);
     EXPECT_EQ(byPid(second).at(100)->appDisplayName(), "Missing");
@@ -197,6 +210,32 @@ TEST_F(AppIdentityRoad, TheGroupIsReadOncePerInstanceAndAnEntryInstalledLaterIsF
     CraftedProcess::relink(proc, "200/exe", "/usr/bin/other");
     const LiveSnapshot third = sampler.sample(false);
     EXPECT_EQ(byPid(third).at(200)->appDisplayName(), "Demo");
+}
+
+// A desktop may move a process it has just started into the application's unit only after a pass has met
+// it (GNOME creates the scope by an asynchronous call after the exec): a young instance's groups are read
+// again for its first passes, and only for those.
+TEST_F(AppIdentityRoad, AProcessMovedIntoItsUnitJustAfterItAppearedIsNamed) {
+    constexpr std::string_view shell = "0::/user.slice/user-1000.slice/user@1000.service/session.slice/"
+                                       "org.gnome.Shell@x11.service\n";
+    process(50, 1, "/usr/bin/gnome-shell", std::string(shell));
+    WorkloadSampler sampler(sources(index()));
+    sampler.sample(false);
+
+    // The launch: the new process is still in the shell's group when the next pass meets it.
+    process(100, 50, "/opt/demo/demo", std::string(shell));
+    EXPECT_FALSE(byPid(sampler.sample(false)).at(100)->appPath());
+    inApp(100, 50, "/opt/demo/demo", "app-gnome-org.example.Demo-100.scope");
+    const LiveSnapshot moved = sampler.sample(false);
+    EXPECT_EQ(byPid(moved).at(100)->appDisplayName(), "Demo");
+    EXPECT_EQ(byPid(moved).at(100)->appSource(), LiveProcess::AppSource::unit);
+
+    // Another launch that stays in the shell's group past its young passes is not read again.
+    process(200, 50, "/opt/demo/demo", std::string(shell));
+    for (uint32_t pass = 0; pass <= native::ProcessTable::youngInstancePasses; ++pass)
+        sampler.sample(false);
+    inApp(200, 50, "/opt/demo/demo", "app-gnome-org.example.Demo-200.scope");
+    EXPECT_FALSE(byPid(sampler.sample(false)).at(200)->appPath());
 }
 
 } // namespace

@@ -28,7 +28,8 @@ LiveProcess startedAgo(double secondsAgo) {
 LiveProcess labelled(std::string name, std::optional<std::string> agent) {
     return LiveProcess(ProcessIdentity{42, 1}, 1, test::me(), std::move(name), "/usr/bin/node", "", std::nullopt, 0,
                        false, false, {}, false, std::nullopt, std::nullopt, std::nullopt,
-                       LiveProcess::Labels{std::move(agent), std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+                       LiveProcess::Labels{std::move(agent), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                           std::nullopt, std::nullopt});
 }
 
 ListeningPort udp(std::uint16_t port, std::string address) {

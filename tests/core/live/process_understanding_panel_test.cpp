@@ -50,6 +50,40 @@ TEST(ProcessUnderstandingPanel, CatalogueEntryOrPathExplanation) {
     EXPECT_EQ(plain.note, "Source: executable path and name \u00b7 not verified ownership");
 }
 
+// An application named through its app unit or Flatpak instance says so, in the source line and in the
+// validation's details; a process named by its executable alone keeps the path-based texts.
+TEST(ProcessUnderstandingPanel, TheSourceNamesWhatNamedTheApp) {
+    using Source = LiveProcess::AppSource;
+    const struct {
+        std::optional<Source> source;
+        std::string note;
+        std::string association;
+    } cases[] = {
+        {std::nullopt, "Source: executable path and name \u00b7 not verified ownership",
+         "App association remains path-based."},
+        {Source::unit, "Source: systemd app unit and desktop entry \u00b7 not verified ownership",
+         "App association comes from the process's systemd app unit."},
+        {Source::flatpak, "Source: Flatpak instance record and desktop entry \u00b7 not verified ownership",
+         "App association comes from the process's Flatpak instance record."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        LiveProcess::Labels labels = LiveProcess::Labels::of("/opt/demo/demo", "demo");
+        if (c.source) {
+            labels.appPath = "/usr/share/applications/org.example.Demo.desktop";
+            labels.appName = "Demo";
+            labels.appId = "org.example.Demo";
+            labels.appSource = c.source;
+        }
+        const LiveProcess demo(ProcessIdentity{40, 1}, 1, getuid(), "demo", "/opt/demo/demo", "", std::nullopt, 0,
+                               false, false, {}, false, std::nullopt, std::nullopt, std::nullopt, labels);
+        EXPECT_EQ(P::explanation(demo).note, c.note);
+        const auto details =
+            P::validation(identityOf(ProcessCodeIdentity::Status::unavailable), demo.appSource()).details;
+        EXPECT_TRUE(details.ends_with(c.association)) << details;
+    }
+}
+
 TEST(ProcessUnderstandingPanel, AncestorOnlyForAProcessWithoutItsOwnApp) {
     const LiveProcess mail = Proc{.pid = 12, .executable = "/Applications/Mail.app/Contents/MacOS/Mail"}.build();
     const LiveProcess helper = Proc{.pid = 13, .parent = 12, .executable = "/usr/bin/helper"}.build();

@@ -102,8 +102,9 @@ TEST(WorkloadIndex, AgentRootsAndOwners) {
     EXPECT_EQ(pids(cycle.agentRoots()), (std::vector<int32_t>{5}));
 }
 
-// The whole-list answer must match the one-process walk everywhere: labels above and below, a repeated id,
-// a parent that started later, a labelled and an unlabelled cycle, and a chain met from its far end first.
+// The whole-list answer must match the one-process walk everywhere: labels above and below, a repeated id
+// (another instance, or the same one read twice), a parent that started later, a labelled and an unlabelled
+// cycle, and a chain met from its far end first.
 TEST(WorkloadIndex, AgentOwnersOfTheWholeListMatchEachWalk) {
     const std::vector<std::vector<LiveProcess>> lists = {
         {proc(1, 0, 1, "init"), proc(100, 1, 10, "claude"), proc(101, 100, 11), proc(102, 101, 12, "codex"),
@@ -112,6 +113,8 @@ TEST(WorkloadIndex, AgentOwnersOfTheWholeListMatchEachWalk) {
         {proc(7, 8, 10), proc(8, 7, 10), proc(9, 8, 11, "claude"), proc(10, 9, 12)},
         {proc(7, 8, 10), proc(8, 7, 10, "codex"), proc(9, 7, 11)},
         {proc(5, 4, 5), proc(4, 3, 4), proc(3, 2, 3, "claude"), proc(2, 1, 2), proc(1, 0, 1)},
+        // A session's child read twice: the second reading is the same instance, in the same session.
+        {proc(1, 0, 1, "init"), proc(100, 1, 10, "claude"), proc(101, 100, 11), proc(101, 100, 11)},
     };
     for (const auto& list : lists) {
         const WorkloadIndex index(list);

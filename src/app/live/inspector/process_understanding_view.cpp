@@ -151,7 +151,7 @@ void ProcessUnderstandingView::showValidation() {
     const auto& identity = state_.identity();
     validation_->setVisible(identity.has_value());
     if (!identity) return;
-    const auto shown = Panel::validation(*identity);
+    const auto shown = Panel::validation(*identity, process_.inDesktopApp() ? process_.appSource() : std::nullopt);
     validationTitle_->display(shown.title);
     team_->display(shown.team.value_or(std::string()), shown.team.has_value());
     identifier_->display(shown.identifier.value_or(std::string()), shown.identifier.has_value());

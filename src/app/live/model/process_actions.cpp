@@ -112,12 +112,13 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
 
     auto promise = std::make_shared<QPromise<QString>>();
     promise->start();
-    auto close = [this, promise](const std::string& text) {
+    // The note is written once the pass after the stop is in, so it can say what still runs.
+    auto close = [this, promise](std::function<std::string()> text) {
         persistLifecycle();
-        afterSettle([this, promise, text] {
+        afterSettle([this, promise, text = std::move(text)] {
             setPerformingAction(false);
             afterRefresh(state_.visibleSurfaces.empty(), [promise, text] {
-                promise->addResult(qText(text));
+                promise->addResult(qText(text()));
                 promise->finish();
             });
         });
@@ -130,16 +131,21 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
         const Date date = services_.clock->now();
         const bool accepted = services_.desktop->terminate(owner.id().pid);
         lifecycle_.record(owner, date, false, accepted, observed, LoadAlertQuit::journalRequest);
-        close(LoadAlertQuit::requestText(name, accepted));
+        close([text = LoadAlertQuit::requestText(name, accepted)] { return text; });
         return promise->future();
     }
 
-    stopOffThread(StopReview::signalOrder(contributor.targets()), false,
-                  [this, name, observed = std::move(observed), close](std::vector<StopResult> results) {
+    // An application the desktop runs is stopped as it runs now, every process of it included.
+    auto targets = state_.snapshot ? contributor.targetsIn(state_.index) : contributor.targets();
+    stopOffThread(StopReview::signalOrder(std::move(targets)), false,
+                  [this, contributor = contributor.detached(), observed = std::move(observed),
+                   close](std::vector<StopResult> results) {
                       StopReview::journal(lifecycle_, results, false, observed);
-                      const std::string text = LoadAlertQuit::stopText(name, results);
+                      close([this, contributor, results] {
+                          const std::size_t running = state_.snapshot ? contributor.stillRunning(state_.index) : 0;
+                          return LoadAlertQuit::stopText(contributor.name(), results, running);
+                      });
                       setOutcomes(std::move(results));
-                      close(text);
                   });
     return promise->future();
 }
