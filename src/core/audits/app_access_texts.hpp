@@ -35,14 +35,23 @@ inline constexpr std::string_view listCueLoginItem = "Login Item marked enabled 
 inline constexpr std::string_view listCueSensitive = "Sensitive access marked allowed · Settings notes";
 inline constexpr std::string_view listCueBoth = "Review access + startup · Settings notes";
 
-// The summary lines under the lists.
-inline constexpr std::string_view summaryApps = " top-level apps · ";
-inline constexpr std::string_view summaryLaunchFiles = " launch files checked · ";
-inline constexpr std::string_view summaryUnavailable = " unavailable entries";
+// The summary lines under the lists: each count with its noun in the singular and the plural, joined by
+// the separator.
+inline constexpr std::string_view summarySeparator = " · ";
+inline constexpr std::string_view summaryApp = "top-level app";
+inline constexpr std::string_view summaryApps = "top-level apps";
+inline constexpr std::string_view summaryLaunchFile = "launch file checked";
+inline constexpr std::string_view summaryLaunchFiles = "launch files checked";
+inline constexpr std::string_view summaryUnavailableEntry = "unavailable entry";
+inline constexpr std::string_view summaryUnavailable = "unavailable entries";
 inline constexpr std::string_view summaryLimited = " · scan limit reached";
-inline constexpr std::string_view summaryUserAgents = " user agents · ";
-inline constexpr std::string_view summaryAllUserAgents = " all-user agents · ";
-inline constexpr std::string_view summarySystemDaemons = " system daemons · Open at Login is reviewed in Settings";
+inline constexpr std::string_view summaryUserAgent = "user agent";
+inline constexpr std::string_view summaryUserAgents = "user agents";
+inline constexpr std::string_view summaryAllUserAgent = "all-user agent";
+inline constexpr std::string_view summaryAllUserAgents = "all-user agents";
+inline constexpr std::string_view summarySystemDaemon = "system daemon";
+inline constexpr std::string_view summarySystemDaemons = "system daemons";
+inline constexpr std::string_view summaryStartupNote = " · Open at Login is reviewed in Settings";
 
 // A saved note's status as a review row labels it.
 inline constexpr std::string_view statusNotChecked = "Not checked";
@@ -54,7 +63,9 @@ inline constexpr std::string_view statusNotListed = "Not listed";
 // The running state of an application and of a launch file.
 inline constexpr std::string_view runningUnknown = "Live process sample unavailable. Running state is unknown.";
 inline constexpr std::string_view runningNone = "No process observed in the latest live sample.";
-inline constexpr std::string_view runningCountSuffix = " process(es) observed in the latest live sample.";
+inline constexpr std::string_view runningProcess = "process";
+inline constexpr std::string_view runningProcesses = "processes";
+inline constexpr std::string_view runningCountSuffix = " observed in the latest live sample.";
 inline constexpr std::string_view launchRunningUnknown = "Live process sample unavailable";
 inline constexpr std::string_view launchRunning = "Exact executable observed running";
 inline constexpr std::string_view launchNotRunning = "Exact executable not observed in latest sample";

@@ -227,7 +227,7 @@ TEST_F(AppAccessViewTest, BeforeTheFirstScanItSaysItIsChecking) {
     EXPECT_EQ(scans.load(), 1);
     EXPECT_TRUE(view->summary()->text().startsWith("2 top-level apps · 2 launch files checked · 0 unavailable entries · "));
     EXPECT_EQ(view->startupSummary()->text(),
-              "1 user agents · 0 all-user agents · 1 system daemons · Open at Login is reviewed in Settings");
+              "1 user agent · 0 all-user agents · 1 system daemon · Open at Login is reviewed in Settings");
 }
 
 TEST_F(AppAccessViewTest, ListsSearchAndSelectionFollowTheSectionAndScans) {
@@ -385,7 +385,7 @@ TEST_F(AppAccessViewTest, CodeEvidenceAndRunningStateAreWordedForWhatIsKnown) {
     ASSERT_TRUE(waitFor([&] { return !view->controller().scanning() && view->controller().audit()->liveSampleAvailable; }));
     select(*view, plainApp);
     shown = texts(view->detail());
-    EXPECT_TRUE(shown.contains("1 process(es) observed in the latest live sample."));
+    EXPECT_TRUE(shown.contains("1 process observed in the latest live sample."));
     EXPECT_TRUE(view->rowTexts(1).contains("Observed"));
 }
 

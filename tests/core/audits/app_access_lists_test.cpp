@@ -149,13 +149,16 @@ TEST(AppAccessLists, CountsLaunchFilesByTheirExactContext) {
     audit.checkedStartupFiles = 9;
     audit.unavailable = 2;
     EXPECT_EQ(AppAccessLists::startupCounts(audit), (AppAccessLists::StartupCounts{2, 1, 1}));
+    // Each count takes its noun in the singular for one.
     EXPECT_EQ(AppAccessLists::startupSummaryLine(audit),
-              "2 user agents · 1 all-user agents · 1 system daemons · Open at Login is reviewed in Settings");
+              "2 user agents · 1 all-user agent · 1 system daemon · Open at Login is reviewed in Settings");
     EXPECT_EQ(AppAccessLists::summaryLine(audit, "9:41:00 AM"),
-              "1 top-level apps · 9 launch files checked · 2 unavailable entries · 9:41:00 AM");
+              "1 top-level app · 9 launch files checked · 2 unavailable entries · 9:41:00 AM");
     audit.limited = true;
+    audit.checkedStartupFiles = 1;
+    audit.unavailable = 1;
     EXPECT_EQ(AppAccessLists::summaryLine(audit, "t"),
-              "1 top-level apps · 9 launch files checked · 2 unavailable entries · scan limit reached · t");
+              "1 top-level app · 1 launch file checked · 1 unavailable entry · scan limit reached · t");
 }
 
 TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
@@ -164,7 +167,9 @@ TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
     audit.liveSampleAvailable = true;
     EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "No process observed in the latest live sample.");
     a.observedProcesses = 1;
-    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "1 process(es) observed in the latest live sample.");
+    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "1 process observed in the latest live sample.");
+    a.observedProcesses = 3;
+    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "3 processes observed in the latest live sample.");
     audit.liveSampleAvailable = false;
     EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "Live process sample unavailable. Running state is unknown.");
     auto item = launchFile("x");
