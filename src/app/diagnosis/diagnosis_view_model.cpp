@@ -24,6 +24,8 @@ struct DiagnosisViewModel::RecordingRun {
     std::optional<IncidentMarker> marker;
     std::optional<FollowUpEvidence> followUp;
     std::optional<DiagnosticReport> reference;
+    // The reference is the saved known-good baseline rather than the check this one repeats.
+    bool fromSavedBaseline = false;
     std::optional<DiagnosticReport> previous;
     // The fallback recorder stops on this; the live capture on its future.
     std::stop_source stop;
@@ -223,6 +225,7 @@ void DiagnosisViewModel::beginRecording(std::optional<DiagnosticReport> referenc
     run->marker = std::move(marker);
     run->followUp = std::move(followUp);
     run->reference = std::move(reference);
+    run->fromSavedBaseline = fromSavedBaseline;
     recordingTask_ = run;
     startRun(run);
 }
@@ -317,7 +320,10 @@ void DiagnosisViewModel::finishRun(const std::shared_ptr<RecordingRun>& run, QFu
     if (captured) {
         DiagnosticReport made = engine_.analyze(captured->withFollowUp(run->followUp));
         accept(made);
-        if (run->reference) setComparison(engine_.compare(*run->reference, made));
+        if (run->reference)
+            setComparison(engine_.compare(*run->reference, made,
+                                          run->fromSavedBaseline ? DiagnosticEngine::ComparisonBasis::savedBaseline
+                                                                 : DiagnosticEngine::ComparisonBasis::followUp));
         if (services_.completionNotice)
             services_.completionNotice(QString::fromUtf8(DiagnosisWorkflow::completionTitle.data(),
                                                          DiagnosisWorkflow::completionTitle.size()),

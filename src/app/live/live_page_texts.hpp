@@ -63,11 +63,6 @@ inline const QString notSorted = QStringLiteral("Not sorted");
 // A reading that is not there yet.
 inline const QString noValue = QStringLiteral("\u2014");
 
-// A group's title row: the title and the number of its rows.
-inline QString sectionTitle(const QString& title, int count) {
-    return title + QStringLiteral(" \u00b7 ") + QString::number(count);
-}
-
 // Empty states.
 inline const QString nothingObserved = QStringLiteral("No matching processes observed");
 inline const QString noMatches = QStringLiteral("No matches");

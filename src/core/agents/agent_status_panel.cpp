@@ -1,5 +1,6 @@
 #include "agents/agent_status_panel.hpp"
 
+#include "common/display_format.hpp"
 #include "sampling/live_snapshot.hpp"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::string AgentStatusPanel::workingLine(const AgentMenuSummary& summary) {
 }
 
 std::string AgentStatusPanel::totalLine(const AgentMenuSummary& summary) {
-    return std::to_string(summary.total) + std::string(summary.total == 1 ? sessionSuffix : sessionsSuffix);
+    return display::counted(static_cast<std::uint64_t>(std::max(summary.total, 0)), session, sessions);
 }
 
 std::array<AgentStatusPanel::Section, 3> AgentStatusPanel::sections(const std::vector<AgentWallTile>& tiles) {
@@ -96,9 +97,11 @@ std::string AgentStatusPanel::memoryLine(std::string_view usedMemory, std::optio
 }
 
 std::string AgentStatusPanel::socketsLine(std::optional<Date> portsDate, std::int64_t portCount, int agentCount) {
-    const std::string sessions = std::to_string(agentCount) + std::string(detectedSessionsSuffix);
-    if (portsDate && *portsDate == LiveSnapshot::distantPast) return std::string(socketsAwaitingRefresh) + sessions;
-    return std::to_string(portCount) + std::string(openSocketsSuffix) + sessions;
+    const std::string detected =
+        display::counted(static_cast<std::uint64_t>(std::max(agentCount, 0)), detectedSession, detectedSessions);
+    if (portsDate && *portsDate == LiveSnapshot::distantPast) return std::string(socketsAwaitingRefresh) + detected;
+    return display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(portCount, 0)), openSocket, openSockets) +
+           std::string(socketsSeparator) + detected;
 }
 
 } // namespace pv

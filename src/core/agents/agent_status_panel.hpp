@@ -19,8 +19,8 @@ namespace pv {
 
 struct AgentStatusPanel {
     static constexpr std::string_view recentlyWorkingSuffix = " RECENTLY WORKING";
-    static constexpr std::string_view sessionSuffix = " agent session";
-    static constexpr std::string_view sessionsSuffix = " agent sessions";
+    static constexpr std::string_view session = "agent session";
+    static constexpr std::string_view sessions = "agent sessions";
     static constexpr std::string_view localBadge = "LOCAL";
     static constexpr std::string_view noSessions = "No detected agent sessions";
     static constexpr std::string_view workspaceUnavailable = "Workspace unavailable";
@@ -29,8 +29,11 @@ struct AgentStatusPanel {
     static constexpr std::string_view pressureSeparator = " · Pressure ";
     static constexpr std::string_view measuring = "Measuring";
     static constexpr std::string_view socketsAwaitingRefresh = "Sockets awaiting refresh · ";
-    static constexpr std::string_view openSocketsSuffix = " open sockets · ";
-    static constexpr std::string_view detectedSessionsSuffix = " detected agent sessions";
+    static constexpr std::string_view openSocket = "open socket";
+    static constexpr std::string_view openSockets = "open sockets";
+    static constexpr std::string_view socketsSeparator = " · ";
+    static constexpr std::string_view detectedSession = "detected agent session";
+    static constexpr std::string_view detectedSessions = "detected agent sessions";
 
     // The panel is 380 wide with a 16 inset, so its parts are 348 wide; the bar's segments are 4 apart.
     static constexpr double width = 380;

@@ -59,9 +59,10 @@ bool runs(const std::optional<std::string>& program, const std::unordered_set<st
     return program && (liveExecutables.contains(*program) || liveExecutables.contains(resolved(*program)));
 }
 
+// A launch file's label is whatever its author wrote (or its file name): cleaned as every outside text is.
 std::string labelOr(std::string_view text, std::string_view source) {
     const std::string_view label = text::trimmed(text);
-    return label.empty() ? withoutExtension(lastPathComponent(source)) : std::string(label);
+    return text::shownText(label.empty() ? withoutExtension(lastPathComponent(source)) : std::string(label));
 }
 
 // The Flatpak app a live process runs for, from its instance's ".flatpak-info" ([Application] name=),

@@ -2,6 +2,7 @@
 
 #include "audits/app_access_areas.hpp"
 #include "audits/app_access_texts.hpp"
+#include "common/display_format.hpp"
 #include "common/text.hpp"
 #include "common/text_order.hpp"
 
@@ -127,9 +128,14 @@ AppAccessLists::StartupCounts AppAccessLists::startupCounts(const AppAccessAudit
 }
 
 std::string AppAccessLists::summaryLine(const AppAccessAudit& audit, std::string_view timeText) {
-    std::string line = std::to_string(audit.apps.size()) + std::string(texts::summaryApps) +
-                       std::to_string(audit.checkedStartupFiles) + std::string(texts::summaryLaunchFiles) +
-                       std::to_string(audit.unavailable) + std::string(texts::summaryUnavailable);
+    const auto count = [](auto n) { return static_cast<std::uint64_t>(std::max<decltype(n)>(n, 0)); };
+    std::string line = display::counted(audit.apps.size(), texts::summaryApp, texts::summaryApps) +
+                       std::string(texts::summarySeparator) +
+                       display::counted(count(audit.checkedStartupFiles), texts::summaryLaunchFile,
+                                        texts::summaryLaunchFiles) +
+                       std::string(texts::summarySeparator) +
+                       display::counted(count(audit.unavailable), texts::summaryUnavailableEntry,
+                                        texts::summaryUnavailable);
     if (audit.limited) line += texts::summaryLimited;
     for (const auto& folder : audit.oversizedFolders)
         line += " · " + folder + std::string(texts::summaryOverBudget);
@@ -138,9 +144,14 @@ std::string AppAccessLists::summaryLine(const AppAccessAudit& audit, std::string
 
 std::string AppAccessLists::startupSummaryLine(const AppAccessAudit& audit) {
     const StartupCounts counts = startupCounts(audit);
-    return std::to_string(counts.userAgents) + std::string(texts::summaryUserAgents) +
-           std::to_string(counts.allUserAgents) + std::string(texts::summaryAllUserAgents) +
-           std::to_string(counts.systemDaemons) + std::string(texts::summarySystemDaemons);
+    const std::string separator(texts::summarySeparator);
+    const auto count = [](int n) { return static_cast<std::uint64_t>(std::max(n, 0)); };
+    return display::counted(count(counts.userAgents), texts::summaryUserAgent, texts::summaryUserAgents) +
+           separator +
+           display::counted(count(counts.allUserAgents), texts::summaryAllUserAgent, texts::summaryAllUserAgents) +
+           separator +
+           display::counted(count(counts.systemDaemons), texts::summarySystemDaemon, texts::summarySystemDaemons) +
+           std::string(texts::summaryStartupNote);
 }
 
 std::string_view AppAccessLists::statusLabel(const Note* note, bool loginItemsRow) {
@@ -160,7 +171,9 @@ std::string_view AppAccessLists::statusItem(AppAccessReviewStatus status, bool l
 std::string AppAccessLists::runningLine(const AppAccessAudit* audit, const AppAccessAuditItem& app) {
     if (audit != nullptr && !audit->liveSampleAvailable) return std::string(texts::runningUnknown);
     if (app.observedProcesses <= 0) return std::string(texts::runningNone);
-    return std::to_string(app.observedProcesses) + std::string(texts::runningCountSuffix);
+    return display::counted(static_cast<std::uint64_t>(app.observedProcesses), texts::runningProcess,
+                            texts::runningProcesses) +
+           std::string(texts::runningCountSuffix);
 }
 
 std::string_view AppAccessLists::launchRunningLine(const AppAccessAudit* audit, const StartupAuditItem& item) {

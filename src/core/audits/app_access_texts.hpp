@@ -38,15 +38,25 @@ inline constexpr std::string_view listCueLoginItem = "Startup Applications marke
 inline constexpr std::string_view listCueSensitive = "Sensitive access marked allowed · Settings notes";
 inline constexpr std::string_view listCueBoth = "Review access + startup · Settings notes";
 
-// The summary lines under the lists.
-inline constexpr std::string_view summaryApps = " top-level apps · ";
-inline constexpr std::string_view summaryLaunchFiles = " launch files checked · ";
-inline constexpr std::string_view summaryUnavailable = " unavailable entries";
+// The summary lines under the lists: each count with its noun in the singular and the plural, joined by
+// the separator.
+inline constexpr std::string_view summarySeparator = " · ";
+inline constexpr std::string_view summaryApp = "top-level app";
+inline constexpr std::string_view summaryApps = "top-level apps";
+inline constexpr std::string_view summaryLaunchFile = "launch file checked";
+inline constexpr std::string_view summaryLaunchFiles = "launch files checked";
+inline constexpr std::string_view summaryUnavailableEntry = "unavailable entry";
+inline constexpr std::string_view summaryUnavailable = "unavailable entries";
 inline constexpr std::string_view summaryLimited = " · scan limit reached";
 inline constexpr std::string_view summaryOverBudget = " not listed whole: over the 2,048-entry budget";
-inline constexpr std::string_view summaryUserAgents = " in your folders · ";
-inline constexpr std::string_view summaryAllUserAgents = " in all-user folders · ";
-inline constexpr std::string_view summarySystemDaemons = " system services · Startup Applications are your autostart entries";
+// The launch files by where they live; a folder count reads the same for one file as for many.
+inline constexpr std::string_view summaryUserAgent = "in your folders";
+inline constexpr std::string_view summaryUserAgents = "in your folders";
+inline constexpr std::string_view summaryAllUserAgent = "in all-user folders";
+inline constexpr std::string_view summaryAllUserAgents = "in all-user folders";
+inline constexpr std::string_view summarySystemDaemon = "system service";
+inline constexpr std::string_view summarySystemDaemons = "system services";
+inline constexpr std::string_view summaryStartupNote = " · Startup Applications are your autostart entries";
 
 // A saved note's status as a review row labels it.
 inline constexpr std::string_view statusNotChecked = "Not checked";
@@ -58,7 +68,9 @@ inline constexpr std::string_view statusNotListed = "Not listed";
 // The running state of an application and of a launch file.
 inline constexpr std::string_view runningUnknown = "Live process sample unavailable. Running state is unknown.";
 inline constexpr std::string_view runningNone = "No process observed in the latest live sample.";
-inline constexpr std::string_view runningCountSuffix = " process(es) observed in the latest live sample.";
+inline constexpr std::string_view runningProcess = "process";
+inline constexpr std::string_view runningProcesses = "processes";
+inline constexpr std::string_view runningCountSuffix = " observed in the latest live sample.";
 inline constexpr std::string_view launchRunningUnknown = "Live process sample unavailable";
 inline constexpr std::string_view launchRunning = "Exact executable observed running";
 inline constexpr std::string_view launchNotRunning = "Exact executable not observed in latest sample";

@@ -16,7 +16,8 @@ constexpr std::string_view modifiedUnavailable = "unavailable";
 constexpr std::string_view separator = " · ";
 constexpr std::string_view modifiedWord = "Modified ";
 constexpr std::string_view shownSuffix = " shown · ";
-constexpr std::string_view checkedSuffix = " paths checked";
+constexpr std::string_view checkedPath = "path checked";
+constexpr std::string_view checkedPaths = "paths checked";
 
 const std::string& keyOf(const ConfigurationFile& file, ConfigurationRows::SortKey key) {
     switch (key) {
@@ -69,7 +70,7 @@ std::string ConfigurationRows::detailLine(const ConfigurationFile& file) {
 }
 
 std::string ConfigurationRows::footerLine(std::size_t shown, int checked) {
-    return std::to_string(shown) + std::string(shownSuffix) + std::to_string(checked) + std::string(checkedSuffix);
+    return std::to_string(shown) + std::string(shownSuffix) + display::counted(static_cast<std::uint64_t>(std::max<decltype(checked)>(checked, 0)), checkedPath, checkedPaths);
 }
 
 bool ConfigurationRows::canReveal(const ConfigurationFile& file) {

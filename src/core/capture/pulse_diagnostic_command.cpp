@@ -1,6 +1,7 @@
 #include "capture/pulse_diagnostic_command.hpp"
 
 #include "common/descriptor_io.hpp"
+#include "common/display_format.hpp"
 #include "common/json.hpp"
 #include "diagnosis/diagnostic_engine.hpp"
 #include "diagnosis/root_cause_analysis.hpp"
@@ -218,7 +219,7 @@ std::vector<std::string> PulseDiagnosticCommand::summaryLines(const DiagnosticCa
                                                               const RootCauseAnalysis& analysis) {
     std::vector<std::string> lines;
     lines.push_back(
-        fmt::format("PulseVorix native diagnostic captured {} observations", capture.samples.size()));
+        "PulseVorix native diagnostic captured " + display::counted(capture.samples.size(), "observation", "observations"));
     lines.push_back(capture.processScope ? capture.processScope->statement : std::string());
     lines.push_back(analysis.headline());
     // Workload lines come from the samples' incident evidence; when none of its workloads carries a processor

@@ -129,6 +129,10 @@ std::string fixed(double value, int fractionDigits) {
     return fmt::format("{:.{}f}", value, fractionDigits);
 }
 
+std::string counted(std::uint64_t count, std::string_view singular, std::string_view plural) {
+    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
 std::int64_t roundedInteger(double value) {
     if (std::isnan(value)) return 0;
     const double r = std::round(value);

@@ -36,6 +36,10 @@ std::string byteCount(std::int64_t bytes);
 // `value` written like the C format "%.<digits>f": a point as decimal separator whatever the locale.
 std::string fixed(double value, int fractionDigits);
 
+// A count with its noun, in the singular for exactly one: "1 target", "0 targets", "12 targets". The noun
+// may be several words ("user agent", "unavailable entry"); the count is written in plain digits.
+std::string counted(std::uint64_t count, std::string_view singular, std::string_view plural);
+
 // Rounded to the nearest integer, halves away from zero, saturating at the 64-bit limits (0 for NaN).
 std::int64_t roundedInteger(double value);
 

@@ -8,6 +8,8 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -202,6 +204,41 @@ std::string validUtf8(std::string_view bytes) {
             out.append(bytes.data() + start, static_cast<std::size_t>(i - start));
     }
     return out;
+}
+
+namespace {
+
+// What shownText replaces besides invalid sequences.
+bool unshowable(UChar32 c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+} // namespace
+
+std::string shownText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0 || unshowable(c))
+            out += replacement;
+        else
+            out.append(bytes.data() + start, static_cast<std::size_t>(i - start));
+    }
+    return out;
+}
+
+std::string isolated(std::string_view utf8) {
+    if (isAscii(utf8)) return shownText(utf8);
+    return "\u2068" + shownText(utf8) + "\u2069";
 }
 
 std::string_view trimmed(std::string_view utf8) {

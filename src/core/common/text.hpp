@@ -55,6 +55,20 @@ bool isValidUtf8(std::string_view bytes);
 // Invalid UTF-8 sequences replaced with U+FFFD, so the text can be stored and shown.
 std::string validUtf8(std::string_view bytes);
 
+// Text from outside the program (process names, file names, desktop entries, peers' messages) in the form
+// it may be shown in: invalid UTF-8 sequences, control characters (C0, DEL and C1, the zero byte included),
+// line and paragraph separators and the explicit direction controls (embeddings, overrides, isolates and
+// their terminators) each replaced with U+FFFD. Such a text then stays on one line, sends no terminal
+// escape, and cannot reverse or reorder what is shown beside it. Everything else, right-to-left letters and
+// the plain direction marks included, is kept as it stands; a clean text comes back unchanged.
+std::string shownText(std::string_view bytes);
+
+// A shown text set apart for bidirectional layout: wrapped in FIRST STRONG ISOLATE ... POP DIRECTIONAL
+// ISOLATE (after shownText's cleaning) when it holds anything beyond ASCII, so a right-to-left name takes
+// its own direction without moving the digits or words beside it. An ASCII text, which holds no
+// right-to-left letter, comes back cleaned but not wrapped (a clean one unchanged).
+std::string isolated(std::string_view utf8);
+
 // Leading and trailing white space and line breaks removed, Unicode's as well as ASCII's.
 std::string_view trimmed(std::string_view utf8);
 

@@ -11,16 +11,16 @@ std::string DiagnosisPageTexts::recentRunsTitle(std::size_t count) {
 
 std::string DiagnosisPageTexts::recentRunEntry(const DiagnosticReport& report, std::string_view timeLocale) {
     using date_text::Style;
-    return date_text::format(report.capture().startedAt, Style::medium, Style::medium, timeLocale) +
+    return date_text::format(report.capture().runStart(), Style::medium, Style::medium, timeLocale) +
            " \u00b7 " + report.rootCauseAnalysis().headline();
 }
 
 bool DiagnosisPageTexts::isOpenRun(const DiagnosticReport& entry, const DiagnosticReport* open) {
-    return open != nullptr && open->capture().startedAt == entry.capture().startedAt;
+    return open != nullptr && open->capture().sameRun(entry.capture());
 }
 
 std::string DiagnosisPageTexts::deleteRunsButton(std::size_t count) {
-    return "Delete " + std::to_string(count) + " saved runs";
+    return "Delete " + display::counted(count, "saved run", "saved runs");
 }
 
 std::string DiagnosisPageTexts::startButton(CaptureLength length) {

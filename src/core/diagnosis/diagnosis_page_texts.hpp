@@ -32,10 +32,10 @@ struct DiagnosisPageTexts {
 
     // "Recent runs (N)".
     static std::string recentRunsTitle(std::size_t count);
-    // The capture's start as an abbreviated date with the standard time, " · ", and the run's one-line
-    // headline.
+    // The run's start (a marked run's mark) as an abbreviated date with the standard time, " · ", and the
+    // run's one-line headline.
     static std::string recentRunEntry(const DiagnosticReport& report, std::string_view timeLocale);
-    // The entry of `entry` carries the checkmark: a report is open and both captures started at once.
+    // The entry of `entry` carries the checkmark: a report is open and it is the same run.
     static bool isOpenRun(const DiagnosticReport& entry, const DiagnosticReport* open);
 
     // --- Confirmations ---

@@ -40,12 +40,6 @@ void DiagnosisWorkflow::insertRecent(std::vector<DiagnosticReport>& recent, Diag
     if (recent.size() > maximumRecentReports) recent.erase(recent.begin() + maximumRecentReports, recent.end());
 }
 
-namespace {
-bool sameRun(const DiagnosticCapture& a, const DiagnosticCapture& b) {
-    return a.startedAt == b.startedAt && a.endedAt == b.endedAt;
-}
-} // namespace
-
 std::vector<DiagnosticReport> DiagnosisWorkflow::mergedRecent(std::vector<DiagnosticReport> session,
                                                               std::vector<DiagnosticReport> stored) {
     for (DiagnosticReport& report : stored) {
@@ -59,7 +53,7 @@ std::vector<DiagnosticReport> DiagnosisWorkflow::mergedRecent(std::vector<Diagno
 std::optional<std::size_t> DiagnosisWorkflow::recentIndex(const std::vector<DiagnosticReport>& recent,
                                                           const DiagnosticCapture& capture) {
     for (std::size_t i = 0; i < recent.size(); ++i)
-        if (sameRun(recent[i].capture(), capture)) return i;
+        if (recent[i].capture().sameRun(capture)) return i;
     return std::nullopt;
 }
 

@@ -34,9 +34,15 @@ public:
     // Total: every capture, empty ones included, yields a report.
     DiagnosticReport analyze(const DiagnosticCapture& capture) const;
 
+    // What the earlier report is to the later one: the check a follow-up repeats, or the saved known-good
+    // baseline a fresh check is set beside. Only the titles that name the later check differ.
+    enum class ComparisonBasis { followUp, savedBaseline };
+
     // Whether the recorded resources of `after` improved, worsened or stayed the same against `before`, or
-    // why the two cannot be compared. Speaks of resources only, never of task speed.
-    DiagnosticComparison compare(const DiagnosticReport& before, const DiagnosticReport& after) const;
+    // why the two cannot be compared. Speaks of resources only, never of task speed. The detail leads with
+    // the readings that decided the outcome.
+    DiagnosticComparison compare(const DiagnosticReport& before, const DiagnosticReport& after,
+                                 ComparisonBasis basis = ComparisonBasis::followUp) const;
 
     // --- Building blocks shared by the finding, evidence and comparison rules ---
 

@@ -100,29 +100,64 @@ DiagnosticComparison refusal(std::string_view title, std::string_view detail,
                                 cpuDelta, headroomDelta};
 }
 
+// How each reading moved across its tolerance: +1 towards health, -1 away from it, 0 neither.
+struct Moves {
+    int cpu = 0;
+    int headroom = 0;
+    int thermal = 0;
+    int pressure = 0;
+    int paging = 0;
+
+    bool any(int direction) const {
+        return cpu == direction || headroom == direction || thermal == direction || pressure == direction ||
+               paging == direction;
+    }
+};
+
+int moveOf(bool better, bool worse) {
+    return better ? 1 : worse ? -1 : 0;
+}
+
+// The detail's parts: first the readings that moved in the outcome's direction (`decided`: +1 improved, -1
+// worsened, 0 when nothing decided), in the comparison's order, then the processor and headroom deltas that
+// did not, so a verdict reached on memory never leads with an unchanged processor.
 std::string comparisonDetail(std::optional<double> cpuDelta, std::optional<double> headroomDelta,
-                             std::string_view fallback) {
+                             std::string_view fallback, const Moves& moves = {}, int decided = 0) {
+    const auto cpuPart = [&] {
+        return "CPU averaged " + DiagnosticEngine::formatCores(std::fabs(*cpuDelta)) + " " +
+               (*cpuDelta >= 0 ? "more" : "fewer") + " cores";
+    };
+    const auto headroomPart = [&] {
+        return "memory headroom was " + std::to_string(display::roundedInteger(std::fabs(*headroomDelta) * 100)) +
+               " points " + (*headroomDelta >= 0 ? "higher" : "lower");
+    };
+    const bool cpuDecided = decided != 0 && cpuDelta && moves.cpu == decided;
+    const bool headroomDecided = decided != 0 && headroomDelta && moves.headroom == decided;
     std::vector<std::string> parts;
-    if (cpuDelta)
-        parts.push_back("CPU averaged " + DiagnosticEngine::formatCores(std::fabs(*cpuDelta)) + " " +
-                        (*cpuDelta >= 0 ? "more" : "fewer") + " cores");
-    if (headroomDelta)
-        parts.push_back("memory headroom was " +
-                        std::to_string(display::roundedInteger(std::fabs(*headroomDelta) * 100)) +
-                        " points " + (*headroomDelta >= 0 ? "higher" : "lower"));
+    if (cpuDecided) parts.push_back(cpuPart());
+    if (headroomDecided) parts.push_back(headroomPart());
+    if (decided != 0 && moves.thermal == decided)
+        parts.push_back(std::string("the peak thermal state was ") + (decided > 0 ? "lower" : "higher"));
+    if (decided != 0 && moves.pressure == decided)
+        parts.push_back(std::string("peak memory pressure was ") + (decided > 0 ? "lower" : "higher"));
+    if (decided != 0 && moves.paging == decided)
+        parts.push_back(decided > 0 ? "active paging stopped" : "active paging began");
+    if (cpuDelta && !cpuDecided) parts.push_back(cpuPart());
+    if (headroomDelta && !headroomDecided) parts.push_back(headroomPart());
     if (parts.empty()) return std::string(fallback);
     std::string joined = parts[0];
     for (std::size_t i = 1; i < parts.size(); ++i)
         joined += "; " + parts[i];
-    // Both parts begin with an ASCII letter.
+    // Every part begins with an ASCII letter.
     if (joined[0] >= 'a' && joined[0] <= 'z') joined[0] = static_cast<char>(joined[0] - 'a' + 'A');
     return joined + ".";
 }
 
 } // namespace
 
-DiagnosticComparison DiagnosticEngine::compare(const DiagnosticReport& before,
-                                               const DiagnosticReport& after) const {
+DiagnosticComparison DiagnosticEngine::compare(const DiagnosticReport& before, const DiagnosticReport& after,
+                                               ComparisonBasis basis) const {
+    const bool baseline = basis == ComparisonBasis::savedBaseline;
     const Profile b = profile(before.capture());
     const Profile a = profile(after.capture());
 
@@ -181,48 +216,40 @@ DiagnosticComparison DiagnosticEngine::compare(const DiagnosticReport& before,
                      "memory-pressure evidence is missing. Repeat the same task."),
             cpuDelta, headroomDelta);
 
-    bool improved = false, worsened = false;
-    if (cpuDelta) {
-        if (*cpuDelta <= -cpuTolerance) improved = true;
-        if (*cpuDelta >= cpuTolerance) worsened = true;
-    }
-    if (headroomDelta) {
-        if (*headroomDelta >= headroomTolerance) improved = true;
-        if (*headroomDelta <= -headroomTolerance) worsened = true;
-    }
-    if (!withoutThermal) {
-        if (a.thermalRank < b.thermalRank) improved = true;
-        if (a.thermalRank > b.thermalRank) worsened = true;
-    }
-    if (b.pressure && a.pressure) {
-        if (*a.pressure < *b.pressure) improved = true;
-        if (*a.pressure > *b.pressure) worsened = true;
-    }
-    if (b.paging && a.paging) {
-        if (*b.paging && !*a.paging) improved = true;
-        if (!*b.paging && *a.paging) worsened = true;
-    }
+    Moves moves;
+    if (cpuDelta) moves.cpu = moveOf(*cpuDelta <= -cpuTolerance, *cpuDelta >= cpuTolerance);
+    if (headroomDelta)
+        moves.headroom = moveOf(*headroomDelta >= headroomTolerance, *headroomDelta <= -headroomTolerance);
+    if (!withoutThermal) moves.thermal = moveOf(a.thermalRank < b.thermalRank, a.thermalRank > b.thermalRank);
+    if (b.pressure && a.pressure) moves.pressure = moveOf(*a.pressure < *b.pressure, *a.pressure > *b.pressure);
+    if (b.paging && a.paging) moves.paging = moveOf(*b.paging && !*a.paging, !*b.paging && *a.paging);
+    const bool improved = moves.any(1);
+    const bool worsened = moves.any(-1);
 
     if (improved && worsened)
         return DiagnosticComparison{
-            ComparisonOutcome::inconclusive, "The follow-up results are mixed.",
+            ComparisonOutcome::inconclusive,
+            baseline ? "The results against the saved baseline are mixed." : "The follow-up results are mixed.",
             detailed("Some measurements improved while others worsened. Repeat the same workload "
                      "before drawing a conclusion."),
             cpuDelta, headroomDelta};
     if (improved)
         return DiagnosticComparison{
             ComparisonOutcome::improved, "Some recorded resource readings improved.",
-            detailed(comparisonDetail(cpuDelta, headroomDelta, "The evidence moved in a healthier direction.") +
+            detailed(comparisonDetail(cpuDelta, headroomDelta, "The evidence moved in a healthier direction.", moves, 1) +
                      " This compares resources, not task responsiveness, and does not prove what caused the "
                      "change."),
             cpuDelta, headroomDelta};
     if (worsened)
         return DiagnosticComparison{
-            ComparisonOutcome::worsened, "The follow-up check was busier.",
-            detailed(comparisonDetail(cpuDelta, headroomDelta, "The evidence moved away from the earlier baseline.")),
+            ComparisonOutcome::worsened,
+            baseline ? "This check was busier than the saved baseline." : "The follow-up check was busier.",
+            detailed(comparisonDetail(cpuDelta, headroomDelta, "The evidence moved away from the earlier baseline.",
+                                      moves, -1)),
             cpuDelta, headroomDelta};
     return DiagnosticComparison{
-        ComparisonOutcome::unchanged, "The follow-up check is broadly unchanged.",
+        ComparisonOutcome::unchanged,
+        baseline ? "This check is broadly unchanged from the saved baseline." : "The follow-up check is broadly unchanged.",
         detailed(comparisonDetail(cpuDelta, headroomDelta, "No meaningful change crossed the comparison threshold.")),
         cpuDelta, headroomDelta};
 }

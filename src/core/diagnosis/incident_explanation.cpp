@@ -66,7 +66,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
     IncidentExplanation result;
     result.window =
         std::string(capture.marker ? "Within 10 seconds of your slow-moment marker" : "Recorded window") +
-        " · " + std::to_string(samples.size()) + " observations";
+        " · " + display::counted(samples.size(), "observation", "observations");
     result.unknown = std::string("Coincident measurements do not prove a cause. ") +
                      (unreadableProcesses ? "Some process reads were unavailable. " : "") +
                      "Typing-to-display, scrolling and other apps' event queues were not measured.";

@@ -38,7 +38,7 @@ std::string ReportTexts::durationAdjective(const DiagnosticCapture& capture) {
 }
 
 bool ReportTexts::isSavedBaseline(const DiagnosticCapture& shown, const DiagnosticReport* saved) {
-    return saved && saved->capture().startedAt == shown.startedAt && saved->capture().endedAt == shown.endedAt;
+    return saved && saved->capture().sameRun(shown);
 }
 
 std::string_view ReportTexts::baselineButtonTitle(const DiagnosticCapture& shown, const DiagnosticReport* saved) {
@@ -102,7 +102,7 @@ std::string ReportTexts::verdictWindow(std::string_view window) {
 }
 
 std::string ReportTexts::assessmentCount(std::size_t count) {
-    return "Assessment across " + std::to_string(count) + " evidence domains";
+    return "Assessment across " + display::counted(count, "evidence domain", "evidence domains");
 }
 
 std::string ReportTexts::evidenceLimitsTitle(std::string_view assessmentTitle) {

@@ -15,7 +15,7 @@ namespace pv::profile_readers {
 namespace {
 
 constexpr std::string_view noCallGraph =
-    "No Sample Process call graph found. Spindump, binary traces and "
+    "No Sample Process call graph found. Raw perf data, binary traces and "
     "arbitrary logs are not supported by this importer.";
 constexpr std::string_view tooManyLines = "Too many report lines.";
 constexpr std::string_view invalidCount = "The call-tree observation count is invalid.";

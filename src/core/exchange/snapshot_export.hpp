@@ -20,7 +20,7 @@ struct SnapshotExport {
         "Process names, executable/project paths, raw PIDs, start times and bind addresses omitted. Aliases "
         "apply only within this snapshot.";
     static constexpr std::string_view limitsText =
-        "Resident memory includes shared pages. Physical footprint is a separate estimate. Disk bytes are "
+        "Resident memory includes shared pages. Private memory (RAM + swap) is a separate estimate. Disk bytes are "
         "cumulative process counters, not throughput. CPU 100% is one logical core. Agent labels identify "
         "local executable metadata, not conversation status. This snapshot does not prove a cause or an "
         "improvement.";

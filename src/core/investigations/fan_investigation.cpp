@@ -1,5 +1,6 @@
 #include "investigations/fan_investigation.hpp"
 
+#include "common/display_format.hpp"
 #include "investigations/capture_samples.hpp"
 #include "investigations/fan_workload_attribution.hpp"
 
@@ -255,9 +256,9 @@ FanInvestigation FanInvestigation::analyze(const DiagnosticCapture& capture) {
         result.evidenceLinks.emplace_back(noContributorLink);
     if (overlap > 0)
         result.evidenceLinks.push_back(fmt::format(
-            "CPU → thermal pressure: elevated CPU and thermal state overlapped in {} samples. This "
+            "CPU → thermal pressure: elevated CPU and thermal state overlapped in {}. This "
             "association does not prove which workload generated the heat.",
-            overlap));
+            display::counted(static_cast<std::uint64_t>(overlap), "sample", "samples")));
     else
         result.evidenceLinks.emplace_back(noOverlapLink);
     result.evidenceLinks.emplace_back(fanRPMMeasured ? fanMeasuredLink : fanUnmeasuredLink);
@@ -268,9 +269,9 @@ FanInvestigation FanInvestigation::analyze(const DiagnosticCapture& capture) {
                         *gpuPeak));
     if (paging > 0)
         result.evidenceLinks.push_back(fmt::format(
-            "Memory → paging: swap transfers exceeded 1 MB/s in {} samples. Paging adds memory and "
+            "Memory → paging: swap transfers exceeded 1 MB/s in {}. Paging adds memory and "
             "disk work; these counters do not identify the responsible app or prove a fan cause.",
-            paging));
+            display::counted(static_cast<std::uint64_t>(paging), "sample", "samples")));
 
     // Headline and explanation: the first rule that applies decides.
     const double a = result.averageCPUCores.value_or(0);

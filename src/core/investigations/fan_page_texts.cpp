@@ -66,7 +66,8 @@ FanPageTexts::HardwareLines FanPageTexts::hardwareLines(const HardwareEvidence& 
             lines.fans.push_back(fanLine(fan));
     }
     lines.cpu = "CPU sensor maximum: " + celsius(hardware.cpuSensorMaximumCelsius) + std::string(separator) +
-                std::to_string(hardware.cpuSensorCount) + " readable sensors";
+                display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(hardware.cpuSensorCount, 0)),
+                                 "readable sensor", "readable sensors");
     lines.gpu = "GPU sensor maximum: " + celsius(hardware.gpuSensorMaximumCelsius) + std::string(separator) +
                 "device activity " +
                 (hardware.gpuUtilizationPercent ? display::fixed(*hardware.gpuUtilizationPercent, 0) + "%"
@@ -89,7 +90,10 @@ std::string FanPageTexts::recordedLine(const DiagnosticCapture& capture, std::st
     using date_text::Style;
     return "Recorded " + date_text::format(capture.startedAt, Style::medium, Style::medium, timeLocale) +
            " \u2013 " + date_text::format(capture.endedAt, Style::none, Style::medium, timeLocale) +
-           std::string(separator) + std::to_string(recordedSeconds(capture)) + " seconds" + std::string(separator) +
+           std::string(separator) +
+           display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(recordedSeconds(capture), 0)), "second",
+                            "seconds") +
+           std::string(separator) +
            "saved recording";
 }
 

@@ -1,5 +1,8 @@
 #include "investigations/shell_diagnosis_texts.hpp"
 
+#include "common/display_format.hpp"
+
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace pv::shell_texts {
@@ -20,7 +23,7 @@ std::string milliseconds(double value) {
 }
 
 std::string calls(std::int64_t count) {
-    return fmt::format("{} calls", count);
+    return display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), "call", "calls");
 }
 
 std::string functionSummary(const ShellFunctionTiming& function) {

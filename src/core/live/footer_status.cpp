@@ -2,6 +2,8 @@
 
 #include "actions/stop_review.hpp"
 #include "common/date_text.hpp"
+#include "common/display_format.hpp"
+#include "common/text.hpp"
 
 #include <fmt/format.h>
 
@@ -10,13 +12,15 @@
 namespace pv {
 
 std::string FooterStatus::lastActionLabel(std::size_t targets) {
-    return fmt::format("{}{}{}", lastActionPrefix, targets, lastActionSuffix);
+    return std::string(lastActionPrefix) + display::counted(targets, target, FooterStatus::targets);
 }
 
 std::string FooterStatus::coverageTooltip(std::int64_t unavailableProcesses, std::int64_t incompleteSocketLists) {
-    return fmt::format("{} processes and {} socket inventories unavailable. Permissions, process exits and scan "
-                       "limits can leave partial results.",
-                       unavailableProcesses, incompleteSocketLists);
+    return fmt::format("{} and {} unavailable. Permissions, process exits and scan limits can leave partial results.",
+                       display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(unavailableProcesses, 0)),
+                                        "process", "processes"),
+                       display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(incompleteSocketLists, 0)),
+                                        "socket inventory", "socket inventories"));
 }
 
 FooterStatus FooterStatus::of(const LiveModelState& state, std::int64_t shownRows, std::string overhead,
@@ -29,7 +33,8 @@ FooterStatus FooterStatus::of(const LiveModelState& state, std::int64_t shownRow
         const std::vector<LiveProcess>& current = state.snapshot ? state.snapshot->processes() : none;
         out.outcomeLines.reserve(state.outcomes.size());
         for (const StopResult& result : state.outcomes)
-            out.outcomeLines.push_back(fmt::format("{} ({}): {}", result.process.name(), result.process.id().pid,
+            out.outcomeLines.push_back(fmt::format("{} ({}): {}", text::isolated(result.process.name()),
+                                                   result.process.id().pid,
                                                    StopReview::outcomeText(result, state.confirmedExits, current)));
     }
     out.isPaused = state.measurement.paused();

@@ -18,8 +18,8 @@ struct FooterStatus {
     static constexpr std::string_view dismiss = "dismiss";
     static constexpr std::string_view dismissLabel = "Dismiss";
     static constexpr std::string_view lastActionPrefix = "Last process action · ";
-    // Every count, one included, reads "targets".
-    static constexpr std::string_view lastActionSuffix = " targets";
+    static constexpr std::string_view target = "target";
+    static constexpr std::string_view targets = "targets";
     static constexpr std::string_view paused = "Paused";
     static constexpr std::string_view live = "Live · adaptive refresh";
     static constexpr std::string_view shownSuffix = " shown";

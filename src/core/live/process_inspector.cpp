@@ -1,6 +1,7 @@
 #include "live/process_inspector.hpp"
 
 #include "common/display_format.hpp"
+#include "common/text.hpp"
 #include "live/process_texts.hpp"
 #include "live/process_time_texts.hpp"
 #include "agents/agent_hook_command.hpp"
@@ -57,12 +58,16 @@ ProcessInspectorContent::History history(const LiveProcess& process, const Proce
     const auto trend = in.history ? in.history->trend(observed->id()) : std::nullopt;
     if (trend) {
         out.trend = ProcessInspector::trendLine(*trend);
-        out.peak = fmt::format("Peak {}{}{} observations", bytes(trend->peak), separator, trend->samples);
+        out.peak = fmt::format("Peak {}{}{}", bytes(trend->peak), separator,
+                               display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(trend->samples, 0)),
+                                                "observation", "observations"));
         out.growthHint = trend->growing();
     } else {
         out.warmingUp = true;
     }
-    out.counters = {"Physical footprint: " + optionalBytes(observed->footprint()),
+    // Linux has no physical footprint; the reading is the process's private (anonymous) memory in RAM
+    // and in swap, and is named so.
+    out.counters = {"Private memory (RAM + swap): " + optionalBytes(observed->footprint()),
                     "Disk read: " + optionalBytes(observed->diskReadBytes()),
                     "Disk written: " + optionalBytes(observed->diskWrittenBytes())};
     return out;
@@ -82,7 +87,7 @@ std::string ProcessInspector::parentName(const LiveProcess& process, const LiveS
         const auto& all = snapshot->processes();
         const auto parent = std::find_if(all.begin(), all.end(),
                                          [&](const LiveProcess& p) { return p.id().pid == process.parent(); });
-        if (parent != all.end()) name = parent->name();
+        if (parent != all.end()) name = text::isolated(parent->name());
     }
     return fmt::format("{} ({})", name, process.parent());
 }

@@ -114,8 +114,8 @@ struct ProcessInspector {
         // A child that lives between two passes is never read twice, so its bytes are its parent's; a
         // longer-lived child keeps what it wrote while it was read (see the process table).
         "Disk totals are kernel-accounted bytes since this process started, including those of short-lived "
-        "child processes it ran, not current throughput or file contents. Physical footprint and resident "
-        "RAM are different measures; do not add them.";
+        "child processes it ran, not current throughput or file contents. Private memory and resident RAM "
+        "are different measures; do not add them.";
     static constexpr std::string_view continuityNote =
         "Up to five minutes in memory only. Missing observations, pause and long sampling gaps reset continuity.";
     static constexpr std::string_view unavailable = "Unavailable";

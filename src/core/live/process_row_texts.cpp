@@ -153,7 +153,12 @@ bool ProcessRowTexts::stopEnabled(const LiveProcess& process, bool performingAct
 }
 
 std::string ProcessRowTexts::stopLabel(const LiveProcess& process) {
-    return std::string(reviewStopPrefix) + displayName(process) + ", PID " + std::to_string(process.id().pid);
+    return std::string(reviewStopPrefix) + text::isolated(displayName(process)) + ", PID " +
+           std::to_string(process.id().pid);
+}
+
+std::string ProcessRowTexts::groupTitle(std::string_view title, std::size_t count) {
+    return text::isolated(title) + " \u00b7 " + std::to_string(count);
 }
 
 std::string ProcessRowTexts::stopTooltip(const LiveProcess& process, LivePage page) {

@@ -102,6 +102,10 @@ struct ProcessRowTexts {
     static std::string stopLabel(const LiveProcess& process);
     static std::string stopTooltip(const LiveProcess& process, LivePage page);
 
+    // A group's title row: the title, set apart so a name cannot move the count beside it, " · " and the
+    // number of its rows.
+    static std::string groupTitle(std::string_view title, std::size_t count);
+
     // The icon's two-letter monogram: the display name's first two user-perceived characters, upper-cased.
     static std::string monogram(const LiveProcess& process);
     // The same rule for any name (an application's, where it has no icon).

@@ -2,6 +2,7 @@
 
 #include "common/display_format.hpp"
 #include "common/path_name.hpp"
+#include "common/text.hpp"
 #include "live/page_rows.hpp"
 #include "process/process_understanding.hpp"
 
@@ -94,7 +95,8 @@ std::string ProcessTexts::processSubtitle(const LiveProcess& p) {
         if (p.directory().empty() || p.directory() == "/") return std::string(pidPrefix) + pid;
         base = std::string(lastPathComponent(p.directory()));
     }
-    return base + std::string(separator) + pid;
+    // The folder or app name is the process's own choice: set apart, it cannot move the pid beside it.
+    return text::isolated(base) + std::string(separator) + pid;
 }
 
 std::string ProcessTexts::observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid) {

@@ -134,7 +134,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
         [&](std::string_view key, std::string_view value) {
             if (!inEntry) return;
             if (key == "Type") entry.type = unescaped(value);
-            else if (key == "Name") entry.name = text::validUtf8(unescaped(value));
+            else if (key == "Name") entry.name = text::shownText(unescaped(value));
             else if (key == "Icon") entry.icon = unescaped(value);
             else if (key == "Exec") entry.exec = unescaped(value);
             else if (key == "StartupWMClass") entry.startupWMClass = unescaped(value);

@@ -20,7 +20,7 @@ struct DesktopEntry {
     static constexpr std::uint64_t maximumBytes = 64 * 1024;
 
     std::string type;           // "Application", "Link", "Directory"; empty when absent
-    std::string name;           // Name=, valid UTF-8 (invalid sequences replaced); empty when absent
+    std::string name;           // Name=, cleaned for showing (text::shownText); empty when absent
     std::string icon;           // Icon=: a theme icon name, or an absolute path to a picture
     std::string exec;           // Exec=, before the command-line quoting rules are applied
     std::string startupWMClass; // StartupWMClass=: the class its windows carry

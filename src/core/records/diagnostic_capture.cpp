@@ -29,6 +29,14 @@ double DiagnosticCapture::duration() const {
     return seconds >= 0 ? seconds : 0;
 }
 
+Date DiagnosticCapture::runStart() const {
+    return marker && marker->date > startedAt ? marker->date : startedAt;
+}
+
+bool DiagnosticCapture::sameRun(const DiagnosticCapture& other) const {
+    return startedAt == other.startedAt && endedAt == other.endedAt;
+}
+
 DiagnosticCapture DiagnosticCapture::withFollowUp(std::optional<FollowUpEvidence> evidence) const {
     DiagnosticCapture copy = *this;
     copy.followUp = std::move(evidence);

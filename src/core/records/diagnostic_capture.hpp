@@ -67,6 +67,14 @@ struct DiagnosticCapture {
     // endedAt - startedAt in seconds; 0 when negative or not a number.
     double duration() const;
 
+    // When the run itself began. A capture for a marked moment starts with evidence buffered before its
+    // mark, and two such runs made soon after launch both reach back to the same first sample; the run
+    // began at its mark.
+    Date runStart() const;
+    // Both are one recorded run: the same start and the same end (the end tells apart two marked runs
+    // whose evidence starts alike).
+    bool sameRun(const DiagnosticCapture& other) const;
+
     // A copy with `followUp` set, the marker kept and the process scope dropped.
     DiagnosticCapture withFollowUp(std::optional<FollowUpEvidence> followUp) const;
 

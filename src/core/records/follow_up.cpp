@@ -49,8 +49,7 @@ FollowUpBaseline::FollowUpBaseline(Date startedAt, Date endedAt, std::vector<Sys
     : startedAt(startedAt), endedAt(endedAt), samples(std::move(samples)), isFixture(isFixture) {}
 
 FollowUpBaseline::FollowUpBaseline(const DiagnosticCapture& capture)
-    : startedAt(capture.startedAt), endedAt(capture.endedAt), isFixture(capture.isFixture) {
-    if (capture.marker && capture.marker->date > startedAt) startedAt = capture.marker->date;
+    : startedAt(capture.runStart()), endedAt(capture.endedAt), isFixture(capture.isFixture) {
 
     std::vector<const SystemSample*> kept;
     for (const auto& sample : capture.samples)

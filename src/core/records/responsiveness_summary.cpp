@@ -1,6 +1,9 @@
 #include "records/responsiveness_summary.hpp"
 
+#include "common/display_format.hpp"
 #include "common/saturating.hpp"
+
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -113,8 +116,10 @@ ResponsivenessSummary ResponsivenessSummary::analyze(const DiagnosticCapture& ca
     if (lastEnabled != nullptr) {
         const std::string_view label = targetKeys.size() > 1 ? mixedTargetsLabel : lastEnabled->app;
         probeText =
-            fmt::format("{}: {}/{} accessibility-service replies; {} requests did not reply. Reply p95 {}.",
-                        label, summary.replyCount, summary.probeCount, summary.noReplyCount,
+            fmt::format("{}: {}/{} accessibility-service replies; {} did not reply. Reply p95 {}.", label,
+                        summary.replyCount, summary.probeCount,
+                        display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(summary.noReplyCount, 0)),
+                                         "request", "requests"),
                         milliseconds(summary.p95Milliseconds));
     } else if (windowProbes.empty()) {
         probeText = probeOffText;
@@ -133,11 +138,15 @@ ResponsivenessSummary ResponsivenessSummary::analyze(const DiagnosticCapture& ca
     }
 
     summary.details =
-        probeText + fmt::format(" PulseVorix main-queue peak {} across {} heartbeats; local input "
-                                "dispatch peak {} across {} events. Input contents are never "
-                                "collected.",
-                                milliseconds(summary.monitorPeakMilliseconds), summary.monitorCount,
-                                milliseconds(summary.localEventPeakMilliseconds), summary.eventCount);
+        probeText +
+        fmt::format(" PulseVorix main-queue peak {} across {}; local input dispatch peak {} across {}. Input "
+                    "contents are never collected.",
+                    milliseconds(summary.monitorPeakMilliseconds),
+                    display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(summary.monitorCount, 0)),
+                                     "heartbeat", "heartbeats"),
+                    milliseconds(summary.localEventPeakMilliseconds),
+                    display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(summary.eventCount, 0)),
+                                     "event", "events"));
     return summary;
 }
 

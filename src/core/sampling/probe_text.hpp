@@ -9,10 +9,11 @@
 
 namespace pv {
 
-// The bytes up to the first zero byte (all of them when there is none), decoded as UTF-8 with invalid
-// sequences replaced by U+FFFD.
+// The bytes up to the first zero byte (all of them when there is none), cleaned as every outside text the
+// program shows is (text::shownText): invalid UTF-8, control characters and direction controls each become
+// U+FFFD. A process picks its own name, so its row must not let the name reorder or break the text beside it.
 inline std::string probeText(std::string_view bytes) {
-    return text::validUtf8(bytes.substr(0, bytes.find('\0')));
+    return text::shownText(bytes.substr(0, bytes.find('\0')));
 }
 
 } // namespace pv

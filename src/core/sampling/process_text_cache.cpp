@@ -96,8 +96,10 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
             const auto entry = applications.byId(desktopId);
             if (!entry) continue;
             labels.appPath = entry->path;
+            // The entry's name is cleaned as it is read; its icon name is a lookup key that the record
+            // keeps, and a record's texts are cleaned alike.
             labels.appName = entry->name;
-            labels.appIcon = entry->icon.empty() ? std::nullopt : std::optional(entry->icon);
+            labels.appIcon = entry->icon.empty() ? std::nullopt : std::optional(probeText(entry->icon));
             labels.appId = entry->id;
             labels.appSource = item.flatpak ? LiveProcess::AppSource::flatpak : LiveProcess::AppSource::unit;
             break;

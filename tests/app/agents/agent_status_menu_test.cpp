@@ -336,10 +336,10 @@ TEST_F(AgentStatus, TheFooterSaysWhatIsKnownAndWhatIsNotYet) {
     EXPECT_EQ(shown->diagnosisLine()->text(), "No diagnosis recorded yet");
     EXPECT_EQ(shown->diagnosisLine()->accessibleName(), "Diagnosis status: No diagnosis recorded yet");
 
-    // A pass without a socket scan, one agent session: the count keeps its plural.
+    // A pass without a socket scan, one agent session: the count reads in the singular.
     sessions(1, 0, 0);
     ASSERT_TRUE(waitFor([&] { return shown->socketsLine()->text().startsWith("Sockets"); }));
-    EXPECT_EQ(shown->socketsLine()->text(), "Sockets awaiting refresh \u00b7 1 detected agent sessions");
+    EXPECT_EQ(shown->socketsLine()->text(), "Sockets awaiting refresh \u00b7 1 detected agent session");
     EXPECT_EQ(shown->memoryLine()->text(), "RAM estimate \u2014 \u00b7 Pressure Normal");
 
     // A pass that scanned the sockets.
@@ -348,8 +348,8 @@ TEST_F(AgentStatus, TheFooterSaysWhatIsKnownAndWhatIsNotYet) {
     model->publishSnapshot(LiveSnapshot(scripted.now, test::build({server}), SystemSample{},
                                         MemoryPressureLevel::warning, std::nullopt, 0, scripted.now, 0.05, std::nullopt));
     ASSERT_TRUE(waitFor([&] { return shown->socketsLine()->text().contains("open sockets"); }));
-    EXPECT_EQ(shown->socketsLine()->text(),
-              QStringLiteral("2 open sockets \u00b7 %1 detected agent sessions").arg(model->agentCount()));
+    ASSERT_EQ(model->agentCount(), 1);
+    EXPECT_EQ(shown->socketsLine()->text(), QStringLiteral("2 open sockets \u00b7 1 detected agent session"));
     EXPECT_EQ(shown->memoryLine()->text(), "RAM estimate \u2014 \u00b7 Pressure Warning");
 
     // While a diagnosis records, its recording line.

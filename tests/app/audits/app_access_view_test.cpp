@@ -238,7 +238,7 @@ TEST_F(AppAccessViewTest, BeforeTheFirstScanItSaysItIsChecking) {
     EXPECT_EQ(scans.load(), 1);
     EXPECT_TRUE(view->summary()->text().startsWith("2 top-level apps · 2 launch files checked · 0 unavailable entries · "));
     EXPECT_EQ(view->startupSummary()->text(),
-              "1 in your folders · 0 in all-user folders · 1 system services · Startup Applications are your autostart "
+              "1 in your folders · 0 in all-user folders · 1 system service · Startup Applications are your autostart "
               "entries");
 }
 
@@ -399,7 +399,7 @@ TEST_F(AppAccessViewTest, CodeEvidenceAndRunningStateAreWordedForWhatIsKnown) {
     ASSERT_TRUE(waitFor([&] { return !view->controller().scanning() && view->controller().audit()->liveSampleAvailable; }));
     select(*view, plainApp);
     shown = texts(view->detail());
-    EXPECT_TRUE(shown.contains("1 process(es) observed in the latest live sample."));
+    EXPECT_TRUE(shown.contains("1 process observed in the latest live sample."));
     EXPECT_TRUE(view->rowTexts(1).contains("Observed"));
 }
 

@@ -129,11 +129,11 @@ TEST_F(LiveStatusTest, LastActionGroupStartsCollapsedAndScrollsInside100Pixels) 
     ASSERT_EQ(lines.size(), 30);
     EXPECT_EQ(lines.front()->text(), QStringLiteral("node (500): Stop review closed before confirmation."));
 
-    // A later stop of one process replaces the lines; one target still reads "targets".
+    // A later stop of one process replaces the lines; one target reads in the singular.
     live.editableState().outcomes = {outcomes.back()};
     emit live.outcomesChanged();
     processEvents();
-    EXPECT_EQ(footer.lastActionGroup()->toggle()->text(), QStringLiteral("Last process action · 1 targets"));
+    EXPECT_EQ(footer.lastActionGroup()->toggle()->text(), QStringLiteral("Last process action · 1 target"));
     EXPECT_EQ(footer.outcomesArea()->widget()->findChildren<QLabel*>().size(), 1);
     EXPECT_LT(footer.outcomesArea()->height(), LiveFooter::outcomesMaximumHeight);
 }

@@ -20,6 +20,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 
 #include <unistd.h>
 
@@ -305,6 +306,86 @@ TEST_F(TableView, GroupTitlesRunAcrossTheRow) {
             if (qGray(shown.pixel(x, y)) > 60) inkEnd = std::max(inkEnd, x);
     EXPECT_GT(inkEnd, firstColumnEnd + 20);
     EXPECT_LT(inkEnd, view.viewport()->width() / 2); // the title, not a fill across the row
+}
+
+// The view repaints a single cell on its own (a hover, a cell whose reading changed): each cell of a title row
+// draws the part of the title that lies in it, so the title stays whole after any such repaint.
+TEST_F(TableView, RepaintingOneCellOfAGroupRowKeepsItsPartOfTheTitle) {
+    live.setGrouping(ProcessGrouping::kind);
+    ProcessTableView view(live, LivePage::workloads);
+    showView(view);
+    const QModelIndex group = view.tableModel()->index(0, 0);
+    ASSERT_TRUE(group.data(ProcessTableModel::groupRole).toBool());
+    view.selectionModel()->clear();
+    // The whole viewport and each cell alone, drawn the same way.
+    const auto drawn = [&](const QRegion& region) {
+        QImage image(view.viewport()->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        // render() places the region's top left corner at the offset given: keep it where it is.
+        view.viewport()->render(&image, region.boundingRect().topLeft(), region);
+        return image;
+    };
+    const QImage whole = drawn(QRegion(view.viewport()->rect()));
+    const auto inked = [](const QImage& image, const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) > 60) return true;
+        return false;
+    };
+    bool titleBeyondFirstCell = false;
+    for (int column = 1; column < view.tableModel()->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        const QRect place = view.visualRect(group.siblingAtColumn(column)).intersected(view.viewport()->rect());
+        if (place.isEmpty()) continue;
+        titleBeyondFirstCell |= inked(whole, place);
+        // Only this cell painted, as the view paints it for an update of that cell alone.
+        const QImage alone = drawn(QRegion(place));
+        EXPECT_EQ(alone.copy(place), whole.copy(place));
+    }
+    EXPECT_TRUE(titleBeyondFirstCell); // the title does reach past the first cell
+}
+
+// A process picks its own working folder and name: whatever they hold, the row's second line keeps the pid's
+// digits in order and after the name, as the layout the row is drawn with places them.
+TEST_F(TableView, AFolderNameCannotMoveOrReverseThePidBesideIt) {
+    live.publishSnapshot(test::snapshotAt(
+        Date::fromUnix(1'800'000'000),
+        {
+            {.pid = 14930, .name = "a", .directory = "/home/me/DASHES\u202egnp.exe"},                // override
+            {.pid = 22402, .name = "b", .directory = "/home/me/\u05e9\u05dc\u05d5\u05dd 7"},            // right-to-left
+            {.pid = 31337, .name = "c", .directory = "/home/me/\u202dx\u202c\u2069\u2067\u05d0"},      // stray controls
+            {.pid = 4242, .name = "d", .directory = "/home/me/site"},                                   // plain
+        }));
+    ProcessTableView view(live, LivePage::workloads);
+    showView(view);
+    for (const int pid : {14930, 22402, 31337, 4242}) {
+        SCOPED_TRACE(pid);
+        const QString line = role(cell(view, pid, Column::process), ProcessTableModel::subtitleRole);
+        const QString digits = QString::number(pid);
+        ASSERT_TRUE(line.endsWith(digits)) << line.toStdString();
+        const int at = static_cast<int>(line.size() - digits.size());
+        QTextLayout layout(line, view.font());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight); // as the table's painter lays a row out
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(100000);
+        layout.endLayout();
+        const auto left = [&](int from, int length) {
+            double x = 1e9;
+            for (const QGlyphRun& run : layout.glyphRuns(from, length)) x = std::min(x, run.boundingRect().left());
+            return x;
+        };
+        double nameRight = -1e9;
+        for (const QGlyphRun& run : layout.glyphRuns(0, at)) nameRight = std::max(nameRight, run.boundingRect().right());
+        double previous = nameRight - 0.5;
+        for (int i = 0; i < digits.size(); ++i) {
+            const double x = left(at + i, 1);
+            EXPECT_GT(x, previous) << "digit " << i << " of " << line.toStdString();
+            previous = x;
+        }
+    }
+    EXPECT_EQ(role(cell(view, 4242, Column::process), ProcessTableModel::subtitleRole), QStringLiteral("site \u00b7 4242"));
 }
 
 // The table scrolls by row whatever the style prefers: scrolling by pixel would make each relayout measure

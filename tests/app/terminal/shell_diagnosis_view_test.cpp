@@ -139,11 +139,11 @@ TEST_F(ShellDiagnosisViewTest, AProfiledRunListsTheSlowestFunctions) {
     const auto functions = view->functionRows();
     ASSERT_GE(functions.size(), 2);
     const QString first = functions[0]->accessibleName();
-    EXPECT_TRUE(first.startsWith("pv_slow_plugin, 1 calls, self time ")) << first.toStdString();
+    EXPECT_TRUE(first.startsWith("pv_slow_plugin, 1 call, self time ")) << first.toStdString();
     EXPECT_TRUE(first.contains(" ms, inclusive time ")) << first.toStdString();
     const QStringList shown = texts(functions[0]);
     EXPECT_TRUE(shown.contains("pv_slow_plugin"));
-    EXPECT_TRUE(shown.contains("1 calls"));
+    EXPECT_TRUE(shown.contains("1 call"));
     const auto digits = functions[0]->findChildren<FixedDigitsLabel*>();
     ASSERT_EQ(digits.size(), 3);
     EXPECT_EQ(digits[1]->color(), PulseTheme::mintInk) << "self time";

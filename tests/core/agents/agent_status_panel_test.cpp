@@ -122,7 +122,8 @@ TEST(AgentStatusPanel, FooterLinesForEachStateOfTheSnapshot) {
         const char* line;
     } cases[] = {
         {std::nullopt, 0, 0, "0 open sockets · 0 detected agent sessions"},
-        {scanned, 12, 1, "12 open sockets · 1 detected agent sessions"},
+        {scanned, 12, 1, "12 open sockets · 1 detected agent session"},
+        {scanned, 1, 2, "1 open socket · 2 detected agent sessions"},
         {LiveSnapshot::distantPast, 12, 3, "Sockets awaiting refresh · 3 detected agent sessions"},
     };
     for (const auto& c : cases) EXPECT_EQ(AgentStatusPanel::socketsLine(c.portsDate, c.ports, c.agents), c.line);

@@ -157,16 +157,19 @@ TEST(AppAccessLists, CountsLaunchFilesByWhoseFolderTheyLieIn) {
     audit.checkedStartupFiles = 9;
     audit.unavailable = 2;
     EXPECT_EQ(AppAccessLists::startupCounts(audit), (AppAccessLists::StartupCounts{3, 1, 1}));
-    EXPECT_EQ(AppAccessLists::startupSummaryLine(audit), "3 in your folders · 1 in all-user folders · 1 system services · "
+    // Each count takes its noun in the singular for one.
+    EXPECT_EQ(AppAccessLists::startupSummaryLine(audit), "3 in your folders · 1 in all-user folders · 1 system service · "
                                                          "Startup Applications are your autostart entries");
     EXPECT_EQ(AppAccessLists::summaryLine(audit, "9:41:00 AM"),
-              "1 top-level apps · 9 launch files checked · 2 unavailable entries · 9:41:00 AM");
+              "1 top-level app · 9 launch files checked · 2 unavailable entries · 9:41:00 AM");
     audit.limited = true;
+    audit.checkedStartupFiles = 1;
+    audit.unavailable = 1;
     EXPECT_EQ(AppAccessLists::summaryLine(audit, "t"),
-              "1 top-level apps · 9 launch files checked · 2 unavailable entries · scan limit reached · t");
+              "1 top-level app · 1 launch file checked · 1 unavailable entry · scan limit reached · t");
     audit.oversizedFolders = {"/etc/systemd/system"};
-    EXPECT_EQ(AppAccessLists::summaryLine(audit, "t"), "1 top-level apps · 9 launch files checked · 2 unavailable "
-                                                       "entries · scan limit reached · /etc/systemd/system not listed "
+    EXPECT_EQ(AppAccessLists::summaryLine(audit, "t"), "1 top-level app · 1 launch file checked · 1 unavailable "
+                                                       "entry · scan limit reached · /etc/systemd/system not listed "
                                                        "whole: over the 2,048-entry budget · t");
 }
 
@@ -176,7 +179,9 @@ TEST(AppAccessLists, WordsTheEvidenceOfThePanes) {
     audit.liveSampleAvailable = true;
     EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "No process observed in the latest live sample.");
     a.observedProcesses = 1;
-    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "1 process(es) observed in the latest live sample.");
+    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "1 process observed in the latest live sample.");
+    a.observedProcesses = 3;
+    EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "3 processes observed in the latest live sample.");
     audit.liveSampleAvailable = false;
     EXPECT_EQ(AppAccessLists::runningLine(&audit, a), "Live process sample unavailable. Running state is unknown.");
     auto item = launchFile("x");

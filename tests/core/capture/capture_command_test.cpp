@@ -472,7 +472,7 @@ TEST(CaptureSummary, HardwareLines) {
     analysis.contributors = {"a", "b"};
     auto printed = PulseDiagnosticCommand::summaryLines(capture, analysis);
     ASSERT_EQ(printed.size(), 8u);
-    EXPECT_EQ(printed[0], "PulseVorix native diagnostic captured 1 observations");
+    EXPECT_EQ(printed[0], "PulseVorix native diagnostic captured 1 observation");
     EXPECT_EQ(printed[3], "a");
     EXPECT_EQ(printed[5], "Left: 1800 RPM; fraction of maximum 30%");
     EXPECT_EQ(printed[6], "Right: unavailable; fraction of maximum unavailable");

@@ -41,6 +41,39 @@ TEST(Text, TellsWellFormedUtf8) {
         EXPECT_FALSE(text::isValidUtf8(bad)) << bad;
 }
 
+// Names a process, a desktop entry or a peer chose, as the program shows them: whatever could reorder the
+// text beside them, break their line or reach a terminal becomes U+FFFD; everything else stays.
+TEST(Text, CleansOutsideNamesAndIsolatesTheOnesThatCouldMoveTheirNeighbours) {
+    const std::string r = "\uFFFD";
+    struct Case {
+        std::string_view raw;
+        std::string shown;
+        std::string isolated;
+    };
+    const Case cases[] = {
+        {"Firefox", "Firefox", "Firefox"},                    // plain names stand as they are
+        {"caf\u00e9 2", "caf\u00e9 2", "\u2068caf\u00e9 2\u2069"}, // set apart only when not ASCII
+        {"\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd",
+         "\u2068\u05e9\u05dc\u05d5\u05dd\u2069"},         // a right-to-left name keeps its letters
+        {"a\u200fb", "a\u200fb", "\u2068a\u200fb\u2069"},    // a plain direction mark changes nothing outside
+        {"DASHES\u202egnp.exe", "DASHES" + r + "gnp.exe", "\u2068DASHES" + r + "gnp.exe\u2069"}, // RLO
+        {"\u202dx", r + "x", "\u2068" + r + "x\u2069"},     // LRO
+        {"\u202ax\u202b\u202c", r + "x" + r + r, "\u2068" + r + "x" + r + r + "\u2069"}, // LRE, RLE, PDF
+        // Isolates of its own would close the one set around it.
+        {"\u2066a\u2067b\u2068c\u2069", r + "a" + r + "b" + r + "c" + r,
+         "\u2068" + r + "a" + r + "b" + r + "c" + r + "\u2069"},
+        {"red\x1b[31m", "red" + r + "[31m", "red" + r + "[31m"},               // a terminal escape
+        {std::string_view("a\0b\tc\nd\x7f", 8), "a" + r + "b" + r + "c" + r + "d" + r, "a" + r + "b" + r + "c" + r + "d" + r},
+        {"a\u0085b\u2028c\u2029", "a" + r + "b" + r + "c" + r, "\u2068a" + r + "b" + r + "c" + r + "\u2069"}, // NEL, LS, PS
+        {"ok\xffgo\xc3", "ok" + r + "go" + r, "\u2068ok" + r + "go" + r + "\u2069"},                    // invalid bytes
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text::shownText(c.raw), c.shown) << c.raw;
+        EXPECT_EQ(text::isolated(c.raw), c.isolated) << c.raw;
+        EXPECT_EQ(text::shownText(c.shown), c.shown) << c.raw; // cleaning a clean text changes nothing
+    }
+}
+
 TEST(Common, Sha256AndDates) {
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Date::fromUnix(978307200.0).secondsSinceReference, 0.0);

@@ -121,10 +121,10 @@ TEST(Comparison, OutcomesAndTheirDetails) {
          "CPU averaged 0.5 fewer cores; memory headroom was 0 points higher."},
         {"headroom up exactly 0.08", recording(1, 0.02), recording(1, 0.1), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "CPU averaged 0.0 more cores; memory headroom was 8 points higher." + resourcesOnly},
+         "Memory headroom was 8 points higher; CPU averaged 0.0 more cores." + resourcesOnly},
         {"headroom down exactly 0.08", recording(1, 0.1), recording(1, 0.02), ComparisonOutcome::worsened,
          "The follow-up check was busier.",
-         "CPU averaged 0.0 more cores; memory headroom was 8 points lower."},
+         "Memory headroom was 8 points lower; CPU averaged 0.0 more cores."},
         {"CPU up a core", recording(1, 0.5), recording(2, 0.5), ComparisonOutcome::worsened,
          "The follow-up check was busier.",
          "CPU averaged 1.0 more cores; memory headroom was 0 points higher."},
@@ -142,19 +142,21 @@ TEST(Comparison, OutcomesAndTheirDetails) {
                        if (i == 0) s.thermal(ThermalCondition::fair);
                    }),
          recording(1, 0.5), ComparisonOutcome::improved, "Some recorded resource readings improved.",
-         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
+         "The peak thermal state was lower; CPU averaged 0.0 more cores; memory headroom was 0 points higher." +
+             resourcesOnly},
         {"pressure Warning to Normal", recording(1, 0.5, 10, 4, incident("Warning")),
          recording(1, 0.5, 10, 4, incident("Normal")), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
+         "Peak memory pressure was lower; CPU averaged 0.0 more cores; memory headroom was 0 points higher." +
+             resourcesOnly},
         {"paging stops", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(2 << 20); }),
          recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(1024); }), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
+         "Active paging stopped; CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
         {"paging starts in half of the rates", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(0); }),
          recording(1, 0.5, 10, 4, [](S& s, int i) { s.swapOut(i < 2 ? 1048576 : 0); }),
          ComparisonOutcome::worsened, "The follow-up check was busier.",
-         "CPU averaged 0.0 more cores; memory headroom was 0 points higher."},
+         "Active paging began; CPU averaged 0.0 more cores; memory headroom was 0 points higher."},
         {"paging before, unknown after", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(2 << 20); }),
          recording(1, 0.5, 10, 4,
                    [](S& s, int i) {
@@ -170,6 +172,41 @@ TEST(Comparison, OutcomesAndTheirDetails) {
         EXPECT_EQ(r.detail, c.detail) << c.name;
         EXPECT_TRUE(r.cpuDelta && r.memoryHeadroomDelta) << c.name;
     }
+}
+
+// A fresh check set beside the saved known-good baseline is no follow-up: its titles name it for what it is,
+// and the details and the title of an improvement stay those of any comparison.
+TEST(Comparison, AFreshCheckAgainstTheSavedBaselineIsNamedSo) {
+    using Basis = DiagnosticEngine::ComparisonBasis;
+    const struct {
+        const char* name;
+        DiagnosticReport before, after;
+        ComparisonOutcome outcome;
+        std::string title;
+    } cases[] = {
+        {"headroom down", recording(1, 0.1), recording(1, 0.02), ComparisonOutcome::worsened,
+         "This check was busier than the saved baseline."},
+        {"nothing moved", recording(1, 0.5), recording(1, 0.5), ComparisonOutcome::unchanged,
+         "This check is broadly unchanged from the saved baseline."},
+        {"thermal up while CPU falls", recording(2, 0.5),
+         recording(1, 0.5, 10, 4,
+                   [](S& s, int i) {
+                       if (i == 0) s.thermal(ThermalCondition::fair);
+                   }),
+         ComparisonOutcome::inconclusive, "The results against the saved baseline are mixed."},
+        {"CPU falls a core", recording(2, 0.5), recording(1, 0.5), ComparisonOutcome::improved,
+         "Some recorded resource readings improved."},
+    };
+    for (const auto& c : cases) {
+        const DiagnosticComparison fresh = engine.compare(c.before, c.after, Basis::savedBaseline);
+        const DiagnosticComparison followUp = engine.compare(c.before, c.after);
+        EXPECT_EQ(fresh.outcome, c.outcome) << c.name;
+        EXPECT_EQ(fresh.title, c.title) << c.name;
+        EXPECT_EQ(fresh.detail, followUp.detail) << c.name;
+    }
+    // The gates' titles name no check and stay as they are.
+    EXPECT_EQ(engine.compare(recording(1, 0.5, 30), recording(1, 0.5, 61), Basis::savedBaseline).title,
+              "There is not enough evidence to compare yet.");
 }
 
 // A machine that gives no thermal reading at all: thermal state leaves the comparison only when neither
@@ -195,11 +232,12 @@ TEST(Comparison, MachinesWithoutAThermalReading) {
          "CPU averaged 1.0 fewer cores; memory headroom was 0 points higher." + resourcesOnly + note},
         {"neither side: headroom down", recording(1, 0.3, 10, 4, unreadable()),
          recording(1, 0.2, 10, 4, unreadable()), ComparisonOutcome::worsened, "The follow-up check was busier.",
-         "CPU averaged 0.0 more cores; memory headroom was 10 points lower." + note},
+         "Memory headroom was 10 points lower; CPU averaged 0.0 more cores." + note},
         {"neither side: pressure Warning to Normal", recording(1, 0.5, 10, 4, unreadable(incident("Warning"))),
          recording(1, 0.5, 10, 4, unreadable(incident("Normal"))), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly + note},
+         "Peak memory pressure was lower; CPU averaged 0.0 more cores; memory headroom was 0 points higher." +
+             resourcesOnly + note},
         {"neither side: paging starts while CPU falls",
          recording(2, 0.5, 10, 4, unreadable([](S& s, int) { s.swapOut(0); })),
          recording(1, 0.5, 10, 4, unreadable([](S& s, int) { s.swapOut(2 << 20); })),
@@ -268,7 +306,7 @@ TEST(Comparison, DetailStartsWithItsFirstPartCapitalised) {
             recording(1, 0.5, 10, 4, [](S& s, int) { s.thermal(ThermalCondition::fair); }).capture(),
             analysed.finding(), {}),
         DiagnosticReport(analysed.capture(), analysed.finding(), {}));
-    EXPECT_EQ(thermal.detail, "Memory headroom was 0 points higher." + resourcesOnly);
+    EXPECT_EQ(thermal.detail, "The peak thermal state was lower; memory headroom was 0 points higher." + resourcesOnly);
 }
 
 } // namespace

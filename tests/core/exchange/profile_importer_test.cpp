@@ -111,7 +111,7 @@ TEST(ProfileImporterParse, ChoosesTheReaderByTheFirstCharacterAfterWhiteSpace) {
     EXPECT_EQ(parseMessage("\u2028" + minimal).substr(0, 24), "Supported JSON is sample");
     // A top-level array is not speedscope: the text reader refuses it.
     EXPECT_EQ(parseMessage("[" + minimal + "]"),
-              "No Sample Process call graph found. Spindump, binary traces and arbitrary logs are not "
+              "No Sample Process call graph found. Raw perf data, binary traces and arbitrary logs are not "
               "supported by this importer.");
 }
 

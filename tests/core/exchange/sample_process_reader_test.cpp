@@ -14,7 +14,7 @@ namespace {
 using Frames = std::vector<std::string>;
 
 constexpr std::string_view noCallGraph =
-    "No Sample Process call graph found. Spindump, binary traces and "
+    "No Sample Process call graph found. Raw perf data, binary traces and "
     "arbitrary logs are not supported by this importer.";
 
 // The call graph example: a thread whose start frame has two children.

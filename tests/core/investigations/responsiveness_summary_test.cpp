@@ -72,7 +72,7 @@ TEST(ResponsivenessSummary, SummarisesRepliesAndMainQueueDelays) {
     EXPECT_EQ(s.unavailableProbeCount, 0);
     EXPECT_EQ(s.probeSpan, 10);
     EXPECT_EQ(s.details,
-              "Editor: 5/6 accessibility-service replies; 1 requests did not reply. Reply p95 212.4 ms. "
+              "Editor: 5/6 accessibility-service replies; 1 request did not reply. Reply p95 212.4 ms. "
               "PulseVorix main-queue peak 38.0 ms across 118 heartbeats; local input dispatch peak "
               "unavailable across 0 events. Input contents are never collected.");
 }

@@ -4,6 +4,7 @@
 
 #include "alerts/load_contributors.hpp"
 #include "live/process_grouping.hpp"
+#include "live/process_row_texts.hpp"
 #include "live/process_texts.hpp"
 #include "platform/desktop_entry_refresher.hpp"
 #include "process/workload_index.hpp"
@@ -178,6 +179,39 @@ TEST_F(AppIdentityRoad, EachUnitFormAndFlatpakNameTheirEntryAndEverythingElseKee
     EXPECT_EQ(std::count_if(workloads.begin(), workloads.end(),
                             [&](const LoadContributor& w) { return w.appPath() == demo; }),
               1);
+}
+
+// Any program can name itself, its folder or its application entry: none of those names may reorder the pid
+// beside it in a row, nor bring control bytes into the row.
+TEST_F(AppIdentityRoad, NamesThatCouldReorderOrBreakARowAreCleanedAndSetApart) {
+    const std::string r = "\uFFFD";
+    entry("org.example.Dash.desktop",
+          "[Desktop Entry]\nType=Application\nName=DASHES\u202egnp.exe\x1b[2J\\n\nIcon=dash\u202e\n");
+    inApp(14930, 1, "/opt/dash/dash", "app-gnome-org.example.Dash-1.scope");
+    CraftedProcess folderOnly{.pid = 22402, .uid = getuid()};
+    folderOnly.name = "ren\u202eamer\t";
+    folderOnly.cwd = "/home/me/\u202eab\u2069cd";
+    folderOnly.writeTo(proc);
+    proc.write("22402/cgroup", "0::/\n");
+
+    WorkloadSampler sampler(sources(index()));
+    const LiveSnapshot snapshot = sampler.sample(false);
+    const auto p = byPid(snapshot);
+    ASSERT_EQ(p.size(), 2u);
+    const LiveProcess& app = *p.at(14930);
+    EXPECT_EQ(app.appName(), "DASHES" + r + "gnp.exe" + r + "[2J" + r);
+    EXPECT_EQ(app.appIcon(), "dash" + r);
+    EXPECT_EQ(ProcessTexts::processSubtitle(app), "\u2068DASHES" + r + "gnp.exe" + r + "[2J" + r + "\u2069 \u00b7 14930");
+    const WorkloadIndex index(snapshot.processes());
+    const auto groups = ProcessGroups::group(snapshot.processes(), ProcessGrouping::app, index);
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(ProcessRowTexts::groupTitle(groups.front().title, groups.front().rows.size()),
+              "\u2068DASHES" + r + "gnp.exe" + r + "[2J" + r + "\u2069 \u00b7 1");
+
+    const LiveProcess& renamer = *p.at(22402);
+    EXPECT_EQ(renamer.name(), "ren" + r + "amer" + r);
+    EXPECT_EQ(ProcessTexts::processSubtitle(renamer), "\u2068" + r + "ab" + r + "cd\u2069 \u00b7 22402");
+    EXPECT_EQ(ProcessRowTexts::stopLabel(renamer), "Review stop for \u2068ren" + r + "amer" + r + "\u2069, PID 22402");
 }
 
 TEST_F(AppIdentityRoad, WithoutAnIndexEveryProcessKeepsItsExecutableIdentity) {

@@ -53,7 +53,9 @@ TEST(FooterStatus, CoverageWarningAndItsNumbers) {
         {0, {true, false, true},
          "0 processes and 2 socket inventories unavailable. Permissions, process exits and scan limits can leave "
          "partial results."},
-        {1, {true}, FooterStatus::coverageTooltip(1, 1)},
+        {1, {true},
+         "1 process and 1 socket inventory unavailable. Permissions, process exits and scan limits can leave "
+         "partial results."},
     };
     for (const Case& c : cases) {
         std::vector<Proc> procs;
@@ -99,9 +101,9 @@ TEST(FooterStatus, NoticeAndLastAction) {
     EXPECT_EQ(status.outcomeLines[1], "python3 (42): " + std::string(StopReview::stillObserved));
     EXPECT_EQ(status.outcomeLines[2], "sshd (43): Protected system process; not stopped.");
 
-    // One target still reads "targets".
+    // One target reads in the singular.
     state.outcomes.erase(state.outcomes.begin() + 1, state.outcomes.end());
-    EXPECT_EQ(FooterStatus::of(state, 1, "", "en_US").lastAction, "Last process action · 1 targets");
+    EXPECT_EQ(FooterStatus::of(state, 1, "", "en_US").lastAction, "Last process action · 1 target");
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST(ProcessInspector, HistoryWarmingUpAndNoLongerObserved) {
     EXPECT_TRUE(warming.observed);
     EXPECT_TRUE(warming.warmingUp);
     EXPECT_TRUE(warming.trend.empty());
-    EXPECT_EQ(warming.counters, (std::vector<std::string>{"Physical footprint: Unavailable", "Disk read: Unavailable",
+    EXPECT_EQ(warming.counters, (std::vector<std::string>{"Private memory (RAM + swap): Unavailable", "Disk read: Unavailable",
                                                            "Disk written: Unavailable"}));
 
     // A copy of a process that the newest pass no longer holds.

@@ -62,12 +62,13 @@ TEST(DesktopEntry, OnlyAFileThatStartsWithTheEntryGroupIsAnEntry) {
 }
 
 TEST(DesktopEntry, BooleansAndInvalidText) {
-    auto entry = DesktopEntry::parse("[Desktop Entry]\nHidden=1\nNoDisplay=yes\nName=Bad\xff" "byte\n");
+    auto entry = DesktopEntry::parse("[Desktop Entry]\nHidden=1\nNoDisplay=yes\nName=Bad\xff" "byte\u202e\\t1\n");
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->hidden);
     EXPECT_FALSE(entry->noDisplay); // not a boolean: the default stays
     EXPECT_TRUE(entry->autostartEnabled);
-    EXPECT_EQ(entry->name, "Bad\xEF\xBF\xBD" "byte");
+    // The name is cleaned as every shown outside text is: bad bytes, an override and an escaped tab.
+    EXPECT_EQ(entry->name, "Bad\uFFFDbyte\uFFFD\uFFFD1");
 }
 
 TEST(DesktopEntry, AnyGroupOfAKeyFileCanBeRead) {

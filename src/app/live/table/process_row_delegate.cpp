@@ -168,14 +168,16 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (index.data(ProcessTableModel::groupRole).toBool()) {
         // The title runs across the row from the first cell to the last one's right edge. The tree could span
         // the first column instead, but then every relayout looks each row of every group up among the
-        // spanned ones, which cost a third of a grouped pass.
-        if (index.column() == 0) {
-            const QHeaderView& header = *view_.header();
-            const int last = header.logicalIndex(header.count() - 1);
-            const int right = header.sectionViewportPosition(last) + header.sectionSize(last);
-            paintGroup(*painter, QRect(option.rect.left(), option.rect.top(), right - option.rect.left(), option.rect.height()),
-                       index);
-        }
+        // spanned ones, which cost a third of a grouped pass. Each cell draws the part of the title that lies
+        // in it: the view repaints a single cell on its own (a hover, a changed cell), and the part of a
+        // title that only the first cell drew would be wiped there.
+        const QHeaderView& header = *view_.header();
+        const int first = header.logicalIndex(0);
+        const int last = header.logicalIndex(header.count() - 1);
+        const int left = header.sectionViewportPosition(first);
+        const int right = header.sectionViewportPosition(last) + header.sectionSize(last);
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        paintGroup(*painter, QRect(left, option.rect.top(), right - left, option.rect.height()), index.siblingAtColumn(0));
         painter->restore();
         return;
     }

@@ -502,8 +502,7 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
         const Section& section = sections_[index.row()];
         if (role == groupRole) return true;
         if (role == Qt::DisplayRole && index.column() == 0)
-            return live_texts::sectionTitle(QString::fromStdString(section.title),
-                                               static_cast<int>(section.rows.size()));
+            return QString::fromStdString(ProcessRowTexts::groupTitle(section.title, section.rows.size()));
         return {};
     }
     const LiveProcess* p = process(index);
