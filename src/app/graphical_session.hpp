@@ -24,6 +24,9 @@ struct GraphicalSession {
         std::optional<std::string> waylandDisplay; // WAYLAND_DISPLAY
         std::optional<std::string> waylandSocket;  // WAYLAND_SOCKET, a connection handed over by the parent
         std::optional<std::string> runtimeDir;     // XDG_RUNTIME_DIR
+        std::optional<std::string> eglfsIntegration; // QT_QPA_EGLFS_INTEGRATION: how eglfs reaches its screen
+        std::optional<std::string> eglfsFramebuffer; // QT_QPA_EGLFS_FB: eglfs's framebuffer device
+        std::optional<std::string> framebufferDrm;   // QT_QPA_FB_DRM: linuxfb draws through DRM instead
 
         static Environment ofProcess();
     };
@@ -31,6 +34,8 @@ struct GraphicalSession {
     struct Probes {
         std::function<bool(const std::string& display)> x11;
         std::function<bool(const std::string& socketPath)> wayland;
+        std::function<bool(const std::string& device)> framebuffer; // opens, and is a framebuffer
+        std::function<bool()> drmCard; // some /dev/dri/card* opens for reading and writing
     };
 
     // The platforms Qt would try, in order: the names QT_QPA_PLATFORM lists (each without its options), or X11
@@ -38,11 +43,16 @@ struct GraphicalSession {
     static std::vector<std::string> platformNames(const std::optional<std::string>& platform);
 
     // True when the platform Qt would pick (QT_QPA_PLATFORM, a ';'-separated list, or X11 and Wayland when it
-    // is unset) can reach its display. Platforms that need no display (offscreen, vnc, eglfs, ...) always can.
+    // is unset) can reach its display. The platforms that draw on the console need their device, which Qt
+    // opens only after it committed to them, aborting when it cannot: linuxfb its framebuffer (its "fb="
+    // option, else /dev/fb0) or, with QT_QPA_FB_DRM, a DRM card; eglfs the display its integration uses
+    // (QT_QPA_EGLFS_INTEGRATION, else X11 when DISPLAY is set and DRM when not; "none" for the framebuffer
+    // QT_QPA_EGLFS_FB names, else /dev/fb0). Platforms that need no display (offscreen, minimal, vnc, ...)
+    // always can.
     static bool reachable(const Environment& environment, const Probes& probes);
 
-    // The real probes: an X connection (through libxcb, opened only here) and a connect() to the Wayland
-    // compositor's socket.
+    // The real probes: an X connection (through libxcb, opened only here), a connect() to the Wayland
+    // compositor's socket, and the console's devices opened without blocking.
     static Probes systemProbes();
 
     GraphicalSession() = delete;

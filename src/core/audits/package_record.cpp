@@ -53,8 +53,14 @@ std::vector<std::string> listedNames(const std::string& path) {
     return names;
 }
 
-// The md5 digest the list gives for `name`, when it lists it: lines of 32 hex digits, two spaces, the path.
-std::optional<std::string> listedDigest(std::string_view list, std::string_view name) {
+bool isCommit(std::string_view name) {
+    return name.size() == 64 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
+std::optional<std::string> PackageRecord::listedDigest(std::string_view list, std::string_view name) {
     std::size_t from = 0;
     while (from < list.size()) {
         const auto found = list.find(name, from);
@@ -69,16 +75,12 @@ std::optional<std::string> listedDigest(std::string_view list, std::string_view 
     return std::nullopt;
 }
 
-// "Version:" of the package's stanza in dpkg's status file; `package` may carry ":arch".
-std::string installedVersion(const std::string& adminFolder, std::string_view package) {
-    const auto status = RegularFile::read(adminFolder + "/status", PackageRecord::maximumStatusBytes);
-    if (!status) return {};
+std::string PackageRecord::statusVersion(std::string_view text, std::string_view package) {
     std::string_view name = package, arch;
     if (const auto colon = package.find(':'); colon != std::string_view::npos) {
         name = package.substr(0, colon);
         arch = package.substr(colon + 1);
     }
-    std::string_view text = *status;
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find("\n\n", start);
@@ -99,13 +101,6 @@ std::string installedVersion(const std::string& adminFolder, std::string_view pa
     }
     return {};
 }
-
-bool isCommit(std::string_view name) {
-    return name.size() == 64 &&
-           std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-} // namespace
 
 PackageRecord PackageRecord::dpkg(const std::string& path, const std::string& adminFolder) {
     PackageRecord record;
@@ -130,7 +125,8 @@ PackageRecord PackageRecord::dpkg(const std::string& path, const std::string& ad
             const auto digest = listedDigest(*bytes, name);
             if (!digest) continue;
             record.package = list.substr(0, list.size() - 8);
-            record.version = installedVersion(adminFolder, record.package);
+            if (const auto status = RegularFile::read(adminFolder + "/status", maximumStatusBytes))
+                record.version = statusVersion(*status, record.package);
             const auto actual = md5HexOfFile("/" + name, maximumProgramBytes);
             record.outcome = actual && *actual == *digest ? Outcome::matches : Outcome::differs;
             return record;

@@ -40,6 +40,13 @@ struct PackageRecord {
     // "deploy" file. `appID` becomes the package.
     static PackageRecord flatpak(const std::string& deployFolder, std::string_view appID);
 
+    // The md5 digest (as written, 32 characters) an md5sums list gives for `name`, a path without its
+    // leading slash, when a line of the list is exactly "<digest>  <name>".
+    static std::optional<std::string> listedDigest(std::string_view list, std::string_view name);
+    // The "Version:" of the stanza of `package` (which may carry ":arch") in the text of dpkg's status
+    // file; empty when no stanza names it.
+    static std::string statusVersion(std::string_view status, std::string_view package);
+
     friend bool operator==(const PackageRecord&, const PackageRecord&) = default;
 };
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace pv {
@@ -71,7 +73,11 @@ void DesktopEntryIndex::Lookup::remove(const std::string& path) {
             byClass.erase(it);
 }
 
-DesktopEntryIndex::DesktopEntryIndex(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
+DesktopEntryIndex::DesktopEntryIndex(std::vector<std::filesystem::path> folders)
+    : DesktopEntryIndex(std::move(folders), Walk{maximumFolders, {}}) {}
+
+DesktopEntryIndex::DesktopEntryIndex(std::vector<std::filesystem::path> folders, Walk walk)
+    : folders_(std::move(folders)), walk_(std::move(walk)) {}
 
 DesktopEntryIndex::AppPtr DesktopEntryIndex::readEntry(const std::string& path, const std::string& id,
                                                        std::size_t folder, int depth) {
@@ -103,38 +109,79 @@ void DesktopEntryIndex::forget(const std::string& path, Change& change) {
     const auto subfolders = std::move(found->second.subfolders);
     found->second.entries.clear();
     found->second.subfolders.clear();
-    for (const auto& name : subfolders) {
-        forget(path + "/" + name, change);
-        listed_.erase(path + "/" + name);
-    }
+    for (const auto& name : subfolders)
+        drop(path + "/" + name, change);
 }
 
-void DesktopEntryIndex::scan(const std::string& path, std::size_t folder, int depth, const std::string& relative,
-                             Change& change, const std::stop_token& stop) {
-    Folder& state = listed_[path];
-    state.folder = folder;
-    state.depth = depth;
-    state.relative = relative;
+void DesktopEntryIndex::drop(const std::string& path, Change& change) {
+    forget(path, change);
+    const auto found = listed_.find(path);
+    if (found == listed_.end()) return;
+    release(path, found->second);
+    listed_.erase(found);
+}
 
-    struct stat st {};
+void DesktopEntryIndex::release(const std::string& path, const Folder& state) {
+    if (!state.exists || state.alias) return;
+    const auto owner = owners_.find({state.device, state.inode});
+    if (owner != owners_.end() && owner->second == path) owners_.erase(owner);
+}
+
+void DesktopEntryIndex::restart() {
+    listed_.clear();
+    owners_.clear();
+    entryCount_ = 0;
+    full_ = false;
+    walked_ = false;
+}
+
+bool DesktopEntryIndex::scan(const Pending& pending, Change& change, std::deque<Pending>& queue,
+                             const std::stop_token& stop) {
+    const std::string& path = pending.path;
+    Folder& state = listed_[path];
+    state.folder = pending.folder;
+    state.depth = pending.depth;
+    state.relative = pending.relative;
+
+    // The folder is opened first and its identity taken from what was opened, so a swap between the two
+    // cannot make one folder pass for another. Without blocking: a fifo at the name is no folder.
     std::unique_ptr<DIR, DirectoryCloser> dir;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dir.reset(opendir(path.c_str()));
-    if (!dir) {
+    struct stat st {};
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        if (::fstat(fd, &st) == 0) dir.reset(::fdopendir(fd));
+        if (!dir) ::close(fd);
+    }
+    const Identity identity{st.st_dev, st.st_ino};
+    if (!dir || (state.exists && !state.alias && Identity{state.device, state.inode} != identity)) {
+        // Gone, or another folder now: what was listed here goes.
         forget(path, change);
+        release(path, state);
         state.exists = false;
+        state.alias = false;
+    }
+    if (!dir) {
         state.device = 0;
         state.inode = 0;
         state.modified = {};
-        return;
+        return true;
     }
     state.exists = true;
     state.device = st.st_dev;
     state.inode = st.st_ino;
     state.modified = st.st_mtim;
+    if (const auto owner = owners_.find(identity); owner != owners_.end() && owner->second != path) {
+        // Listed under another path already (a link to it, a link loop): listed once, its entries found once.
+        forget(path, change);
+        state.alias = true;
+        return true;
+    }
+    state.alias = false;
+    owners_[identity] = path;
 
     std::map<std::string, ino_t> entries;
     std::vector<std::string> subfolders;
     while (const dirent* record = readdir(dir.get())) {
+        if (stop.stop_requested()) return false;
         const std::string_view name = record->d_name;
         if (name == "." || name == "..") continue;
         bool folderLike = record->d_type == DT_DIR;
@@ -145,9 +192,11 @@ void DesktopEntryIndex::scan(const std::string& path, std::size_t folder, int de
             }
         }
         if (folderLike) {
-            if (depth + 1 < maximumDepth) subfolders.emplace_back(name);
+            if (pending.depth + 1 < maximumDepth) subfolders.emplace_back(name);
         } else if (name.ends_with(suffix) && name.size() > suffix.size()) {
-            entries.emplace(name, record->d_ino);
+            // A folder holding more names than the whole index may is read only up to what the index can take.
+            if (entries.size() < maximumEntries) entries.emplace(name, record->d_ino);
+            else full_ = true;
         }
     }
     dir.reset();
@@ -162,7 +211,7 @@ void DesktopEntryIndex::scan(const std::string& path, std::size_t folder, int de
     }
     std::map<std::string, ino_t> kept;
     for (const auto& [name, inode] : entries) {
-        if (stop.stop_requested()) return;
+        if (stop.stop_requested()) return false;
         const auto before = state.entries.find(name);
         if (before != state.entries.end() && before->second == inode) {
             kept.emplace(name, inode);
@@ -175,66 +224,100 @@ void DesktopEntryIndex::scan(const std::string& path, std::size_t folder, int de
         ++entryCount_;
         kept.emplace(name, inode);
         const std::string file = path + "/" + name;
-        const auto id = DesktopId::fromRelativePath(relative + name);
+        const auto id = DesktopId::fromRelativePath(pending.relative + name);
         if (!id) continue;
-        if (auto app = readEntry(file, *id, folder, depth)) change.added.push_back(std::move(app));
+        if (auto app = readEntry(file, *id, pending.folder, pending.depth)) change.added.push_back(std::move(app));
     }
     state.entries = std::move(kept);
 
-    // Subfolders gone since the last listing lose their entries; new ones are read.
+    // Subfolders gone since the last listing lose their entries; new ones are queued while the folder budget
+    // lasts. One left out is not remembered, so a later listing of this folder tries it again.
     std::sort(subfolders.begin(), subfolders.end());
-    for (const auto& name : state.subfolders)
-        if (!std::binary_search(subfolders.begin(), subfolders.end(), name)) {
-            forget(path + "/" + name, change);
-            listed_.erase(path + "/" + name);
+    std::vector<std::string> known = std::move(state.subfolders);
+    state.subfolders.clear();
+    for (const auto& name : known)
+        if (!std::binary_search(subfolders.begin(), subfolders.end(), name)) drop(path + "/" + name, change);
+    std::sort(known.begin(), known.end());
+    std::vector<std::string> listing;
+    for (auto& name : subfolders) {
+        if (std::binary_search(known.begin(), known.end(), name)) {
+            listing.push_back(std::move(name));
+            continue;
         }
-    const auto known = state.subfolders;
-    state.subfolders = subfolders;
-    for (const auto& name : subfolders)
-        if (std::find(known.begin(), known.end(), name) == known.end())
-            scan(path + "/" + name, folder, depth + 1, relative + name + "/", change, stop);
+        if (listed_.size() + queue.size() >= walk_.maximumFolders) {
+            full_ = true;
+            continue;
+        }
+        queue.push_back({path + "/" + name, pending.folder, pending.depth + 1, pending.relative + name + "/"});
+        listing.push_back(std::move(name));
+    }
+    state.subfolders = std::move(listing);
+    return true;
+}
+
+bool DesktopEntryIndex::stillListed(const Pending& pending) const {
+    if (pending.depth == 0) return true;
+    // A subfolder is listed while its parent's listing names it: one queued before its parent dropped it
+    // (the parent was listed again and it was gone) is not.
+    const auto slash = pending.path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const auto parent = listed_.find(pending.path.substr(0, slash));
+    if (parent == listed_.end()) return false;
+    const auto& names = parent->second.subfolders;
+    return std::binary_search(names.begin(), names.end(), pending.path.substr(slash + 1));
+}
+
+bool DesktopEntryIndex::walk(std::deque<Pending>& queue, Change& change, const std::stop_token& stop) {
+    while (!queue.empty()) {
+        if (stop.stop_requested()) return false;
+        const Pending pending = std::move(queue.front());
+        queue.pop_front();
+        if (!stillListed(pending)) continue;
+        if (walk_.observer) walk_.observer(pending.path, stop);
+        if (stop.stop_requested() || !scan(pending, change, queue, stop)) return false;
+    }
+    return true;
 }
 
 void DesktopEntryIndex::refresh(std::stop_token stop) {
     std::lock_guard refreshing(refreshMutex_);
     Change change;
-    bool first = false;
-    {
-        std::lock_guard data(dataMutex_);
-        first = !built_;
-    }
+    const bool first = !walked_;
+    std::deque<Pending> queue;
     if (first) {
-        for (std::size_t i = 0; i < folders_.size(); ++i)
-            scan(folders_[i].string(), i, 0, "", change, stop);
-        if (stop.stop_requested()) {
-            // Half a first reading cannot be applied; the next one starts afresh.
-            listed_.clear();
-            entryCount_ = 0;
-            full_ = false;
-            return;
+        restart();
+        // Every applications folder's top first, then each level below in turn.
+        for (std::size_t i = 0; i < folders_.size(); ++i) {
+            std::string path = folders_[i].string();
+            const bool repeated = std::any_of(queue.begin(), queue.end(), [&](const Pending& p) { return p.path == path; });
+            if (!repeated) queue.push_back({std::move(path), i, 0, ""});
         }
     } else {
-        std::vector<std::string> paths;
-        paths.reserve(listed_.size());
-        for (const auto& [path, state] : listed_)
-            paths.push_back(path);
-        for (const auto& path : paths) {
-            const auto found = listed_.find(path);
-            if (found == listed_.end()) continue; // gone with a parent folder listed before it
-            const Folder& state = found->second;
+        for (const auto& [path, state] : listed_) {
             struct stat st {};
             const bool exists = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             const bool same = exists == state.exists &&
                               (!exists || (st.st_dev == state.device && st.st_ino == state.inode &&
                                            sameTime(st.st_mtim, state.modified)));
-            if (same) continue;
-            const std::size_t folder = state.folder;
-            const int depth = state.depth;
-            const std::string relative = state.relative;
-            // A later refresh reads only what changed, and is not cut short: what it lists is applied whole.
-            scan(path, folder, depth, relative, change, std::stop_token());
+            // A path that led to a folder listed elsewhere lists it itself once that other path is gone.
+            const bool orphan = state.alias && !owners_.contains({state.device, state.inode});
+            if (!same || orphan) queue.push_back({path, state.folder, state.depth, state.relative});
         }
     }
+    // Walked in two rounds at most: a folder forgotten in the first may free a folder for a path that led to
+    // it, which then lists it in the second.
+    for (int round = 0; round < 2 && !queue.empty(); ++round) {
+        if (!walk(queue, change, stop)) {
+            // Half a walk cannot be applied; the lookups keep the last whole one and the next refresh reads
+            // everything again.
+            restart();
+            return;
+        }
+        for (const auto& [path, state] : listed_)
+            if (state.alias && !owners_.contains({state.device, state.inode}))
+                queue.push_back({path, state.folder, state.depth, state.relative});
+    }
+    walked_ = true;
 
     if (first) {
         Lookup fresh;

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -29,12 +32,28 @@ namespace pv {
 // entries that are new there or were replaced (a new file, as a package manager or an editor writes one by
 // renaming over the old); an entry edited in place keeps what was read until its folder changes.
 //
+// Links to folders are followed (a distribution may link a subfolder in), but a folder is listed once
+// whatever number of paths lead to it: a link back up (one stray "ln -s ." is enough) would otherwise make
+// every path through it a new folder, k links giving k^16 listings. The walk goes level by level across
+// all applications folders, so that a link to some huge tree spends the folder budget only after every real
+// entry near the top has been read.
+//
 // Thread-safe: refreshes run one at a time; lookups may run meanwhile and see the index before or after
 // each change.
 class DesktopEntryIndex {
 public:
     // More entries than any real system installs; further files are not read, and the index says so.
     static constexpr std::size_t maximumEntries = 250'000;
+    // More folders (links into folders included) than any real set of applications folders holds; further
+    // ones are not listed, and the index says so.
+    static constexpr std::size_t maximumFolders = 4'096;
+
+    // How a walk goes, for tests: its folder budget, and what to call on the refreshing thread before each
+    // folder is listed (with the refresh's stop token), which lets a test hold a walk at a known folder.
+    struct Walk {
+        std::size_t maximumFolders = 0;
+        std::function<void(const std::string& folder, const std::stop_token& stop)> observer;
+    };
 
     // One indexed entry file.
     struct App {
@@ -52,16 +71,17 @@ public:
     };
 
     explicit DesktopEntryIndex(std::vector<std::filesystem::path> folders = DesktopId::applicationFolders());
+    DesktopEntryIndex(std::vector<std::filesystem::path> folders, Walk walk);
     DesktopEntryIndex(const DesktopEntryIndex&) = delete;
     DesktopEntryIndex& operator=(const DesktopEntryIndex&) = delete;
 
     // Reads what changed since the last refresh (everything, the first time). Any thread; meant for a worker.
-    // A stop request ends the first one (which reads everything) between two entries, leaving the index
-    // unbuilt; later ones read only what changed and run to their end.
+    // A stop request ends it before the next folder or entry: the lookups keep what the last whole refresh
+    // gave (nothing before the first), and the refresh after a stopped one reads everything again.
     void refresh(std::stop_token stop = {});
     // Whether a refresh has completed: before that every lookup finds nothing.
     bool built() const;
-    // Whether the last refresh left files unread because the index was full.
+    // Whether the last refresh left files or folders unread because the index was full.
     bool limited() const;
 
     // The application of a desktop id: the entry of that id in the first folder that has one, unless that
@@ -101,6 +121,7 @@ private:
         int depth = 0;
         std::string relative; // below its applications folder, ending in "/" ("" at the top)
         bool exists = false;
+        bool alias = false; // another path lists this folder (the same device and inode): nothing read here
         dev_t device = 0;
         ino_t inode = 0;
         timespec modified{};
@@ -111,18 +132,41 @@ private:
         std::vector<std::string> removed; // paths
         std::vector<AppPtr> added;
     };
+    // A folder waiting to be listed.
+    struct Pending {
+        std::string path;
+        std::size_t folder = 0;
+        int depth = 0;
+        std::string relative;
+    };
+    using Identity = std::pair<dev_t, ino_t>;
 
     AppPtr winner(const Lookup& lookup, std::string_view id) const;
-    void scan(const std::string& path, std::size_t folder, int depth, const std::string& relative, Change& change,
-              const std::stop_token& stop);
+    // Lists one folder: its entries changed since the last listing are read into `change`, its new subfolders
+    // queued. False when a stop request cut the listing short.
+    bool scan(const Pending& pending, Change& change, std::deque<Pending>& queue, const std::stop_token& stop);
+    // Whether a queued folder is still below the folder that queued it.
+    bool stillListed(const Pending& pending) const;
+    // Lists the queued folders, and the ones they queue, in order. False when stopped.
+    bool walk(std::deque<Pending>& queue, Change& change, const std::stop_token& stop);
+    // Drops what a folder's listing gave: its entries (into `change`) and everything below it.
     void forget(const std::string& path, Change& change);
+    // Forgets a folder and the folder itself.
+    void drop(const std::string& path, Change& change);
+    // Frees the folder's device and inode for another path to list, when `path` holds them.
+    void release(const std::string& path, const Folder& state);
+    // Forgets every listing, so that the next refresh reads everything again.
+    void restart();
 
     const std::vector<std::filesystem::path> folders_;
+    const Walk walk_;
 
     mutable std::mutex refreshMutex_;
     std::map<std::string, Folder> listed_; // by path; applications folders included even when missing
+    std::map<Identity, std::string> owners_; // each listed folder's device and inode -> the path that lists it
     std::size_t entryCount_ = 0;
     bool full_ = false;
+    bool walked_ = false; // listed_ holds a whole walk, which later refreshes bring up to date
 
     mutable std::mutex dataMutex_;
     Lookup lookup_;

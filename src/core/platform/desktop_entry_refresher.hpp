@@ -13,7 +13,8 @@ namespace pv {
 // Keeps an index of the applications folders current from a thread of its own, so that whoever looks
 // applications up (the GUI thread, for the window in front) never reads a folder. The index is built as soon
 // as the refresher starts; after that, request() asks for a refresh, run at most once per minimumInterval
-// and never while the asker waits. Destroying the refresher stops a refresh in progress between two entries.
+// and never while the asker waits. Destroying the refresher stops a refresh in progress before its next folder
+// or entry, so that quitting never waits for a walk.
 class DesktopEntryRefresher {
 public:
     static constexpr std::chrono::seconds minimumInterval{2};

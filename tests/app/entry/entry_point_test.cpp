@@ -221,10 +221,11 @@ TEST_F(EntryPoint, WithoutADisplayTheWindowSaysSoOnOneLine) {
         "--capture-diagnostic works without one.\n";
     const fs::path runtime = folder / "runtime";
     fs::create_directories(runtime);
-    const struct {
+    struct Session {
         const char* name;
         std::vector<std::pair<const char*, std::string>> environment;
-    } sessions[] = {
+    };
+    std::vector<Session> sessions = {
         {"nothing set", {}},
         {"a display nobody serves", {{"DISPLAY", ":97"}}},
         {"a compositor socket that is not there",
@@ -233,7 +234,23 @@ TEST_F(EntryPoint, WithoutADisplayTheWindowSaysSoOnOneLine) {
         // Qt would abort on a platform whose plugin is not installed.
         {"a platform that is not installed", {{"QT_QPA_PLATFORM", "pv-no-such-platform"}}},
         {"only platforms that are not installed", {{"QT_QPA_PLATFORM", "pv-missing;pv-absent:size=10x10"}}},
+        // The console's platforms abort inside Qt when their device does not open, whatever comes after them.
+        {"linuxfb without its framebuffer", {{"QT_QPA_PLATFORM", "linuxfb:fb=" + (folder / "fb0").string()}}},
+        {"linuxfb on a device that is no framebuffer", {{"QT_QPA_PLATFORM", "linuxfb:fb=/dev/null;offscreen"}}},
+        {"eglfs without its framebuffer",
+         {{"QT_QPA_PLATFORM", "eglfs"}, {"QT_QPA_EGLFS_INTEGRATION", "none"},
+          {"QT_QPA_EGLFS_FB", (folder / "fb0").string()}}},
+        {"eglfs through a display nobody serves", {{"QT_QPA_PLATFORM", "eglfs;offscreen"}, {"DISPLAY", ":97"}}},
     };
+    // eglfs on its own draws through DRM: where a card opens, Qt would take this machine's screen.
+    const bool cardOpens = [] {
+        std::error_code error;
+        for (const auto& node : fs::directory_iterator("/dev/dri", error))
+            if (node.path().filename().string().starts_with("card") && ::access(node.path().c_str(), R_OK | W_OK) == 0)
+                return true;
+        return false;
+    }();
+    if (!cardOpens) sessions.push_back({"eglfs without a DRM card", {{"QT_QPA_PLATFORM", "eglfs"}}});
     for (const auto& session : sessions) {
         for (const auto& [name, value] : session.environment)
             ::setenv(name, value.c_str(), 1);

@@ -96,32 +96,55 @@ TEST_F(SurfaceAndExport, AReadOnlyFolderGivesTheFailureNoticeAndNoFile) {
         std::filesystem::create_directories(folder);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     }
-    model.writeSnapshotExport(test::liveSnapshot({}), QString::fromStdString((folder / "pv-snapshot.json").string()));
-    EXPECT_EQ(model.exportNotice(),
-              std::optional<std::string>("Could not save the snapshot. Choose another writable location and try again."));
-    EXPECT_FALSE(std::filesystem::exists(folder / "pv-snapshot.json"));
+    const std::filesystem::path target = folder / "pv-snapshot.json";
+    model.writeSnapshotExport(test::liveSnapshot({}), QString::fromStdString(target.string()));
+    ASSERT_TRUE(model.exportNotice());
+    const std::string& notice = *model.exportNotice();
+    // The reason the system gave stands between the two sentences.
+    EXPECT_TRUE(notice.starts_with("Could not save the snapshot: could not write \"" + target.string() + "\": "))
+        << notice;
+    EXPECT_TRUE(notice.ends_with(". Choose another writable location and try again.")) << notice;
+    EXPECT_FALSE(std::filesystem::exists(target));
     if (folder != "/proc") {
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         EXPECT_TRUE(std::filesystem::is_empty(folder));
     }
 }
 
-// A fifo or a device at the chosen name is not a file to save into: the export fails and leaves it alone.
-TEST_F(SurfaceAndExport, ANonRegularFileAtTheNameIsRefused) {
+// What is at the chosen name is left alone when it is no file to save into (a fifo, a device) or a link
+// somebody else planted there; the notice says which.
+TEST_F(SurfaceAndExport, WhatCannotBeReplacedIsRefusedAndTheNoticeSaysWhy) {
     std::filesystem::create_directories(scripted.folder);
     const std::filesystem::path fifo = scripted.folder / "fifo.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::filesystem::path device = scripted.folder / "device.json";
     std::filesystem::create_symlink("/dev/null", device);
-    for (const auto& target : {fifo, device}) {
+    const std::filesystem::path victim = scripted.folder / "victim";
+    std::ofstream(victim) << "precious";
+    const std::filesystem::path planted = scripted.folder / "planted.json";
+    std::filesystem::create_symlink(victim, planted);
+    // Giving the link to another user needs root; otherwise it is the user's own, which is followed.
+    const bool plantedByOther = ::geteuid() == 0 && ::lchown(planted.c_str(), 65534, 65534) == 0;
+    const struct {
+        std::filesystem::path target;
+        std::string reason;
+    } cases[] = {
+        {fifo, "it is not a regular file"},
+        {device, "it is not a regular file"},
+        {planted, "it is a link that belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        if (c.target == planted && !plantedByOther) continue;
         model.setExportNotice(std::nullopt);
-        model.writeSnapshotExport(test::liveSnapshot({}), QString::fromStdString(target.string()));
+        model.writeSnapshotExport(test::liveSnapshot({}), QString::fromStdString(c.target.string()));
         EXPECT_EQ(model.exportNotice(),
-                  std::optional<std::string>(
-                      "Could not save the snapshot. Choose another writable location and try again."));
+                  std::optional<std::string>("Could not save the snapshot: could not replace \"" + c.target.string() +
+                                             "\": " + c.reason + ". Choose another writable location and try again."));
     }
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     EXPECT_TRUE(std::filesystem::is_symlink(device));
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(read(victim), "precious");
 }
 
 TEST_F(SurfaceAndExport, CancellingThePanelChangesNothing) {

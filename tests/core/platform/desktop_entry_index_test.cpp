@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <sys/stat.h>
 
@@ -32,6 +34,11 @@ protected:
     static void replace(const fs::path& file, const std::string& body) {
         write(file.string() + ".new", body);
         fs::rename(file.string() + ".new", file);
+    }
+    // A folder's time moves on a clock tick, which a fast change can fall within: moved on explicitly, so the
+    // refresh after it sees the change however fast the machine is.
+    static void touch(const fs::path& folder) {
+        fs::last_write_time(folder, fs::last_write_time(folder) + std::chrono::seconds(1));
     }
     static std::string name(const std::shared_ptr<const DesktopEntryIndex::App>& app) {
         return app ? app->name : "<none>";
@@ -122,6 +129,134 @@ TEST_F(DesktopEntries, AFifoOrAFolderNamedLikeAnEntryIsSkippedWithoutBlocking) {
     index.refresh();
     EXPECT_EQ(name(index.byId("org.example.Editor")), "Editor");
     EXPECT_FALSE(index.byId("org.example.Dir"));
+}
+
+// One stray link back up (here three) made every path through the links a new folder: k links gave k^16
+// listings and the first refresh never ended. Each folder is listed once, whatever number of paths lead to
+// it, so each entry is found once, under the first path the walk takes to it.
+TEST_F(DesktopEntries, LinkLoopsAreListedOnceAndTheirEntriesFoundOnce) {
+    write(root / "a/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\n");
+    write(root / "a/kde4/okular.desktop", "[Desktop Entry]\nName=Okular\n");
+    for (const char* link : {"a", "b", "c"})
+        fs::create_directory_symlink(".", root / "a" / link);
+    fs::create_directory_symlink("..", root / "a/kde4/up");
+    fs::create_directory_symlink("../a", root / "b/same"); // another applications folder's path to the first
+    DesktopEntryIndex index({root / "a", root / "b"});
+    index.refresh();
+    ASSERT_TRUE(index.built());
+    EXPECT_FALSE(index.limited());
+    EXPECT_EQ(name(index.byId("org.example.Editor")), "Editor");
+    EXPECT_EQ(name(index.byId("kde4-okular")), "Okular");
+    EXPECT_EQ(index.apps().size(), 2u); // no "a-org.example.Editor", "kde4-up-kde4-okular", "same-..."
+    for (const char* id : {"a-org.example.Editor", "c-kde4-okular", "kde4-up-org.example.Editor", "same-kde4-okular"})
+        EXPECT_FALSE(index.byId(id)) << id;
+    const auto generation = index.generation();
+    index.refresh();
+    EXPECT_EQ(index.generation(), generation); // nothing changed, nothing listed again
+}
+
+// A folder reached by two links is listed under the first; when that link goes, the other path lists it.
+TEST_F(DesktopEntries, AFolderLinkedTwiceMovesToTheOtherLinkWhenTheFirstGoes) {
+    write(root / "tree/tools/x.desktop", "[Desktop Entry]\nName=Tool\n");
+    fs::create_directory_symlink(root / "tree/tools", root / "a/first");
+    fs::create_directory_symlink(root / "tree/tools", root / "a/second");
+    DesktopEntryIndex index({root / "a"});
+    index.refresh();
+    EXPECT_EQ(name(index.byId("first-x")), "Tool");
+    EXPECT_FALSE(index.byId("second-x"));
+    fs::remove(root / "a/first");
+    touch(root / "a");
+    index.refresh();
+    EXPECT_FALSE(index.byId("first-x"));
+    EXPECT_EQ(name(index.byId("second-x")), "Tool");
+}
+
+// A link to a huge tree (a link to "/" walked /proc and /sys) is walked only up to the folder budget, and
+// after the top of every applications folder: the entries of the later folders are all found. (A budget of
+// 40 folders stands for the real one, which a tree of thousands of folders would meet.)
+TEST_F(DesktopEntries, ALinkToAHugeTreeStopsAtTheFolderBudgetAfterTheRealEntries) {
+    for (int i = 0; i < 10; ++i) {
+        const fs::path outer = root / "tree" / ("d" + std::to_string(i));
+        for (int j = 0; j < 10; ++j)
+            write(outer / ("e" + std::to_string(j)) / "deeper.desktop", "[Desktop Entry]\nName=Deeper\n");
+        write(outer / "deep.desktop", "[Desktop Entry]\nName=Deep\n");
+    }
+    fs::create_directory_symlink(root / "tree", root / "a/aaa-tree"); // sorted before the real subfolder
+    write(root / "a/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\n");
+    write(root / "a/kde4/okular.desktop", "[Desktop Entry]\nName=Okular\n");
+    write(root / "b/org.example.Viewer.desktop", "[Desktop Entry]\nName=Viewer\n");
+    write(root / "b/tools/x.desktop", "[Desktop Entry]\nName=Tool\n");
+    std::size_t listed = 0;
+    DesktopEntryIndex index({root / "a", root / "b"}, {40, [&](const std::string&, const std::stop_token&) { ++listed; }});
+    index.refresh();
+    ASSERT_TRUE(index.built());
+    EXPECT_TRUE(index.limited());
+    EXPECT_LE(listed, 40u);
+    for (const char* id : {"org.example.Editor", "kde4-okular", "org.example.Viewer", "tools-x", "aaa-tree-d9-deep"})
+        EXPECT_TRUE(index.byId(id)) << id;
+    EXPECT_LT(index.apps().size(), 5u + 10u + 100u); // not every deeper entry
+}
+
+// Quitting destroys the refresher while it may be walking: the walk ends before the next folder, without
+// listing anything more, and the index keeps the last whole walk (none, the first time). The walk is held
+// at one folder until the stop request comes, so the test does not depend on how fast folders are listed.
+TEST_F(DesktopEntries, ARefresherStoppedMidWalkReturnsAtOnce) {
+    for (const char* folder : {"a/s1", "a/s2", "a/s3", "a/s4"})
+        write(root / folder / "x.desktop", "[Desktop Entry]\nName=X\n");
+    write(root / "a/org.example.Editor.desktop", "[Desktop Entry]\nName=Editor\n");
+    std::mutex mutex;
+    std::condition_variable_any held;
+    std::string holdAt;
+    std::vector<std::string> listed;
+    std::size_t listedAtStop = 0;
+    bool holding = false;
+    const auto observer = [&](const std::string& folder, const std::stop_token& stop) {
+        std::unique_lock lock(mutex);
+        listed.push_back(folder);
+        if (folder != holdAt) return;
+        holding = true;
+        held.notify_all();
+        held.wait(lock, stop, [] { return false; }); // until the refresher is destroyed
+        listedAtStop = listed.size();
+    };
+    auto index = std::make_shared<DesktopEntryIndex>(std::vector<fs::path>{root / "a"},
+                                                     DesktopEntryIndex::Walk{DesktopEntryIndex::maximumFolders, observer});
+    const auto walkStoppedAt = [&](const fs::path& folder) {
+        {
+            std::lock_guard lock(mutex);
+            holdAt = folder.string();
+            holding = false;
+            listed.clear();
+        }
+        auto refresher = std::make_unique<DesktopEntryRefresher>(index);
+        std::unique_lock lock(mutex);
+        held.wait(lock, [&] { return holding; }); // no deadline of our own: ctest's ends a hung run
+        lock.unlock();
+        refresher.reset();
+        std::lock_guard after(mutex);
+        EXPECT_EQ(listed.size(), listedAtStop) << "folders listed after the stop request";
+        holdAt.clear(); // the refreshes that follow run through
+    };
+
+    walkStoppedAt(root / "a/s2");
+    EXPECT_FALSE(index->built());
+    EXPECT_FALSE(index->byId("org.example.Editor"));
+
+    index->refresh();
+    ASSERT_TRUE(index->built());
+    EXPECT_EQ(name(index->byId("s4-x")), "X");
+
+    // A later walk stopped in a new folder: the lookups keep what they had, and the next refresh reads all.
+    write(root / "a/s5/x.desktop", "[Desktop Entry]\nName=X\n");
+    fs::remove(root / "a/org.example.Editor.desktop");
+    touch(root / "a");
+    walkStoppedAt(root / "a/s5");
+    EXPECT_EQ(name(index->byId("org.example.Editor")), "Editor");
+    EXPECT_FALSE(index->byId("s5-x"));
+    index->refresh();
+    EXPECT_FALSE(index->byId("org.example.Editor"));
+    EXPECT_EQ(name(index->byId("s5-x")), "X");
+    EXPECT_EQ(name(index->byId("s1-x")), "X");
 }
 
 // A desktop with tens of thousands of entries is read once; looking up window classes never seen before

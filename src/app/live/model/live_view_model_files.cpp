@@ -34,17 +34,20 @@ QFileDialog* LiveViewModel::exportPanel() const {
 }
 
 void LiveViewModel::writeSnapshotExport(const LiveSnapshot& snapshot, const QString& path) {
-    bool written = false;
+    std::optional<std::string> failure;
     try {
         const std::string document = SnapshotExport::data(snapshot, services_.physicalMemory);
         // Written aside, checked to the last flush and moved into place, so a failure leaves any earlier file
         // whole; readable by the user alone, like every file this program writes.
         ExportFile::write(QFile::encodeName(path).toStdString(), document);
-        written = true;
+    } catch (const ExportFile::Failure& error) {
+        // The file could not be written: the notice says why, as a refused link or a full disk needs a
+        // different place or a different fix.
+        failure = LiveTexts::exportFailed(error.what());
     } catch (...) {
-        written = false;
+        failure = LiveTexts::exportFailed();
     }
-    setExportNotice(std::string(written ? LiveTexts::exportSaved : LiveTexts::exportFailed));
+    setExportNotice(failure ? std::move(*failure) : std::string(LiveTexts::exportSaved));
 }
 
 void LiveViewModel::setExportNotice(std::optional<std::string> notice) {

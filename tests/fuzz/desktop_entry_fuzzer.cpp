@@ -1,0 +1,73 @@
+// The key files of installed applications, which any package, any Flatpak app and the user's own folders
+// may hold: desktop entries (and their Exec lines and the ids their paths give), a Flatpak app's "metadata"
+// and a Flatpak instance's ".flatpak-info". Every reader refuses what it cannot read, never crashes, and
+// what it gives keeps the rules its users rely on.
+
+#include "audits/flatpak_metadata.hpp"
+#include "common/text.hpp"
+#include "fuzz_input.hpp"
+#include "platform/desktop_entry.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+using namespace pv;
+
+namespace {
+
+// An argument written so that the desktop-entry rules give it back as it is.
+std::string quoted(const std::string& argument) {
+    std::string out = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view whole(reinterpret_cast<const char*>(data), size);
+    const auto piece = fuzz::pieces(data, size, 3);
+
+    if (const auto entry = DesktopEntry::parse(whole)) {
+        if (!text::isValidUtf8(entry->name)) __builtin_trap();
+        if (const auto program = entry->program(); program && program->empty()) __builtin_trap();
+    }
+    // Exec= split into arguments, and those arguments written back and split again, give the same.
+    if (const auto arguments = DesktopEntry::arguments(piece[0])) {
+        if (arguments->empty()) __builtin_trap();
+        std::string line;
+        for (const auto& argument : *arguments)
+            line += (line.empty() ? "" : " ") + quoted(argument);
+        if (DesktopEntry::arguments(line) != arguments) __builtin_trap();
+    }
+    // An id from a path is always one that can name an entry.
+    if (const auto id = DesktopId::fromRelativePath(piece[1]); id && !DesktopId::isValid(*id)) __builtin_trap();
+
+    // A Flatpak instance record names its app; a well-formed app id can never lead out of the folder it is
+    // joined to.
+    if (const auto name = DesktopEntry::groupValue(whole, "Application", "name");
+        name && FlatpakMetadata::isAppID(*name)) {
+        if (name->find('/') != std::string::npos || name->find("..") != std::string::npos || name->front() == '.')
+            __builtin_trap();
+        const auto path = FlatpakMetadata::metadataPath("/x/exports/share/applications", *name);
+        if (!path || *path != "/x/app/" + *name + "/current/active/metadata") __builtin_trap();
+    }
+    DesktopEntry::groupValue(piece[0], piece[1], piece[2]);
+
+    // An app's metadata declares known areas only, each once, in order.
+    const auto areas = FlatpakMetadata::declaredAreas(
+        [&](std::string_view group, std::string_view key) { return DesktopEntry::groupValue(whole, group, key); });
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        if (std::none_of(FlatpakMetadata::declarations.begin(), FlatpakMetadata::declarations.end(),
+                         [&](const auto& d) { return d.area == areas[i]; }))
+            __builtin_trap();
+        if (std::find(areas.begin() + static_cast<std::ptrdiff_t>(i) + 1, areas.end(), areas[i]) != areas.end())
+            __builtin_trap();
+    }
+    return 0;
+}
