@@ -9,6 +9,9 @@ ElidedLine::ElidedLine(std::optional<QFont> font, const tw::TWColor& color, QWid
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, color.toQColor());
     setPalette(palette);
+    // Its own colour wherever it sits: inside a list's viewport a label would otherwise take the Text role
+    // of the list's base, which the row never set.
+    setForegroundRole(QPalette::WindowText);
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

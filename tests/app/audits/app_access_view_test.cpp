@@ -694,5 +694,39 @@ TEST_F(AppAccessViewTest, ConcurrentSavesShowTheListOfTheLastOneToFinish) {
     EXPECT_EQ(view->controller().reviewNotes().back().area, "Contacts");
 }
 
+TEST_F(AppAccessViewTest, ListRowsDrawTheirNamesInTheirOwnInkWhateverTheListsTextColour) {
+    auto view = scannedPage();
+    view->resize(900, 700);
+    settle();
+    ASSERT_GT(view->list()->count(), 0);
+    QWidget* row = view->list()->itemWidget(view->list()->item(0));
+    ASSERT_NE(row, nullptr);
+    // In the main window a row inside the list's viewport inherits a Text colour as dark as the list's
+    // base; its names must keep their own ink.
+    QPalette dark = row->palette();
+    dark.setColor(QPalette::Text, Qt::black);
+    row->setPalette(dark);
+    settle();
+    bool sawName = false;
+    for (ElidedLine* line : row->findChildren<ElidedLine*>()) {
+        if (line->text().isEmpty()) continue;
+        const QColor ink = line->palette().color(QPalette::WindowText);
+        // Painted over a blue field, so only the text itself can come near the ink.
+        QImage image(line->size(), QImage::Format_RGB32);
+        image.fill(QColor(0, 0, 255));
+        line->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y)
+            for (int x = 0; x < image.width() && !inked; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                inked = std::abs(pixel.red() - ink.red()) < 24 && std::abs(pixel.green() - ink.green()) < 24 &&
+                        std::abs(pixel.blue() - ink.blue()) < 24;
+            }
+        EXPECT_TRUE(inked) << line->text().toStdString();
+        sawName = true;
+    }
+    EXPECT_TRUE(sawName);
+}
+
 } // namespace
 } // namespace pv
