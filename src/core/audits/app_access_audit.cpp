@@ -45,18 +45,8 @@ std::string parentFolder(std::string_view path) {
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 
-// The file a path resolves to, for matching a program against the executables the kernel reports (which
-// have every link resolved); the path itself when it does not resolve.
-std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string out(real);
-    std::free(real);
-    return out;
-}
-
 bool runs(const std::optional<std::string>& program, const std::unordered_set<std::string>& liveExecutables) {
-    return program && (liveExecutables.contains(*program) || liveExecutables.contains(resolved(*program)));
+    return program && (liveExecutables.contains(*program) || liveExecutables.contains(resolvedPath(*program)));
 }
 
 // A launch file's label is whatever its author wrote (or its file name): cleaned as every outside text is.
@@ -410,7 +400,7 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
         if (listed[i].flatpak)
             byFlatpak.emplace(*audit.apps[i].bundleID, i);
         else if (listed[i].program)
-            byProgram.emplace(resolved(*listed[i].program), i);
+            byProgram.emplace(resolvedPath(*listed[i].program), i);
     }
     if (!listed.empty())
         for (const auto& process : processes) {
@@ -437,7 +427,7 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
         if (const auto it = byFlatpak.find(file.flatpak); !index && !file.flatpak.empty() && it != byFlatpak.end())
             index = it->second;
         if (!index && file.flatpak.empty() && file.item.executable)
-            if (const auto it = byProgram.find(resolved(*file.item.executable)); it != byProgram.end())
+            if (const auto it = byProgram.find(resolvedPath(*file.item.executable)); it != byProgram.end())
                 index = it->second;
         if (index) {
             file.item.appPath = audit.apps[*index].path;

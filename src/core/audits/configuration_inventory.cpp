@@ -17,16 +17,9 @@ std::string ConfigurationFile::name() const {
 }
 
 std::optional<ConfigurationFile> ConfigurationInventory::metadata(std::string_view path, std::string_view owner) {
-    std::vector<std::string> components;
-    for (std::string_view rest = path; !rest.empty();) {
-        const auto slash = rest.find('/');
-        const auto component = rest.substr(0, slash);
-        if (component == "..") return std::nullopt;
-        if (!component.empty()) components.emplace_back(component);
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    if (components.empty()) return std::nullopt;
+    const auto split = pathComponents(path);
+    if (!split) return std::nullopt;
+    const std::vector<std::string>& components = *split;
 
     ConfigurationFile file{std::string(path), std::string(owner), std::string(ConfigurationFile::userScope),
                            std::string(ConfigurationFile::statusUnavailable), std::nullopt, std::nullopt};

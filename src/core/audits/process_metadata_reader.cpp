@@ -1,5 +1,6 @@
 #include "audits/process_metadata_reader.hpp"
 
+#include "common/path_name.hpp"
 #include "common/regular_file.hpp"
 #include "common/user_folders.hpp"
 
@@ -8,20 +9,6 @@
 #include <unordered_set>
 
 namespace pv {
-
-namespace {
-
-// The file a path resolves to: the kernel reports a process's executable with every link resolved, while a
-// launch file may name the link (/usr/bin/x for /usr/lib/x/x).
-std::string resolved(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string out(real);
-    std::free(real);
-    return out;
-}
-
-} // namespace
 
 ProcessMetadataReader::ProcessMetadataReader()
     : ProcessMetadataReader(AppAccessAuditReader::Locations::forCurrentUser(), UserFolders::home()) {}
@@ -76,7 +63,7 @@ ProcessMetadata ProcessMetadataReader::inspect(std::string_view executable, std:
                 continue;
             }
             if (!wanted.empty() && item->executable &&
-                (*item->executable == wanted || resolved(*item->executable) == wanted))
+                (*item->executable == wanted || resolvedPath(*item->executable) == wanted))
                 result.policies.push_back({item->source, item->context, item->launch, item->keepAlive});
         }
         if (result.limited) break;

@@ -1,6 +1,7 @@
 #include "common/regular_file.hpp"
 
 #include "common/descriptor_io.hpp"
+#include "common/path_name.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,16 +51,9 @@ std::optional<std::string> RegularFile::read(const std::filesystem::path& locati
 
 std::optional<std::vector<std::uint8_t>> RegularFile::readWithoutLinks(std::string_view path, std::int64_t maximumBytes) {
     if (!path.starts_with('/') || path.find('\0') != std::string_view::npos) return std::nullopt;
-    std::vector<std::string> components;
-    for (std::string_view rest = path; !rest.empty();) {
-        const auto slash = rest.find('/');
-        const auto component = rest.substr(0, slash);
-        if (component == "..") return std::nullopt;
-        if (!component.empty()) components.emplace_back(component);
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    if (components.empty()) return std::nullopt;
+    const auto split = pathComponents(path);
+    if (!split) return std::nullopt;
+    const std::vector<std::string>& components = *split;
 
     // One component at a time, each opened relative to the folder before it and refused when it is a
     // symbolic link, so no link anywhere on the path is followed. Non-blocking, so a FIFO or device in a
