@@ -3,6 +3,7 @@
 // and a Flatpak instance's ".flatpak-info". Every reader refuses what it cannot read, never crashes, and
 // what it gives keeps the rules its users rely on.
 
+#include "audits/app_access_areas.hpp"
 #include "audits/flatpak_metadata.hpp"
 #include "common/text.hpp"
 #include "fuzz_input.hpp"
@@ -63,11 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto areas = FlatpakMetadata::declaredAreas(
         [&](std::string_view group, std::string_view key) { return DesktopEntry::groupValue(whole, group, key); });
     for (std::size_t i = 0; i < areas.size(); ++i) {
-        if (std::none_of(FlatpakMetadata::declarations.begin(), FlatpakMetadata::declarations.end(),
-                         [&](const auto& d) { return d.area == areas[i]; }))
-            __builtin_trap();
+        const AppAccessArea* known = AppAccessArea::find(areas[i]);
+        if (known == nullptr || known->source != AppAccessArea::Source::flatpakContext) __builtin_trap();
         if (std::find(areas.begin() + static_cast<std::ptrdiff_t>(i) + 1, areas.end(), areas[i]) != areas.end())
             __builtin_trap();
     }
+    // Its declared permissions, as the app's pane lists them: bounded in number and length.
+    const auto permissions = FlatpakMetadata::permissions(
+        [&](std::string_view group, std::string_view key) { return DesktopEntry::groupValue(whole, group, key); });
+    if (permissions.size() > FlatpakMetadata::maxPermissions) __builtin_trap();
+    for (const auto& permission : permissions)
+        if (permission.size() > 16 + 4 * FlatpakMetadata::maxValueBytes) __builtin_trap();
     return 0;
 }

@@ -2,9 +2,10 @@
 # The README's install line into a fresh prefix: the program, its libraries stripped, the desktop entry
 # naming the installed program, the icon, the kit's and the artwork's bundles; then the installed program
 # loads its resources and starts its window (on the offscreen platform).
-#   tests/scripts/install_test.sh <build folder>
+#   tests/scripts/install_test.sh <build folder> [checked|unchecked: the sizes, default checked]
 set -euo pipefail
 build="$1"
+sizes="${2:-checked}"
 prefix=$(mktemp -d)
 home=$(mktemp -d)
 trap 'rm -rf "$prefix" "$home"' EXIT
@@ -33,12 +34,14 @@ done
 
 # ICU's 30 MB of data are the system's shared library, not a second copy inside the executable (linked in, or
 # copied in by a copy relocation), and the tree stays small.
-if readelf --dyn-syms --wide "$prefix/bin/pulsevorix" | grep -q 'icudt[0-9]*_dat' ||
-    [ "$(stat -c %s "$prefix/bin/pulsevorix")" -gt $((20 * 1000 * 1000)) ]; then
-    fail "the executable carries its own copy of ICU's data"
+if [ "$sizes" = checked ]; then
+    if readelf --dyn-syms --wide "$prefix/bin/pulsevorix" | grep -q 'icudt[0-9]*_dat' ||
+        [ "$(stat -c %s "$prefix/bin/pulsevorix")" -gt $((20 * 1000 * 1000)) ]; then
+        fail "the executable carries its own copy of ICU's data"
+    fi
+    size=$(du -sb "$prefix" | cut -f1)
+    [ "$size" -lt $((40 * 1000 * 1000)) ] || fail "the installed tree is $size bytes, over 40 MB"
 fi
-size=$(du -sb "$prefix" | cut -f1)
-[ "$size" -lt $((40 * 1000 * 1000)) ] || fail "the installed tree is $size bytes, over 40 MB"
 
 # The installed program, not the build's: no display, a home of its own.
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" XDG_CONFIG_HOME="$home/.config" \

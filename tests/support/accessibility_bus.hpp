@@ -149,6 +149,9 @@ public:
         auto environment = bus.environment();
         environment.insert(environment.end(), {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb",
                                                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_ACCESSIBILITY=1"});
+        // A stand-in peer, not ours to check: under the sanitizers, xkbcommon's keymap reading (a strndup over
+        // a text shorter than its bound) would stop it at start, and it is killed rather than left to exit.
+        environment.emplace_back("ASAN_OPTIONS=detect_leaks=0:strict_string_checks=0");
         pid_ = spawnGroup({PV_ATSPI_TEST_APP}, environment, &input_, &output_);
     }
     ~AccessibleTestApp() {

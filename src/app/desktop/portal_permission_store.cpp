@@ -51,20 +51,30 @@ Expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup(std:
     // Read entry by entry, so an answer past the caps is refused before the rest of it is decoded.
     const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
     Entry entry;
+    bool overCaps = false;
     argument.beginMap();
     while (!argument.atEnd()) {
-        if (entry.size() >= maxApps) return Unexpected(std::string(tooLarge));
+        if (entry.size() >= maxApps) {
+            overCaps = true;
+            break;
+        }
         QString app;
         QStringList values;
         argument.beginMapEntry();
         argument >> app >> values;
         argument.endMapEntry();
-        if (values.size() > maxValues) return Unexpected(std::string(tooLarge));
+        if (values.size() > maxValues) {
+            overCaps = true;
+            break;
+        }
         auto& kept = entry[peerText(app, maxNameLength)];
         for (const QString& value : values)
             kept.push_back(peerText(value, maxValueLength));
     }
+    // Always ended, even when the caps cut the reading short: the map's reader holds the whole reply until
+    // it is.
     argument.endMap();
+    if (overCaps) return Unexpected(std::string(tooLarge));
     return entry;
 }
 
