@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The rows' road: a process's cgroup text, else its Flatpak record, names its application.
     ProcessTextCache cache;
-    AppLookup lookup{&applications(), applications().generation(), [&](std::int32_t, std::string& out) {
+    AppLookup lookup{.index = &applications(),
+                     .generation = applications().generation(),
+                     .flatpakInfo = [&](std::int32_t, std::string& out) {
                          out.assign(piece[2]);
                          return true;
                      }};

@@ -73,7 +73,7 @@ private:
                     std::shared_ptr<const WorkloadIndex> pass, const LiveProcess* owner, double cpuCores,
                     uint64_t memoryBytes, Members members);
 
-    Kind kind_;
+    Kind kind_ = Kind::process;
     std::string name_;
     std::string ignoreKey_;
     std::shared_ptr<const WorkloadIndex> pass_; // empty once detached
