@@ -95,6 +95,8 @@ PulseVorixApp::~PulseVorixApp() {
 
 MainWindow* PulseVorixApp::mainWindow() const { return mainWindow_; }
 
+QWidget* PulseVorixApp::settingsWindow() const { return settingsWindow_; }
+
 std::vector<const QWidget*> PulseVorixApp::ownWindows() const {
     return {mainWindow_.data(), settingsWindow_.data(), agentWall_.data()};
 }
@@ -254,8 +256,7 @@ void PulseVorixApp::openSettings() {
     }
     // Sized, never moved, before it shows: the window manager places a window that fits its screen whole.
     if (!settingsWindow_->isVisible())
-        static_cast<LoadAlertSettingsView*>(settingsWindow_.data())
-            ->fitWithin(window_fit::availableFor(*settingsWindow_, mainWindow_));
+        settingsWindow_->fitWithin(window_fit::availableFor(*settingsWindow_, mainWindow_));
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();

@@ -37,6 +37,7 @@ class AgentWallWindow;
 class AppUpdates;
 class DiagnosisViewModel;
 class DashboardWindowContent;
+class LoadAlertSettingsView;
 class MainWindow;
 class TrayStatus;
 
@@ -103,7 +104,7 @@ public:
     LoadAlertCenter& alerts() { return *alerts_; }
     VorixLaunchAtLogin& launchAtLogin() { return *login_; }
     // The Settings window, once it was opened (it stays until the program ends).
-    QWidget* settingsWindow() const { return settingsWindow_; }
+    QWidget* settingsWindow() const;
     void openSettings();
     // The About box while it is open.
     QMessageBox* aboutBox() const { return aboutBox_; }
@@ -134,7 +135,7 @@ private:
     // what depends on the page.
     std::optional<LivePage> shownLivePage_;
     QPointer<MainWindow> mainWindow_;
-    QPointer<QWidget> settingsWindow_;
+    QPointer<LoadAlertSettingsView> settingsWindow_;
     QPointer<AgentWallWindow> agentWall_;
     QPointer<QMessageBox> aboutBox_;
     std::unique_ptr<AppUpdates> updates_;
