@@ -1,5 +1,7 @@
 #include "desktop/agent_signal_listener.hpp"
 
+#include "agents/bus_connection.hpp"
+
 #include <QMetaObject>
 #include <QPointer>
 
@@ -21,20 +23,6 @@ constexpr std::uint64_t setupTimeoutMicros = 5'000'000;
 // Low enough to yield under load, not so low that the hook's signals wait long on a busy machine.
 constexpr int listenerNice = 10;
 
-sd_bus* openBus(const std::string& address) {
-    sd_bus* bus = nullptr;
-    if (address.empty()) {
-        if (sd_bus_open_user(&bus) < 0) return nullptr;
-        return bus;
-    }
-    if (sd_bus_new(&bus) < 0) return nullptr;
-    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0) {
-        sd_bus_unref(bus);
-        return nullptr;
-    }
-    return bus;
-}
-
 // Milliseconds until the absolute CLOCK_MONOTONIC time sd-bus asks to be woken at, or -1 for never.
 int pollTimeout(sd_bus* bus) {
     std::uint64_t until = 0;
@@ -51,7 +39,7 @@ int pollTimeout(sd_bus* bus) {
 
 AgentSignalListener::AgentSignalListener(std::string busAddress, Handler handler, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {
-    bus_ = openBus(busAddress);
+    bus_ = openBusConnection(busAddress);
     if (bus_ == nullptr) return;
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     sd_bus_set_method_call_timeout(bus_, setupTimeoutMicros);

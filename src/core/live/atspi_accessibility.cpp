@@ -1,5 +1,7 @@
 #include "live/atspi_accessibility.hpp"
 
+#include "agents/bus_connection.hpp"
+
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -52,18 +54,10 @@ AtspiAccessibility::~AtspiAccessibility() {
 
 bool AtspiAccessibility::connectSession() {
     if (session_ != nullptr && sd_bus_is_open(session_) > 0) return true;
-    session_ = sd_bus_flush_close_unref(session_);
-    int r;
-    if (sessionAddress_.empty()) {
-        r = sd_bus_open_user(&session_);
-    } else {
-        r = sd_bus_new(&session_);
-        if (r >= 0) r = sd_bus_set_address(session_, sessionAddress_.c_str());
-        if (r >= 0) r = sd_bus_set_bus_client(session_, 1);
-        if (r >= 0) r = sd_bus_start(session_);
-    }
-    if (r >= 0) r = sd_bus_set_method_call_timeout(session_, callTimeoutMicros);
-    if (r < 0) session_ = sd_bus_flush_close_unref(session_);
+    sd_bus_flush_close_unref(session_);
+    session_ = openBusConnection(sessionAddress_);
+    if (session_ != nullptr && sd_bus_set_method_call_timeout(session_, callTimeoutMicros) < 0)
+        session_ = sd_bus_flush_close_unref(session_);
     return session_ != nullptr;
 }
 
@@ -95,11 +89,8 @@ bool AtspiAccessibility::connectAccessibilityBus() {
     if (r >= 0) r = sd_bus_message_read(reply.m, "s", &address);
     if (r < 0 || address == nullptr || address[0] == 0 || std::strlen(address) > addressCap) return false;
 
-    r = sd_bus_new(&bus_);
-    if (r >= 0) r = sd_bus_set_address(bus_, address);
-    if (r >= 0) r = sd_bus_set_bus_client(bus_, 1);
-    if (r >= 0) r = sd_bus_start(bus_);
-    if (r >= 0) r = sd_bus_set_method_call_timeout(bus_, callTimeoutMicros);
+    bus_ = openBusConnection(address);
+    r = bus_ != nullptr ? sd_bus_set_method_call_timeout(bus_, callTimeoutMicros) : -ENOTCONN;
     // Watch before listing, so no connection that comes meanwhile is missed.
     if (r >= 0)
         r = sd_bus_match_signal(bus_, &nameWatch_, busName, busPath, busName, "NameOwnerChanged",
