@@ -213,6 +213,25 @@ std::string AppAccessAuditReader::appIdentifier(const DesktopEntry& entry, std::
     return withoutExtension(lastPathComponent(path));
 }
 
+bool AppAccessAuditReader::isLaunchFile(const LaunchFolder& folder, std::string_view path) {
+    if (folder.kind == LaunchFolderKind::autostart) return path.ends_with(".desktop");
+    return path.ends_with(".service") || path.ends_with(".timer");
+}
+
+std::optional<AppAccessAuditReader::LaunchFileReading>
+AppAccessAuditReader::readLaunchFile(const LaunchFolder& folder, const std::string& path,
+                                     const std::unordered_set<std::string>& liveExecutables) const {
+    if (folder.kind == LaunchFolderKind::autostart) {
+        const auto entry = DesktopEntry::read(path, RegularFile::Link::refuse);
+        if (!entry) return std::nullopt;
+        return LaunchFileReading{autostartItem(*entry, folder, path, liveExecutables), entry->flatpak};
+    }
+    const auto bytes = RegularFile::read(path, maxUnitFileBytes, RegularFile::Link::refuse);
+    const auto unit = bytes ? SystemdUnitFile::parse(*bytes) : std::nullopt;
+    if (!unit) return std::nullopt;
+    return LaunchFileReading{unitItem(*unit, folder, path, liveExecutables), {}};
+}
+
 StartupAuditItem AppAccessAuditReader::autostartItem(const DesktopEntry& entry, const LaunchFolder& folder,
                                                      const std::string& source,
                                                      const std::unordered_set<std::string>& liveExecutables) const {
@@ -304,27 +323,17 @@ AppAccessAudit AppAccessAuditReader::scan(std::string_view home, std::span<const
                 audit.limited = true;
                 break;
             }
-            if (folder.kind == LaunchFolderKind::autostart) {
-                if (!path.ends_with(".desktop")) continue;
-                ++audit.checkedStartupFiles;
-                const auto entry = DesktopEntry::read(path, RegularFile::Link::refuse);
-                if (!entry) {
-                    ++audit.unavailable;
-                    continue;
-                }
-                launchFiles.push_back({autostartItem(*entry, folder, path, liveExecutables),
-                                       withoutExtension(lastPathComponent(path)), entry->flatpak});
-            } else {
-                if (!path.ends_with(".service") && !path.ends_with(".timer")) continue;
-                ++audit.checkedStartupFiles;
-                const auto bytes = RegularFile::read(path, maxUnitFileBytes, RegularFile::Link::refuse);
-                const auto unit = bytes ? SystemdUnitFile::parse(*bytes) : std::nullopt;
-                if (!unit) {
-                    ++audit.unavailable;
-                    continue;
-                }
-                launchFiles.push_back({unitItem(*unit, folder, path, liveExecutables), {}, {}});
+            if (!isLaunchFile(folder, path)) continue;
+            ++audit.checkedStartupFiles;
+            auto reading = readLaunchFile(folder, path, liveExecutables);
+            if (!reading) {
+                ++audit.unavailable;
+                continue;
             }
+            const bool autostart = folder.kind == LaunchFolderKind::autostart;
+            launchFiles.push_back({std::move(reading->item),
+                                   autostart ? withoutExtension(lastPathComponent(path)) : std::string(),
+                                   std::move(reading->flatpak)});
         }
         if (audit.limited) break;
     }

@@ -137,6 +137,17 @@ public:
     static std::vector<ApplicationEntry> applicationEntries(const std::string& folder, int& unavailable, int& budget,
                                                             bool& over);
 
+    // Whether a file of the folder is of the kind it starts: an autostart entry, a service or a timer unit.
+    static bool isLaunchFile(const LaunchFolder& folder, std::string_view path);
+    // One launch file of the folder read (links refused) into its launch item, with the Flatpak app an
+    // autostart entry starts; nothing when it cannot be read or parsed.
+    struct LaunchFileReading {
+        StartupAuditItem item;
+        std::string flatpak;
+    };
+    std::optional<LaunchFileReading> readLaunchFile(const LaunchFolder& folder, const std::string& path,
+                                                    const std::unordered_set<std::string>& liveExecutables) const;
+
     // The launch item of an autostart entry, or of a systemd unit file, at `source`.
     StartupAuditItem autostartItem(const DesktopEntry& entry, const LaunchFolder& folder, const std::string& source,
                                    const std::unordered_set<std::string>& liveExecutables) const;

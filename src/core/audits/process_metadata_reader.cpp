@@ -1,11 +1,9 @@
 #include "audits/process_metadata_reader.hpp"
 
 #include "common/path_name.hpp"
-#include "common/regular_file.hpp"
 #include "common/user_folders.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <unordered_set>
 
 namespace pv {
@@ -28,7 +26,6 @@ ProcessMetadata ProcessMetadataReader::inspect(std::string_view executable, std:
     const std::unordered_set<std::string> noLive;
     const std::string wanted(executable);
     int visited = 0;
-    using Kind = AppAccessAuditReader::LaunchFolderKind;
 
     for (const auto& folder : reader_.launchFolders(home_)) {
         if (stop.stop_requested() || visited >= maxVisited) {
@@ -45,26 +42,17 @@ ProcessMetadata ProcessMetadataReader::inspect(std::string_view executable, std:
                 result.limited = true;
                 break;
             }
-            const bool autostart = folder.kind == Kind::autostart;
-            if (autostart ? !path.ends_with(".desktop") : !(path.ends_with(".service") || path.ends_with(".timer")))
-                continue;
+            if (!AppAccessAuditReader::isLaunchFile(folder, path)) continue;
             ++result.checked;
-            std::optional<StartupAuditItem> item;
-            if (autostart) {
-                if (const auto entry = DesktopEntry::read(path, RegularFile::Link::refuse))
-                    item = reader_.autostartItem(*entry, folder, path, noLive);
-            } else {
-                const auto bytes = RegularFile::read(path, AppAccessAuditReader::maxUnitFileBytes, RegularFile::Link::refuse);
-                if (const auto unit = bytes ? SystemdUnitFile::parse(*bytes) : std::nullopt)
-                    item = reader_.unitItem(*unit, folder, path, noLive);
-            }
-            if (!item) {
+            const auto reading = reader_.readLaunchFile(folder, path, noLive);
+            if (!reading) {
                 ++result.skipped;
                 continue;
             }
-            if (!wanted.empty() && item->executable &&
-                (*item->executable == wanted || resolvedPath(*item->executable) == wanted))
-                result.policies.push_back({item->source, item->context, item->launch, item->keepAlive});
+            const StartupAuditItem& item = reading->item;
+            if (!wanted.empty() && item.executable &&
+                (*item.executable == wanted || resolvedPath(*item.executable) == wanted))
+                result.policies.push_back({item.source, item.context, item.launch, item.keepAlive});
         }
         if (result.limited) break;
     }
