@@ -109,9 +109,9 @@ std::vector<PermissionDecisionResetter::StoredArea> PermissionDecisionResetter::
 }
 
 std::optional<PermissionDecisionResetter::StoredArea> PermissionDecisionResetter::storedArea(std::string_view area) {
-    for (const auto& stored : storedAreas())
-        if (stored.area == area) return stored;
-    return std::nullopt;
+    const AppAccessArea* found = AppAccessArea::find(area);
+    if (found == nullptr || found->source != AppAccessArea::Source::permissionStore) return std::nullopt;
+    return StoredArea{found->raw, found->table, found->entry};
 }
 
 PermissionDecisionResetter::PermissionDecisionResetter(std::shared_ptr<PermissionStore> store)
