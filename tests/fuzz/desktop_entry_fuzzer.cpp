@@ -1,16 +1,20 @@
 // The key files of installed applications, which any package, any Flatpak app and the user's own folders
 // may hold: desktop entries (and their Exec lines and the ids their paths give), a Flatpak app's "metadata"
 // and a Flatpak instance's ".flatpak-info". Every reader refuses what it cannot read, never crashes, and
-// what it gives keeps the rules its users rely on.
+// what it gives keeps the rules its users rely on. The search for an id (which any process names through its
+// unit) runs over a small applications folder with links back up and across, and keeps to its budget.
 
 #include "audits/app_access_areas.hpp"
 #include "audits/flatpak_metadata.hpp"
 #include "common/text.hpp"
 #include "fuzz_input.hpp"
 #include "platform/desktop_entry.hpp"
+#include "temp_folder.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace pv;
@@ -26,6 +30,27 @@ std::string quoted(const std::string& argument) {
         out += c;
     }
     return out + "\"";
+}
+
+namespace fs = std::filesystem;
+
+// An applications folder with entries at the top and two levels down, links "a" and "a-a" back up to it
+// and "l" across to a subfolder, made once per run.
+const fs::path& applications() {
+    static const test::TempFolder temp{"pv-fuzz-ids"};
+    static const fs::path folder = [] {
+        const fs::path top = temp.path() / "applications";
+        for (const char* file : {"org.example.Demo.desktop", "a-b.desktop", "b/c-d.desktop", "b/c/d.desktop",
+                                 "b/c/a-a.desktop", "k-a/x.desktop"}) {
+            fs::create_directories((top / file).parent_path());
+            std::ofstream(top / file) << "[Desktop Entry]\nName=X\n";
+        }
+        fs::create_directory_symlink(".", top / "a");
+        fs::create_directory_symlink(".", top / "a-a");
+        fs::create_directory_symlink("b/c", top / "l");
+        return top;
+    }();
+    return folder;
 }
 
 } // namespace
@@ -48,6 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // An id from a path is always one that can name an entry.
     if (const auto id = DesktopId::fromRelativePath(piece[1]); id && !DesktopId::isValid(*id)) __builtin_trap();
+
+    // The search for an id keeps to its budget, and what it finds lies below the folder at a path that gives
+    // back the same id.
+    DesktopId::Budget budget{.calls = piece[0].size() % 2 == 0 ? DesktopId::maximumCallsPerId : piece[0].size() % 64};
+    const std::size_t granted = budget.calls;
+    if (const auto file = DesktopId::find(applications(), piece[2], budget)) {
+        if (budget.exhausted || !DesktopId::isValid(piece[2])) __builtin_trap();
+        const auto relative = file->lexically_relative(applications()).string();
+        if (relative.starts_with("..") || DesktopId::fromRelativePath(relative) != piece[2]) __builtin_trap();
+    }
+    if (budget.calls > granted || (budget.exhausted && budget.calls != 0)) __builtin_trap();
 
     // A Flatpak instance record names its app; a well-formed app id can never lead out of the folder it is
     // joined to.

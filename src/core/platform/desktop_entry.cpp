@@ -3,6 +3,9 @@
 #include "common/text.hpp"
 #include "common/user_folders.hpp"
 
+#include <set>
+#include <utility>
+
 #include <sys/stat.h>
 
 namespace pv {
@@ -10,7 +13,7 @@ namespace {
 
 constexpr std::string_view entryGroup = "Desktop Entry";
 constexpr std::string_view suffix = ".desktop";
-// Deeper than any applications folder nests its entries; bounds the subfolder search of a crafted id.
+// Deeper than any applications folder nests its entries.
 constexpr int maximumFolderDepth = 16;
 
 bool isBlank(char c) {
@@ -59,30 +62,57 @@ bool isPlainComponent(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos;
 }
 
-bool isRegularFile(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+using FolderIdentity = std::pair<dev_t, ino_t>;
 
-bool isFolder(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+// One search for an id in one applications folder. Every stat is paid from the budget; a folder is entered
+// once whatever number of paths lead to it, so links back up cannot multiply the readings of the id (k such
+// links would otherwise give some k^16 paths to try).
+class IdSearch {
+public:
+    explicit IdSearch(DesktopId::Budget& budget) : budget_(budget) {}
 
-std::optional<std::filesystem::path> findBelow(const std::filesystem::path& folder, std::string_view rest,
-                                               int depth) {
-    if (auto file = folder / (std::string(rest) + std::string(suffix)); isRegularFile(file)) return file;
-    if (depth >= maximumFolderDepth) return std::nullopt;
-    for (auto dash = rest.find('-'); dash != std::string_view::npos; dash = rest.find('-', dash + 1)) {
-        const std::string_view head = rest.substr(0, dash);
-        const std::string_view tail = rest.substr(dash + 1);
-        if (!isPlainComponent(head) || tail.empty()) continue;
-        const auto sub = folder / std::string(head);
-        if (!isFolder(sub)) continue;
-        if (auto found = findBelow(sub, tail, depth + 1)) return found;
+    std::optional<std::filesystem::path> in(const std::filesystem::path& folder, std::string_view id) {
+        const auto top = folderIdentity(folder);
+        if (!top) return std::nullopt;
+        entered_.insert(*top);
+        return below(folder, id, 0);
     }
-    return std::nullopt;
-}
+
+private:
+    // The status of a path, when the budget still allows the call.
+    std::optional<struct stat> status(const std::filesystem::path& path) {
+        if (!budget_.spend()) return std::nullopt;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+        return st;
+    }
+
+    std::optional<FolderIdentity> folderIdentity(const std::filesystem::path& path) {
+        const auto st = status(path);
+        if (!st || !S_ISDIR(st->st_mode)) return std::nullopt;
+        return FolderIdentity{st->st_dev, st->st_ino};
+    }
+
+    std::optional<std::filesystem::path> below(const std::filesystem::path& folder, std::string_view rest, int depth) {
+        auto file = folder / (std::string(rest) + std::string(suffix));
+        if (const auto st = status(file); st && S_ISREG(st->st_mode)) return file;
+        if (depth >= maximumFolderDepth) return std::nullopt;
+        for (auto dash = rest.find('-'); dash != std::string_view::npos && !budget_.exhausted;
+             dash = rest.find('-', dash + 1)) {
+            const std::string_view head = rest.substr(0, dash);
+            const std::string_view tail = rest.substr(dash + 1);
+            if (!isPlainComponent(head) || tail.empty()) continue;
+            const auto sub = folder / std::string(head);
+            const auto identity = folderIdentity(sub);
+            if (!identity || !entered_.insert(*identity).second) continue;
+            if (auto found = below(sub, tail, depth + 1)) return found;
+        }
+        return std::nullopt;
+    }
+
+    DesktopId::Budget& budget_;
+    std::set<FolderIdentity> entered_;
+};
 
 // Walks a key file: each group header (with whether it is the first) and each key line of the form key=value,
 // blank lines and comments skipped, the key trimmed and the value's leading blanks dropped. `onGroup` returning
@@ -242,16 +272,41 @@ bool DesktopId::isValid(std::string_view id) {
     return !id.empty() && id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
 }
 
+bool DesktopId::Budget::spend() {
+    if (calls == 0) {
+        exhausted = true;
+        return false;
+    }
+    --calls;
+    return true;
+}
+
+std::optional<std::filesystem::path> DesktopId::find(const std::filesystem::path& folder, std::string_view id,
+                                                     Budget& budget) {
+    if (!isValid(id) || budget.exhausted) return std::nullopt;
+    auto found = IdSearch(budget).in(folder, id);
+    if (budget.exhausted) return std::nullopt;
+    return found;
+}
+
 std::optional<std::filesystem::path> DesktopId::find(const std::filesystem::path& folder, std::string_view id) {
-    if (!isValid(id)) return std::nullopt;
-    return findBelow(folder, id, 0);
+    Budget budget;
+    return find(folder, id, budget);
+}
+
+std::optional<std::filesystem::path> DesktopId::find(const std::vector<std::filesystem::path>& folders,
+                                                     std::string_view id, Budget& budget) {
+    for (const auto& folder : folders) {
+        if (auto file = find(folder, id, budget)) return file;
+        if (budget.exhausted) break;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::filesystem::path> DesktopId::find(const std::vector<std::filesystem::path>& folders,
                                                      std::string_view id) {
-    for (const auto& folder : folders)
-        if (auto file = find(folder, id)) return file;
-    return std::nullopt;
+    Budget budget;
+    return find(folders, id, budget);
 }
 
 std::vector<std::filesystem::path> DesktopId::applicationFolders() {

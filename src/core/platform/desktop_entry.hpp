@@ -2,6 +2,7 @@
 
 #include "common/regular_file.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -60,6 +61,21 @@ struct DesktopEntry {
 // Desktop ids: an entry's id is its path below an applications folder without ".desktop", with every "/"
 // turned into "-" ("kde4/okular.desktop" is "kde4-okular"). Any thread.
 struct DesktopId {
+    // File-system calls one search for an id may make: an id of a unit name (at most 255 bytes, so at most
+    // 127 dashes) costs one call per dash in a folder without subfolders, and real subfolders add a few.
+    static constexpr std::size_t maximumCallsPerId = 1024;
+
+    // What searches may still spend. Shared by the searches of one reader, so that hostile folders cost a
+    // bounded amount however many ids meet them. A search that needs a call when none is left stops and
+    // sets `exhausted`: its "nothing" then means "not known", and the caller must not take a later folder's
+    // file instead.
+    struct Budget {
+        std::size_t calls = maximumCallsPerId;
+        bool exhausted = false;
+        // Takes one call; false (and exhausted) when none was left.
+        bool spend();
+    };
+
     // The id of a file at `relative` below an applications folder; nothing unless it ends in ".desktop"
     // and every component is a plain name (not empty, "." or "..").
     static std::optional<std::string> fromRelativePath(std::string_view relative);
@@ -70,10 +86,19 @@ struct DesktopId {
     // The file of `id` in one applications folder: "<id>.desktop" itself, else a subfolder reading of it
     // where some of its "-" stand for "/" ("a-b-c" may be "a/b-c.desktop" or "a/b/c.desktop"). Only
     // subfolders that exist are entered, and no component may be "." or "..", so the file always lies
-    // below the folder. Reads the folder; nothing when no such regular file (or link to one) exists.
+    // below the folder. Each folder is entered once, known by device and inode: a link to a folder the
+    // search has been in already (a link back up, "ln -s . a") is not entered, since every reading of the
+    // id through it was or will be tried from the folder itself. Nothing when no such regular file (or link
+    // to one) exists, or when `budget` ran out first.
+    static std::optional<std::filesystem::path> find(const std::filesystem::path& folder, std::string_view id,
+                                                     Budget& budget);
+    // The same with a budget of its own.
     static std::optional<std::filesystem::path> find(const std::filesystem::path& folder, std::string_view id);
 
-    // The same over the applications folders in search order: the first folder that has it.
+    // The same over the applications folders in search order: the first folder that has it. Nothing when the
+    // budget ran out before a file was found, even where a later folder has one.
+    static std::optional<std::filesystem::path> find(const std::vector<std::filesystem::path>& folders,
+                                                     std::string_view id, Budget& budget);
     static std::optional<std::filesystem::path> find(const std::vector<std::filesystem::path>& folders,
                                                      std::string_view id);
 

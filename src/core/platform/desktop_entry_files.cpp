@@ -5,14 +5,19 @@
 
 namespace pv {
 
-DesktopEntryFiles::DesktopEntryFiles(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
+DesktopEntryFiles::DesktopEntryFiles(std::vector<std::filesystem::path> folders, std::size_t calls)
+    : folders_(std::move(folders)), calls_(calls) {}
 
 std::shared_ptr<const DesktopEntryIndex::App> DesktopEntryFiles::byId(std::string_view id) {
     if (const auto found = known_.find(std::string(id)); found != known_.end()) return found->second;
     if (known_.size() >= maximumIds) return nullptr;
     std::shared_ptr<const DesktopEntryIndex::App> answer;
+    const std::size_t granted = std::min(DesktopId::maximumCallsPerId, calls_);
+    DesktopId::Budget budget{.calls = granted};
     for (std::size_t folder = 0; folder < folders_.size(); ++folder) {
-        const auto file = DesktopId::find(folders_[folder], id);
+        const auto file = DesktopId::find(folders_[folder], id, budget);
+        // Not known within the budget: a later folder's entry of the id may not be the one that wins.
+        if (budget.exhausted) break;
         if (!file) continue;
         const std::string relative = file->lexically_relative(folders_[folder]).string();
         const auto depth = static_cast<int>(std::count(relative.begin(), relative.end(), '/'));
@@ -22,6 +27,7 @@ std::shared_ptr<const DesktopEntryIndex::App> DesktopEntryFiles::byId(std::strin
         if (!app->hidden && !app->name.empty()) answer = std::move(app);
         break;
     }
+    calls_ -= granted - budget.calls;
     known_.emplace(std::string(id), answer);
     return answer;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 namespace pv {
 namespace {
@@ -53,6 +54,34 @@ TEST(DesktopEntryFiles, AnswersEachIdAsTheIndexDoes) {
     EXPECT_EQ(files.byId("vendor-tool")->name, "Vendor Tool");
     EXPECT_EQ(files.byId("org.example.Mine")->name, "Mine");
     EXPECT_FALSE(files.byId("org.example.Hidden"));
+}
+
+// The reader's searches share one budget: an id whose search runs out names nothing, even where a later
+// folder holds it, and once the budget is spent later ids name nothing either.
+TEST(DesktopEntryFiles, AnIdBeyondTheBudgetNamesNothing) {
+    const test::TempFolder temp{"pv-entry-files-budget"};
+    const fs::path user = temp.path() / "user", system = temp.path() / "system";
+    const auto write = [](const fs::path& file, const std::string& name) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=" << name << "\n";
+    };
+    write(user / "vendor/tools/x-y.desktop", "Mine"); // found in six calls
+    write(system / "vendor-tools-x-y.desktop", "Theirs");
+    write(system / "org.example.Top.desktop", "Top"); // two calls in each folder
+    struct Case {
+        std::size_t calls;
+        const char* vendor; // the name each id gets, or nullptr
+        const char* top;
+    };
+    for (const Case& c : {Case{10, "Mine", "Top"}, Case{9, "Mine", nullptr}, Case{5, nullptr, nullptr},
+                          Case{0, nullptr, nullptr}}) {
+        SCOPED_TRACE(c.calls);
+        DesktopEntryFiles files({user, system}, c.calls);
+        for (const auto& [id, name] : {std::pair{"vendor-tools-x-y", c.vendor}, std::pair{"org.example.Top", c.top}}) {
+            const auto app = files.byId(id);
+            EXPECT_EQ(app ? app->name : "", name ? name : "") << id;
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 namespace pv {
@@ -152,6 +153,53 @@ TEST_F(DesktopIdFolders, FindsAnIdByTheSubfolderRule) {
     EXPECT_FALSE(DesktopId::find(a, "kde4/okular"));
     EXPECT_FALSE(DesktopId::find(a, ""));
     EXPECT_FALSE(DesktopId::find(root / "missing", "okular"));
+}
+
+// Any process of the user can name its unit with a long dashed id and link "a", "a-a", "a-a-a" back up
+// into the user's applications folder: every dash is a folder split through every link, which once made
+// one look-up take minutes. Each folder is now entered once, so the search costs one call per dash.
+TEST_F(DesktopIdFolders, ADashedIdOverLinksBackUpCostsOneCallPerDash) {
+    const fs::path folder = root / "applications";
+    write(folder / "org.example.Editor.desktop");
+    write(folder / "b/tool.desktop");
+    for (const char* name : {"a", "a-a", "a-a-a"})
+        fs::create_directory_symlink(".", folder / name);
+    // The id of "app-gnome-a-...-a-77001.scope", 110 parts: 107 "a"s.
+    std::string id = "a";
+    for (int i = 1; i < 107; ++i)
+        id += "-a";
+    const std::size_t dashes = 106;
+
+    DesktopId::Budget budget;
+    EXPECT_FALSE(DesktopId::find(folder, id, budget));
+    EXPECT_FALSE(budget.exhausted);
+    // The folder itself, "<id>.desktop", and one status per dash.
+    EXPECT_EQ(DesktopId::maximumCallsPerId - budget.calls, dashes + 2);
+
+    // What lies below a link back up is found from the folder itself, under the id the index gives it.
+    EXPECT_EQ(DesktopId::find(folder, "b-tool"), folder / "b/tool.desktop");
+    EXPECT_FALSE(DesktopId::find(folder, "a-b-tool"));
+    EXPECT_FALSE(DesktopId::find(folder, "a-a-org.example.Editor"));
+}
+
+// A search that runs out of calls finds nothing, says so, and leaves a later folder's file alone: that file
+// need not be the one that wins.
+TEST_F(DesktopIdFolders, ASearchOverItsBudgetIsNotKnown) {
+    const fs::path user = root / "user", system = root / "system";
+    write(user / "vendor/tools/x-y.desktop"); // six calls: three folders' status, three files'
+    write(system / "vendor-tools-x-y.desktop");
+    struct Case {
+        std::size_t calls;
+        std::optional<fs::path> found;
+        bool exhausted;
+    };
+    for (const Case& c : {Case{6, user / "vendor/tools/x-y.desktop", false}, Case{5, std::nullopt, true},
+                          Case{0, std::nullopt, true}}) {
+        SCOPED_TRACE(c.calls);
+        DesktopId::Budget budget{.calls = c.calls};
+        EXPECT_EQ(DesktopId::find(std::vector{user, system}, "vendor-tools-x-y", budget), c.found);
+        EXPECT_EQ(budget.exhausted, c.exhausted);
+    }
 }
 
 TEST_F(DesktopIdFolders, ReadsOnlyRegularFilesAndRefusesALinkWhenAsked) {
