@@ -1,5 +1,6 @@
 #include "capture/pulse_diagnostic_command.hpp"
 
+#include "common/command_line.hpp"
 #include "common/descriptor_io.hpp"
 #include "common/display_format.hpp"
 #include "common/json.hpp"
@@ -125,7 +126,7 @@ namespace {
 
 PulseDiagnosticCommand::Failure fileFailure(const std::filesystem::path& path, std::string_view step, int error) {
     return PulseDiagnosticCommand::Failure(
-        fmt::format("could not {} \"{}\": {}", step, path.string(), std::strerror(error)));
+        fmt::format("could not {} \"{}\": {}", step, CommandLine::shownArgument(path.string()), std::strerror(error)));
 }
 
 } // namespace

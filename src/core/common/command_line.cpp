@@ -60,7 +60,7 @@ std::string CommandLine::usage(std::span<const std::string_view> agents) {
 
 std::string CommandLine::versionText(std::string_view version) { return "PulseVorix " + std::string(version) + "\n"; }
 
-std::string CommandLine::unknownOptionText(std::string_view argument) {
+std::string CommandLine::shownArgument(std::string_view argument) {
     std::string shown;
     for (const char c : argument.substr(0, shownArgumentLimit)) {
         const auto byte = static_cast<unsigned char>(c);
@@ -73,7 +73,11 @@ std::string CommandLine::unknownOptionText(std::string_view argument) {
         }
     }
     if (argument.size() > shownArgumentLimit) shown += "...";
-    return "pulsevorix: unknown option '" + shown + "' (pulsevorix --help lists the options)\n";
+    return shown;
+}
+
+std::string CommandLine::unknownOptionText(std::string_view argument) {
+    return "pulsevorix: unknown option '" + shownArgument(argument) + "' (pulsevorix --help lists the options)\n";
 }
 
 CommandLine::Decision CommandLine::windowRoad(std::span<const std::string_view> arguments,

@@ -24,6 +24,10 @@ struct CommandLine {
     static std::string versionText(std::string_view version);
     // One line naming the argument (shown escaped and cut short: it is whatever the user or a script typed).
     static std::string unknownOptionText(std::string_view argument);
+    // An argument as a terminal line may show it: its first 120 bytes, every byte outside printable ASCII
+    // written "\xNN" (so no escape sequence, direction override or bell reaches the terminal), and "..."
+    // after a longer one.
+    static std::string shownArgument(std::string_view argument);
 
     enum class Request { window, help, version, unknownOption };
     struct Decision {

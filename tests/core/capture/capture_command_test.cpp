@@ -2,6 +2,7 @@
 #include "capture/pulse_diagnostic_command.hpp"
 #include "command_run.hpp"
 #include "private_mount.hpp"
+#include "common/command_line.hpp"
 #include "common/json.hpp"
 #include "diagnosis/root_cause_analysis.hpp"
 #include "records/diagnostic_capture.hpp"
@@ -234,13 +235,20 @@ TEST_F(CaptureCommand, APathThatCannotBeMadeFailsBeforeRecording) {
         auto r = runCommand(executable, {"--capture-diagnostic", "120", output.string()});
         const bool early = std::chrono::steady_clock::now() - started < std::chrono::seconds(60);
         return r.status == 1 && r.out.empty() && early &&
-               r.err.starts_with("Capture failed: could not create \"" + output.string() + "\": ") &&
-               r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1;
+               r.err.starts_with("Capture failed: could not create \"" + CommandLine::shownArgument(output.string()) +
+                                 "\": ") &&
+               r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1 && r.err.size() < 512 &&
+               std::all_of(r.err.begin(), r.err.end() - 1,
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f; });
     };
+    // The path is the user's (or a script's): a terminal escape, a direction override and a bell in it are
+    // written escaped, and a very long one is cut, as the unknown-option line does.
     const fs::path missing = folder / "missing" / "capture.json";
     const fs::path tooLong = folder / (std::string(300, 'n') + ".json");
-    for (const auto& output : {missing, tooLong}) {
-        EXPECT_TRUE(failsAtOnce(output)) << output;
+    const fs::path hostile = folder / "missing" / "\x1b[2J\u202Enosj.\x07.json";
+    const fs::path huge = folder / "missing" / std::string(100 * 1024, 'h');
+    for (const auto& output : {missing, tooLong, hostile, huge}) {
+        EXPECT_TRUE(failsAtOnce(output)) << CommandLine::shownArgument(output.string());
         EXPECT_THROW(PulseDiagnosticCommand::NewFile::prepare(output), PulseDiagnosticCommand::Failure);
     }
     EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -420,6 +428,59 @@ TEST(CaptureApps, ProcessesOfOneAppAreOneNamedWorkload) {
     ASSERT_NE(line("indexer \u00b7 PID 300"), printed.end());
     EXPECT_LT(line("Demo & helpers: "), line("indexer \u00b7 PID 300"));
     EXPECT_EQ(line("demo \u00b7 PID"), printed.end());
+}
+
+// A process of the user names its own unit with 110 dashed parts and links "a", "a-a", "a-a-a" back up into
+// the user's applications folder: the capture still ends after its three passes, and the process, whose id
+// names no entry, keeps its own name.
+TEST(CaptureApps, AHostileUnitNameAndLinksBackUpCannotHoldTheCapture) {
+    const test::TempFolder data("pv-capture-links");
+    const fs::path applications = data.path() / "applications";
+    fs::create_directories(applications);
+    std::ofstream(applications / "org.example.Demo.desktop") << "[Desktop Entry]\nType=Application\nName=Demo\n";
+    for (const char* name : {"a", "a-a", "a-a-a"})
+        fs::create_directory_symlink(".", applications / name);
+    std::string unit = "app-gnome";
+    for (int i = 0; i < 107; ++i)
+        unit += "-a";
+    const std::string cgroup = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit + "-77001.scope\n";
+
+    test::CraftedTree proc, sys;
+    test::writeBootStat(proc);
+    int passes = 0;
+    const auto write = [&] {
+        test::CraftedProcess crafted{.pid = 400, .ppid = 1, .utime = 80 * static_cast<std::uint64_t>(passes),
+                                     .stime = 0, .uid = getuid()};
+        crafted.name = "looper";
+        crafted.exe = "/opt/bin/looper";
+        crafted.writeTo(proc);
+        proc.write("400/cgroup", cgroup);
+    };
+    write();
+
+    auto clock = std::make_shared<ManualClock>(Date::fromReference(700'000'500), 500, 500);
+    WorkloadSampler::Sources sources;
+    sources.procRoot = proc.root();
+    sources.sysRoot = sys.root();
+    sources.live = false;
+    sources.clock = clock;
+    sources.system.homeFolder = "/";
+    sources.entryFiles = std::make_shared<DesktopEntryFiles>(std::vector<fs::path>{applications});
+    const auto options =
+        DiagnosticCaptureOptions::parse(std::vector<std::string_view>{"--capture-diagnostic", "3", "out.json"});
+    ASSERT_TRUE(options);
+    const DiagnosticCapture capture =
+        PulseDiagnosticCommand::capture(*options, std::nullopt, sources, [&](double until) {
+            clock->advance(until - clock->uptime());
+            ++passes;
+            write();
+        });
+    ASSERT_EQ(capture.samples.size(), 3u);
+    ASSERT_TRUE(capture.samples.back().incident);
+    const auto& workloads = capture.samples.back().incident->workloads;
+    ASSERT_EQ(workloads.size(), 1u);
+    EXPECT_EQ(workloads.front().name, "looper \u00b7 PID 400");
+    EXPECT_FALSE(workloads.front().appID);
 }
 
 // With no processor rate to rank by (one pass), no workload is named.
