@@ -55,7 +55,7 @@ std::vector<std::string> FlatpakMetadata::permissions(const Lookup& value) {
         if (const auto found = value("Context", key))
             for (const auto v : listValues(*found)) {
                 if (out.size() >= maxPermissions) return out;
-                out.push_back(std::string(key) + "=" + text::validUtf8(v.substr(0, maxValueBytes)));
+                out.push_back(std::string(key) + "=" + text::shownText(v.substr(0, maxValueBytes)));
             }
     return out;
 }

@@ -25,7 +25,7 @@ struct FlatpakMetadata {
     static std::vector<std::string> declaredAreas(const Lookup& value);
     // Every declared value as "key=value" ("sockets=x11", "filesystems=home:ro"), keys in contextKeys
     // order, values in the file's order; negated values left out. At most maxPermissions, each value cut
-    // at maxValueBytes and made valid UTF-8: the file is the app's own.
+    // at maxValueBytes and cleaned for showing (text::shownText): the file is the app's own.
     static constexpr std::size_t maxPermissions = 32;
     static constexpr std::size_t maxValueBytes = 128;
     static std::vector<std::string> permissions(const Lookup& value);

@@ -126,6 +126,9 @@ TEST(FlatpakMetadata, ContextKeysGiveTheDeclaredAccessAreasAndPermissions) {
         {"\x7f" "ELF\x02\x01\x01", {}, {}}, // a binary file is no key file
         // The app's own file: capped in count and cleaned.
         {"[Context]\nsockets=" + std::string("\xff", 1) + ";\n", {"Sockets"}, {"sockets=\uFFFD"}},
+        // A direction override, a terminal escape and a bell are no part of a shown value either.
+        {"[Context]\nfilesystems=/opt/\u202Egnp.exe;/srv/\x1b[31mred\x07;\n", {"Files and Folders"},
+         {"filesystems=/opt/\uFFFDgnp.exe", "filesystems=/srv/\uFFFD[31mred\uFFFD"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FlatpakMetadata::declaredAreas(lookup(c.metadata)), c.areas) << c.metadata;
