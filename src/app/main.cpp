@@ -35,16 +35,21 @@ constexpr std::string_view checkAppStartupFlag = "--check-app-startup";
 
 int main(int argc, char** argv) {
 #ifdef PV_SHARED_ICU_DATA
-    pv::SharedICUData::use();
+    const auto icuProblem = pv::SharedICUData::use();
 #endif
     const std::vector<std::string_view> all(argv, argv + argc);
     const std::vector<std::string_view> arguments(all.empty() ? all.end() : all.begin() + 1, all.end());
 
-    // Coding agents wait for their hook: it runs before anything else of the application is set up.
+    // Coding agents wait for their hook: it runs before anything else of the application is set up. It
+    // never fails loudly, so it says nothing of missing ICU data either: it works by code point then.
     if (!arguments.empty() && arguments.front() == pv::AgentHookCommand::flag) {
         pv::AgentHookCommand::run(arguments, STDIN_FILENO, STDOUT_FILENO);
         return 0;
     }
+#ifdef PV_SHARED_ICU_DATA
+    // Every other road may say it, once, before its own output.
+    if (icuProblem) pv::writeAll(STDERR_FILENO, *icuProblem);
+#endif
     // Like every command-line road, the capture ends the process at once with its status, without
     // running static destructors.
     if (!arguments.empty() && arguments.front() == pv::DiagnosticCaptureOptions::flag) {

@@ -1,10 +1,19 @@
 #include "shared_icu_data.hpp"
 
+#include "common/icu_common_data.hpp"
+
+#include <unicode/brkiter.h>
 #include <unicode/udata.h>
 #include <unicode/uversion.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
 #include <dlfcn.h>
+#include <link.h>
 
 // ICU's static code refers to its data by this symbol, and from code that is not position-independent: were
 // the shared data library to define it, the linker would copy all 30 MB of it into the executable, and the
@@ -43,16 +52,33 @@ namespace {
 constexpr const char* libraryName = "libicudata.so." U_ICU_VERSION_SHORT;
 constexpr const char* entryName = PV_ICU_TEXT(U_ICUDATA_ENTRY_POINT);
 
+std::string unavailable(std::string_view reason) {
+    return "PulseVorix: ICU data unavailable (" + std::string(reason) + "); text is handled by code point\n";
+}
+
 } // namespace
 
-void SharedICUData::use() {
+std::optional<std::string> SharedICUData::use() {
     // Never closed: ICU keeps pointing into it until the process ends.
     void* library = ::dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return;
+    if (library == nullptr) return unavailable(std::string(libraryName) + " could not be opened");
     const void* data = ::dlsym(library, entryName);
-    if (data == nullptr) return;
+    // The block's size is its symbol's, so that checking it never reads past it.
+    Dl_info where{};
+    void* entry = nullptr;
+    if (data == nullptr || ::dladdr1(data, &where, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr)
+        return unavailable(std::string(libraryName) + " holds no ICU data");
+    const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+    if (!ICUCommonData::isThisVersion({static_cast<const std::byte*>(data), symbol->st_size}))
+        return unavailable(std::string(libraryName) + " holds data of another ICU version");
     UErrorCode status = U_ZERO_ERROR;
     udata_setCommonData(data, &status);
+    if (U_FAILURE(status)) return unavailable(std::string("ICU refused its data: ") + u_errorName(status));
+    const std::unique_ptr<icu::BreakIterator> probe(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || probe == nullptr)
+        return unavailable(std::string("ICU found no character rules in its data: ") + u_errorName(status));
+    return std::nullopt;
 }
 
 } // namespace pv

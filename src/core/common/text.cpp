@@ -36,10 +36,15 @@ template <class F> void forEachBoundary(std::string_view utf8, F onBoundary) {
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
     if (it == nullptr || U_FAILURE(status)) {
-        // Without ICU data every byte is its own character; never expected on a working system.
+        // Without ICU data every code point is its own character (an invalid byte is one on its own), so a
+        // text is never cut inside a UTF-8 sequence; never expected on a working system.
         utext_close(ut);
-        for (std::size_t i = 1; i <= utf8.size(); ++i)
-            if (!onBoundary(i)) return;
+        const auto length = static_cast<int32_t>(std::min<std::size_t>(utf8.size(), INT32_MAX));
+        for (int32_t i = 0; i < length;) {
+            UChar32 c;
+            U8_NEXT(utf8.data(), i, length, c);
+            if (!onBoundary(static_cast<std::size_t>(i))) return;
+        }
         return;
     }
     it->setText(ut, status);

@@ -13,10 +13,14 @@
 #include "temp_folder.hpp"
 
 #include <pv_process.h>
+#include <unicode/utypes.h>
+#include <unicode/uvernum.h>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +34,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace pv {
@@ -214,6 +219,61 @@ TEST_F(AgentHookEndToEnd, ALongPromptIsCutBetweenWholeCharacters) {
     for (std::size_t i = 0; i < AgentHookCommand::taskLabelLength; ++i)
         expected += "e\xCC\x81";
     EXPECT_EQ(signal->taskLabel, expected + "\xE2\x80\xA6");
+}
+
+// ICU's data library found first holds another ICU version's data (a copy of this one's with its items
+// renamed): the executable refuses it and reads text by code point, so a long prompt of two-byte letters is
+// still cut between whole letters and the signal is sent; the hook says nothing of it, every other road
+// says it once on standard error.
+TEST_F(AgentHookEndToEnd, ICUDataOfAnotherVersionIsRefusedAndTextIsCutByCodePoint) {
+    void* library = ::dlopen("libicudata.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    link_map* map = nullptr;
+    ASSERT_EQ(::dlinfo(library, RTLD_DI_LINKMAP, &map), 0);
+    std::string data = readFile(map->l_name);
+    ::dlclose(library);
+    const std::string ours = U_ICUDATA_NAME "/";
+    const std::string other = "icudt" + std::to_string(U_ICU_VERSION_MAJOR_NUM - 1) + U_ICUDATA_TYPE_LETTER "/";
+    std::size_t renamed = 0;
+    for (auto at = data.find(ours); at != std::string::npos; at = data.find(ours, at + ours.size()), ++renamed)
+        data.replace(at, ours.size(), other);
+    ASSERT_GT(renamed, 100u);
+    const fs::path libraries = dir_ / "lib";
+    fs::create_directories(libraries);
+    writeFile(libraries / ("libicudata.so." U_ICU_VERSION_SHORT), data);
+    const std::string libraryPath = "LD_LIBRARY_PATH=" + libraries.string();
+
+    std::string letters;
+    for (int i = 0; i < 100; ++i)
+        letters += "\u00e9";
+    const auto outcome =
+        runAsAgent("claude", {"--agent-hook", "Claude"},
+                   R"({"hook_event_name": "UserPromptSubmit", "cwd": "/tmp", "prompt": ")" + letters + R"("})",
+                   {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address(), libraryPath});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "");
+    const auto messages = received(1);
+    ASSERT_EQ(messages.size(), 1u);
+    const auto signal = AgentWallSignal::fromUserInfo(messages[0] ? &*messages[0] : nullptr);
+    ASSERT_TRUE(signal);
+    std::string expected;
+    for (std::size_t i = 0; i < AgentHookCommand::taskLabelLength; ++i)
+        expected += "\u00e9";
+    EXPECT_EQ(signal->taskLabel, expected + "\u2026");
+
+#ifdef PV_EXECUTABLE_HANDS_OVER_ICU_DATA
+    const char* before = std::getenv("LD_LIBRARY_PATH");
+    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+    const auto version = test::runCommand(PV_PULSEVORIX_EXECUTABLE, {"--version"});
+    if (kept) ::setenv("LD_LIBRARY_PATH", kept->c_str(), 1);
+    else ::unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_FALSE(version.out.empty());
+    EXPECT_EQ(version.err, "PulseVorix: ICU data unavailable (libicudata.so." U_ICU_VERSION_SHORT
+                           " holds data of another ICU version); text is handled by code point\n");
+#endif
 }
 
 TEST_F(AgentHookEndToEnd, ClaudePromptCarriesAMaskedLabelAndNoReply) {
