@@ -1,6 +1,7 @@
 #include "agents/agent_sessions.hpp"
 
 #include "common/path_name.hpp"
+#include "common/text.hpp"
 #include "knowledge/process_understanding_texts.hpp"
 #include "process/process_understanding.hpp"
 
@@ -179,7 +180,7 @@ std::vector<AgentWallTile> AgentSessions::wallTiles(const std::vector<LiveProces
         if (signal != nullptr && signal->workspace) {
             tile.workspace = signal->workspace;
         } else if (!row.directory().empty() && row.directory() != "/") {
-            tile.workspace = std::string(lastPathComponent(row.directory()));
+            tile.workspace = text::shownText(lastPathComponent(row.directory()));
         }
         tile.runningFor = runningFor(ProcessUnderstandingTexts::duration(row.id(), runningReference));
         if (signal != nullptr) {

@@ -1,5 +1,6 @@
 #include "alerts/load_contributors.hpp"
 
+#include "common/text.hpp"
 #include "process/process_understanding.hpp"
 
 #include <algorithm>
@@ -104,7 +105,8 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
         switch (entry.kind) {
         case Kind::app: {
             const std::string& path = owner.appPath() ? *owner.appPath() : owner.executable();
-            name = owner.appPath() ? owner.appDisplayName() : ProcessUnderstanding::appDisplayName(path);
+            name = owner.appPath() ? owner.appDisplayName()
+                                   : text::shownText(ProcessUnderstanding::appDisplayName(path));
             key = "app:" + path;
             break;
         }

@@ -3,6 +3,7 @@
 #include "common/path_name.hpp"
 #include "common/saturating.hpp"
 #include "common/sha256.hpp"
+#include "common/text.hpp"
 #include "common/user_folders.hpp"
 #include "process/process_understanding.hpp"
 #include "process/workload_index.hpp"
@@ -74,7 +75,8 @@ private:
 
 std::optional<std::string> projectOf(const std::string& directory, const std::string& home, CleanTexts& clean) {
     if (directory.empty() || directory == "/" || directory == home) return std::nullopt;
-    return clean(std::string(lastPathComponent(directory)));
+    // The folder is kept as the bytes that name it; its name is shown.
+    return clean(text::shownText(lastPathComponent(directory)));
 }
 
 std::string processKey(const ProcessIdentity& id) {

@@ -3,6 +3,7 @@
 #include "alerts/load_alert_texts.hpp"
 #include "alerts/load_contributors.hpp"
 #include "common/display_format.hpp"
+#include "common/text.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -27,7 +28,7 @@ FanLiveRow row(const LoadContributor& contributor) {
     out.detail = "PID " + std::to_string(owner.id().pid);
     if (contributor.kind() == LoadContributor::Kind::agent)
         if (const std::string_view folder = folderName(owner.directory()); !folder.empty())
-            out.detail += " \u00b7 " + std::string(folder);
+            out.detail += " \u00b7 " + text::shownText(folder);
     return out;
 }
 

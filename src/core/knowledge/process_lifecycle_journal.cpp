@@ -1,5 +1,6 @@
 #include "knowledge/process_lifecycle_journal.hpp"
 
+#include "common/text.hpp"
 #include "common/uuid.hpp"
 #include "knowledge/process_understanding_texts.hpp"
 
@@ -97,7 +98,9 @@ bool ProcessLifecycleJournal::isSuccessorNote(std::string_view text) {
 }
 
 bool ProcessLifecycleJournal::append(const LiveProcess& about, Date date, std::string text) {
-    events_.push_back(Event{Event::newID(), date, about.executable(), about.uid(), std::move(text)});
+    // Kept in the form the stored file can hold, so that a path that is no valid UTF-8 still matches its
+    // events after they were saved and read back.
+    events_.push_back(Event{Event::newID(), date, text::validUtf8(about.executable()), about.uid(), std::move(text)});
     if (events_.size() <= maximumEvents) return true;
     // The new note itself is the last candidate: a successor note is dropped rather than a stop's own.
     const auto successor =
@@ -207,8 +210,9 @@ std::vector<ProcessIdentity> ProcessLifecycleJournal::pendingExitChecks() const 
 std::vector<ProcessLifecycleJournal::Event>
 ProcessLifecycleJournal::events(const LiveProcess& process) const {
     std::vector<Event> out;
+    const std::string executable = text::validUtf8(process.executable());
     for (const auto& e : events_)
-        if (e.uid == process.uid() && e.executable == process.executable()) out.push_back(e);
+        if (e.uid == process.uid() && e.executable == executable) out.push_back(e);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "knowledge/process_understanding_texts.hpp"
 
+#include "common/text.hpp"
 #include "process/process_catalog.hpp"
 #include "process/process_understanding.hpp"
 
@@ -53,7 +54,7 @@ std::string ProcessUnderstandingTexts::explanation(const LiveProcess& process) {
     if (auto description = catalogDescription(executable))
         return *description + std::string(catalogMatchNote);
     if (const auto bundle = ProcessUnderstanding::appPath(executable)) {
-        return "Located inside " + bundleDisplayName(*bundle) + std::string(helperNote);
+        return "Located inside " + text::shownText(bundleDisplayName(*bundle)) + std::string(helperNote);
     }
     // An application the desktop started: its processes share the unit named after its desktop entry.
     if (process.appPath()) return "Started by the desktop as " + process.appDisplayName() + std::string(helperNote);

@@ -128,8 +128,8 @@ ProcessInspectorContent ProcessInspector::content(const LiveProcess& process, co
     c.parentLine = "Parent: " + parentName(process, in.snapshot);
     c.runningLine = "Running for: " + running;
     c.memoryLine = "RAM: " + bytes(process.memory());
-    c.directory = process.directory();
-    c.executable = process.executable().empty() ? std::string(executableUnavailable) : process.executable();
+    c.directory = ProcessTexts::directoryLine(process);
+    c.executable = ProcessTexts::executableLine(process);
     c.history = history(process, in);
 
     c.portsTitle = fmt::format("Ports{}{}", separator, process.ports().size());

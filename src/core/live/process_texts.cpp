@@ -73,7 +73,7 @@ std::string ProcessTexts::processContext(const LiveProcess& p, const WorkloadInd
     } else if (p.appPath()) {
         out = std::string(insidePrefix) + p.appDisplayName();
     } else if (!p.executable().empty()) {
-        out = std::string(executablePrefix) + std::string(lastPathComponent(p.executable()));
+        out = std::string(executablePrefix) + text::shownText(lastPathComponent(p.executable()));
     } else {
         out = std::string(executableUnavailable);
     }
@@ -97,6 +97,14 @@ std::string ProcessTexts::processSubtitle(const LiveProcess& p) {
     }
     // The folder or app name is the process's own choice: set apart, it cannot move the pid beside it.
     return text::isolated(base) + std::string(separator) + pid;
+}
+
+std::string ProcessTexts::executableLine(const LiveProcess& p) {
+    return p.executable().empty() ? std::string(executableUnavailable) : text::shownText(p.executable());
+}
+
+std::string ProcessTexts::directoryLine(const LiveProcess& p) {
+    return text::shownText(p.directory());
 }
 
 std::string ProcessTexts::observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid) {

@@ -43,6 +43,12 @@ struct ProcessTexts {
     // Category, application or working folder, then the pid.
     static std::string processSubtitle(const LiveProcess& process);
 
+    // The executable's path and the working folder as a line shows them: cleaned (text::shownText), since
+    // the process keeps them as the bytes that name the files. An unknown executable reads "Executable
+    // unavailable"; an unknown folder is empty.
+    static std::string executableLine(const LiveProcess& process);
+    static std::string directoryLine(const LiveProcess& process);
+
     // "Monitor 1.2% CPU · 80 MB · scan 35 ms": the monitor's own process, found by `ownPid`.
     static std::string observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid);
     static std::string observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid, std::string_view locale);

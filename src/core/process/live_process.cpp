@@ -1,5 +1,6 @@
 #include "process/live_process.hpp"
 
+#include "common/text.hpp"
 #include "process/agent_identity.hpp"
 #include "process/process_understanding.hpp"
 #include "pv_proc_reader.hpp"
@@ -67,7 +68,8 @@ LiveProcess::LiveProcess(ProcessIdentity id, int32_t parent, uint32_t uid, std::
 
 std::string LiveProcess::appDisplayName() const {
     if (appName_ && !appName_->empty()) return *appName_;
-    return appPath_ ? ProcessUnderstanding::appDisplayName(*appPath_) : std::string();
+    // The path is kept as the bytes that name the folder; the name read from it is shown.
+    return appPath_ ? text::shownText(ProcessUnderstanding::appDisplayName(*appPath_)) : std::string();
 }
 
 void LiveProcess::setPorts(std::vector<ListeningPort> ports) {

@@ -67,6 +67,8 @@ public:
     int32_t parent() const { return parent_; }
     uint32_t uid() const { return uid_; }
     const std::string& name() const { return name_; }
+    // The executable's path and the working folder as the bytes that name them, which need not be valid
+    // UTF-8 and may hold control or direction characters: clean them (ProcessTexts) wherever they are shown.
     const std::string& executable() const { return executable_; }
     const std::string& directory() const { return directory_; }
     bool isSuspended() const { return isSuspended_; }

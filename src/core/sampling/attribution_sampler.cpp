@@ -33,7 +33,8 @@ AttributionSampler::Reading AttributionSampler::read() {
                 percent = static_cast<double>(sample.cpuNanos - before->nanos) / 1e9 / dt * 100;
         }
         counters_.record(id, {sample.cpuNanos, uptime});
-        processes.emplace_back(id, sample.ppid, sample.uid, probeText(sample.name), probeText(sample.path),
+        processes.emplace_back(id, sample.ppid, sample.uid, probeText(sample.name),
+                               std::string(sample.path.substr(0, sample.path.find('\0'))),
                                std::string(), percent, sample.residentBytes, sample.hasControllingTerminal,
                                false, std::vector<ListeningPort>{}, false, std::nullopt, std::nullopt,
                                std::nullopt);

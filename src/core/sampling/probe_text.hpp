@@ -1,6 +1,7 @@
 #pragma once
 
-// Texts of the process probes as the records hold them.
+// Process names as the records hold them. Paths (the executable, the working folder) are kept as their
+// bytes, since they must still name their files, and are cleaned where they are shown.
 
 #include "common/text.hpp"
 

@@ -70,7 +70,9 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
         // A task can clear its own name; the live rows still need something to show.
         item.texts.name = probeText(name);
         if (item.texts.name.empty()) item.texts.name = fmt::format("Process {}", id.pid);
-        item.texts.executable = probeText(executable);
+        // Paths stay the bytes that name the files: they are opened, matched and compared, and cleaned only
+        // where a line shows them.
+        item.texts.executable.assign(executable);
         item.programLabels = LiveProcess::Labels::of(item.texts.executable, item.texts.name, arguments);
     }
     bool app = program;
@@ -96,10 +98,9 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
             const auto entry = applications.byId(desktopId);
             if (!entry) continue;
             labels.appPath = entry->path;
-            // The entry's name is cleaned as it is read; its icon name is a lookup key that the record
-            // keeps, and a record's texts are cleaned alike.
+            // The entry's name is cleaned as it is read; its icon name is a lookup key and stays as written.
             labels.appName = entry->name;
-            labels.appIcon = entry->icon.empty() ? std::nullopt : std::optional(probeText(entry->icon));
+            labels.appIcon = entry->icon.empty() ? std::nullopt : std::optional(entry->icon);
             labels.appId = entry->id;
             labels.appSource = item.flatpak ? LiveProcess::AppSource::flatpak : LiveProcess::AppSource::unit;
             break;
@@ -109,7 +110,7 @@ const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id
     }
     if (program || directory != item.rawDirectory) {
         item.rawDirectory.assign(directory);
-        item.texts.directory = probeText(directory);
+        item.texts.directory.assign(directory);
     }
     return item.texts;
 }

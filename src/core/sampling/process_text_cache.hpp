@@ -57,8 +57,9 @@ public:
 
     using Applications = AppLookup;
 
-    // The texts of this instance for these probe bytes (each taken up to its first zero byte and decoded
-    // as UTF-8 with invalid sequences replaced); valid until the next call. `arguments` reads the
+    // The texts of this instance for these probe bytes, each taken up to its first zero byte: the name
+    // cleaned for showing (probeText), the executable and directory as the bytes that name them; valid
+    // until the next call. `arguments` reads the
     // instance's argument list; it is asked only when the labels are derived for a script interpreter.
     // `cgroup` is the instance's cgroup text, which names its application through `applications`.
     const Texts& texts(const ProcessIdentity& id, std::string_view name, std::string_view executable,

@@ -200,7 +200,8 @@ TEST_F(AppIdentityRoad, NamesThatCouldReorderOrBreakARowAreCleanedAndSetApart) {
     ASSERT_EQ(p.size(), 2u);
     const LiveProcess& app = *p.at(14930);
     EXPECT_EQ(app.appName(), "DASHES" + r + "gnp.exe" + r + "[2J" + r);
-    EXPECT_EQ(app.appIcon(), "dash" + r);
+    // The icon name is a lookup key, never shown: kept as written, so it still names its icon.
+    EXPECT_EQ(app.appIcon(), "dash\u202e");
     EXPECT_EQ(ProcessTexts::processSubtitle(app), "\u2068DASHES" + r + "gnp.exe" + r + "[2J" + r + "\u2069 \u00b7 14930");
     const WorkloadIndex index(snapshot.processes());
     const auto groups = ProcessGroups::group(snapshot.processes(), ProcessGrouping::app, index);

@@ -1,4 +1,4 @@
-target_link_libraries(${PV_TEST_TARGET} PRIVATE pv_alerts)
+target_link_libraries(${PV_TEST_TARGET} PRIVATE pv_alerts pv_audits)
 
 # The Qt application that answers on the accessibility bus in the app-response probe's tests.
 if(NOT TARGET pv_atspi_test_app)

@@ -179,13 +179,12 @@ QWidget* StopReviewView::makeTargetLine(const LiveProcess& target, QWidget* pare
     facts->addWidget(secondaryLine(model_.processContext(target), line));
     facts->addWidget(secondaryLine(model_.reviewStartLine(target), line));
     const bool knownExecutable = !target.executable().empty();
-    QLabel* executable = secondaryLine(knownExecutable ? QString::fromStdString(target.executable())
-                                                       : qText(ProcessTexts::executableUnavailable),
-                                       line);
+    QLabel* executable = secondaryLine(QString::fromStdString(ProcessTexts::executableLine(target)), line);
     if (knownExecutable) executable->setTextInteractionFlags(Qt::TextSelectableByMouse);
     facts->addWidget(executable);
     // Another user's process has no readable working folder; its line is left out.
-    if (!target.directory().empty()) facts->addWidget(secondaryLine(QString::fromStdString(target.directory()), line));
+    if (!target.directory().empty())
+        facts->addWidget(secondaryLine(QString::fromStdString(ProcessTexts::directoryLine(target)), line));
     row->addLayout(facts, 1);
 
     QLabel* pid = label(qText(ProcessTexts::pidPrefix) + QString::number(target.id().pid),

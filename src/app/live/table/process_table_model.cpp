@@ -3,6 +3,7 @@
 #include "live/live_page_texts.hpp"
 
 #include "live/process_row_texts.hpp"
+#include "live/process_texts.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -348,6 +349,7 @@ const ProcessTableModel::RowTexts& ProcessTableModel::textsOf(const LiveProcess&
     const bool detailed = page_ == LivePage::ports || page_ == LivePage::agents;
     RowTexts t;
     t.name = q(Texts::displayName(p));
+    if (!p.executable().empty()) t.executableTooltip = q(ProcessTexts::executableLine(p));
     t.subtitle = live_.processSubtitle(p);
     if (detailed) {
         t.context = live_.processContext(p);
@@ -407,7 +409,7 @@ QVariant ProcessTableModel::cellData(const LiveProcess& p, Column column, int ro
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return t.name;
-        case Qt::ToolTipRole: return p.executable().empty() ? QVariant() : QVariant(QString::fromStdString(p.executable()));
+        case Qt::ToolTipRole: return t.executableTooltip.isEmpty() ? QVariant() : QVariant(t.executableTooltip);
         case subtitleRole: return t.subtitle;
         case contextRole: return t.context;
         case startRole: return t.start;

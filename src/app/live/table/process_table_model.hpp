@@ -134,7 +134,7 @@ private:
 
     // The texts of one row, worked out the first time the row is drawn after a pass.
     struct RowTexts {
-        QString name, subtitle, context, start;
+        QString name, subtitle, context, start, executableTooltip;
         QString running, runningLabel;
         QString cpu, cpuLabel, cpuTooltip;
         QString memory, memoryLabel;
