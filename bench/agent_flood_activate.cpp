@@ -8,10 +8,7 @@
 // Usage: pv_bench_agent_flood_activate [path/to/pulsevorix] [seconds per flood, default 20]
 //                                      [signals per second, default 50]
 
-#include "private_bus.hpp"
-#include "temp_folder.hpp"
-
-#include <systemd/sd-bus.h>
+#include "program_on_bus.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -24,28 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-sd_bus* connect(const std::string& address) {
-    sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0) return nullptr;
-    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0) {
-        sd_bus_unref(bus);
-        return nullptr;
-    }
-    return bus;
-}
 
 int entry(sd_bus_message* m, const char* key, char type, const void* value) {
     const char signature[2] = {type, 0};
@@ -76,16 +56,6 @@ int post(sd_bus* bus, const std::string& label, const char* member) {
     if (r >= 0) r = sd_bus_send(bus, m, nullptr);
     sd_bus_message_unref(m);
     return r;
-}
-
-bool nameOwned(sd_bus* bus) {
-    sd_bus_message* reply = nullptr;
-    int owned = 0;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                           nullptr, &reply, "s", "com.brightfold.pulsevorix.App") >= 0)
-        sd_bus_message_read(reply, "b", &owned);
-    sd_bus_message_unref(reply);
-    return owned != 0;
 }
 
 double activateMillis(sd_bus* bus) {
@@ -127,7 +97,7 @@ Phase flood(const std::string& address, pid_t program, const std::string& label,
     Phase phase;
     std::atomic<bool> flooding{true};
     std::thread sender([&] {
-        sd_bus* bus = connect(address);
+        sd_bus* bus = pv::bench::connectTo(address);
         if (!bus) return;
         const auto start = Clock::now();
         const auto end = start + std::chrono::seconds(seconds);
@@ -139,7 +109,7 @@ Phase flood(const std::string& address, pid_t program, const std::string& label,
         sd_bus_flush_close_unref(bus);
         flooding = false;
     });
-    sd_bus* caller = connect(address);
+    sd_bus* caller = pv::bench::connectTo(address);
     const double cpuStart = processorSeconds(program);
     while (caller && flooding) {
         const double ms = activateMillis(caller);
@@ -177,52 +147,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "seconds: 1..600, signals per second: 1..100000\n");
         return 2;
     }
-    pv::test::PrivateBus bus;
-    if (bus.address().empty()) {
+    pv::bench::ProgramOnBus launched(program);
+    if (launched.busAddress().empty()) {
         std::fprintf(stderr, "dbus-daemon is not available\n");
         return 1;
     }
-    const pv::test::TempFolder folder{"pv-bench-activate"};
-    ::mkdir((folder.path() / "runtime").c_str(), 0700);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view v(*e);
-        if (!v.starts_with("DBUS_SESSION_BUS_ADDRESS=") && !v.starts_with("QT_QPA_PLATFORM=") &&
-            !v.starts_with("XDG_") && !v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY="))
-            environment.emplace_back(v);
-    }
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
-    environment.push_back("QT_QPA_PLATFORM=offscreen");
-    for (const char* name : {"DATA", "CONFIG", "CACHE", "STATE"})
-        environment.push_back(std::string("XDG_") + name + "_HOME=" + (folder.path() / name).string());
-    environment.push_back("XDG_RUNTIME_DIR=" + (folder.path() / "runtime").string());
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* args[] = {const_cast<char*>(program.c_str()), nullptr};
-    // The program's own messages (the offscreen platform's complaints) would bury the figures.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &quiet, nullptr, args, envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        std::fprintf(stderr, "could not start %s\n", program.c_str());
-        return 1;
-    }
-    sd_bus* probe = connect(bus.address());
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (probe && !nameOwned(probe) && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool started = probe && nameOwned(probe);
-    sd_bus_flush_close_unref(probe);
-    if (!started) {
+    const pid_t pid = launched.launchFirst();
+    if (pid < 0) {
         std::fprintf(stderr, "the program did not take its bus name\n");
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
         return 1;
     }
     // The first sampling pass starts the agent listener.
@@ -231,10 +163,9 @@ int main(int argc, char** argv) {
     std::printf("Activate() every 100 ms during %d s of agent status signals at %d a second\n", seconds, perSecond);
     std::printf("%-26s %7s %6s %6s %9s %9s %9s %8s %8s\n", "flood", "sent", "calls", "failed", "median ms", "p90 ms",
                 "worst ms", "cpu s", "after s");
-    report("signals of usual size", flood(bus.address(), pid, "Fix the build", seconds, perSecond));
-    report("signals with 1 MiB label", flood(bus.address(), pid, std::string(1 << 20, 'x'), seconds, perSecond));
-    report("1 MiB, heard by no one", flood(bus.address(), pid, std::string(1 << 20, 'x'), seconds, perSecond, "Unheard"));
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    const std::string& address = launched.busAddress();
+    report("signals of usual size", flood(address, pid, "Fix the build", seconds, perSecond));
+    report("signals with 1 MiB label", flood(address, pid, std::string(1 << 20, 'x'), seconds, perSecond));
+    report("1 MiB, heard by no one", flood(address, pid, std::string(1 << 20, 'x'), seconds, perSecond, "Unheard"));
     return 0;
 }

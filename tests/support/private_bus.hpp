@@ -19,21 +19,46 @@ namespace pv::test {
 class PrivateBus {
 public:
     PrivateBus() {
-        const auto config = folder_ / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>system</type>"
-                                 "<listen>unix:path=" << (folder_ / "socket").string() << "</listen>"
-                                 "<auth>EXTERNAL</auth>"
-                                 "<policy context=\"default\"><allow send_destination=\"*\"/>"
-                                 "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
+        std::ofstream(folder_ / "bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>system</type>"
+               "<listen>unix:path=" << socket().string() << "</listen>"
+               "<auth>EXTERNAL</auth>"
+               "<policy context=\"default\"><allow send_destination=\"*\"/>"
+               "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
+        start();
+    }
+    ~PrivateBus() { kill(SIGTERM); }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Empty when the daemon did not start.
+    const std::string& address() const { return address_; }
+    // The socket alone, without the daemon's id: a daemon started again at the same place answers to it.
+    std::string socketAddress() const { return "unix:path=" + socket().string(); }
+    pid_t pid() const { return pid_; }
+
+    // Ends the daemon with `signal` and reaps it; every connection to it ends too.
+    void kill(int signal) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, signal);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    // Starts a daemon at the same socket (after kill()); false when it did not start.
+    bool start() {
+        address_.clear();
+        std::filesystem::remove(socket());
         int fds[2];
-        if (::pipe(fds) != 0) return;
+        if (::pipe(fds) != 0) return false;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            const std::string configArg = "--config-file=" + config.string();
+            const std::string configArg = "--config-file=" + (folder_ / "bus.conf").string();
             const std::string printArg = "--print-address=" + fd;
             ::execlp("dbus-daemon", "dbus-daemon", configArg.c_str(), "--nofork", printArg.c_str(),
                      static_cast<char*>(nullptr));
@@ -47,20 +72,12 @@ public:
             address_ += c;
         }
         ::close(fds[0]);
+        return !address_.empty();
     }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    // Empty when the daemon did not start.
-    const std::string& address() const { return address_; }
 
 private:
+    std::filesystem::path socket() const { return folder_.path() / "socket"; }
+
     TempFolder folder_{"pv-bus"};
     pid_t pid_ = -1;
     std::string address_;

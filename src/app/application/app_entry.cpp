@@ -91,9 +91,16 @@ PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
     pv::SingleInstance instance([&running] {
         if (running) running->openMainWindow();
     });
-    if (!check && instance.claim() == pv::SingleInstance::Claim::alreadyRunning &&
-        pv::SingleInstance::activateRunning())
-        return 0;
+    if (!check) switch (instance.claim()) {
+        case pv::SingleInstance::Claim::activated:
+            return 0;
+        case pv::SingleInstance::Claim::refused:
+            pv::writeAll(STDERR_FILENO, instance.refusal());
+            return 1;
+        case pv::SingleInstance::Claim::first:
+        case pv::SingleInstance::Claim::noBus:
+            break;
+        }
 
     pv::PulseVorixApp::Options options;
     options.startupCheck = check;

@@ -1,37 +1,94 @@
 #pragma once
 
 // One windowed instance per session: the first owns the session-bus name and answers Activate() by bringing
-// its main window forward; a later launch calls Activate() on it and ends. Without a session bus every
+// its main window forward; a later launch calls Activate() on it and ends. While the name has an owner a
+// launch never runs beside it: when the owner does not answer (stopped, hung, under a debugger) the launch
+// says which process holds the name and what to do, and ends with a failure. Without a session bus every
 // process runs alone.
+//
+// The name is owned on a bus connection of its own, served by a thread of its own with sd-bus. Any program of
+// the user may send the name messages of megabytes each; that thread leaves them undecoded (Activate takes no
+// argument, and sd-bus reads a body only when asked to), where QtDBus would turn every text of every message
+// into a QString on its one thread before the call behind them got its turn. The window's thread only sees
+// the request, and the caller's answer waits until the window has run it, so an answer means the window came.
+
+#ifndef Q_MOC_RUN
+#include "agents/bus_connection.hpp"
+#endif
 
 #include <QObject>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
 
 namespace pv {
 
 class SingleInstance : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.brightfold.pulsevorix.App")
 public:
     static constexpr const char* serviceName = "com.brightfold.pulsevorix.App";
     static constexpr const char* objectPath = "/com/brightfold/pulsevorix/App";
+    static constexpr const char* interfaceName = "com.brightfold.pulsevorix.App";
+    // How long a launch waits for the bus daemon, and then for the running instance to answer.
+    static constexpr std::chrono::milliseconds answerTimeout{5000};
+    // Requests waiting for the window at one time; more are refused at once.
+    static constexpr std::size_t waitingLimit = 64;
 
-    enum class Claim { first, alreadyRunning, noBus };
+    enum class Claim {
+        first,     // this process owns the name and serves it
+        activated, // another instance owns it and brought its window forward
+        refused,   // another instance owns it (or the bus does not answer) and did not answer: see refusal()
+        noBus,     // no session bus: this process runs alone
+    };
 
-    // Tries to become the instance of this session; `activate` runs on every Activate() call.
-    explicit SingleInstance(std::function<void()> activate, QObject* parent = nullptr);
+    // Who holds the name, as far as this launch could learn.
+    struct Holder {
+        std::optional<std::int32_t> pid;
+        std::string name; // the process's own name, empty when unreadable
+        bool stopped = false;
+    };
+
+    // `activate` runs on the window's thread on every Activate() call. `busAddress`: empty for the user's
+    // session bus.
+    explicit SingleInstance(std::function<void()> activate, std::string busAddress = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
     Claim claim();
-    // Asks the running instance to come forward; true when it answered.
-    static bool activateRunning();
+    // What a refused launch says on standard error: one line.
+    const std::string& refusal() const { return refusal_; }
 
-public slots:
-    Q_SCRIPTABLE void Activate();
+    // The one-line texts of a refused launch: the running instance did not answer, or the bus itself did not.
+    static std::string notAnsweringText(const Holder& holder);
+    static std::string busSilentText();
 
 private:
+    enum class Call { answered, ownerGone, noAnswer, failed };
+    Call activateRunning();
+    // Nothing when the name has no owner (any more).
+    std::optional<Holder> holder();
+    static int activateCalled(sd_bus_message* call, void* self, sd_bus_error* error);
+    void answerWindowed();
+    void run(std::stop_token stop);
+
     std::function<void()> activate_;
-    bool owned_ = false;
+    std::string address_;
+    std::string refusal_;
+    sd_bus* bus_ = nullptr;
+    sd_bus_slot* object_ = nullptr;
+    BusWake wake_;
+    // Calls waiting for the window, with the number of the request each one made (the thread's own).
+    std::vector<std::pair<std::uint64_t, sd_bus_message*>> waiting_;
+    std::atomic<std::uint64_t> asked_{0};
+    std::atomic<std::uint64_t> answered_{0};
+    // A request is on its way to the window: later calls join it.
+    std::atomic<bool> handedOver_{false};
+    std::jthread thread_;
 };
 
 } // namespace pv

@@ -14,17 +14,17 @@
 
 #ifndef Q_MOC_RUN
 #include "agents/agent_wall_signal.hpp"
+#include "agents/bus_connection.hpp"
 #endif
 
 #include <QObject>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 
-struct sd_bus;
-struct sd_bus_message;
-struct sd_bus_slot;
 
 namespace pv {
 
@@ -33,27 +33,40 @@ class AgentSignalListener : public QObject {
 public:
     using Handler = std::function<void(const AgentWallSignal&)>;
 
+    // How long a connection may take to put the match in place, and the pauses between attempts.
+    static constexpr std::chrono::milliseconds setupTimeout{5000};
+    static constexpr std::chrono::milliseconds firstRetry{250};
+    static constexpr std::chrono::milliseconds longestRetry{15000};
+
     // `busAddress`: the bus to listen on; empty for the user's session bus (DBUS_SESSION_BUS_ADDRESS, else
-    // the runtime folder's bus). The match is in place when the constructor returns.
+    // the runtime folder's bus, looked up again at each attempt). Returns at once; listening() turns true
+    // when the match is in place.
     AgentSignalListener(std::string busAddress, Handler handler, QObject* parent = nullptr);
     ~AgentSignalListener() override;
 
-    // The bus answered and the message is being listened to.
-    bool listening() const { return listening_; }
+    // The bus answered and the message is being listened to; false while connecting and after the bus went
+    // away, until it answers again.
+    bool listening() const { return listening_.load(); }
 
     // The thread messages are read and decoded on.
     std::thread::id decodingThread() const { return thread_.get_id(); }
 
-private:
-    static void received(sd_bus_message* message, void* self);
-    void run(std::stop_token stop);
+signals:
+    // On the window's thread, each time listening() changes.
+    void listeningChanged(bool listening);
 
+private:
+    static int received(sd_bus_message* message, void* self, sd_bus_error*);
+    static int matchAnswered(sd_bus_message* reply, void* self, sd_bus_error*);
+    void run(std::stop_token stop);
+    void setListening(bool listening);
+
+    std::string address_;
     Handler handler_;
-    sd_bus* bus_ = nullptr;
-    sd_bus_slot* match_ = nullptr;
-    // Wakes the thread to stop.
-    int wake_ = -1;
-    bool listening_ = false;
+    BusWake wake_;
+    std::atomic<bool> listening_{false};
+    // The answer to the match request was an error (the thread's own).
+    bool matchRefused_ = false;
     std::jthread thread_;
 };
 

@@ -157,7 +157,8 @@ protected:
 
         model_ = std::make_unique<LiveViewModel>(LiveViewModel::systemServices());
         model_->start();
-        ASSERT_TRUE(model_->hearingAgentSignals()) << "the program's own services leave agent hooks unheard";
+        ASSERT_GE(waitUntil([&] { return model_->hearingAgentSignals(); }, 60000), 0)
+            << "the program's own services leave agent hooks unheard";
         // The first pass runs at once; the next regular one only after the background cadence.
         ASSERT_GE(waitUntil([&] { return model_->state().snapshot.has_value(); }, 15000), 0);
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,36 +108,115 @@ TEST_F(EntryPoint, TheStartupCheckOpensTheRealWindowAndSaysSoOnOneLine) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST_F(EntryPoint, ASecondWindowedLaunchBringsTheFirstForwardAndEnds) {
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().empty());
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    pid_t first = -1;
-    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
-    ASSERT_EQ(::posix_spawn(&first, executable.c_str(), nullptr, nullptr, argv, environ), 0);
-    // Wait (without a deadline of our own: ctest's timeout ends a hung run) until it owns the name.
-    auto owned = [&] {
-        return runCommand("/usr/bin/dbus-send",
-                          {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus.NameHasOwner", "string:com.brightfold.pulsevorix.App"})
-                   .out.find("boolean true") != std::string::npos;
-    };
-    while (!owned()) {
-        ASSERT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the first instance ended";
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// A first windowed instance on a private session bus, offscreen, with folders of its own; ended with the test.
+class FirstInstance {
+public:
+    explicit FirstInstance(const fs::path& folder) {
+        if (bus.address().empty()) return;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        // As in a session: without a runtime folder Qt would say so on standard error.
+        fs::create_directories(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+        char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+        if (::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
     }
-    auto second = runCommand(executable, {});
+    ~FirstInstance() {
+        if (pid > 0) {
+            ::kill(pid, SIGCONT);
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (const char* name :
+             {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            ::unsetenv(name);
+    }
+    // Waits (without a deadline of its own: ctest's timeout ends a hung run) until the instance answers
+    // Activate, as a launch would find it once it is up; false when it ended first.
+    bool answering() {
+        while (runCommand("/usr/bin/dbus-send", {"--session", "--print-reply", "--reply-timeout=60000",
+                                                 "--dest=com.brightfold.pulsevorix.App", "/com/brightfold/pulsevorix/App",
+                                                 "com.brightfold.pulsevorix.App.Activate"})
+                   .status != 0) {
+            if (!running()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    bool running() const { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    test::PrivateBus bus;
+    pid_t pid = -1;
+};
+
+// Runs a later launch of the program; a launch still running after two minutes (a second instance) is ended
+// and reported as status -1.
+test::CommandResult laterLaunch() {
+    const fs::path out = fs::temp_directory_path() / ("pv-later-launch-" + std::to_string(::getpid()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (out.string() + ".out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (out.string() + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    test::CommandResult result;
+    if (spawned != 0) return result;
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (status != -1) result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (auto [suffix, sink] : {std::pair{".out", &result.out}, std::pair{".err", &result.err}}) {
+        std::ifstream file(out.string() + suffix);
+        sink->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        fs::remove(out.string() + suffix);
+    }
+    return result;
+}
+
+TEST_F(EntryPoint, ASecondWindowedLaunchBringsTheFirstForwardAndEnds) {
+    FirstInstance first(folder);
+    ASSERT_FALSE(first.bus.address().empty());
+    ASSERT_TRUE(first.answering()) << "the first instance ended";
+    auto second = laterLaunch();
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "");
     // The first goes on running: closing or activating never ends it.
-    EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
-    ::kill(first, SIGTERM);
-    ::waitpid(first, nullptr, 0);
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-        ::unsetenv(name);
+    EXPECT_TRUE(first.running());
+}
+
+// A first instance that cannot answer (stopped here; hung or under a debugger alike) still holds the name: a
+// later launch never runs beside it, but says who holds it and what to do, and ends.
+TEST_F(EntryPoint, ALaunchBesideAStoppedFirstSaysWhoHoldsTheNameAndEnds) {
+    FirstInstance first(folder);
+    ASSERT_FALSE(first.bus.address().empty());
+    ASSERT_TRUE(first.answering()) << "the first instance ended";
+    ::kill(first.pid, SIGSTOP);
+    auto second = laterLaunch();
+    EXPECT_EQ(second.status, 1) << "-1: it ran as a second instance";
+    EXPECT_EQ(second.out, "");
+    const std::string pid = std::to_string(first.pid);
+    EXPECT_EQ(second.err, "PulseVorix: already running as process " + pid +
+                              " (pulsevorix), which is stopped and cannot answer; resume it (kill -CONT " + pid +
+                              ") or end it (kill " + pid + "), then start PulseVorix again.\n");
+    // Resumed, it answers the next launch.
+    ::kill(first.pid, SIGCONT);
+    EXPECT_EQ(laterLaunch().status, 0);
 }
 
 TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {

@@ -73,7 +73,7 @@ TEST_F(AgentHalf, ListenerDecodesWhatArrivesAndDropsTheRest) {
         heard.push_back(s);
         handledOn.push_back(QThread::currentThread());
     });
-    ASSERT_TRUE(listener.listening());
+    ASSERT_GE(waitUntil([&] { return listener.listening(); }, 60000), 0);
     // Messages are decoded away from the window's thread; only signals that passed reach it.
     EXPECT_NE(listener.decodingThread(), std::this_thread::get_id());
     auto sender = QDBusConnection::connectToBus(address, "pv-test-sender");
@@ -130,6 +130,53 @@ void postSignal(sd_bus* bus, std::int32_t pid, const std::string& label) {
     sd_bus_message_unref(m);
 }
 
+// Posts one agent status signal of the hook's shape to the bus at `address`, from a connection of its own.
+void postOnce(const std::string& address, std::int32_t pid, const std::string& label) {
+    sd_bus* sender = nullptr;
+    if (sd_bus_new(&sender) < 0) return;
+    if (sd_bus_set_address(sender, address.c_str()) >= 0 && sd_bus_set_bus_client(sender, 1) >= 0 &&
+        sd_bus_start(sender) >= 0) {
+        postSignal(sender, pid, label);
+        sd_bus_flush(sender);
+    }
+    sd_bus_flush_close_unref(sender);
+}
+
+// The listener connects on its own thread: a bus daemon that accepted the connection and then stopped keeps
+// the window waiting for nothing, and the listener hears the bus once it answers.
+TEST_F(AgentHalf, TheListenerSetsUpOffTheWindowsThreadAndHearsAStoppedBusOnceItAnswers) {
+    ::kill(bus.pid(), SIGSTOP);
+    std::vector<AgentWallSignal> heard;
+    AgentSignalListener listener(bus.address(), [&](const AgentWallSignal& s) { heard.push_back(s); });
+    QSignalSpy changed(&listener, &AgentSignalListener::listeningChanged);
+    EXPECT_FALSE(listener.listening());
+    ::kill(bus.pid(), SIGCONT);
+    ASSERT_GE(waitUntil([&] { return listener.listening(); }, 60000), 0) << "never listened once the bus answered";
+    ASSERT_GE(waitUntil([&] { return changed.count() == 1; }, 5000), 0);
+    EXPECT_EQ(changed.at(0).at(0).toBool(), true);
+    postOnce(bus.address(), 4242, "Fix the build");
+    EXPECT_GE(waitUntil([&] { return heard.size() == 1; }, 60000), 0);
+}
+
+// The bus goes away (its daemon killed): the listener says it no longer listens, and listens again to the daemon
+// started at the same place.
+TEST_F(AgentHalf, TheListenerReportsALostBusAndHearsTheOneStartedAgainAtItsAddress) {
+    std::vector<AgentWallSignal> heard;
+    AgentSignalListener listener(bus.socketAddress(), [&](const AgentWallSignal& s) { heard.push_back(s); });
+    QSignalSpy changed(&listener, &AgentSignalListener::listeningChanged);
+    ASSERT_GE(waitUntil([&] { return listener.listening(); }, 60000), 0);
+    bus.kill(SIGKILL);
+    ASSERT_GE(waitUntil([&] { return !listener.listening(); }, 60000), 0) << "the lost bus went unnoticed";
+    ASSERT_TRUE(bus.start());
+    ASSERT_GE(waitUntil([&] { return listener.listening(); }, 60000), 0) << "never listened to the new daemon";
+    ASSERT_GE(waitUntil([&] { return changed.count() == 3; }, 5000), 0);
+    EXPECT_EQ(changed.at(1).at(0).toBool(), false);
+    EXPECT_EQ(changed.at(2).at(0).toBool(), true);
+    postOnce(bus.address(), 4242, "Fix the build");
+    ASSERT_GE(waitUntil([&] { return heard.size() == 1; }, 60000), 0);
+    EXPECT_EQ(heard.front().taskLabel, "Fix the build");
+}
+
 // The match rules each connection of the bus holds, by unique name (the daemon's statistics interface).
 std::map<QString, QStringList> matchRules(const QString& address) {
     auto probe = QDBusConnection::connectToBus(address, "pv-test-rules");
@@ -164,7 +211,7 @@ TEST_F(AgentHalf, AFloodOfHugeMessagesReachesOnlyTheListenersOwnConnection) {
     ASSERT_TRUE(program.registerObject("/com/brightfold/pulsevorix/App", &activatable, QDBusConnection::ExportAllSlots));
     test::TestLiveModel model(services());
     model.startAgentMonitoring();
-    ASSERT_TRUE(model.hearingAgentSignals());
+    ASSERT_GE(waitUntil([&] { return model.hearingAgentSignals(); }, 60000), 0);
 
     const auto rules = matchRules(address);
     ASSERT_FALSE(rules.empty()) << "the bus gives no statistics";
@@ -278,7 +325,7 @@ TEST_F(AgentHalf, HookOfAnUnsampledAgentIsStoredThroughTheEarlyPassAndItsExitIsS
     };
     model.publishSnapshot(sampler->sample(false)); // a pass from before the agent started
     model.startAgentMonitoring();
-    ASSERT_TRUE(model.hearingAgentSignals());
+    ASSERT_GE(waitUntil([&] { return model.hearingAgentSignals(); }, 60000), 0);
 
     const test::TempFolder folder("pv-agent-half");
     RunningAgent agent(folder.path(), bus.address());
