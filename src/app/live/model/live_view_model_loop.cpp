@@ -8,6 +8,7 @@
 #include "live/refresh_cadence.hpp"
 #include "tasks/future_steps.hpp"
 
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -273,16 +274,21 @@ void LiveViewModel::probeWaitStep(std::shared_ptr<Pass> pass) {
         publishStep(pass);
         return;
     }
-    // Whichever comes first, the probe's end or the bound, goes on; the other finds the pass gone on.
+    // Whichever comes first, the probe's end or the bound, goes on; the other finds the pass gone on. The
+    // bound's timer is the model's child, so a model that goes takes the waiting pass with it.
+    auto* bound = new QTimer(this);
+    bound->setSingleShot(true);
     auto goneOn = std::make_shared<bool>(false);
-    const auto goOn = [this, pass, goneOn] {
+    const auto goOn = [this, pass, goneOn, bound = QPointer<QTimer>(bound)] {
         if (std::exchange(*goneOn, true)) return;
+        if (bound) bound->deleteLater();
         takeFinishedProbe(*pass);
         publishTrust();
         publishStep(pass);
     };
+    connect(bound, &QTimer::timeout, this, goOn);
     whenFinished(this, probeRun_->future, [goOn](const auto&) { goOn(); });
-    QTimer::singleShot(std::chrono::milliseconds(std::llround((limit - waited) * 1000)), this, goOn);
+    bound->start(std::chrono::milliseconds(std::llround((limit - waited) * 1000)));
 }
 
 void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
