@@ -36,7 +36,7 @@ struct Session {
         if (pv_process(app->pid(), &info) != 1) return;
         target = {pv::ProcessIdentity{app->pid(), info.startMicros}, "Responsive test app", {}, {}};
         for (int i = 0; i < 600 && !ready; ++i) {
-            ready = service->trusted() && service->setMessagingTimeout(app->pid(), 5) == 0 &&
+            ready = service->trust().trusted() && service->setMessagingTimeout(app->pid(), 5) == 0 &&
                     service->copyRole(app->pid()) == 0;
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

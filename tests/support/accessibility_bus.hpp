@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -59,6 +61,35 @@ inline pid_t spawnGroup(const std::vector<std::string>& argv, const std::vector<
     }
     return pid;
 }
+
+// Stops a process for the life of the object (a desktop service that hangs), and lets it go again.
+class Stopped {
+public:
+    explicit Stopped(pid_t pid) : pid_(pid) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGSTOP);
+        // Until the kernel shows it stopped, so no question of the test's is answered on the way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stopped() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~Stopped() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+
+private:
+    bool stopped() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+    }
+
+    pid_t pid_;
+};
 
 inline void endGroup(pid_t pid) {
     if (pid <= 0) return;
@@ -106,7 +137,44 @@ public:
         return r >= 0;
     }
 
+    // The launcher's process, and the accessibility bus daemon's (which the launcher started); 0 when not
+    // found. A test stops them to play a desktop service that hangs.
+    pid_t launcherPid() const {
+        sd_bus* bus = open();
+        const pid_t pid = bus ? ownerPid(bus, "org.a11y.Bus") : 0;
+        sd_bus_flush_close_unref(bus);
+        return pid;
+    }
+    pid_t busDaemonPid() const {
+        sd_bus* session = open();
+        if (!session) return 0;
+        sd_bus_message* reply = nullptr;
+        const char* address = nullptr;
+        pid_t pid = 0;
+        if (sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply,
+                               "") >= 0 &&
+            sd_bus_message_read(reply, "s", &address) >= 0) {
+            sd_bus* a11y = nullptr;
+            if (sd_bus_new(&a11y) >= 0 && sd_bus_set_address(a11y, address) >= 0 && sd_bus_set_bus_client(a11y, 1) >= 0 &&
+                sd_bus_start(a11y) >= 0)
+                pid = ownerPid(a11y, "org.freedesktop.DBus"); // the daemon answers for its own name
+            sd_bus_flush_close_unref(a11y);
+        }
+        sd_bus_message_unref(reply);
+        sd_bus_flush_close_unref(session);
+        return pid;
+    }
+
 private:
+    static pid_t ownerPid(sd_bus* bus, const char* name) {
+        sd_bus_message* reply = nullptr;
+        std::uint32_t pid = 0;
+        if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "GetConnectionUnixProcessID", nullptr, &reply, "s", name) >= 0)
+            sd_bus_message_read(reply, "u", &pid);
+        sd_bus_message_unref(reply);
+        return static_cast<pid_t>(pid);
+    }
     sd_bus* open() const {
         sd_bus* bus = nullptr;
         if (sd_bus_new(&bus) < 0) return nullptr;

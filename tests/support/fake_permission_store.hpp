@@ -46,6 +46,7 @@ public:
         hugeError,  // fails with a custom error name and a 1 MiB message holding control and bidi characters
         otherShape, // answers a{sv}v
         flood,      // answers an entry of 10,000 apps
+        valueFlood, // answers one app with 200,000 values
         silent,     // never answers
     };
     void answerLookups(Lookups mode) {
@@ -107,6 +108,12 @@ public:
                     many.insert(QStringLiteral("org.example.App%1").arg(i), {QStringLiteral("yes")});
                 connection.send(message.createReply(
                     {QVariant::fromValue(many), QVariant::fromValue(QDBusVariant(QVariant(QByteArray())))}));
+                return true;
+            }
+            case Lookups::valueFlood: {
+                Permissions one{{QStringLiteral("org.example.App"), QStringList(200'000, QStringLiteral("yes"))}};
+                connection.send(message.createReply(
+                    {QVariant::fromValue(one), QVariant::fromValue(QDBusVariant(QVariant(QByteArray())))}));
                 return true;
             }
             case Lookups::silent: return true;

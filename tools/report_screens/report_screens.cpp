@@ -3,7 +3,8 @@
 // the built-in preview (the controller's "--preview-fixture" report) wide and narrow, a follow-up report with
 // its RESULT band, picker and measured-responsiveness card, a slow-moment report compared with a saved
 // baseline with every disclosure group open (and closed, as recorded on a machine without a thermal
-// reading), and the probe block in its three states. Each page is drawn at its whole height. Run it under a
+// reading), and the probe block in its states: off, on without the desktop's accessibility support, and on
+// while the desktop's accessibility service does not answer. Each page is drawn at its whole height. Run it under a
 // virtual display (xvfb-run) so the windows are real.
 
 #include "diagnosis/app_response_settings_view.hpp"
@@ -88,6 +89,48 @@ pv::DiagnosticCapture markedCapture(pv::Date start) {
     return capture;
 }
 
+// Probes of a recording whose accessibility service went silent for a while: replies first, then attempts
+// that were never sent.
+void addProbes(pv::DiagnosticCapture& capture) {
+    int n = 0;
+    for (pv::SystemSample& s : capture.samples) {
+        if (!s.responsiveness) continue;
+        const bool silent = n >= 10;
+        pv::AppResponseProbe probe(s.timestamp, "Text Editor", "org.gnome.TextEditor", std::nullopt,
+                                   silent ? pv::AppResponseProbe::Status::unsupported
+                                          : pv::AppResponseProbe::Status::replied,
+                                   silent ? std::nullopt : std::optional<double>(8 + n % 5), 250);
+        probe.serviceSilent = silent;
+        s.responsiveness->appProbe = probe;
+        ++n;
+    }
+}
+
+// The desktop's accessibility service as it looks when its launcher does not answer.
+struct SilentAccessibility final : pv::AccessibilityProbe {
+    pv::AccessibilityTrust trust() override {
+        return {pv::AccessibilityTrust::State::unavailable, "its launcher (org.a11y.Bus) did not answer"};
+    }
+    int setMessagingTimeout(std::int32_t, double) override { return serviceSilent; }
+    int copyRole(std::int32_t) override { return serviceSilent; }
+};
+
+bool blockShot(pv::LiveViewModel& live, bool open, const QString& file) {
+    QWidget frame;
+    pv::pulseTheme(&frame);
+    frame.setAutoFillBackground(true);
+    auto* block = new pv::AppResponseSettingsView(live, &frame);
+    block->group()->setExpanded(open);
+    block->setGeometry(28, 10, 620, 10);
+    frame.resize(676, 20);
+    frame.show();
+    settle();
+    block->adjustSize();
+    block->resize(620, block->heightForWidth(620) > 0 ? block->heightForWidth(620) : block->sizeHint().height());
+    frame.resize(676, block->height() + 20);
+    return save(&frame, file);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +170,7 @@ int main(int argc, char** argv) {
     pv::DiagnosticCapture repeated = markedCapture(now.adding(-30));
     repeated.marker.reset();
     for (pv::SystemSample& s : repeated.samples) *s.usedCPUCores *= 0.4;
+    addProbes(repeated);
     repeated = repeated.withFollowUp(pv::FollowUpEvidence(pv::FollowUpBaseline(slow), "Type in the project notes",
                                                           pv::ReportedChange::quit, "Closed the second browser",
                                                           true, pv::ReportedOutcome::better));
@@ -167,19 +211,16 @@ int main(int argc, char** argv) {
     pv::LiveViewModel live(std::move(liveServices));
     for (const bool on : {false, true}) {
         live.setAppResponseEnabled(on);
-        QWidget frame;
-        pv::pulseTheme(&frame);
-        frame.setAutoFillBackground(true);
-        auto* block = new pv::AppResponseSettingsView(live, &frame);
-        block->group()->setExpanded(on);
-        block->setGeometry(28, 10, 620, 10);
-        frame.resize(676, 20);
-        frame.show();
-        settle();
-        block->adjustSize();
-        block->resize(620, block->heightForWidth(620) > 0 ? block->heightForWidth(620) : block->sizeHint().height());
-        frame.resize(676, block->height() + 20);
-        ok &= save(&frame, folder.filePath(on ? "probe-needs-access.png" : "probe-off.png"));
+        ok &= blockShot(live, on, folder.filePath(on ? "probe-needs-access.png" : "probe-off.png"));
     }
+    pv::LiveViewModel::Services silentServices = pv::LiveViewModel::systemServices();
+    silentServices.defaults = std::make_shared<pv::UserDefaults>(scratch.filePath("silent.json").toStdString());
+    auto sources = pv::AppResponseReader::systemSources();
+    sources.accessibility = std::make_shared<SilentAccessibility>();
+    silentServices.appResponseReader = std::make_shared<pv::AppResponseReader>(sources);
+    silentServices.appResponseReader->refreshTrust();
+    pv::LiveViewModel silentLive(std::move(silentServices));
+    silentLive.setAppResponseEnabled(true);
+    ok &= blockShot(silentLive, true, folder.filePath("probe-service-silent.png"));
     return ok ? 0 : 1;
 }

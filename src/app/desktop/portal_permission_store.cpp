@@ -61,12 +61,21 @@ Expected<PermissionStore::Entry, std::string> PortalPermissionStore::lookup(std:
         QString app;
         QStringList values;
         argument.beginMapEntry();
-        argument >> app >> values;
-        argument.endMapEntry();
-        if (values.size() > maxValues) {
-            overCaps = true;
-            break;
+        argument >> app;
+        // Value by value: a list past the cap is refused at the first value over it, not decoded whole.
+        argument.beginArray();
+        while (!argument.atEnd() && !overCaps) {
+            if (values.size() >= maxValues) {
+                overCaps = true;
+                break;
+            }
+            QString value;
+            argument >> value;
+            values.push_back(value);
         }
+        argument.endArray();
+        argument.endMapEntry();
+        if (overCaps) break;
         auto& kept = entry[peerText(app, maxNameLength)];
         for (const QString& value : values)
             kept.push_back(peerText(value, maxValueLength));

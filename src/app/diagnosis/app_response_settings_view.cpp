@@ -29,6 +29,7 @@ AppResponseSettingsView::AppResponseSettingsView(LiveViewModel& live, QWidget* p
     // Said before the switch, so nobody switches on a probe that cannot ask anything.
     accessibilityOffNote_ =
         report_look::line(body, AppResponseTexts::accessibilityOffNote, TextStyles::caption(), PulseTheme::secondaryInk);
+    serviceNote_ = report_look::line(body, {}, TextStyles::caption(), PulseTheme::secondaryInk);
     auto* toggleHost = new QWidget(content);
     toggle_ = buildToggleRow(*toggleHost, qText(AppResponseTexts::toggleTitle)).first;
     body->addWidget(toggleHost);
@@ -53,7 +54,11 @@ AppResponseSettingsView::AppResponseSettingsView(LiveViewModel& live, QWidget* p
 }
 
 void AppResponseSettingsView::refresh() {
-    const auto state = AppResponseTexts::probeState(live_.appResponseEnabled(), live_.appResponsePermissionAvailable());
+    const auto& trust = live_.appResponseTrust();
+    const bool known = live_.appResponsePermissionKnown();
+    const bool answered = !known || trust.state != AccessibilityTrust::State::unavailable;
+    const auto state =
+        AppResponseTexts::probeState(live_.appResponseEnabled(), live_.appResponsePermissionAvailable(), answered);
     group_->setTitle(qText(AppResponseTexts::title(state)));
     if (toggle_->isChecked() != live_.appResponseEnabled()) {
         const QSignalBlocker quiet(toggle_);
@@ -65,8 +70,10 @@ void AppResponseSettingsView::refresh() {
     // sentence beside it says where the desktop's own setting is.
     permissionButton_->setVisible(asking && live_.canRequestAppResponsePermission());
     permissionNote_->setVisible(asking);
-    accessibilityOffNote_->setVisible(AppResponseTexts::showsAccessibilityOff(
-        live_.appResponsePermissionKnown(), live_.appResponsePermissionAvailable()));
+    accessibilityOffNote_->setVisible(
+        AppResponseTexts::showsAccessibilityOff(known, live_.appResponsePermissionAvailable(), answered));
+    const std::string note = known ? AppResponseTexts::serviceNote(!answered, trust.reason) : std::string();
+    serviceNote_->display(note, !note.empty());
 }
 
 } // namespace pv

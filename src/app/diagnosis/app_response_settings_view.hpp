@@ -28,6 +28,8 @@ public:
     TextLine* permissionNote() const { return permissionNote_; }
     // Above the switch, shown only while the desktop's accessibility support is known to be off.
     TextLine* accessibilityOffNote() const { return accessibilityOffNote_; }
+    // Above the switch too: why the desktop's accessibility service is not available, or what limits it.
+    TextLine* serviceNote() const { return serviceNote_; }
 
 private:
     void refresh();
@@ -38,6 +40,7 @@ private:
     VorixButton* permissionButton_ = nullptr;
     TextLine* permissionNote_ = nullptr;
     TextLine* accessibilityOffNote_ = nullptr;
+    TextLine* serviceNote_ = nullptr;
 };
 
 } // namespace pv

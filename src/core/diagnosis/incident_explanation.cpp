@@ -155,7 +155,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
                           " requests without a completed reply near this incident.";
         result.nextCheck =
             "Import a speedscope JSON profile sampled from " + app +
-            " while the symptom is happening. Repeat the same action with app probing enabled. A "
+            " while the symptom is happening. Repeat the same action with app probing left on. A "
             "messaging failure can reflect a busy app or a service failure; it is not proof of a "
             "hang.";
         return result;

@@ -2,9 +2,19 @@
 
 namespace pv {
 
-AppResponseTexts::ProbeState AppResponseTexts::probeState(bool enabled, bool permissionAvailable) {
+AppResponseTexts::ProbeState AppResponseTexts::probeState(bool enabled, bool permissionAvailable,
+                                                          bool serviceAnswered) {
     if (!enabled) return ProbeState::off;
-    return permissionAvailable ? ProbeState::on : ProbeState::needsAccess;
+    if (permissionAvailable) return ProbeState::on;
+    return serviceAnswered ? ProbeState::needsAccess : ProbeState::unavailable;
+}
+
+std::string AppResponseTexts::serviceNote(bool unavailable, std::string_view reason) {
+    if (unavailable)
+        return std::string(unavailablePrefix) + std::string(reason.empty() ? "it did not answer" : reason) +
+               std::string(unavailableSuffix);
+    if (reason.empty()) return {};
+    return std::string(limitPrefix) + std::string(reason) + ".";
 }
 
 std::string_view AppResponseTexts::stateText(ProbeState state) {
@@ -12,6 +22,7 @@ std::string_view AppResponseTexts::stateText(ProbeState state) {
     case ProbeState::off: return "off";
     case ProbeState::on: return "on";
     case ProbeState::needsAccess: return "needs accessibility support";
+    case ProbeState::unavailable: return "accessibility service not available";
     }
     return "off";
 }

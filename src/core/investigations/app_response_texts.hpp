@@ -10,11 +10,19 @@
 namespace pv {
 
 struct AppResponseTexts {
-    enum class ProbeState { off, on, needsAccess };
+    // `unavailable`: on, but the desktop's accessibility service did not answer or could not be reached
+    // safely, which no setting of the user's would change.
+    enum class ProbeState { off, on, needsAccess, unavailable };
 
-    static ProbeState probeState(bool enabled, bool permissionAvailable);
-    // The accessibility-off note shows only with the state known.
-    static bool showsAccessibilityOff(bool known, bool permissionAvailable) { return known && !permissionAvailable; }
+    // `serviceAnswered` false: the service gave no answer on trust (rather than "off").
+    static ProbeState probeState(bool enabled, bool permissionAvailable, bool serviceAnswered = true);
+    // The accessibility-off note shows only with the state known, and only when the service said "off".
+    static bool showsAccessibilityOff(bool known, bool permissionAvailable, bool serviceAnswered = true) {
+        return known && !permissionAvailable && serviceAnswered;
+    }
+    // What the service's answer says beyond on and off: why it is not available (`unavailable` true), or what
+    // limits it; empty when there is nothing to say.
+    static std::string serviceNote(bool unavailable, std::string_view reason);
     static std::string_view stateText(ProbeState state);
     // "App response probe: " followed by the state.
     static std::string title(ProbeState state);
@@ -29,8 +37,11 @@ struct AppResponseTexts {
         "accessibility settings; on GNOME: gsettings set org.gnome.desktop.interface toolkit-accessibility true";
     static constexpr std::string_view whatIsRead =
         "Optional read-only accessibility question to the app (its role, over the desktop's accessibility bus), "
-        "at most once every five seconds. Only the app name, version, completion status and timing are "
+        "at most once every five seconds. Only the app name, desktop id, completion status and timing are "
         "retained. No screen content, text or global keystrokes are read.";
+    static constexpr std::string_view unavailablePrefix = "The desktop's accessibility service is not available: ";
+    static constexpr std::string_view unavailableSuffix = ". No app can be asked; recording still works.";
+    static constexpr std::string_view limitPrefix = "The desktop's accessibility service is limited: ";
     static constexpr std::string_view permissionButton = "turn on accessibility support\u2026";
     static constexpr std::string_view permissionNote =
         "Linux has no prompt for this; the desktop's own setting turns it on. Recording still works without it; "

@@ -14,20 +14,20 @@ AppResponseReader::Sources AppResponseReader::systemSources() {
 
 AppResponseReader::AppResponseReader(Sources sources) : sources_(std::move(sources)) {}
 
-std::optional<bool> AppResponseReader::lastTrust() const {
-    const int known = lastTrust_.load();
-    if (known == 0) return std::nullopt;
-    return known == 2;
+std::optional<AccessibilityTrust> AppResponseReader::lastTrust() const {
+    std::lock_guard guard(state_);
+    return lastTrust_;
 }
 
-bool AppResponseReader::askTrust() {
-    const bool trusted = sources_.accessibility->trusted();
-    lastTrust_.store(trusted ? 2 : 1);
-    return trusted;
+AccessibilityTrust AppResponseReader::askTrust() {
+    AccessibilityTrust trust = sources_.accessibility->trust();
+    std::lock_guard guard(state_);
+    lastTrust_ = trust;
+    return trust;
 }
 
-bool AppResponseReader::refreshTrust() {
-    // Not behind the reader's lock: a probe may hold it for its whole timeout.
+AccessibilityTrust AppResponseReader::refreshTrust() {
+    // Not behind the probing lock: a probe may hold it for its whole timeout.
     return askTrust();
 }
 
@@ -39,12 +39,16 @@ void AppResponseReader::promptForTrust() {
     sources_.accessibility->promptForTrust();
 }
 
-Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<double>& milliseconds) {
+Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<double>& milliseconds,
+                                bool& serviceSilent) {
     auto& accessibility = *sources_.accessibility;
     if (sources_.presence(target.identity) != ProcessPresence::observed) return Status::targetChanged;
     const auto pid = target.identity.pid;
-    if (accessibility.setMessagingTimeout(pid, timeoutMilliseconds / 1000) != AccessibilityProbe::success)
+    const int timeoutResult = accessibility.setMessagingTimeout(pid, timeoutMilliseconds / 1000);
+    if (timeoutResult != AccessibilityProbe::success) {
+        serviceSilent = timeoutResult == AccessibilityProbe::serviceSilent;
         return Status::unsupported;
+    }
     const double t0 = sources_.clock->uptime();
     const int result = accessibility.copyRole(pid);
     const double t1 = sources_.clock->uptime();
@@ -58,6 +62,10 @@ Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<doub
         return Status::permissionMissing;
     case AccessibilityProbe::cannotComplete:
         return Status::didNotReply;
+    case AccessibilityProbe::serviceSilent:
+        // Not the application's missing reply: the bus between us did not carry the question.
+        serviceSilent = true;
+        return Status::unsupported;
     default:
         return Status::unsupported;
     }
@@ -65,24 +73,33 @@ Status AppResponseReader::probe(const AppProbeTarget& target, std::optional<doub
 
 std::optional<AppResponseProbe> AppResponseReader::sample(const std::optional<AppProbeTarget>& target,
                                                           bool enabled) {
-    std::lock_guard guard(mutex_);
-    if (!cadence_.take(sources_.clock->uptime())) return std::nullopt;
+    {
+        std::lock_guard guard(state_);
+        if (!cadence_.take(sources_.clock->uptime())) return std::nullopt;
+    }
 
     std::optional<double> milliseconds;
-    Status status;
-    if (!enabled)
-        status = Status::disabled;
-    else if (!askTrust())
-        status = Status::permissionMissing;
-    else if (!target)
-        status = Status::targetChanged;
-    else
-        status = probe(*target, milliseconds);
+    bool serviceSilent = false;
+    Status status = Status::disabled;
+    if (enabled) {
+        std::lock_guard attempt(probing_);
+        const AccessibilityTrust trust = askTrust();
+        if (trust.state == AccessibilityTrust::State::off)
+            status = Status::permissionMissing;
+        else if (trust.state == AccessibilityTrust::State::unavailable) {
+            status = Status::unsupported;
+            serviceSilent = true;
+        } else if (!target)
+            status = Status::targetChanged;
+        else
+            status = probe(*target, milliseconds, serviceSilent);
+    }
 
     const std::string_view app = target ? std::string_view(target->name) : lastUsedApp;
-    return AppResponseProbe(sources_.clock->now(), app, target ? target->bundleID : std::nullopt,
-                            target ? target->version : std::nullopt, status, milliseconds,
-                            timeoutMilliseconds);
+    AppResponseProbe record(sources_.clock->now(), app, target ? target->bundleID : std::nullopt,
+                            target ? target->version : std::nullopt, status, milliseconds, timeoutMilliseconds);
+    record.serviceSilent = serviceSilent;
+    return record;
 }
 
 } // namespace pv

@@ -7,6 +7,7 @@
 
 #include "live/app_response_reader.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -35,47 +36,73 @@ public:
     static constexpr int noElement = -25202;
     // Other refusals by the bus or the application.
     static constexpr int failure = -25200;
-    // Connections of the accessibility bus whose process is remembered; a desktop has a few dozen.
+    // Connections of the accessibility bus whose process is remembered; a desktop has a few dozen. Past
+    // this, a connection's process is looked up only when the probe asks for its application.
     static constexpr std::size_t connectionCap = 4096;
 
-    // `sessionBusAddress` empty: the session bus of the environment (DBUS_SESSION_BUS_ADDRESS).
-    explicit AtspiAccessibility(std::string sessionBusAddress = {});
+    // How long the whole trust question may take: the launcher's two answers, connecting to the
+    // accessibility bus and listing its connections, together.
+    static constexpr std::chrono::milliseconds trustDeadline{2000};
+    // How long the probe may spend finding the target's connection, and how long the bus daemon gets to
+    // show it is alive when an application does not answer.
+    static constexpr std::chrono::milliseconds lookupDeadline{500};
+    static constexpr std::chrono::milliseconds pingDeadline{250};
+
+    // `sessionBusAddress` empty: the session bus of the environment (DBUS_SESSION_BUS_ADDRESS). `cap`: the
+    // connections remembered (tests lower it).
+    explicit AtspiAccessibility(std::string sessionBusAddress = {}, std::size_t cap = connectionCap);
     ~AtspiAccessibility() override;
     AtspiAccessibility(const AtspiAccessibility&) = delete;
     AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
 
-    // Whether the launcher answers and reports accessibility on; connects to the accessibility bus on the
-    // first yes. Waits on the session bus for at most `callTimeout`; never starts the launcher.
-    bool trusted() override;
+    // Whether the launcher reports accessibility on, and its bus can be reached: connects to the
+    // accessibility bus on the first yes. Only a local socket owned by this user or root is taken as that
+    // bus. Waits at most `trustDeadline` in all; never starts the launcher, and never waits on the
+    // processes of the bus's connections (they are asked in the background).
+    AccessibilityTrust trust() override;
     // Finds the connection of `pid` on the accessibility bus for the next question, and its timeout.
     int setMessagingTimeout(std::int32_t pid, double seconds) override;
     // Asks that connection's root for its role, waiting at most the messaging timeout: `noElement` when the
-    // application holds no connection.
+    // application holds no connection, `serviceSilent` when the bus itself stopped answering.
     int copyRole(std::int32_t pid) override;
 
-    // How long a question to the session bus or the accessibility bus daemon itself may wait.
-    static constexpr std::uint64_t callTimeoutMicros = 2'000'000;
-
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
+    enum class Enabled { on, off, silent };
+
     bool connectSession();
-    bool readEnabled();
-    bool connectAccessibilityBus();
+    // `why` says what went wrong when the answer is `silent`.
+    Enabled readEnabled(Deadline deadline, std::string& why);
+    // Empty when connected; otherwise why not.
+    std::string connectAccessibilityBus(Deadline deadline);
     void dropAccessibilityBus();
-    // Reads the name changes the accessibility bus announced since the last call and asks the process of
-    // each new connection once.
+    // Reads what the accessibility bus announced since the last call (new and departed connections, the
+    // processes asked about) and asks, without waiting, the process of each new connection.
     void catchUp();
-    void learnPid(const std::string& name);
+    void askPid(const std::string& name);
+    void notePid(sd_bus_message* reply);
     void noteNameChange(sd_bus_message* message);
+    // Runs the accessibility bus until `done` or the deadline.
+    template <class Done> void pump(Deadline deadline, Done done);
+    // The connection of `pid` among those known, or empty.
+    std::string connectionOf(std::int32_t pid) const;
+    // Past the cap: lists the bus's connections again and asks those not known, until `pid`'s turns up.
+    void searchConnection(std::int32_t pid, Deadline deadline);
+    bool busAnswers();
     friend struct AtspiNameWatch;
 
     std::mutex mutex_;
     std::string sessionAddress_;
+    std::size_t cap_;
     sd_bus* session_ = nullptr;
     sd_bus* bus_ = nullptr;
     sd_bus_slot* nameWatch_ = nullptr;
-    std::unordered_map<std::string, std::int32_t> pids_; // unique connection name -> process id
-    std::vector<std::string> arrived_;                   // new connections whose process is not asked yet
-    std::string element_;                                // the connection the next question goes to
+    std::unordered_map<std::string, std::int32_t> pids_;   // unique connection name -> process id
+    std::vector<std::string> arrived_;                     // new connections whose process is not asked yet
+    std::unordered_map<std::uint64_t, std::string> asked_; // question's cookie -> connection asked about
+    std::size_t overflow_ = 0;                             // connections seen past the cap
+    std::int32_t sought_ = 0;                              // the pid a search is after
+    std::string element_;                                  // the connection the next question goes to
     std::uint64_t timeoutMicros_ = 250'000;
 };
 

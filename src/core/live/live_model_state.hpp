@@ -7,6 +7,7 @@
 
 #include "agents/agent_session_state.hpp"
 #include "common/date.hpp"
+#include "live/app_response_reader.hpp"
 #include "live/foreground_context.hpp"
 #include "live/live_page.hpp"
 #include "live/measurement_state.hpp"
@@ -86,6 +87,9 @@ struct LiveModelState {
     // on); refreshed at every pass. Known once a pass has asked.
     bool appResponsePermissionAvailable = false;
     bool appResponsePermissionKnown = false;
+    // The service's whole answer behind that flag: "off" is an answer, "unavailable" the lack of one, with
+    // its reason.
+    AccessibilityTrust appResponseTrust{};
 
     // --- The agent half: stored, shared and parked signals, Codex links, absent agents, last activities.
     // Each change of the signals, links and absent set is announced.

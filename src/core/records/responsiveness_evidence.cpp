@@ -29,6 +29,7 @@ Json AppResponseProbe::toJson() const {
     json::put(j, "status", status);
     json::putOptional(j, "milliseconds", milliseconds);
     json::put(j, "timeoutMilliseconds", timeoutMilliseconds);
+    if (serviceSilent) json::put(j, "serviceSilent", true);
     return j;
 }
 
@@ -42,6 +43,7 @@ AppResponseProbe AppResponseProbe::fromJson(const Json& j) {
     p.status = json::require<Status>(j, "status");
     p.milliseconds = json::optional<double>(j, "milliseconds");
     p.timeoutMilliseconds = json::require<double>(j, "timeoutMilliseconds");
+    p.serviceSilent = json::optional<bool>(j, "serviceSilent").value_or(false);
     return p;
 }
 

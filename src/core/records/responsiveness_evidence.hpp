@@ -39,6 +39,10 @@ struct AppResponseProbe {
     std::optional<double> milliseconds{};
     // The request timeout that applied (the reader always passes 250).
     double timeoutMilliseconds = 0;
+    // An unsupported probe that was not the application's doing: the desktop's accessibility service (its
+    // launcher or its bus) did not answer. Stored only when set, so older files read as before and older
+    // readers skip it.
+    bool serviceSilent = false;
 
     AppResponseProbe() = default;
     // Cleans `app`; keeps `milliseconds` only when finite and within 0...60000 whatever the status.

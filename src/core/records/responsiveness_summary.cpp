@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -19,8 +20,13 @@ namespace {
 constexpr std::string_view mixedTargetsLabel = "Multiple app services (mixed targets/versions)";
 constexpr std::string_view probeOffText = "App response probe is off or was not recorded.";
 constexpr std::string_view accessibilityOffText = "App response unavailable: the desktop's accessibility support is off.";
+constexpr std::string_view serviceSilentText =
+    "App response unavailable: the desktop's accessibility service did not answer.";
 constexpr std::string_view targetChangedText =
     "App response unavailable: the target changed or does not support this request.";
+constexpr std::string_view unsupportedText = "App response unavailable: {} does not support this request.";
+// The attempts that were not sent, counted, then how many for each reason.
+constexpr std::string_view notSentText = " {} not sent: {}.";
 constexpr std::string_view unknownVersion = "unknown";
 constexpr std::string_view unavailableValue = "unavailable";
 
@@ -31,6 +37,22 @@ bool isEnabled(AppResponseProbe::Status status) {
 void raisePeak(std::optional<double>& peak, const std::optional<double>& value) {
     if (!value) return;
     if (!peak || *value > *peak) peak = *value;
+}
+
+// The reason an unavailable probe was not sent, as the card counts it.
+enum class NotSent { accessibilityOff, serviceSilent, unsupported, targetChanged, probeOff };
+constexpr std::array<std::string_view, 5> notSentReasons{
+    "{} with accessibility support off", "{} with the accessibility service not answering",
+    "{} unsupported by the app", "{} after the target changed", "{} with the probe off"};
+
+NotSent notSentReason(const AppResponseProbe& probe) {
+    if (probe.serviceSilent) return NotSent::serviceSilent;
+    switch (probe.status) {
+    case AppResponseProbe::Status::permissionMissing: return NotSent::accessibilityOff;
+    case AppResponseProbe::Status::unsupported: return NotSent::unsupported;
+    case AppResponseProbe::Status::targetChanged: return NotSent::targetChanged;
+    default: return NotSent::probeOff;
+    }
 }
 
 std::string milliseconds(const std::optional<double>& value) {
@@ -76,9 +98,11 @@ ResponsivenessSummary ResponsivenessSummary::analyze(const DiagnosticCapture& ca
     std::set<std::string> targetKeys;
     const AppResponseProbe* lastEnabled = nullptr;
     std::optional<Date> earliest, latest;
+    std::array<std::uint64_t, notSentReasons.size()> notSent{};
     for (const AppResponseProbe* probe : windowProbes) {
         if (!isEnabled(probe->status)) {
             ++summary.unavailableProbeCount;
+            ++notSent[static_cast<std::size_t>(notSentReason(*probe))];
             continue;
         }
         ++summary.probeCount;
@@ -121,17 +145,38 @@ ResponsivenessSummary ResponsivenessSummary::analyze(const DiagnosticCapture& ca
                         display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(summary.noReplyCount, 0)),
                                          "request", "requests"),
                         milliseconds(summary.p95Milliseconds));
+        // Replies count the requests sent: the attempts that never left say so, with why, so "14/14" cannot
+        // read as every attempt answered.
+        if (summary.unavailableProbeCount > 0) {
+            std::string reasons;
+            for (std::size_t i = 0; i < notSent.size(); ++i) {
+                if (notSent[i] == 0) continue;
+                if (!reasons.empty()) reasons += ", ";
+                reasons += fmt::format(fmt::runtime(notSentReasons[i]), notSent[i]);
+            }
+            probeText += fmt::format(
+                fmt::runtime(notSentText),
+                display::counted(static_cast<std::uint64_t>(summary.unavailableProbeCount), "request", "requests"),
+                reasons);
+        }
     } else if (windowProbes.empty()) {
         probeText = probeOffText;
     } else {
-        switch (windowProbes.back()->status) {
-        case AppResponseProbe::Status::permissionMissing:
+        const AppResponseProbe& last = *windowProbes.back();
+        switch (notSentReason(last)) {
+        case NotSent::accessibilityOff:
             probeText = accessibilityOffText;
             break;
-        case AppResponseProbe::Status::disabled:
+        case NotSent::serviceSilent:
+            probeText = serviceSilentText;
+            break;
+        case NotSent::probeOff:
             probeText = probeOffText;
             break;
-        default:
+        case NotSent::unsupported:
+            probeText = fmt::format(fmt::runtime(unsupportedText), last.app);
+            break;
+        case NotSent::targetChanged:
             probeText = targetChangedText;
             break;
         }

@@ -572,6 +572,7 @@ TEST_F(AppAccessViewTest, AHostileStoreGetsAShortCleanLineAndNeverTheDecisions) 
         {Lookups::hugeError, "Desktop permission store could not be read: org.example.Error.Huge"},
         {Lookups::otherShape, "Desktop permission store could not be read: an answer of another shape"},
         {Lookups::flood, "Desktop permission store could not be read: an answer over the size this program reads"},
+        {Lookups::valueFlood, "Desktop permission store could not be read: an answer over the size this program reads"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());

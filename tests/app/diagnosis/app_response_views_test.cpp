@@ -23,10 +23,10 @@ using ProbeViews = OffscreenApplicationTest;
 
 // An accessibility service whose trust and prompt the test sets.
 struct ScriptedAccessibility final : AccessibilityProbe {
-    bool trust = false;
+    AccessibilityTrust answer{AccessibilityTrust::State::off, {}};
     bool prompts = true;
     int promptsShown = 0;
-    bool trusted() override { return trust; }
+    AccessibilityTrust trust() override { return answer; }
     int setMessagingTimeout(std::int32_t, double) override { return success; }
     int copyRole(std::int32_t) override { return success; }
     bool canPromptForTrust() override { return prompts; }
@@ -42,8 +42,11 @@ struct Block {
     // `onLinux`: the program's own reader over the desktop's AT-SPI service, as the live model is built for
     // this machine (the test's session bus runs no accessibility bus). `asked`: the service was asked before
     // the model came, as a pass asks it.
-    explicit Block(bool trust, bool onLinux = false, bool asked = true) {
-        accessibility->trust = trust;
+    explicit Block(bool trust, bool onLinux = false, bool asked = true)
+        : Block(AccessibilityTrust{trust ? AccessibilityTrust::State::trusted : AccessibilityTrust::State::off, {}},
+                onLinux, asked) {}
+    explicit Block(AccessibilityTrust answer, bool onLinux = false, bool asked = true) {
+        accessibility->answer = std::move(answer);
         auto services = scripted.services();
         if (!onLinux) {
             auto sources = AppResponseReader::systemSources();
@@ -60,6 +63,10 @@ struct Block {
     }
     QString title() const { return view->group()->toggle()->text(); }
     bool saysOff() const { return view->accessibilityOffNote()->isVisibleTo(view.get()); }
+    // The service's own note, when shown.
+    QString serviceNote() const {
+        return view->serviceNote()->isVisibleTo(view.get()) ? view->serviceNote()->text() : QString();
+    }
     bool asking() const {
         return view->permissionButton()->isVisibleTo(view.get()) && view->permissionNote()->isVisibleTo(view.get());
     }
@@ -106,6 +113,43 @@ TEST_F(ProbeViews, TitleAndPermissionButtonFollowTheSwitchAndTheTrust) {
     // Not asked yet (before the first pass): nothing is said about the desktop's setting.
     Block unknown(false, false, false);
     EXPECT_FALSE(unknown.saysOff());
+}
+
+TEST_F(ProbeViews, AServiceThatDidNotAnswerIsNotCalledOffAndNoSettingIsAdvised) {
+    using State = AccessibilityTrust::State;
+    struct Case {
+        const char* name;
+        AccessibilityTrust answer;
+        const char* title; // with the probe on
+        bool off;
+        const char* note;
+    };
+    const std::vector<Case> cases{
+        {"answered off", {State::off, {}}, "App response probe: needs accessibility support", true, ""},
+        {"launcher silent",
+         {State::unavailable, "its launcher (org.a11y.Bus) did not answer"},
+         "App response probe: accessibility service not available", false,
+         "The desktop's accessibility service is not available: its launcher (org.a11y.Bus) did not answer. No app "
+         "can be asked; recording still works."},
+        {"address refused",
+         {State::unavailable, "its bus address is not a local socket (unixexec:)"},
+         "App response probe: accessibility service not available", false,
+         "The desktop's accessibility service is not available: its bus address is not a local socket (unixexec:). "
+         "No app can be asked; recording still works."},
+        {"trusted, crowded",
+         {State::trusted, "its bus holds more than 4096 connections"},
+         "App response probe: on", false,
+         "The desktop's accessibility service is limited: its bus holds more than 4096 connections."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block block(c.answer);
+        block.live->setAppResponseEnabled(true);
+        EXPECT_EQ(block.title(), c.title);
+        EXPECT_EQ(block.saysOff(), c.off);
+        EXPECT_EQ(block.asking() || block.explaining(), c.off);
+        EXPECT_EQ(block.serviceNote().toStdString(), c.note);
+    }
 }
 
 TEST_F(ProbeViews, OnLinuxWithoutAnAccessibilityBusTheBlockSaysSoAndHasNoPrompt) {

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <future>
@@ -259,12 +260,14 @@ struct HeldAccessibility : AccessibilityProbe {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> asked{false};
-    bool trusted() override {
+    std::atomic<bool> answered{false};
+    AccessibilityTrust trust() override {
         if (std::this_thread::get_id() != gui) {
             asked = true;
             released.wait();
         }
-        return true;
+        answered = true;
+        return {AccessibilityTrust::State::trusted, {}};
     }
     int setMessagingTimeout(std::int32_t, double) override { return success; }
     int copyRole(std::int32_t) override { return success; }
@@ -289,6 +292,8 @@ TEST_F(SamplingLoop, AProbeOverlappingAPauseWakeSleepOrSettingChangeIsLeftOutOfT
         services.appResponseReader = std::make_shared<AppResponseReader>(AppResponseReader::Sources{
             accessibility, [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); },
             Clock::system()});
+        // The pass waits for this probe however long the test holds it.
+        services.appProbeWait = std::chrono::hours(1);
         TestModel probed(std::move(services));
         probed.setAppResponseEnabled(true);
         const QFuture<void> pass = probed.refresh(false);
@@ -299,10 +304,80 @@ TEST_F(SamplingLoop, AProbeOverlappingAPauseWakeSleepOrSettingChangeIsLeftOutOfT
         const auto& evidence = probed.state().latestEvidence;
         ASSERT_TRUE(evidence && evidence->responsiveness);
         EXPECT_EQ(evidence->responsiveness->appProbe.has_value(), std::string(what) == "nothing");
-        // The pass asked for trust on its worker and published the answer.
+        // The probe asked for trust on its worker and the pass published the answer.
         EXPECT_TRUE(probed.appResponsePermissionKnown());
         EXPECT_TRUE(probed.appResponsePermissionAvailable());
     }
+}
+
+TEST_F(SamplingLoop, AProbeThatHangsHoldsNeitherThePassNorTheQuit) {
+    auto accessibility = std::make_shared<HeldAccessibility>();
+    auto services = scripted.services();
+    services.sampler = sampler;
+    services.appResponseReader = std::make_shared<AppResponseReader>(AppResponseReader::Sources{
+        accessibility, [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); },
+        Clock::system()});
+    services.appProbeWait = std::chrono::milliseconds(0);
+    auto probed = std::make_unique<TestModel>(std::move(services));
+    probed->setAppResponseEnabled(true);
+
+    // The desktop's service does not answer: the pass publishes its sample without the probe.
+    settle(probed->refresh(false));
+    ASSERT_TRUE(accessibility->asked.load());
+    ASSERT_TRUE(probed->state().latestEvidence && probed->state().latestEvidence->responsiveness);
+    EXPECT_FALSE(probed->state().latestEvidence->responsiveness->appProbe);
+    // Nor is the hung question on the pool Qt waits for when the application ends.
+    EXPECT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+
+    // Another pass while it still hangs starts no second probe and goes on as well.
+    settle(probed->refresh(false));
+    EXPECT_FALSE(probed->state().latestEvidence->responsiveness->appProbe);
+
+    // Once it answers, the next pass takes the late probe.
+    accessibility->release.set_value();
+    ASSERT_TRUE(waitFor([&] { return accessibility->answered.load(); }));
+    settle(probed->refresh(false));
+    ASSERT_TRUE(probed->state().latestEvidence->responsiveness->appProbe);
+    EXPECT_EQ(probed->state().latestEvidence->responsiveness->appProbe->status, AppResponseProbe::Status::targetChanged);
+    EXPECT_TRUE(probed->appResponsePermissionAvailable());
+}
+
+TEST_F(SamplingLoop, WithTheProbeOffTrustIsAskedBesideThePassNeverInIt) {
+    auto accessibility = std::make_shared<HeldAccessibility>();
+    auto services = scripted.services();
+    services.sampler = sampler;
+    services.appResponseReader = std::make_shared<AppResponseReader>(AppResponseReader::Sources{
+        accessibility, [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); },
+        Clock::system()});
+    TestModel probed(std::move(services));
+    settle(probed.refresh(false));
+    ASSERT_TRUE(waitFor([&] { return accessibility->asked.load(); }));
+    EXPECT_FALSE(probed.appResponsePermissionKnown());
+    // A second pass while the question still hangs asks nothing more and is not held either.
+    settle(probed.refresh(false));
+    accessibility->release.set_value();
+    ASSERT_TRUE(waitFor([&] { return probed.appResponsePermissionKnown(); }));
+    EXPECT_TRUE(probed.appResponsePermissionAvailable());
+}
+
+TEST_F(SamplingLoop, TheModelGoesWhileItsProbeHangs) {
+    auto accessibility = std::make_shared<HeldAccessibility>();
+    auto services = scripted.services();
+    services.sampler = sampler;
+    services.appResponseReader = std::make_shared<AppResponseReader>(AppResponseReader::Sources{
+        accessibility, [](const ProcessIdentity&) { return ProcessPresence(ProcessPresence::observed); },
+        Clock::system()});
+    services.appProbeWait = std::chrono::hours(1);
+    auto probed = std::make_unique<TestModel>(std::move(services));
+    probed->setAppResponseEnabled(true);
+    const QFuture<void> pass = probed->refresh(false);
+    ASSERT_TRUE(waitFor([&] { return accessibility->asked.load(); }));
+    // Going does not wait for the hung question; the pass is abandoned, never left waiting.
+    probed.reset();
+    EXPECT_TRUE(waitFor([&] { return pass.isFinished(); }));
+    EXPECT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    accessibility->release.set_value();
+    EXPECT_TRUE(waitFor([&] { return accessibility->answered.load(); }));
 }
 
 TEST_F(SamplingLoop, ANewMeasurementWindowBeginsAtTheNextPass) {

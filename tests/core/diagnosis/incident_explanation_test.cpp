@@ -114,7 +114,7 @@ TEST(IncidentExplanation, AppResponseGroupsProbesByAppAndVersion) {
               "without a completed reply near this incident.");
     EXPECT_EQ(slow.nextCheck,
               "Import a speedscope JSON profile sampled from Editor while the symptom is happening. Repeat the "
-              "same action with app probing enabled. A messaging failure can reflect a busy app or a "
+              "same action with app probing left on. A messaging failure can reflect a busy app or a "
               "service failure; it is not proof of a hang.");
     EXPECT_EQ(slow.candidate, noWorkload);
     // Split across two versions, neither group qualifies on its own.

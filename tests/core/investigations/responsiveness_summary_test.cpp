@@ -168,28 +168,60 @@ TEST(ResponsivenessSummary, TargetKeysDecideThePercentileAndLabel) {
 }
 
 TEST(ResponsivenessSummary, WhyTheAppResponseIsUnavailable) {
+    // A status alone, or with the service's silence marked.
+    struct Probe {
+        Status status;
+        bool serviceSilent = false;
+    };
     const struct {
-        std::vector<Status> statuses;
+        std::vector<Probe> probes;
         const char* text;
     } cases[] = {
-        {{Status::permissionMissing, Status::permissionMissing},
+        {{{Status::permissionMissing}, {Status::permissionMissing}},
          "App response unavailable: the desktop's accessibility support is off."},
-        {{Status::permissionMissing, Status::targetChanged},
+        {{{Status::permissionMissing}, {Status::unsupported, true}},
+         "App response unavailable: the desktop's accessibility service did not answer."},
+        {{{Status::permissionMissing}, {Status::targetChanged}},
          "App response unavailable: the target changed or does not support this request."},
-        {{Status::unsupported},
-         "App response unavailable: the target changed or does not support this request."},
-        {{Status::targetChanged, Status::disabled}, "App response probe is off or was not recorded."},
+        {{{Status::unsupported}}, "App response unavailable: Editor does not support this request."},
+        {{{Status::targetChanged}, {Status::disabled}}, "App response probe is off or was not recorded."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         std::vector<SystemSample> samples;
-        for (std::size_t i = 0; i < c.statuses.size(); ++i)
-            samples.push_back(
-                probed(static_cast<double>(i + 1), probe(static_cast<double>(i + 1), c.statuses[i])));
+        for (std::size_t i = 0; i < c.probes.size(); ++i) {
+            auto p = probe(static_cast<double>(i + 1), c.probes[i].status);
+            p.serviceSilent = c.probes[i].serviceSilent;
+            samples.push_back(probed(static_cast<double>(i + 1), p));
+        }
         const ResponsivenessSummary s = ResponsivenessSummary::analyze(capture(0, 10, samples));
         EXPECT_EQ(s.probeCount, 0);
-        EXPECT_EQ(s.unavailableProbeCount, static_cast<std::int64_t>(c.statuses.size()));
+        EXPECT_EQ(s.unavailableProbeCount, static_cast<std::int64_t>(c.probes.size()));
         EXPECT_EQ(s.details, std::string(c.text) + noMonitorText);
     }
+}
+
+TEST(ResponsivenessSummary, AttemptsNotSentAreCountedWithWhyBesideTheReplies) {
+    // Two replies, then seven attempts that never reached the app: "2/2" must not read as every attempt.
+    std::vector<SystemSample> samples{probed(1, probe(1, Status::replied, 10.0)),
+                                      probed(2, probe(2, Status::replied, 12.0))};
+    const std::vector<std::pair<Status, bool>> notSent{
+        {Status::unsupported, true}, {Status::unsupported, true}, {Status::unsupported, true},
+        {Status::targetChanged, false}, {Status::permissionMissing, false}, {Status::unsupported, false},
+        {Status::disabled, false}};
+    for (std::size_t i = 0; i < notSent.size(); ++i) {
+        auto p = probe(static_cast<double>(i + 3), notSent[i].first);
+        p.serviceSilent = notSent[i].second;
+        samples.push_back(probed(static_cast<double>(i + 3), p));
+    }
+    const ResponsivenessSummary s = ResponsivenessSummary::analyze(capture(0, 20, samples));
+    EXPECT_EQ(s.probeCount, 2);
+    EXPECT_EQ(s.unavailableProbeCount, 7);
+    EXPECT_EQ(s.details, std::string("Editor: 2/2 accessibility-service replies; 0 requests did not reply. Reply "
+                                     "p95 12.0 ms. 7 requests not sent: 1 with accessibility support off, 3 with "
+                                     "the accessibility service not answering, 1 unsupported by the app, 1 after "
+                                     "the target changed, 1 with the probe off.") +
+                             noMonitorText);
 }
 
 TEST(ResponsivenessSummary, PercentileIndex) {

@@ -81,6 +81,20 @@ TEST(ResponsivenessEvidence, ReadingTakesStoredValuesAsTheyAre) {
     }
 }
 
+TEST(AppResponseProbe, TheServicesSilenceIsWrittenOnlyWhenSet) {
+    AppResponseProbe p(Date::fromReference(5), "Editor", std::nullopt, std::nullopt, Status::unsupported, std::nullopt,
+                       250);
+    // Unset, the probe is written as before, so files stay as older versions wrote and read them.
+    EXPECT_EQ(json::write(p.toJson()), R"({"app":"Editor","date":5.0,"status":"unsupported","timeoutMilliseconds":250.0})");
+    p.serviceSilent = true;
+    EXPECT_EQ(json::write(p.toJson()),
+              R"({"app":"Editor","date":5.0,"serviceSilent":true,"status":"unsupported","timeoutMilliseconds":250.0})");
+    EXPECT_EQ(json::decode<AppResponseProbe>(json::parse(json::write(p.toJson()))), p);
+    EXPECT_THROW(json::decode<AppResponseProbe>(json::parse(
+                     R"({"app":"E","date":5,"serviceSilent":1,"status":"unsupported","timeoutMilliseconds":250})")),
+                 JsonDecodeError);
+}
+
 TEST(AppProbeCadence, AllowsOneAttemptPerFiveSecondsFromTheLastAccepted) {
     AppProbeCadence cadence;
     EXPECT_TRUE(cadence.take(0));

@@ -47,7 +47,8 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
     state_.appResponseEnabled = services_.defaults->boolean(appResponseProbeKey).value_or(false);
     // Known from the first pass on: asking the desktop's accessibility service may wait, and this is the GUI thread.
     if (const auto trust = appResponseReader_->lastTrust()) {
-        state_.appResponsePermissionAvailable = *trust;
+        state_.appResponseTrust = *trust;
+        state_.appResponsePermissionAvailable = trust->trusted();
         state_.appResponsePermissionKnown = true;
     }
     // Beats go through this thread's queue; Qt drops events still queued for a destroyed object.

@@ -94,6 +94,10 @@ public:
         std::function<std::vector<StopResult>(const std::vector<LiveProcess>&, bool force)> stopProcesses{};
         // The pause between two agent presence checks.
         std::chrono::milliseconds agentPresencePeriod{2000};
+        // How long a pass waits for its app probe, counted from the probe's start, before it publishes
+        // without it: the system sample keeps its pace whatever the probed application or the desktop's
+        // accessibility service does. A later pass takes a probe that finished late.
+        std::chrono::milliseconds appProbeWait{400};
     };
     // This machine: the real sampler, the user's defaults and journal, the X11 desktop, the system bus for
     // sleep and wake, and the session bus the agent hooks post on.
@@ -117,6 +121,8 @@ public:
     bool appResponsePermissionAvailable() const { return state_.appResponsePermissionAvailable; }
     // Whether a pass has asked the accessibility service yet; before that the flag above says nothing.
     bool appResponsePermissionKnown() const { return state_.appResponsePermissionKnown; }
+    // The service's last whole answer (off, or not available and why); announced with the flag.
+    const AccessibilityTrust& appResponseTrust() const { return state_.appResponseTrust; }
     // Whether the platform can ask the user to grant Accessibility trust, and the asking. The permission flag
     // follows at the next pass, never at once.
     bool canRequestAppResponsePermission() const;
@@ -351,6 +357,13 @@ private:
     struct Pass;
     void probeStep(std::shared_ptr<Pass> pass);
     void exitCheckStep(std::shared_ptr<Pass> pass);
+    // Waits for the probe in flight, within its bound, then publishes.
+    void probeWaitStep(std::shared_ptr<Pass> pass);
+    // Takes the probe in flight into the pass once it has finished.
+    void takeFinishedProbe(Pass& pass);
+    // Asks the accessibility service again in the background unless a question or a probe is in flight.
+    void askTrustInBackground();
+    void publishTrust();
     void publishStep(std::shared_ptr<Pass> pass);
     void endPass(const std::shared_ptr<Pass>& pass);
     void setRefreshing(bool value);
@@ -370,6 +383,10 @@ private:
     std::shared_ptr<LiveSampler> sampler_;
     std::unique_ptr<MainQueueHeartbeat> heartbeat_;
     std::shared_ptr<AppResponseReader> appResponseReader_;
+    // The app probe started by a pass and not yet taken by one, with what it was started under.
+    struct ProbeRun;
+    std::shared_ptr<ProbeRun> probeRun_;
+    bool askingTrust_ = false;
     std::shared_ptr<DesktopSession> desktop_;
     std::shared_ptr<LifecycleHistoryStore> lifecycleStore_;
     // Used by the pass's worker, so the GUI thread never spends a pass's evidence work.

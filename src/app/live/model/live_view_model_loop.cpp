@@ -8,6 +8,8 @@
 #include "live/refresh_cadence.hpp"
 #include "tasks/future_steps.hpp"
 
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -38,6 +40,18 @@ constexpr double foregroundMemoryGap = 30;
 // From this many processes a replaced snapshot is freed on a worker.
 constexpr std::size_t freeOnWorkerFrom = 1000;
 
+// The app probe's and the trust question's threads. Never destroyed, so nothing waits on them: a quit must
+// not wait for an application or a desktop service that does not answer (Qt waits for its global pool's
+// work when the application object goes). Each holds the reader by a shared pointer.
+QThreadPool& probePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(4);
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 // One refresh pass in flight: what its steps hand on to each other.
@@ -47,14 +61,16 @@ struct LiveViewModel::Pass {
     std::optional<LiveSnapshot> snapshot;
     std::uint64_t generation = 0;
     std::optional<AppProbeTarget> target;
+    // The probe this pass publishes, with the generation and target it was started under (it may have been
+    // started by an earlier pass).
     std::optional<AppResponseProbe> probe;
+    std::uint64_t probeGeneration = 0;
+    std::optional<AppProbeTarget> probeTarget;
     JournalMark journalBefore;
     // Made by the worker of the exit check: the exits it confirmed and the pass's evidence sample.
     std::vector<ProcessIdentity> gone;
     SystemSample evidence;
     std::optional<WorkloadIndex> index;
-    // The accessibility service's answer on trust, asked on the worker: it may wait on the desktop's bus.
-    bool trusted = false;
     // The processes whose memory series the pass extends, ranked on the worker.
     std::vector<const LiveProcess*> largest;
     // The listed pages' rows of the new snapshot, worked out on the worker under the search, order and owner
@@ -65,6 +81,14 @@ struct LiveViewModel::Pass {
     bool includeSystem = false;
     ProcessGrouping grouping = ProcessGrouping::none;
     Date rowClock;
+};
+
+struct LiveViewModel::ProbeRun {
+    QFuture<std::optional<AppResponseProbe>> future;
+    std::uint64_t generation = 0;
+    std::optional<AppProbeTarget> target;
+    // On the monotonic clock.
+    double startedAt = 0;
 };
 
 void LiveViewModel::start() {
@@ -183,29 +207,88 @@ void LiveViewModel::probeStep(std::shared_ptr<Pass> pass) {
     const bool enabled =
         state_.appResponseEnabled && !paused() && (!pass->background || state_.capturingIncident);
     if (!enabled) {
-        // A probe that is off only books its cadence: no worker is woken for that.
+        askTrustInBackground();
+        // A probe that is off only books its cadence, which never waits: no worker is woken for that.
         try {
             pass->probe = appResponseReader_->sample(pass->target, false);
         } catch (...) {
             endPass(pass);
             return;
         }
-        exitCheckStep(pass);
+        pass->probeGeneration = pass->generation;
+        pass->probeTarget = pass->target;
+    } else if (!probeRun_) {
+        // The probe asks for trust itself; it runs beside the rest of the pass, which waits for it only
+        // within its bound.
+        probeRun_ = std::make_shared<ProbeRun>();
+        probeRun_->generation = pass->generation;
+        probeRun_->target = pass->target;
+        probeRun_->startedAt = services_.clock->uptime();
+        probeRun_->future = QtConcurrent::run(&probePool(), [reader = appResponseReader_, target = pass->target] {
+            return reader->sample(target, true);
+        });
+    }
+    exitCheckStep(pass);
+}
+
+void LiveViewModel::askTrustInBackground() {
+    if (askingTrust_ || probeRun_) return;
+    askingTrust_ = true;
+    auto asking = QtConcurrent::run(&probePool(), [reader = appResponseReader_] { reader->refreshTrust(); });
+    whenFinished(this, asking, [this](const QFuture<void>&) {
+        askingTrust_ = false;
+        publishTrust();
+    });
+}
+
+void LiveViewModel::publishTrust() {
+    const auto trust = appResponseReader_->lastTrust();
+    if (!trust) return;
+    const bool available = trust->trusted();
+    if (state_.appResponsePermissionKnown && state_.appResponseTrust == *trust) return;
+    state_.appResponseTrust = *trust;
+    state_.appResponsePermissionAvailable = available;
+    state_.appResponsePermissionKnown = true;
+    emit appResponsePermissionAvailableChanged(available);
+}
+
+void LiveViewModel::takeFinishedProbe(Pass& pass) {
+    if (!probeRun_ || !probeRun_->future.isFinished()) return;
+    const auto run = std::exchange(probeRun_, nullptr);
+    try {
+        pass.probe = run->future.result();
+    } catch (...) {
+        pass.probe.reset();
+    }
+    pass.probeGeneration = run->generation;
+    pass.probeTarget = run->target;
+}
+
+void LiveViewModel::probeWaitStep(std::shared_ptr<Pass> pass) {
+    const double waited = services_.clock->uptime() - (probeRun_ ? probeRun_->startedAt : 0);
+    const double limit = std::chrono::duration<double>(services_.appProbeWait).count();
+    // A pass whose probe is off has its record already; a probe still in flight waits for a pass that asks.
+    if (pass->probe || !probeRun_ || probeRun_->future.isFinished() || !(waited < limit)) {
+        if (!pass->probe) takeFinishedProbe(*pass);
+        publishTrust();
+        publishStep(pass);
         return;
     }
-    auto probing = QtConcurrent::run(QThreadPool::globalInstance(),
-                                     [reader = appResponseReader_, target = pass->target, enabled] {
-                                         return reader->sample(target, enabled);
-                                     });
-    whenFinished(this, probing, [this, pass](const QFuture<std::optional<AppResponseProbe>>& result) {
-        try {
-            pass->probe = result.result();
-        } catch (...) {
-            endPass(pass);
-            return;
-        }
-        exitCheckStep(pass);
-    });
+    // Whichever comes first, the probe's end or the bound, goes on; the other finds the pass gone on. The
+    // bound's timer is the model's child, so a model that goes takes the waiting pass with it.
+    auto* bound = new QTimer(this);
+    bound->setSingleShot(true);
+    auto goneOn = std::make_shared<bool>(false);
+    const auto goOn = [this, pass, goneOn, bound = QPointer<QTimer>(bound)] {
+        if (std::exchange(*goneOn, true)) return;
+        if (bound) bound->deleteLater();
+        takeFinishedProbe(*pass);
+        publishTrust();
+        publishStep(pass);
+    };
+    connect(bound, &QTimer::timeout, this, goOn);
+    whenFinished(this, probeRun_->future, [goOn](const auto&) { goOn(); });
+    bound->start(std::chrono::milliseconds(std::llround((limit - waited) * 1000)));
 }
 
 void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
@@ -230,8 +313,7 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
     auto working = QtConcurrent::run(
         QThreadPool::globalInstance(),
         [pass, inspect = services_.inspectPresence, unconfirmed = std::move(unconfirmed), builder = evidenceBuilder_,
-         foreground = state_.foreground.lastExternalApp(), clock = services_.clock, reader = appResponseReader_] {
-            pass->trusted = reader->refreshTrust();
+         foreground = state_.foreground.lastExternalApp(), clock = services_.clock] {
             for (const ProcessIdentity& id : unconfirmed)
                 if (inspect(id) == ProcessPresence::gone) pass->gone.push_back(id);
             pass->evidence = builder->sample(*pass->snapshot, foreground, std::nullopt, clock->uptime());
@@ -255,12 +337,7 @@ void LiveViewModel::exitCheckStep(std::shared_ptr<Pass> pass) {
             endPass(pass);
             return;
         }
-        if (pass->trusted != state_.appResponsePermissionAvailable || !state_.appResponsePermissionKnown) {
-            state_.appResponsePermissionAvailable = pass->trusted;
-            state_.appResponsePermissionKnown = true;
-            emit appResponsePermissionAvailableChanged(pass->trusted);
-        }
-        publishStep(pass);
+        probeWaitStep(pass);
     });
 }
 
@@ -328,8 +405,9 @@ void LiveViewModel::publishStep(std::shared_ptr<Pass> pass) {
         // asked the application that is still the last one in front.
         std::optional<AppResponseProbe> probe;
         const auto& lastPID = state_.foreground.lastExternalPID();
-        const bool sameApplication = pass->target ? lastPID && *lastPID == pass->target->identity.pid : !lastPID;
-        if (pass->generation == measurementGeneration() && sameApplication) probe = pass->probe;
+        const bool sameApplication =
+            pass->probeTarget ? lastPID && *lastPID == pass->probeTarget->identity.pid : !lastPID;
+        if (pass->probeGeneration == measurementGeneration() && sameApplication) probe = pass->probe;
         sample.responsiveness = heartbeat_->drain(probe);
         incidentBuffer_.append(sample);
         state_.latestEvidence = std::move(sample);
