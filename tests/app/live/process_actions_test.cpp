@@ -8,6 +8,9 @@
 #include "alerts/load_contributors.hpp"
 #include "offscreen_application.hpp"
 #include "process/process_control.hpp"
+#include "platform/desktop_entry_refresher.hpp"
+#include "sampling/workload_sampler.hpp"
+#include "scratch_cgroups.hpp"
 #include "scripted_desktop.hpp"
 #include "signal_children.hpp"
 #include "temp_folder.hpp"
@@ -20,7 +23,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <semaphore>
+#include <set>
 #include <unistd.h>
 
 namespace pv {
@@ -41,13 +46,19 @@ LiveProcess recordOf(const SignalChild& child, int32_t parent,
                        std::nullopt, std::nullopt);
 }
 
-// The same for a process of an application the desktop runs in its own unit.
-LiveProcess appRecordOf(const SignalChild& child, int32_t parent) {
+// The labels of a process of an application the desktop runs in its own unit.
+LiveProcess::Labels demoLabels() {
     LiveProcess::Labels labels = LiveProcess::Labels::of("/usr/bin/pv-worker", "worker");
     labels.appPath = "/usr/share/applications/org.example.Demo.desktop";
     labels.appName = "Demo";
     labels.appId = "org.example.Demo";
     labels.appSource = LiveProcess::AppSource::unit;
+    return labels;
+}
+
+// The record of a real child as such a process.
+LiveProcess appRecordOf(const SignalChild& child, int32_t parent) {
+    const LiveProcess::Labels labels = demoLabels();
     return LiveProcess(ProcessIdentity{child.pid(), child.started()}, parent, getuid(), "worker",
                        "/usr/bin/pv-worker", "", std::nullopt, 0, false, false, {}, false, std::nullopt,
                        std::nullopt, std::nullopt, labels);
@@ -67,6 +78,7 @@ protected:
     std::vector<Refresh> refreshes;
     std::shared_ptr<QPromise<void>> pass;
     std::vector<int32_t> signalledOrder;
+    std::set<int32_t> leftApplication;
     bool signalledOnGuiThread = false;
 
     ProcessActions::Services services() {
@@ -77,6 +89,15 @@ protected:
             for (const auto& p : processes)
                 signalledOrder.push_back(p.id().pid);
             return ProcessControl::stop(processes, force);
+        };
+        // The children carry the records of an application's processes without running in its unit: which
+        // of them still belong to it is this test's to say.
+        s.stopApplication = [this](const std::vector<LiveProcess>& processes, bool force) {
+            for (const auto& p : processes)
+                signalledOrder.push_back(p.id().pid);
+            return ProcessControl::stop(processes, force, *Clock::system(), [this](const LiveProcess& p) {
+                return !leftApplication.contains(p.id().pid);
+            });
         };
         s.settle = std::chrono::milliseconds(1);
         return s;
@@ -239,7 +260,7 @@ TEST_F(ProcessActionsTest, QuitSignalsTheWorkloadAndClearsTheFlagBeforeItsRefres
     ASSERT_TRUE(until([&] { return refreshes.size() == 2; }));
     EXPECT_FALSE(refreshes[1].background);
     endPass();
-    EXPECT_EQ(quit.result().toStdString(), "Stop requested for worker (1 of 1 processes).");
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for worker (1 of 1 process).");
 }
 
 // An application the desktop runs is quit as it runs when the quit is taken: every process of it and its
@@ -267,6 +288,96 @@ TEST_F(ProcessActionsTest, QuitStopsEveryProcessOfADesktopAppAndSaysWhatStillRun
     EXPECT_EQ(renderer.reap(), SIGTERM);
     EXPECT_EQ(second.reap(), SIGTERM);
     EXPECT_TRUE(late.running());
+}
+
+// A process that has left the application since the pass (a terminal moves a shell it started into a scope
+// of its own) is left out of the stop and counted as such; a helper of the application that took another
+// user's id, which no stop reaches, still counts as running, and another user's own launch of it does not.
+TEST_F(ProcessActionsTest, QuitLeavesOutWhatHasLeftTheAppAndCountsItsOtherUsersHelpers) {
+    SignalChild main, shell;
+    ASSERT_TRUE(main.valid() && shell.valid());
+    const LiveProcess mainRecord = appRecordOf(main, 1);
+    const LiveProcess shellRecord = appRecordOf(shell, main.pid());
+    const uint32_t other = getuid() + 1;
+    const auto record = [](int32_t pid, int32_t parent, uint32_t uid, bool inApp) {
+        const LiveProcess::Labels labels = inApp ? demoLabels() : LiveProcess::Labels::of("/usr/bin/pv-worker", "worker");
+        return LiveProcess(ProcessIdentity{pid, 1'700'000'000'000'000}, parent, uid, "worker", "/usr/bin/pv-worker",
+                           "", std::nullopt, 0, false, false, {}, false, std::nullopt, std::nullopt, std::nullopt,
+                           labels);
+    };
+    const LiveProcess helper = record(999990, main.pid(), other, true);
+    const LiveProcess theirSession = record(999992, 1, other, false);
+    const LiveProcess theirLaunch = record(999991, theirSession.id().pid, other, true);
+    show({mainRecord, shellRecord, helper, theirSession, theirLaunch});
+    const auto workloads = LoadContributors::group(state.snapshot->processes());
+    const auto demo = std::find_if(workloads.begin(), workloads.end(),
+                                   [&](const LoadContributor& w) { return w.owner().id() == mainRecord.id(); });
+    ASSERT_NE(demo, workloads.end());
+    leftApplication = {shell.pid()};
+    auto actions = make(services());
+
+    QFuture<QString> quit = actions->quitFromLoadAlert(demo->detached());
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    EXPECT_EQ(signalledOrder, (std::vector<int32_t>{shell.pid(), main.pid()}));
+    ASSERT_EQ(state.outcomes.size(), 2u);
+    EXPECT_EQ(state.outcomes[0].message, "Skipped: no longer part of the app");
+    // The pass after the stop: the helper, orphaned, runs below the user's manager; the shell still carries
+    // the application's name until its groups are read again.
+    const LiveProcess userManager = record(999993, 1, getuid(), false);
+    show({userManager, shellRecord, record(999990, userManager.id().pid, other, true), theirSession, theirLaunch});
+    endPass();
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.result().toStdString(),
+              "Stop requested for Demo (1 of 2 processes); 1 left out, no longer part of the app; 1 still running.");
+    EXPECT_EQ(main.reap(), SIGTERM);
+    EXPECT_TRUE(shell.running());
+}
+
+// The product's road, on real processes moved between real control groups: a quit of an application reads
+// each process's groups again when it stops them, so one that a terminal moved into a scope of its own after
+// the pass is not stopped with the application.
+TEST_F(ProcessActionsTest, AQuitOfAnAppSparesAProcessMovedOutOfItsUnitAfterThePass) {
+    test::ScratchCgroups groups;
+    if (!groups.available()) GTEST_SKIP() << "no control group can be made here: " << groups.reason();
+    const std::string unit = "user@1000.service/app.slice/app-gnome-org.example.Demo-" + std::to_string(getpid()) + ".scope";
+    const std::string tab = "user@1000.service/app.slice/vte-spawn-" + std::to_string(getpid()) + ".scope";
+    ASSERT_TRUE(groups.make(unit) && groups.make(tab)) << groups.reason();
+    test::TempFolder folder("pv-quit-groups");
+    const auto applications = folder.path() / "applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream(applications / "org.example.Demo.desktop") << "[Desktop Entry]\nType=Application\nName=Demo\nExec=demo\n";
+
+    SignalChild main, shell;
+    ASSERT_TRUE(main.valid() && shell.valid());
+    ASSERT_TRUE(groups.move(main.pid(), unit) && groups.move(shell.pid(), unit));
+
+    // The pass, through the program's own sampler over /proc, names both from their unit.
+    WorkloadSampler::Sources sources;
+    sources.applications = std::make_shared<DesktopEntryRefresher>(
+        std::make_shared<DesktopEntryIndex>(std::vector<std::filesystem::path>{applications}));
+    sources.applications->index()->refresh();
+    WorkloadSampler sampler(sources);
+    std::vector<LiveProcess> rows;
+    for (const LiveProcess& p : sampler.sample(false).processes())
+        if (p.id().pid == main.pid() || p.id().pid == shell.pid()) rows.push_back(p);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const LiveProcess& p : rows)
+        ASSERT_EQ(p.appDisplayName(), "Demo") << p.id().pid;
+    show(rows);
+    const auto workloads = LoadContributors::group(rows);
+    ASSERT_EQ(workloads.size(), 1u);
+
+    ASSERT_TRUE(groups.move(shell.pid(), tab));
+    auto actions = make(ProcessActions::Services::system(std::make_shared<test::ScriptedDesktop>()));
+    QFuture<QString> quit = actions->quitFromLoadAlert(workloads[0]);
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    show({});
+    endPass();
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.result().toStdString(),
+              "Stop requested for Demo (1 of 2 processes); 1 left out, no longer part of the app.");
+    EXPECT_EQ(main.reap(), SIGTERM);
+    EXPECT_TRUE(shell.running());
 }
 
 TEST_F(ProcessActionsTest, RefusedQuitsChangeNothing) {
@@ -377,7 +488,7 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     ASSERT_TRUE(until([&] { return refreshes.size() == 3; }));
     show({}); // the pass after the stop no longer finds it
     endPass();
-    EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 processes).");
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 process).");
     EXPECT_EQ(editor.reap(), SIGTERM);
 }
 
