@@ -8,9 +8,6 @@
 #include "alerts/load_contributors.hpp"
 #include "offscreen_application.hpp"
 #include "process/process_control.hpp"
-#include "platform/desktop_entry_refresher.hpp"
-#include "sampling/workload_sampler.hpp"
-#include "scratch_cgroups.hpp"
 #include "scripted_desktop.hpp"
 #include "signal_children.hpp"
 #include "temp_folder.hpp"
@@ -23,7 +20,6 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <semaphore>
 #include <set>
 #include <unistd.h>
@@ -329,53 +325,6 @@ TEST_F(ProcessActionsTest, QuitLeavesOutWhatHasLeftTheAppAndCountsItsOtherUsersH
     ASSERT_TRUE(quit.isFinished());
     EXPECT_EQ(quit.result().toStdString(),
               "Stop requested for Demo (1 of 2 processes); 1 left out, no longer part of the app; 1 still running.");
-    EXPECT_EQ(main.reap(), SIGTERM);
-    EXPECT_TRUE(shell.running());
-}
-
-// The product's road, on real processes moved between real control groups: a quit of an application reads
-// each process's groups again when it stops them, so one that a terminal moved into a scope of its own after
-// the pass is not stopped with the application.
-TEST_F(ProcessActionsTest, AQuitOfAnAppSparesAProcessMovedOutOfItsUnitAfterThePass) {
-    test::ScratchCgroups groups;
-    if (!groups.available()) GTEST_SKIP() << "no control group can be made here: " << groups.reason();
-    const std::string unit = "user@1000.service/app.slice/app-gnome-org.example.Demo-" + std::to_string(getpid()) + ".scope";
-    const std::string tab = "user@1000.service/app.slice/vte-spawn-" + std::to_string(getpid()) + ".scope";
-    ASSERT_TRUE(groups.make(unit) && groups.make(tab)) << groups.reason();
-    test::TempFolder folder("pv-quit-groups");
-    const auto applications = folder.path() / "applications";
-    std::filesystem::create_directories(applications);
-    std::ofstream(applications / "org.example.Demo.desktop") << "[Desktop Entry]\nType=Application\nName=Demo\nExec=demo\n";
-
-    SignalChild main, shell;
-    ASSERT_TRUE(main.valid() && shell.valid());
-    ASSERT_TRUE(groups.move(main.pid(), unit) && groups.move(shell.pid(), unit));
-
-    // The pass, through the program's own sampler over /proc, names both from their unit.
-    WorkloadSampler::Sources sources;
-    sources.applications = std::make_shared<DesktopEntryRefresher>(
-        std::make_shared<DesktopEntryIndex>(std::vector<std::filesystem::path>{applications}));
-    sources.applications->index()->refresh();
-    WorkloadSampler sampler(sources);
-    std::vector<LiveProcess> rows;
-    for (const LiveProcess& p : sampler.sample(false).processes())
-        if (p.id().pid == main.pid() || p.id().pid == shell.pid()) rows.push_back(p);
-    ASSERT_EQ(rows.size(), 2u);
-    for (const LiveProcess& p : rows)
-        ASSERT_EQ(p.appDisplayName(), "Demo") << p.id().pid;
-    show(rows);
-    const auto workloads = LoadContributors::group(rows);
-    ASSERT_EQ(workloads.size(), 1u);
-
-    ASSERT_TRUE(groups.move(shell.pid(), tab));
-    auto actions = make(ProcessActions::Services::system(std::make_shared<test::ScriptedDesktop>()));
-    QFuture<QString> quit = actions->quitFromLoadAlert(workloads[0]);
-    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
-    show({});
-    endPass();
-    ASSERT_TRUE(quit.isFinished());
-    EXPECT_EQ(quit.result().toStdString(),
-              "Stop requested for Demo (1 of 2 processes); 1 left out, no longer part of the app.");
     EXPECT_EQ(main.reap(), SIGTERM);
     EXPECT_TRUE(shell.running());
 }

@@ -3,10 +3,14 @@
 
 #include "sampling/app_membership.hpp"
 
+#include "process/process_control.hpp"
 #include "sampling_fixtures.hpp"
+#include "scratch_cgroups.hpp"
+#include "signal_children.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace pv {
@@ -102,6 +106,43 @@ TEST(AppMembership, OnlyTheSameInstanceIsAMember) {
     EXPECT_FALSE(AppMembership::holds(reader, demo)) << "ended";
     proc.remove("100");
     EXPECT_FALSE(AppMembership::holds(reader, demo)) << "collected";
+}
+
+// Real processes moved between real control groups: the stop of an application reads each one's groups
+// again while it holds it, so a process a terminal moved into a scope of its own after the pass is not
+// stopped with the application. Made only where this test may create control groups.
+TEST(AppMembership, AStopOfAnAppSparesAProcessMovedOutOfItsUnit) {
+    test::ScratchCgroups groups;
+    if (!groups.available()) GTEST_SKIP() << "no control group can be made here: " << groups.reason();
+    const std::string unit = "user@1000.service/app.slice/app-gnome-org.example.Demo-" + std::to_string(getpid()) + ".scope";
+    const std::string tab = "user@1000.service/app.slice/vte-spawn-" + std::to_string(getpid()) + ".scope";
+    ASSERT_TRUE(groups.make(unit) && groups.make(tab)) << groups.reason();
+    test::SignalChild main, shell;
+    ASSERT_TRUE(main.valid() && shell.valid());
+    ASSERT_TRUE(groups.move(main.pid(), unit) && groups.move(shell.pid(), unit));
+    const auto record = [](const test::SignalChild& child) {
+        LiveProcess::Labels labels = LiveProcess::Labels::of("/usr/bin/pv-test-child", "pv-test-child");
+        labels.appPath = "/usr/share/applications/org.example.Demo.desktop";
+        labels.appName = "Demo";
+        labels.appId = "org.example.Demo";
+        labels.appSource = LiveProcess::AppSource::unit;
+        return LiveProcess(ProcessIdentity{child.pid(), child.started()}, getpid(), getuid(), "pv-test-child",
+                           "/usr/bin/pv-test-child", "", std::nullopt, 0, false, false, {}, false, std::nullopt,
+                           std::nullopt, std::nullopt, labels);
+    };
+    const native::ProcReader& system = native::ProcReader::system();
+    EXPECT_TRUE(AppMembership::holds(system, record(main)));
+    EXPECT_TRUE(AppMembership::holds(system, record(shell)));
+
+    ASSERT_TRUE(groups.move(shell.pid(), tab));
+    EXPECT_FALSE(AppMembership::holds(system, record(shell)));
+    const auto results = ProcessControl::stop({record(shell), record(main)}, false, *Clock::system(),
+                                              [&](const LiveProcess& p) { return AppMembership::holds(system, p); });
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].message, ProcessControl::leftApplication);
+    EXPECT_TRUE(results[1].signalSent);
+    EXPECT_EQ(main.reap(), SIGTERM);
+    EXPECT_TRUE(shell.running());
 }
 
 } // namespace
