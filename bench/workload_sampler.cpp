@@ -347,6 +347,23 @@ void BM_FirstPassOfANewSampler(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPassOfANewSampler)->Unit(benchmark::kMicrosecond);
 
+// The first pass of a new sampler that names applications from the files of the entries it meets, as the
+// command-line capture does, at the machine's own process count and with waiting children up to about 5,100
+// processes: each process outside an application unit is one whose Flatpak record may be looked for.
+void BM_FirstPassNamingApps(benchmark::State& state) {
+    const Sleepers sleepers(state.range(0));
+    Totals totals;
+    for (auto _ : state)
+        measure(totals, [] {
+            pv::WorkloadSampler::Sources sources;
+            sources.entryFiles = std::make_shared<pv::DesktopEntryFiles>();
+            pv::WorkloadSampler sampler(sources);
+            return sampler.sample(false);
+        });
+    report(state, totals);
+}
+BENCHMARK(BM_FirstPassNamingApps)->Arg(0)->Arg(5100)->Iterations(10)->Unit(benchmark::kMicrosecond);
+
 void BM_ScopedPass16(benchmark::State& state) {
     // Sixteen processes of this user, as the capture command allows at most.
     pv::WorkloadSampler sampler;

@@ -289,6 +289,30 @@ ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capaci
     return static_cast<ssize_t>(total);
 }
 
+bool readRegularFileAt(int dirfd, const char* name, std::size_t capacity, std::string& out) {
+    out.clear();
+    int fd;
+    do {
+        fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const OwnedDescriptor file(fd);
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        static_cast<uint64_t>(status.st_size) > capacity)
+        return false;
+    out.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t total = 0;
+    while (total < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + total, out.size() - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    out.resize(total);
+    return total > 0;
+}
+
 // Reads and parses a process's stat through its folder descriptor; false when it cannot be read whole or the
 // process has exited. `stat.name` views into `text`, which must outlive it.
 bool readAliveStat(int dirfd, char (&text)[statCapacity], StatFields& stat) {
@@ -522,6 +546,31 @@ int32_t ProcReader::signalRefusal(int32_t pid, uint64_t startMicrosValue, uint32
     const std::string_view path(scratch.path);
     if (path.empty() || isProtectedExecutable(path)) return 1;
     return 0;
+}
+
+bool ProcReader::readApplicationGroups(int32_t pid, uint64_t startMicrosValue, std::string& cgroup,
+                                       std::string& flatpakRecord) const {
+    cgroup.clear();
+    flatpakRecord.clear();
+    if (pid <= 0 || !bootKnown_) return false;
+    const OwnedDescriptor folder(openProcess(pid));
+    const int dirfd = folder.get();
+    if (dirfd < 0) return false;
+    char text[cgroupCapacity];
+    const ssize_t n = readFileAt(dirfd, "cgroup", text, sizeof text);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof text) return false;
+    cgroup.assign(text, static_cast<std::size_t>(n));
+    if (!readRegularFileAt(dirfd, flatpakInfoFile, flatpakInfoCapacity, flatpakRecord)) flatpakRecord.clear();
+    // Read through the folder of the instance this stat read still finds: an instance that ended before it
+    // would have left the reads above empty, and one that ends after it had given them.
+    char statText[statCapacity];
+    StatFields stat;
+    if (!readAliveStat(dirfd, statText, stat) || startMicros(stat.startTicks) != startMicrosValue) {
+        cgroup.clear();
+        flatpakRecord.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace pv::native

@@ -44,6 +44,11 @@ extern "C" int32_t pv_ports(int32_t pid, PVPort* ports, int32_t capacity, int32_
 }
 
 extern "C" int32_t pv_signal(int32_t pid, uint64_t startMicros, uint32_t uid, int32_t force) {
+    return pv::native::signalAdmitted(pid, startMicros, uid, force, nullptr, nullptr);
+}
+
+int32_t pv::native::signalAdmitted(int32_t pid, uint64_t startMicros, uint32_t uid, int32_t force,
+                                   SignalAdmission admit, void* context) {
     if (pid < 2 || pid == getpid() || uid != getuid()) return refused;
 
     // Hold the process through a pidfd before checking who it is: the signal then goes to the instance that
@@ -53,10 +58,13 @@ extern "C" int32_t pv_signal(int32_t pid, uint64_t startMicros, uint32_t uid, in
         if (errno == ESRCH) return notFound;
         if (errno != ENOSYS) return errno;
     }
+    // Asked before the identity is read again, so that reading proves what it read to be of this instance.
+    const bool admitted = admit == nullptr || admit(context);
     PVProcessInfo scratch;
     const int32_t refusal = ProcReader::system().signalRefusal(pid, startMicros, uid, scratch);
-    if (refusal != 0) {
+    if (refusal != 0 || !admitted) {
         if (pidfd >= 0) close(pidfd);
+        if (refusal == 0) return signalNotAdmitted;
         return refusal == 3 ? notFound : refusal == 70 ? identityChanged : refused;
     }
     const int signal = force != 0 ? SIGKILL : SIGTERM;

@@ -94,32 +94,6 @@ bool threadsIo(int dirfd, IoFields& out) {
     return any;
 }
 
-// A regular file below the folder, at most `capacity` bytes of it, into `out`: the last component must be
-// no link, and the open never waits (a pipe put in its place cannot hold the reader).
-bool readRegularFileAt(int dirfd, const char* name, std::size_t capacity, std::string& out) {
-    out.clear();
-    int fd;
-    do {
-        fd = openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    const OwnedDescriptor file(fd);
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-        static_cast<uint64_t>(status.st_size) > capacity)
-        return false;
-    out.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t total = 0;
-    while (total < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + total, out.size() - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        total += static_cast<std::size_t>(n);
-    }
-    out.resize(total);
-    return total > 0;
-}
-
 uint64_t grownBy(uint64_t now, uint64_t before) {
     return now > before ? now - before : 0;
 }
@@ -234,6 +208,7 @@ private:
 
 ProcessTable::ProcessTable(Options options) : reader_(&ProcReader::system()), options_(options) {
     realUid_ = getuid();
+    ownMountNamespace_ = namespaceOf(AT_FDCWD, (reader_->root() + "/self/ns/mnt").c_str());
     statusBuffer_.resize(statusCapacity);
     defaultBudget();
 }
@@ -241,6 +216,7 @@ ProcessTable::ProcessTable(Options options) : reader_(&ProcReader::system()), op
 ProcessTable::ProcessTable(std::string procRoot, bool live, Options options)
     : own_(std::make_unique<ProcReader>(std::move(procRoot), live)), reader_(own_.get()), options_(options) {
     realUid_ = getuid();
+    ownMountNamespace_ = namespaceOf(AT_FDCWD, (reader_->root() + "/self/ns/mnt").c_str());
     statusBuffer_.resize(statusCapacity);
     if (live) defaultBudget();
 }
@@ -335,11 +311,21 @@ void ProcessTable::refreshTexts(int dirfd, Entry& entry, const StatFields& stat)
     readCgroup(dirfd, entry);
 }
 
+// The sweep takes the instances of a pass in the order the pass reads them, from where the last pass's sweep
+// stopped, a fixed number per pass; a pass that reaches the end of its listing with some left over sends the
+// next one back to the lowest ids.
+bool ProcessTable::sweeps(const Entry& entry) {
+    if (sweepLeft_ == 0 || entry.pid < sweepFrom_) return false;
+    --sweepLeft_;
+    sweepNext_ = entry.pid + 1;
+    return true;
+}
+
 void ProcessTable::readCgroup(int dirfd, Entry& entry) {
     entry.cgroupPass = pass_;
     entry.cgroup.clear();
     if (dirfd < 0) return;
-    char cgroup[cgroupCapacity];
+    char cgroup[native::cgroupCapacity];
     const ssize_t n = readFileAt(dirfd, "cgroup", cgroup, sizeof cgroup);
     if (n > 0 && static_cast<std::size_t>(n) < sizeof cgroup) entry.cgroup.assign(cgroup, static_cast<std::size_t>(n));
 }
@@ -480,11 +466,12 @@ ProcessTable::Outcome ProcessTable::sample(Entry& entry, Folder& folder, Process
             if (!afterExec) return sample(entry, folder, out, true);
         }
         if (const Outcome o = readStat(); o != Outcome::ok) return o;
-    } else if (entry.youngPasses > 0 && entry.cgroupPass != pass_) {
+    } else if (entry.cgroupPass != pass_ && (entry.youngPasses > 0 || sweeps(entry))) {
         // A desktop may move a process it has just started into the application's unit only after the exec
         // (GNOME asks the user manager for the scope by an asynchronous call), so a young instance's groups
-        // are read again for its first few passes.
-        --entry.youngPasses;
+        // are read again for its first few passes. Later moves (the apps a session starts at login, met in
+        // the first pass; a shell a terminal moves into a scope of its own) are met by the sweep.
+        if (entry.youngPasses > 0) --entry.youngPasses;
         const bool wasOpen = folder.isOpen();
         readCgroup(folder.fd(), entry);
         // Read by process id: only a later stat read proves the id still named this instance.
@@ -774,6 +761,15 @@ bool ProcessTable::commandLine(int32_t pid, std::string& out) {
     return true;
 }
 
+// A Flatpak instance sees a file system of its own, set up in a mount namespace of its own, and Flatpak places
+// it in a unit named after it: a process that shows neither cannot have a record at its root, and looking
+// for one there costs a path walk through its root link. What cannot be told is looked at.
+bool ProcessTable::mayHoldFlatpakRecord(const Entry& entry, int dirfd) const {
+    if (entry.cgroup.find("flatpak") != std::string::npos || !ownMountNamespace_.known) return true;
+    const SocketTable::Namespace theirs = namespaceOf(dirfd, "ns/mnt");
+    return !theirs.known || !(theirs == ownMountNamespace_);
+}
+
 bool ProcessTable::flatpakInfo(int32_t pid, std::string& out) {
     out.clear();
     const auto found = entries_.find(pid);
@@ -781,13 +777,15 @@ bool ProcessTable::flatpakInfo(int32_t pid, std::string& out) {
     const Entry& entry = *found->second;
     // The kernel lets only the owner (or a tracer) look through a process's root.
     if (reader_->live() && (!entry.uidKnown || entry.uid != realUid_)) return false;
-    constexpr const char* name = "root/.flatpak-info";
-    if (entry.dir >= 0) return readRegularFileAt(entry.dir, name, flatpakInfoCapacity, out);
+    if (entry.dir >= 0)
+        return mayHoldFlatpakRecord(entry, entry.dir) &&
+               readRegularFileAt(entry.dir, flatpakInfoFile, flatpakInfoCapacity, out);
     // Read by process id: it is of this instance only when the instance outlived the reading.
     const int dirfd = reader_->openProcess(pid);
     if (dirfd < 0) return false;
     const OwnedDescriptor folder(dirfd);
-    const bool read = readRegularFileAt(dirfd, name, flatpakInfoCapacity, out);
+    if (!mayHoldFlatpakRecord(entry, dirfd)) return false;
+    const bool read = readRegularFileAt(dirfd, flatpakInfoFile, flatpakInfoCapacity, out);
     char statText[statCapacity];
     const ssize_t s = readFileAt(dirfd, "stat", statText, sizeof statText);
     StatFields stat;
@@ -799,7 +797,15 @@ bool ProcessTable::flatpakInfo(int32_t pid, std::string& out) {
     return true;
 }
 
+void ProcessTable::beginPass(bool swapInUse) {
+    ++pass_;
+    swapInUse_ = swapInUse;
+    sweepFrom_ = sweepNext_;
+    sweepLeft_ = groupSweepPerPass;
+}
+
 void ProcessTable::endPass() {
+    if (sweepLeft_ > 0) sweepNext_ = 0;
     writers_.clear();
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& entry = *it->second;

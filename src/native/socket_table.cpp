@@ -200,6 +200,16 @@ bool readTextTable(const std::string& path, const Dump& dump, SocketTable& table
     return true;
 }
 
+// "socket:[12345]" -> 12345
+bool socketInode(std::string_view link, uint64_t& inode) {
+    constexpr std::string_view prefix = "socket:[";
+    if (!link.starts_with(prefix) || !link.ends_with(']')) return false;
+    const std::string_view digits = link.substr(prefix.size(), link.size() - prefix.size() - 1);
+    return parseNumber(digits, inode);
+}
+
+} // namespace
+
 SocketTable::Namespace namespaceOf(int dirfd, const char* path) {
     struct stat st {};
     SocketTable::Namespace ns;
@@ -210,16 +220,6 @@ SocketTable::Namespace namespaceOf(int dirfd, const char* path) {
     }
     return ns;
 }
-
-// "socket:[12345]" -> 12345
-bool socketInode(std::string_view link, uint64_t& inode) {
-    constexpr std::string_view prefix = "socket:[";
-    if (!link.starts_with(prefix) || !link.ends_with(']')) return false;
-    const std::string_view digits = link.substr(prefix.size(), link.size() - prefix.size() - 1);
-    return parseNumber(digits, inode);
-}
-
-} // namespace
 
 void normaliseAddress(bool isIpv6, const uint8_t* bytes, SocketTable::Entry& entry) {
     static constexpr uint8_t mappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};

@@ -54,6 +54,7 @@ bool appIdentityScreens(const QDir& folder, pv::PulseVorixApp& app) {
         {7100, 1, "/usr/bin/bash", std::string(appSlice) + "app-org.gnome.Terminal.slice/vte-spawn-2e.scope\n",
          1200, 10},
         {8100, 1, "/usr/bin/sleep", "0::/\n", 300, 1},
+        {8200, 1, "/usr/bin/x-terminal-emulator", "0::/\n", 900, 3},
     };
     for (const Crafted& c : processes) {
         pv::test::CraftedProcess p{.pid = c.pid, .ppid = c.parent, .utime = c.ticks, .stime = 0,

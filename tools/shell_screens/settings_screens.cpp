@@ -2,6 +2,8 @@
 #include "screen_capture.hpp"
 
 #include "alerts/alerts_tab.hpp"
+#include "alerts/load_alert_notices.hpp"
+#include "alerts/load_contributors.hpp"
 #include "alerts/load_alert_center.hpp"
 #include "alerts/load_alert_settings_view.hpp"
 #include "alerts/workload_limits_tab.hpp"
@@ -39,6 +41,29 @@ pv::LoadAlertCenter::Services runOnly(bool installed) {
 pv::RecentAlert recent(const char* id, double minutesAgo, pv::LoadAlert::Kind kind, const char* title,
                        const char* body) {
     return pv::RecentAlert{id, pv::Date::now().adding(-minutesAgo * 60), kind, title, body, std::nullopt};
+}
+
+// The notices of one pass about two processes of one name, written as the centre writes them.
+std::vector<pv::RecentAlert> sameNamedPair(double minutesAgo) {
+    std::vector<pv::LiveProcess> processes;
+    for (const int pid : {48211, 48230})
+        processes.emplace_back(pv::ProcessIdentity{pid, 1'700'000'000'000'000ull + static_cast<unsigned>(pid)}, 1,
+                               getuid(), "python3", "/usr/bin/python3", "", 150.0, 300ull << 20, false, false,
+                               std::vector<pv::ListeningPort>{}, false, std::nullopt, std::nullopt, std::nullopt);
+    const pv::Date at = pv::Date::now().adding(-minutesAgo * 60);
+    std::vector<pv::LoadAlert> alerts;
+    for (const pv::LoadContributor& workload : pv::LoadContributors::group(processes))
+        alerts.emplace_back(pv::LoadAlert::Kind::processCPU, at.adding(-180), at, 3.1, 8,
+                            pv::MemoryPressureLevel::normal, workload.detached(),
+                            std::string("Used 1.5 cores on average, above the 100% limit."));
+    const std::vector<bool> withPid = pv::alert_notices::namedWithPid(alerts);
+    std::vector<pv::RecentAlert> out;
+    for (std::size_t i = 0; i < alerts.size(); ++i) {
+        const auto content = pv::alert_notices::content(alerts[i], true, withPid[i]);
+        out.push_back(pv::RecentAlert{"pair-" + std::to_string(i), at, alerts[i].kind(), content.title, content.body,
+                                      alerts[i].contributor()->owner().id()});
+    }
+    return out;
 }
 
 void scrollToEnd(QWidget* tab) {
@@ -106,14 +131,17 @@ bool settingsScreens(pv::LiveViewModel& live, const QDir& folder) {
         ok &= menuSaved;
         menu->hide();
 
-        centre.setRecent({
+        std::vector<pv::RecentAlert> recentAlerts = sameNamedPair(1);
+        for (pv::RecentAlert& alert : std::vector<pv::RecentAlert>{
             recent("3", 2, pv::LoadAlert::Kind::processCPU, "Sustained workload CPU",
                    "Visual Studio Code and its helpers \u00b7 3 minutes. Used 3.4 cores on average, above the 300% limit."),
             recent("2", 14, pv::LoadAlert::Kind::thermal, "Sustained thermal pressure",
                    "2 minutes. The thermal zones stayed above their passive trip point."),
             recent("1", 31, pv::LoadAlert::Kind::memory, "Memory pressure: Warning",
                    "Pressure stayed elevated for 95 seconds. node holds the most memory (6.2 GB)."),
-        });
+             })
+            recentAlerts.push_back(std::move(alert));
+        centre.setRecent(recentAlerts);
         view.setSelectedTab(pv::LoadAlertSettingsView::recentAlerts);
         ok &= save(&view, folder.filePath(QStringLiteral("settings-recent.png")));
     }

@@ -234,9 +234,11 @@ void LoadAlertCenter::observe(const LiveSnapshot& snapshot) {
     std::vector<alert_notices::Content> contents;
     std::vector<bool> actionable;
     contents.reserve(alerts.size());
-    for (const LoadAlert& alert : alerts) {
+    const std::vector<bool> withPid = alert_notices::namedWithPid(alerts);
+    for (std::size_t i = 0; i < alerts.size(); ++i) {
+        const LoadAlert& alert = alerts[i];
         actionable.push_back(alert_notices::actionable(alert));
-        contents.push_back(alert_notices::content(alert, actionable.back()));
+        contents.push_back(alert_notices::content(alert, actionable.back(), withPid[i]));
         std::optional<ProcessIdentity> identity;
         if (alert.contributor()) identity = alert.contributor()->owner().id();
         recent_.insert(recent_.begin(), RecentAlert{randomUUID(), alert.date(), alert.kind(), contents.back().title,

@@ -1,5 +1,8 @@
 #include "actions/load_alert_quit.hpp"
 
+#include "common/display_format.hpp"
+#include "process/process_control.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -41,15 +44,24 @@ std::string LoadAlertQuit::requestText(std::string_view name, bool accepted) {
 
 std::string LoadAlertQuit::stopText(std::string_view name, std::span<const StopResult> results,
                                     std::size_t stillRunning) {
-    const auto sent =
-        std::count_if(results.begin(), results.end(), [](const StopResult& r) { return r.signalSent; });
-    if (sent > 0 && stillRunning > 0)
-        return fmt::format("Stop requested for {} ({} of {} processes); {} still running.", name, sent,
-                           results.size(), stillRunning);
-    if (sent > 0)
-        return fmt::format("Stop requested for {} ({} of {} processes).", name, sent, results.size());
-    return fmt::format("{} was not stopped: {}.", name,
-                       results.empty() ? std::string(noEligibleProcess) : results.front().message);
+    const auto sent = static_cast<std::uint64_t>(
+        std::count_if(results.begin(), results.end(), [](const StopResult& r) { return r.signalSent; }));
+    if (sent == 0)
+        return fmt::format("{} was not stopped: {}.", name,
+                           results.empty() ? std::string(noEligibleProcess) : results.front().message);
+    std::string text = fmt::format("Stop requested for {} ({} of {})", name, sent,
+                                   display::counted(results.size(), "process", "processes"));
+    if (const std::size_t left = leftApplication(results).size(); left > 0)
+        text += fmt::format("; {} left out, no longer part of the app", left);
+    if (stillRunning > 0) text += fmt::format("; {} still running", stillRunning);
+    return text + ".";
+}
+
+std::vector<ProcessIdentity> LoadAlertQuit::leftApplication(std::span<const StopResult> results) {
+    std::vector<ProcessIdentity> out;
+    for (const StopResult& r : results)
+        if (!r.signalSent && r.message == ProcessControl::leftApplication) out.push_back(r.process.id());
+    return out;
 }
 
 } // namespace pv

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pv {
 
@@ -34,10 +35,13 @@ struct LoadAlertQuit {
     // The note after asking an application to quit.
     static std::string requestText(std::string_view name, bool accepted);
 
-    // The note after signalling the workload's processes: how many were signalled and, from the pass taken
-    // after the stop, how many of the workload's processes still run.
+    // The note after signalling the workload's processes: how many were signalled, how many were left out
+    // because they had left the application by then, and, from the pass taken after the stop, how many of
+    // the workload's processes still run.
     static std::string stopText(std::string_view name, std::span<const StopResult> results,
                                 std::size_t stillRunning = 0);
+    // The processes of the results that were left out for having left the application.
+    static std::vector<ProcessIdentity> leftApplication(std::span<const StopResult> results);
 
     // What the journal notes for an accepted quit request.
     static constexpr std::string_view journalRequest = "Quit request from a load alert";

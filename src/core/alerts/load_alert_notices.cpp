@@ -37,9 +37,14 @@ constexpr std::string_view protectedSentence = " It is protected and can't be qu
 constexpr std::string_view laterSampleCaution = " One later sample, not a controlled comparison.";
 constexpr std::string_view arrow = " \u2192 ";
 
-// The workload's name as the processor texts write it: an application speaks for its helpers too.
-std::string workloadName(const LoadContributor& c) {
-    return c.kind() == LoadContributor::Kind::app ? c.name() + " and its helpers" : c.name();
+std::string shownName(const LoadContributor& c, bool withPid) {
+    return withPid ? c.name() + " (PID " + std::to_string(c.owner().id().pid) + ")" : c.name();
+}
+
+// The workload's name as the processor texts write it: an application speaks for its helpers too, when it
+// has any.
+std::string workloadName(const LoadContributor& c, bool withPid) {
+    return c.hasHelpers() ? shownName(c, withPid) + " and its helpers" : shownName(c, withPid);
 }
 
 std::string pressureText(MemoryPressureLevel level) {
@@ -72,7 +77,7 @@ std::string duration(double seconds) {
     return alert_texts::truncated(seconds / 60) + " minutes";
 }
 
-Content content(const LoadAlert& alert, bool actionable) {
+Content content(const LoadAlert& alert, bool actionable, bool withPid) {
     const std::string d = duration(alert.duration());
     const auto& c = alert.contributor();
     const std::string p = actionable ? std::string() : std::string(protectedSentence);
@@ -85,13 +90,13 @@ Content content(const LoadAlert& alert, bool actionable) {
                                  " of " + std::to_string(alert.coreCount()) + " cores busy for " + d + ". ";
         if (!c) return {"Sustained CPU load", busy + "No single app consistently led; open PulseVorix to review."};
         return {"Sustained CPU load",
-                busy + workloadName(*c) + " used about " + display::fixed(c->cpuCores(), 1) + " cores." + p};
+                busy + workloadName(*c, withPid) + " used about " + display::fixed(c->cpuCores(), 1) + " cores." + p};
     }
     case LoadAlert::Kind::memory: {
         std::string title = "Memory pressure: " + pressureText(alert.pressure());
         const std::string elevated = "Pressure stayed elevated for " + d + ". ";
         if (!c) return {title, elevated + "No single app held most memory; open PulseVorix to review."};
-        return {title, elevated + c->name() + " holds the most memory (" +
+        return {title, elevated + shownName(*c, withPid) + " holds the most memory (" +
                            display::byteCount(display::cappedByteCount(c->memoryBytes())) + ")." + p};
     }
     case LoadAlert::Kind::processCPU:
@@ -100,7 +105,7 @@ Content content(const LoadAlert& alert, bool actionable) {
         const char* title = alert.kind() == LoadAlert::Kind::processCPU    ? "Sustained workload CPU"
                             : alert.kind() == LoadAlert::Kind::largeMemory ? "Workload memory limit"
                                                                            : "Growing workload memory";
-        return {title, (c ? workloadName(*c) : std::string("Workload")) + " \u00B7 " + d + ". " +
+        return {title, (c ? workloadName(*c, withPid) : std::string("Workload")) + " \u00B7 " + d + ". " +
                            detailOr(reviewInvitation)};
     }
     case LoadAlert::Kind::thermal:
@@ -109,6 +114,19 @@ Content content(const LoadAlert& alert, bool actionable) {
                 d + ". " + detailOr(heatInvitation)};
     }
     return {};
+}
+
+std::vector<bool> namedWithPid(std::span<const LoadAlert> alerts) {
+    std::vector<bool> out(alerts.size(), false);
+    for (std::size_t i = 0; i < alerts.size(); ++i) {
+        const auto& mine = alerts[i].contributor();
+        if (!mine) continue;
+        for (std::size_t j = 0; j < alerts.size() && !out[i]; ++j) {
+            const auto& other = alerts[j].contributor();
+            out[i] = j != i && other && other->name() == mine->name() && other->owner().id() != mine->owner().id();
+        }
+    }
+    return out;
 }
 
 int postingRank(LoadAlert::Kind kind) {

@@ -87,7 +87,11 @@ struct Content {
     std::string body;
     friend bool operator==(const Content&, const Content&) = default;
 };
-Content content(const LoadAlert& alert, bool actionable);
+// `withPid` names the workload with its owner's process id: "python3 (PID 4242)".
+Content content(const LoadAlert& alert, bool actionable, bool withPid = false);
+// For each alert of one pass, whether its notice names the owner's process id: when another alert of the
+// pass names another workload by the same name, so two notices never read alike.
+std::vector<bool> namedWithPid(std::span<const LoadAlert> alerts);
 
 // A span of time: "N seconds" below 120 s, else "N minutes", both truncated.
 std::string duration(double seconds);

@@ -2,6 +2,7 @@
 
 #include "alerts/load_contributors.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace pv {
@@ -38,11 +39,19 @@ std::vector<LiveProcess> LoadContributor::applicationTargets(const WorkloadIndex
     return out;
 }
 
-std::size_t LoadContributor::stillRunning(const WorkloadIndex& now) const {
-    if (desktopApplication()) return LoadContributors::applicationProcesses(now, *owner_).size();
+std::size_t LoadContributor::stillRunning(const WorkloadIndex& now, std::span<const ProcessIdentity> leftOut) const {
+    const auto counted = [&](const ProcessIdentity& id) {
+        return std::find(leftOut.begin(), leftOut.end(), id) == leftOut.end();
+    };
     std::size_t count = 0;
+    if (desktopApplication()) {
+        for (const LiveProcess* p : LoadContributors::applicationProcesses(now, *owner_, true))
+            count += counted(p->id());
+        return count;
+    }
     for (const LiveProcess& target : targets())
-        if (const LiveProcess* p = now.byPID(target.id().pid); p != nullptr && p->id() == target.id()) ++count;
+        if (const LiveProcess* p = now.byPID(target.id().pid); p != nullptr && p->id() == target.id())
+            count += counted(p->id());
     return count;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,18 @@ public:
     // reaches what it started since (a second launch, a new helper); the other kinds keep their targets.
     std::vector<LiveProcess> targetsIn(const WorkloadIndex& pass) const;
     // How many of the workload's processes a later pass still holds: of an application the desktop runs,
-    // every process of it and its user; otherwise the targets, by identity.
-    std::size_t stillRunning(const WorkloadIndex& now) const;
+    // every process of it and its user, and those of it that run as another user below that user's processes
+    // (LoadContributors::applicationProcesses); otherwise the
+    // targets, by identity. The processes named in `leftOut` (found outside the application when it was
+    // stopped, which that pass may not show yet) are not counted.
+    std::size_t stillRunning(const WorkloadIndex& now, std::span<const ProcessIdentity> leftOut = {}) const;
     // Processor use of all members, cores (1.0 = one core fully busy).
     double cpuCores() const { return cpuCores_; }
     // Resident memory of all members, bytes.
     uint64_t memoryBytes() const { return memoryBytes_; }
     const Members& memberIdentities() const { return members_; }
+    // An application workload of more than one process: its name speaks for its helpers too.
+    bool hasHelpers() const { return kind_ == Kind::app && members_.size() > 1; }
     // The owner's application path for an application workload; nothing for the other kinds.
     std::optional<std::string> appPath() const;
 

@@ -135,10 +135,11 @@ std::vector<LoadContributor> LoadContributors::group(std::shared_ptr<const std::
 }
 
 std::vector<const LiveProcess*> LoadContributors::applicationProcesses(const WorkloadIndex& pass,
-                                                                       const LiveProcess& owner) {
+                                                                       const LiveProcess& owner, bool otherUsers) {
     std::vector<const LiveProcess*> out;
     if (!owner.inDesktopApp()) return out;
-    const auto ofApp = [&](const LiveProcess& p) { return p.appPath() == owner.appPath() && p.uid() == owner.uid(); };
+    const auto sameApp = [&](const LiveProcess& p) { return p.appPath() == owner.appPath(); };
+    const auto ofApp = [&](const LiveProcess& p) { return sameApp(p) && p.uid() == owner.uid(); };
     std::unordered_set<ProcessIdentity> taken;
     const auto addTree = [&](const LiveProcess& root) {
         for (const LiveProcess* p : pass.descendants(root))
@@ -147,6 +148,17 @@ std::vector<const LiveProcess*> LoadContributors::applicationProcesses(const Wor
     addTree(owner);
     for (const LiveProcess& p : pass.processes())
         if (ofApp(p) && !taken.contains(p.id())) addTree(*applicationOwner(pass, p));
+    if (!otherUsers) return out;
+    // A process started in the application's unit keeps it when it takes another user's id, and runs below
+    // the user's processes (the application's, or the user manager that takes in its orphans); another user's
+    // own launch of the same application runs below that user's session only.
+    for (const LiveProcess& p : pass.processes()) {
+        if (!sameApp(p) || p.uid() == owner.uid() || taken.contains(p.id())) continue;
+        const auto ancestors = pass.ancestors(p);
+        if (std::any_of(ancestors.begin(), ancestors.end(), [&](const LiveProcess* a) { return a->uid() == owner.uid(); }) &&
+            taken.insert(p.id()).second)
+            out.push_back(&p);
+    }
     return out;
 }
 

@@ -26,7 +26,11 @@ struct LoadContributors {
     // tree by tree, each from its outermost process of the application, breadth first, the owner's tree
     // first. Processes below them that are not the application's (the shell of a terminal's tab) are left
     // out; the owner need not be in the pass.
-    static std::vector<const LiveProcess*> applicationProcesses(const WorkloadIndex& pass, const LiveProcess& owner);
+    // With `otherUsers`, the processes of the same application that run as another user below a process of
+    // the owner's user join them: a helper that took another user's id (a set-user-ID program) stays in the
+    // unit it was started in, so it is as much of the application, though no stop reaches it.
+    static std::vector<const LiveProcess*> applicationProcesses(const WorkloadIndex& pass, const LiveProcess& owner,
+                                                                bool otherUsers = false);
 };
 
 } // namespace pv

@@ -181,7 +181,8 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
         association = std::string(SnapshotEvidenceBuilder::agentAssociation);
         project = projectOf(owner.directory(), home, clean);
     } else if (p.appPath()) {
-        name = p.appDisplayName() + " & helpers";
+        // An application of one process has no helpers to speak for.
+        name = g.count > 1 ? p.appDisplayName() + " & helpers" : p.appDisplayName();
         association = std::string(RecordedWorkload::appBundleAssociation);
         if (p.inDesktopApp() && p.appId()) {
             appID = clean(*p.appId());

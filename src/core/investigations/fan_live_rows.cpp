@@ -23,7 +23,7 @@ std::string_view folderName(std::string_view path) {
 
 FanLiveRow row(const LoadContributor& contributor) {
     FanLiveRow out{contributor, contributor.name(), {}, display::fixed(contributor.cpuCores(), 1) + " cores"};
-    if (contributor.kind() == LoadContributor::Kind::app) out.name += " and helpers";
+    if (contributor.hasHelpers()) out.name += " and helpers";
     const LiveProcess& owner = contributor.owner();
     out.detail = "PID " + std::to_string(owner.id().pid);
     if (contributor.kind() == LoadContributor::Kind::agent)

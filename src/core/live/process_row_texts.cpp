@@ -8,6 +8,9 @@
 #include "live/process_time_texts.hpp"
 
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -171,7 +174,30 @@ std::string ProcessRowTexts::monogram(const LiveProcess& process) {
 }
 
 std::string ProcessRowTexts::monogram(std::string_view name) {
-    return text::uppercased(text::prefixGraphemes(name, 2));
+    // Punctuation tells nothing about a name: "X-" would stand for x-auto as well as for x-anything.
+    const auto lettered = [](std::string_view grapheme) {
+        std::size_t at = 0;
+        UChar32 c = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(grapheme.data()), at, grapheme.size(), c);
+        return c >= 0 && u_isalnum(c);
+    };
+    std::string letters;
+    std::size_t taken = 0;
+    if (text::isAscii(name)) {
+        // Every ASCII letter and digit is a character of its own; most names need no break iterator.
+        for (const char c : name)
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+                letters += c;
+                if (++taken == 2) break;
+            }
+        return text::uppercased(taken > 0 ? std::string_view(letters) : name.substr(0, 2));
+    }
+    for (const std::string_view grapheme : text::graphemes(name)) {
+        if (!lettered(grapheme)) continue;
+        letters += grapheme;
+        if (++taken == 2) break;
+    }
+    return text::uppercased(taken > 0 ? std::string_view(letters) : text::prefixGraphemes(name, 2));
 }
 
 std::vector<ProcessRowTexts::MenuItem> ProcessRowTexts::menu(const LiveProcess& process,

@@ -106,7 +106,9 @@ struct ProcessRowTexts {
     // number of its rows.
     static std::string groupTitle(std::string_view title, std::size_t count);
 
-    // The icon's two-letter monogram: the display name's first two user-perceived characters, upper-cased.
+    // The icon's two-letter monogram: the display name's first two user-perceived characters that are
+    // letters or digits, upper-cased ("x-auto" reads XA, "(sd-pam)" SD); a name without any gives its first
+    // two characters.
     static std::string monogram(const LiveProcess& process);
     // The same rule for any name (an application's, where it has no icon).
     static std::string monogram(std::string_view name);

@@ -5,6 +5,7 @@
 #include "process/stop_result.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,24 @@ struct ProcessControl {
     static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force,
                                         Signaller signal, const Clock& clock);
 
+    // A check the stop makes of each process while the signal probe holds it, before the probe reads its
+    // identity again: whether it may still be signalled. Whatever it reads of the process by its id is thereby
+    // proven to be of the instance signalled. It runs on the stopping thread.
+    using Admission = std::function<bool(const LiveProcess&)>;
+    // The guarded signal probe with such a check (native::signalAdmitted): the Signaller's answers, or
+    // native::signalNotAdmitted when only the check refused.
+    using AdmittingSignaller = std::int32_t (*)(std::int32_t pid, std::uint64_t startMicros, std::uint32_t uid,
+                                                std::int32_t force, bool (*admit)(void* context), void* context);
+
+    // The same, signalling only the processes `admit` lets through; the others read leftApplication.
+    static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force, const Clock& clock,
+                                        const Admission& admit);
+    static std::vector<StopResult> stop(const std::vector<LiveProcess>& processes, bool force,
+                                        AdmittingSignaller signal, const Clock& clock, const Admission& admit);
+
     static constexpr std::string_view skippedPrefix = "Skipped: ";
+    // A process of an application that the check found outside that application.
+    static constexpr std::string_view leftApplication = "Skipped: no longer part of the app";
     static constexpr std::string_view stopRequested = "Stop requested; checking exit";
     static constexpr std::string_view forceStopSent = "Force-stop sent; checking exit";
     static constexpr std::string_view identityChanged = "Skipped: process identity changed";

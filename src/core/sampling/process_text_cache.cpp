@@ -1,7 +1,6 @@
 #include "sampling/process_text_cache.hpp"
 
-#include "platform/desktop_entry.hpp"
-#include "process/app_unit.hpp"
+#include "sampling/app_membership.hpp"
 #include "sampling/probe_text.hpp"
 
 #include <algorithm>
@@ -18,28 +17,13 @@ std::string_view upToZero(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
-// The group and key of a Flatpak instance record that name its application.
-constexpr std::string_view flatpakGroup = "Application";
-constexpr std::string_view flatpakKey = "name";
-
 } // namespace
 
 std::vector<std::string> ProcessTextCache::desktopIds(std::int32_t pid, std::string_view cgroup,
                                                       const Applications& applications, bool& flatpak) {
-    std::vector<std::string> ids;
-    flatpak = false;
-    if (const auto unit = AppUnit::fromCgroup(cgroup)) {
-        ids.push_back(unit->desktopId);
-        if (auto whole = unit->idWithoutLauncher()) ids.push_back(std::move(*whole));
-        return ids;
-    }
-    std::string record;
-    if (applications.flatpakInfo && applications.flatpakInfo(pid, record))
-        if (auto app = DesktopEntry::groupValue(record, flatpakGroup, flatpakKey); app && DesktopId::isValid(*app)) {
-            ids.push_back(std::move(*app));
-            flatpak = true;
-        }
-    return ids;
+    return AppMembership::desktopIds(
+        cgroup, [&](std::string& record) { return applications.flatpakInfo && applications.flatpakInfo(pid, record); },
+        flatpak);
 }
 
 const ProcessTextCache::Texts& ProcessTextCache::texts(const ProcessIdentity& id, std::string_view name,

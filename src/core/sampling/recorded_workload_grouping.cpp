@@ -18,7 +18,7 @@ constexpr std::string_view appKeyPrefix = "app:";
 
 struct Accumulator {
     std::string key;
-    std::string label;
+    std::string label; // of an application, its name: the helpers are named once they are counted
     std::string_view association;
     double cores = 0;
     int64_t count = 0;
@@ -62,7 +62,7 @@ std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LivePr
             if (owner != nullptr) {
                 const std::string base = owner->appDisplayName();
                 if (p.appPath()) {
-                    label = base + " & helpers";
+                    label = base;
                     association = RecordedWorkload::appBundleAssociation;
                 } else {
                     label = base + "-launched work";
@@ -93,6 +93,8 @@ std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LivePr
         std::string id = group.key.starts_with(appKeyPrefix)
                              ? std::string(appKeyPrefix) + sha256Hex(group.key)
                              : std::move(group.key);
+        // An application of one process has no helpers to speak for.
+        if (group.association == RecordedWorkload::appBundleAssociation && group.count > 1) group.label += " & helpers";
         out.push_back(RecordedWorkload{std::move(id), displayName(group.label),
                                        std::string(group.association), group.cores, group.count});
     }

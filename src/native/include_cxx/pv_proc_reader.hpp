@@ -38,6 +38,12 @@ inline constexpr std::size_t statCapacity = 2048;
 inline constexpr std::size_t statusCapacity = 16384;
 inline constexpr std::size_t ioCapacity = 1024;
 inline constexpr std::size_t cmdlineCapacity = 4096;
+// A process belongs to one group per hierarchy: a few lines, tens on a legacy system.
+inline constexpr std::size_t cgroupCapacity = 8 * 1024;
+// Flatpak writes a few hundred bytes into an instance's record.
+inline constexpr std::size_t flatpakInfoCapacity = 64 * 1024;
+// Where a Flatpak instance keeps its record, below the process folder: the root of its own file system view.
+inline constexpr const char* flatpakInfoFile = "root/.flatpak-info";
 
 // The kernel marks an executable that was replaced or removed on disk with this suffix on the exe link.
 inline constexpr std::string_view deletedExecutableSuffix = " (deleted)";
@@ -173,6 +179,11 @@ int openBelow(int dirfd, const char* name);
 // means the file may have been cut.
 ssize_t readFileAt(int dirfd, const char* name, char* buffer, std::size_t capacity);
 
+// A regular file below the folder, at most `capacity` bytes of it, into `out`: the last component must be
+// no link, and the open never waits (a pipe put in its place cannot hold the reader). False, with `out`
+// empty or partial, when it is no such file or cannot be read.
+bool readRegularFileAt(int dirfd, const char* name, std::size_t capacity, std::string& out);
+
 // One record of a getdents64 listing (the kernel's struct linux_dirent64): the folder listings read with it
 // need no allocation per entry. `reclen` is the distance to the next record; `name` is zero-terminated.
 struct DirectoryRecord {
@@ -229,6 +240,10 @@ public:
 private:
     std::vector<Entry> entries_;
 };
+
+// The namespace the link `path` below the folder stands for (ns/net, ns/mnt), by the device and inode the
+// kernel gives it; not known when the link cannot be followed.
+SocketTable::Namespace namespaceOf(int dirfd, const char* path);
 
 // The sockets a process holds: its network namespace and the socket inodes its descriptors refer to, in
 // descriptor order, each once. Matched against a socket table it gives the process's listening ports.
@@ -308,6 +323,14 @@ public:
     // unreadable or a zombie), 70 (start time or user differs) or 1 (no path, protected path).
     int32_t signalRefusal(int32_t pid, uint64_t startMicros, uint32_t uid, PVProcessInfo& scratch) const;
 
+    // What names the application a process runs as: its cgroup file (at most cgroupCapacity bytes) into
+    // `cgroup` and its Flatpak record (flatpakInfoFile, a regular file of at most flatpakInfoCapacity bytes)
+    // into `flatpakRecord`, empty when it has none, both read through one folder descriptor; then a stat
+    // read through the same descriptor proves them to be of the instance that started at `startMicros`.
+    // False when that instance is gone or replaced, or its cgroup file cannot be read whole.
+    bool readApplicationGroups(int32_t pid, uint64_t startMicros, std::string& cgroup,
+                               std::string& flatpakRecord) const;
+
     // Tests only: called between the first and the second reading of a process's start time.
     using BetweenReadsHook = void (*)(void* context, int32_t pid);
     void setBetweenReadsHook(BetweenReadsHook hook, void* context) {
@@ -330,5 +353,14 @@ private:
     BetweenReadsHook hook_ = nullptr;
     void* hookContext_ = nullptr;
 };
+
+// pv_signal with one more check made while the process is held through its pidfd: `admit` is asked first,
+// then the identity checks of pv_signal run (so whatever `admit` read of the process by its id is proven to
+// be of the instance they find), and the signal goes only when `admit` said yes and those checks pass.
+// The pv_signal answers, or signalNotAdmitted when only `admit` refused. Over the real /proc.
+inline constexpr int32_t signalNotAdmitted = -2;
+using SignalAdmission = bool (*)(void* context);
+int32_t signalAdmitted(int32_t pid, uint64_t startMicros, uint32_t uid, int32_t force, SignalAdmission admit,
+                       void* context);
 
 } // namespace pv::native

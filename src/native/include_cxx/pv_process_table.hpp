@@ -19,10 +19,13 @@
 // read (its processor ticks, page faults or read and write counters moved), and otherwise at least every
 // workingFolderRecheckPasses passes: a folder changed by a process that then neither ran on nor read nor
 // wrote anything, or renamed under it, shows within that many passes. The executable link, the full name,
-// the control groups (where a desktop places an application it starts) and the effective user are read once per instance and again only after an exec: a new kernel name or a
-// new program image (the code and stack addresses in stat) says so. The control groups of an instance that
-// appeared after the table's first pass are also read on each of its next youngInstancePasses passes, since
-// a desktop may move a process it started into the application's unit only after the exec. Processor time comes from stat's ticks.
+// the control groups (where a desktop places an application it starts) and the effective user are read once
+// per instance and again only after an exec: a new kernel name or a new program image (the code and stack
+// addresses in stat) says so. The control groups of an instance that appeared after the table's first pass
+// are also read on each of its next youngInstancePasses passes, since a desktop may move a process it
+// started into the application's unit only after the exec; and every pass reads those of groupSweepPerPass
+// more instances, taken in turn, so a later move into or out of a unit shows too, at a cost per pass that
+// does not grow with the process count. Processor time comes from stat's ticks.
 // Nothing is allocated per process on a pass except when an instance is first seen or changes its program.
 //
 // Kept folders come from one budget for the whole program, a share of the descriptor limit (whose soft
@@ -72,8 +75,8 @@ struct ProcessSample {
     std::string_view path; // executable; empty when unreadable
     std::string_view cwd;  // only for the caller's own processes, when the pass asked; else empty
     // The control groups the instance belongs to (its cgroup file) as read when the instance was first seen,
-    // on its first few passes when it is young, and again after an exec; empty when unreadable or longer than
-    // cgroupCapacity.
+    // on its first few passes when it is young, after an exec, and whenever the sweep reaches it; empty when
+    // unreadable or longer than cgroupCapacity.
     std::string_view cgroup;
 };
 
@@ -102,10 +105,7 @@ public:
     // Starts a pass: every instance not read again before endPass() is forgotten then. `swapInUse` false
     // says the machine holds nothing in swap at the start of the pass (so no process has swapped memory),
     // which lets a live table read the footprint from statm instead of status.
-    void beginPass(bool swapInUse = true) {
-        ++pass_;
-        swapInUse_ = swapInUse;
-    }
+    void beginPass(bool swapInUse = true);
 
     // Reads one process; the pv_process rules: false when it is gone, a zombie, unreadable, or its id was
     // reused during the reading. Never a record mixing two processes.
@@ -129,8 +129,10 @@ public:
     // The Flatpak instance record of a process read in this pass: the bytes of ".flatpak-info" at the root
     // of its own file system view, into `out`. Read through its kept folder (else by id, then proven by a
     // stat read); only a regular file that is no link, of at most flatpakInfoCapacity bytes, opened without
-    // blocking. A live table asks only for the caller's own processes, as the kernel shows no other's root.
-    // False, with `out` empty, when there is none or it cannot be read.
+    // blocking. A live table asks only for the caller's own processes, as the kernel shows no other's root,
+    // and only where a record can be: a process whose groups name Flatpak, or that sees another mount
+    // namespace than the tree's "self" (or where either cannot be told). False, with `out` empty, when there
+    // is none or it cannot be read.
     bool flatpakInfo(int32_t pid, std::string& out);
 
     // Closes the descriptors of every instance that this pass did not read.
@@ -155,10 +157,11 @@ public:
     // was watching are read again: 10 s of a capture's passes, at least 25 s of the live page's, far beyond
     // the moment a desktop moves a process it has just started into the application's unit.
     static constexpr uint32_t youngInstancePasses = 5;
-    // A process belongs to one group per hierarchy: a few lines, tens on a legacy system.
-    static constexpr std::size_t cgroupCapacity = 8 * 1024;
-    // Flatpak writes a few hundred bytes.
-    static constexpr std::size_t flatpakInfoCapacity = 64 * 1024;
+    // The instances whose control groups each pass reads again, in turn: a desktop of 400 processes has each
+    // read about once a minute at the live page's 5 s cadence, and 5,000 processes cost a pass no more.
+    static constexpr uint32_t groupSweepPerPass = 32;
+    static constexpr std::size_t cgroupCapacity = native::cgroupCapacity;
+    static constexpr std::size_t flatpakInfoCapacity = native::flatpakInfoCapacity;
 
 private:
     struct Entry;
@@ -186,6 +189,9 @@ private:
     bool instanceEnded(const Entry& entry) const;
     void refreshTexts(int dirfd, Entry& entry, const StatFields& stat);
     void readCgroup(int dirfd, Entry& entry);
+    // Whether the sweep reads this instance's groups in this pass (and counts it when so).
+    bool sweeps(const Entry& entry);
+    bool mayHoldFlatpakRecord(const Entry& entry, int dirfd) const;
     bool workingFolderMayHaveMoved(const Entry& entry, const Activity& now) const;
     ssize_t readPart(Folder& folder, const char* name, char* buffer, std::size_t capacity);
     bool takeSlot();
@@ -197,6 +203,12 @@ private:
     Options options_;
     uint64_t pass_ = 0;
     bool swapInUse_ = true;
+    // The sweep: where this pass's starts, where the next one's does, and what this pass may still read.
+    int32_t sweepFrom_ = 0;
+    int32_t sweepNext_ = 0;
+    uint32_t sweepLeft_ = 0;
+    // The mount namespace of the tree's own process ("self"); not known on a tree without one.
+    SocketTable::Namespace ownMountNamespace_;
     long kept_ = 0;          // descriptors this table keeps
     std::unordered_map<int32_t, std::unique_ptr<Entry>> entries_;
     // (parent id, id) of the instances whose reported disk bytes grew while this table read them, as of the

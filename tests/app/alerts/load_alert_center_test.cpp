@@ -355,7 +355,8 @@ TEST_F(LoadAlertCenterTest, NoticesCarryTheirCategoriesActionsAndHints) {
     const QStringList click{QStringLiteral("default"), QString()};
     EXPECT_EQ(notices[0].actions, click);
     const uint tool = noticeID(QStringLiteral("tool \u00B7 20 seconds."));
-    const uint editor = noticeID(QStringLiteral("Editor and its helpers \u00B7 20 seconds."));
+    // An application of one process has no helpers to speak for.
+    const uint editor = noticeID(QStringLiteral("Editor \u00B7 20 seconds."));
     ASSERT_NE(tool, 0u);
     ASSERT_NE(editor, 0u);
     const QStringList processActions = click + QStringList{"quit", "Stop Process", "mute", "Don't Alert for This Process"};

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <semaphore>
+#include <set>
 #include <unistd.h>
 
 namespace pv {
@@ -41,13 +42,19 @@ LiveProcess recordOf(const SignalChild& child, int32_t parent,
                        std::nullopt, std::nullopt);
 }
 
-// The same for a process of an application the desktop runs in its own unit.
-LiveProcess appRecordOf(const SignalChild& child, int32_t parent) {
+// The labels of a process of an application the desktop runs in its own unit.
+LiveProcess::Labels demoLabels() {
     LiveProcess::Labels labels = LiveProcess::Labels::of("/usr/bin/pv-worker", "worker");
     labels.appPath = "/usr/share/applications/org.example.Demo.desktop";
     labels.appName = "Demo";
     labels.appId = "org.example.Demo";
     labels.appSource = LiveProcess::AppSource::unit;
+    return labels;
+}
+
+// The record of a real child as such a process.
+LiveProcess appRecordOf(const SignalChild& child, int32_t parent) {
+    const LiveProcess::Labels labels = demoLabels();
     return LiveProcess(ProcessIdentity{child.pid(), child.started()}, parent, getuid(), "worker",
                        "/usr/bin/pv-worker", "", std::nullopt, 0, false, false, {}, false, std::nullopt,
                        std::nullopt, std::nullopt, labels);
@@ -67,6 +74,7 @@ protected:
     std::vector<Refresh> refreshes;
     std::shared_ptr<QPromise<void>> pass;
     std::vector<int32_t> signalledOrder;
+    std::set<int32_t> leftApplication;
     bool signalledOnGuiThread = false;
 
     ProcessActions::Services services() {
@@ -77,6 +85,15 @@ protected:
             for (const auto& p : processes)
                 signalledOrder.push_back(p.id().pid);
             return ProcessControl::stop(processes, force);
+        };
+        // The children carry the records of an application's processes without running in its unit: which
+        // of them still belong to it is this test's to say.
+        s.stopApplication = [this](const std::vector<LiveProcess>& processes, bool force) {
+            for (const auto& p : processes)
+                signalledOrder.push_back(p.id().pid);
+            return ProcessControl::stop(processes, force, *Clock::system(), [this](const LiveProcess& p) {
+                return !leftApplication.contains(p.id().pid);
+            });
         };
         s.settle = std::chrono::milliseconds(1);
         return s;
@@ -239,7 +256,7 @@ TEST_F(ProcessActionsTest, QuitSignalsTheWorkloadAndClearsTheFlagBeforeItsRefres
     ASSERT_TRUE(until([&] { return refreshes.size() == 2; }));
     EXPECT_FALSE(refreshes[1].background);
     endPass();
-    EXPECT_EQ(quit.result().toStdString(), "Stop requested for worker (1 of 1 processes).");
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for worker (1 of 1 process).");
 }
 
 // An application the desktop runs is quit as it runs when the quit is taken: every process of it and its
@@ -267,6 +284,49 @@ TEST_F(ProcessActionsTest, QuitStopsEveryProcessOfADesktopAppAndSaysWhatStillRun
     EXPECT_EQ(renderer.reap(), SIGTERM);
     EXPECT_EQ(second.reap(), SIGTERM);
     EXPECT_TRUE(late.running());
+}
+
+// A process that has left the application since the pass (a terminal moves a shell it started into a scope
+// of its own) is left out of the stop and counted as such; a helper of the application that took another
+// user's id, which no stop reaches, still counts as running, and another user's own launch of it does not.
+TEST_F(ProcessActionsTest, QuitLeavesOutWhatHasLeftTheAppAndCountsItsOtherUsersHelpers) {
+    SignalChild main, shell;
+    ASSERT_TRUE(main.valid() && shell.valid());
+    const LiveProcess mainRecord = appRecordOf(main, 1);
+    const LiveProcess shellRecord = appRecordOf(shell, main.pid());
+    const uint32_t other = getuid() + 1;
+    const auto record = [](int32_t pid, int32_t parent, uint32_t uid, bool inApp) {
+        const LiveProcess::Labels labels = inApp ? demoLabels() : LiveProcess::Labels::of("/usr/bin/pv-worker", "worker");
+        return LiveProcess(ProcessIdentity{pid, 1'700'000'000'000'000}, parent, uid, "worker", "/usr/bin/pv-worker",
+                           "", std::nullopt, 0, false, false, {}, false, std::nullopt, std::nullopt, std::nullopt,
+                           labels);
+    };
+    const LiveProcess helper = record(999990, main.pid(), other, true);
+    const LiveProcess theirSession = record(999992, 1, other, false);
+    const LiveProcess theirLaunch = record(999991, theirSession.id().pid, other, true);
+    show({mainRecord, shellRecord, helper, theirSession, theirLaunch});
+    const auto workloads = LoadContributors::group(state.snapshot->processes());
+    const auto demo = std::find_if(workloads.begin(), workloads.end(),
+                                   [&](const LoadContributor& w) { return w.owner().id() == mainRecord.id(); });
+    ASSERT_NE(demo, workloads.end());
+    leftApplication = {shell.pid()};
+    auto actions = make(services());
+
+    QFuture<QString> quit = actions->quitFromLoadAlert(demo->detached());
+    ASSERT_TRUE(until([&] { return !refreshes.empty(); }));
+    EXPECT_EQ(signalledOrder, (std::vector<int32_t>{shell.pid(), main.pid()}));
+    ASSERT_EQ(state.outcomes.size(), 2u);
+    EXPECT_EQ(state.outcomes[0].message, "Skipped: no longer part of the app");
+    // The pass after the stop: the helper, orphaned, runs below the user's manager; the shell still carries
+    // the application's name until its groups are read again.
+    const LiveProcess userManager = record(999993, 1, getuid(), false);
+    show({userManager, shellRecord, record(999990, userManager.id().pid, other, true), theirSession, theirLaunch});
+    endPass();
+    ASSERT_TRUE(quit.isFinished());
+    EXPECT_EQ(quit.result().toStdString(),
+              "Stop requested for Demo (1 of 2 processes); 1 left out, no longer part of the app; 1 still running.");
+    EXPECT_EQ(main.reap(), SIGTERM);
+    EXPECT_TRUE(shell.running());
 }
 
 TEST_F(ProcessActionsTest, RefusedQuitsChangeNothing) {
@@ -377,7 +437,7 @@ TEST_F(ProcessActionsTest, AnApplicationIsAskedToQuitWhenTheDesktopKnowsItsBundl
     ASSERT_TRUE(until([&] { return refreshes.size() == 3; }));
     show({}); // the pass after the stop no longer finds it
     endPass();
-    EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 processes).");
+    EXPECT_EQ(quit.result().toStdString(), "Stop requested for Editor (1 of 1 process).");
     EXPECT_EQ(editor.reap(), SIGTERM);
 }
 

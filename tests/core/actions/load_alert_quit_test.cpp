@@ -53,20 +53,32 @@ TEST(LoadAlertQuit, Refusals) {
 }
 
 TEST(LoadAlertQuit, StopTexts) {
-    const std::vector<StopResult> twoOfThree = {result(1, true, "Stop requested; checking exit"),
-                                                result(2, false, "Already exited"),
-                                                result(3, true, "Stop requested; checking exit")};
-    EXPECT_EQ(LoadAlertQuit::stopText("Claude", twoOfThree), "Stop requested for Claude (2 of 3 processes).");
-    EXPECT_EQ(LoadAlertQuit::stopText("Demo", twoOfThree, 1),
-              "Stop requested for Demo (2 of 3 processes); 1 still running.");
-    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector{result(9, true, "Stop requested; checking exit")}),
-              "Stop requested for make (1 of 1 processes).");
-    EXPECT_EQ(
-        LoadAlertQuit::stopText("make", std::vector{result(9, false, "Skipped: process identity changed"),
-                                                    result(8, false, "Already exited")}),
-        "make was not stopped: Skipped: process identity changed.");
-    EXPECT_EQ(LoadAlertQuit::stopText("make", std::vector<StopResult>{}),
-              "make was not stopped: no eligible process.");
+    const StopResult sent = result(1, true, "Stop requested; checking exit");
+    const StopResult gone = result(2, false, "Already exited");
+    const StopResult left = result(4, false, "Skipped: no longer part of the app");
+    const struct {
+        std::vector<StopResult> results;
+        std::size_t stillRunning;
+        std::string text;
+    } cases[] = {
+        {{sent, gone, result(3, true, "Stop requested; checking exit")}, 0,
+         "Stop requested for Demo (2 of 3 processes)."},
+        {{sent, gone, result(3, true, "Stop requested; checking exit")}, 1,
+         "Stop requested for Demo (2 of 3 processes); 1 still running."},
+        {{sent}, 0, "Stop requested for Demo (1 of 1 process)."},
+        // A process that had left the application by the stop is counted, and said to be left out.
+        {{sent, left, gone}, 0, "Stop requested for Demo (1 of 3 processes); 1 left out, no longer part of the app."},
+        {{sent, left, left}, 2,
+         "Stop requested for Demo (1 of 3 processes); 2 left out, no longer part of the app; 2 still running."},
+        {{left}, 0, "Demo was not stopped: Skipped: no longer part of the app."},
+        {{result(9, false, "Skipped: process identity changed"), gone}, 0,
+         "Demo was not stopped: Skipped: process identity changed."},
+        {{}, 0, "Demo was not stopped: no eligible process."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadAlertQuit::stopText("Demo", c.results, c.stillRunning), c.text);
+    EXPECT_EQ(LoadAlertQuit::leftApplication(cases[4].results),
+              (std::vector<ProcessIdentity>{left.process.id(), left.process.id()}));
     EXPECT_EQ(LoadAlertQuit::requestText("Editor", true),
               "Asked Editor to quit. It may ask you to save first.");
     EXPECT_EQ(LoadAlertQuit::requestText("Editor", false),

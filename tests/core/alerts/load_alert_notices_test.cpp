@@ -14,14 +14,20 @@ using test::Proc;
 using test::Snap;
 using Kind = LoadAlert::Kind;
 
-// One workload of each shape; "may stop" ones run as this user, protected ones as another user.
-LoadContributor workload(const std::string& shape, bool mayStop, uint64_t memory = 0, double cpu = 0) {
+// One workload of each shape; "may stop" ones run as this user, protected ones as another user. An "app"
+// has a helper process; a "lone app" has none.
+LoadContributor workload(const std::string& shape, bool mayStop, uint64_t memory = 0, double cpu = 0,
+                         int32_t pid = 300) {
     const uint32_t uid = mayStop ? static_cast<uint32_t>(getuid()) : static_cast<uint32_t>(getuid()) + 1;
-    Proc p{.pid = 300, .name = "tool", .cpu = cpu, .memory = memory, .uid = uid};
-    if (shape == "app") p = {.pid = 300, .name = "Editor", .executable = "/opt/Editor.app/Contents/MacOS/Editor",
-                             .cpu = cpu, .memory = memory, .uid = uid};
-    if (shape == "agent") p = {.pid = 300, .name = "claude", .cpu = cpu, .memory = memory, .uid = uid};
-    return LoadContributors::group(test::build({p})).front().detached();
+    std::vector<Proc> processes{{.pid = pid, .name = "tool", .cpu = cpu, .memory = memory, .uid = uid}};
+    if (shape == "app" || shape == "lone app")
+        processes = {{.pid = pid, .name = "Editor", .executable = "/opt/Editor.app/Contents/MacOS/Editor", .cpu = cpu,
+                      .memory = memory, .uid = uid}};
+    if (shape == "app")
+        processes.push_back({.pid = pid + 1, .parent = pid, .name = "Editor Helper",
+                             .executable = "/opt/Editor.app/Contents/MacOS/Editor Helper", .uid = uid});
+    if (shape == "agent") processes = {{.pid = pid, .name = "claude", .cpu = cpu, .memory = memory, .uid = uid}};
+    return LoadContributors::group(test::build(processes)).front().detached();
 }
 
 LoadAlert alertOf(Kind kind, double seconds, std::optional<LoadContributor> contributor = std::nullopt,
@@ -64,6 +70,11 @@ TEST(LoadAlertNotices, TitlesAndBodiesOfEveryKind) {
          "Workload \u00B7 3 minutes. Open PulseVorix to review."},
         {"workload CPU, app, detail", alertOf(Kind::processCPU, 180, app, "0.9 cores now."),
          "Sustained workload CPU", "Editor and its helpers \u00B7 3 minutes. 0.9 cores now."},
+        // An application of one process has no helpers to speak for.
+        {"cpu, app of one process", alertOf(Kind::cpu, 95, workload("lone app", true, 0, 326), std::nullopt, 3.26),
+         "Sustained CPU load", "3.3 of 8 cores busy for 95 seconds. Editor used about 3.3 cores."},
+        {"workload CPU, app of one process", alertOf(Kind::processCPU, 180, workload("lone app", true)),
+         "Sustained workload CPU", "Editor \u00B7 3 minutes. Open PulseVorix to review."},
         {"memory limit, protected process, detail", alertOf(Kind::largeMemory, 200, protectedProcess, "Above."),
          "Workload memory limit", "tool \u00B7 3 minutes. Above."},
         {"growth, agent, no detail", alertOf(Kind::memoryGrowth, 300, workload("agent", true)),
@@ -78,6 +89,32 @@ TEST(LoadAlertNotices, TitlesAndBodiesOfEveryKind) {
         EXPECT_EQ(content.title, c.title) << c.name;
         EXPECT_EQ(content.body, c.body) << c.name;
     }
+}
+
+// Two alerts of one pass about two workloads of the same name would read alike: both name their owner's
+// process id. A name no other workload of the pass shares, or one shared only by alerts about the same
+// workload, stays as it is.
+TEST(LoadAlertNotices, NoticesOfTwoWorkloadsOfOneNameTellThemApartByPid) {
+    const test::ScopedLocale locale("en_US.UTF-8");
+    const auto first = workload("process", true, 1536 * test::MiB, 150, 4242);
+    const auto second = workload("process", true, 0, 120, 4343);
+    const auto editor = workload("app", true, 0, 200, 500);
+    const std::vector<LoadAlert> alerts = {
+        alertOf(Kind::processCPU, 180, first), alertOf(Kind::processCPU, 180, second),
+        alertOf(Kind::processCPU, 180, editor), alertOf(Kind::memory, 61, first),
+        alertOf(Kind::largeMemory, 200, editor), alertOf(Kind::thermal, 60)};
+    EXPECT_EQ(alert_notices::namedWithPid(alerts), (std::vector<bool>{true, true, false, true, false, false}));
+    const auto body = [&](std::size_t i) {
+        return alert_notices::content(alerts[i], true, alert_notices::namedWithPid(alerts)[i]).body;
+    };
+    EXPECT_EQ(body(0), "tool (PID 4242) \u00B7 3 minutes. Open PulseVorix to review.");
+    EXPECT_EQ(body(1), "tool (PID 4343) \u00B7 3 minutes. Open PulseVorix to review.");
+    EXPECT_EQ(body(2), "Editor and its helpers \u00B7 3 minutes. Open PulseVorix to review.");
+    EXPECT_EQ(body(3), "Pressure stayed elevated for 61 seconds. tool (PID 4242) holds the most memory (1.5 GB).");
+    EXPECT_EQ(alert_notices::content(alertOf(Kind::cpu, 95, workload("app", true, 0, 326, 77), std::nullopt, 3.26),
+                                     true, true)
+                  .body,
+              "3.3 of 8 cores busy for 95 seconds. Editor (PID 77) and its helpers used about 3.3 cores.");
 }
 
 TEST(LoadAlertNotices, DurationsTruncateAndTurnToMinutesAt120Seconds) {

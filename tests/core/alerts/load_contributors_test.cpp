@@ -170,6 +170,19 @@ TEST(LoadContributors, ALaterPassFindsTheDesktopAppAsItRunsThen) {
     }));
     EXPECT_EQ(test::pids(app.targetsIn(later)), (std::vector<int32_t>{51, 70}));
     EXPECT_EQ(app.stillRunning(later), 2u);
+    // A helper of the application that took another user's id stays in its unit and still runs, though no
+    // stop reaches it; another user's own launch (71, outside this user's processes) is not counted. A
+    // process the stop found outside the application is not counted either.
+    const WorkloadIndex withHelper(test::build({
+        {.pid = 51, .parent = 1, .name = "renderer", .desktopApp = "Demo"},
+        {.pid = 70, .name = "demo", .desktopApp = "Demo"},
+        {.pid = 71, .name = "demo", .uid = 0, .desktopApp = "Demo"},
+        {.pid = 72, .parent = 70, .name = "sandbox", .uid = 0, .desktopApp = "Demo"},
+    }));
+    EXPECT_EQ(test::pids(app.targetsIn(withHelper)), (std::vector<int32_t>{51, 70}));
+    EXPECT_EQ(app.stillRunning(withHelper), 3u);
+    const ProcessIdentity left = withHelper.byPID(51)->id();
+    EXPECT_EQ(app.stillRunning(withHelper, std::span(&left, 1)), 2u);
     EXPECT_EQ(test::pids(shell.targetsIn(later)), (std::vector<int32_t>{30, 31}));
     EXPECT_EQ(shell.stillRunning(later), 1u);
     EXPECT_EQ(app.stillRunning(WorkloadIndex()), 0u);

@@ -130,11 +130,11 @@ TEST(SnapshotEvidenceBuilderTest, FoldsProcessesIntoWorkloads) {
     EXPECT_FALSE(editor->project);
     EXPECT_FALSE(editor->readBytesPerSecond); // first sample: no rates
 
-    // The same application of another user is another workload.
-    int editors = 0;
-    for (const auto& w : sample.incident->workloads)
-        if (w.name == "Editor & helpers") ++editors;
-    EXPECT_EQ(editors, 2);
+    // The same application of another user is another workload; of one process, it has no helpers.
+    const auto* otherUsers = find(sample, "Editor");
+    ASSERT_NE(otherUsers, nullptr);
+    EXPECT_EQ(otherUsers->processCount, 1);
+    EXPECT_NE(otherUsers->id, editor->id);
 
     const auto* git = find(sample, "git \u00B7 PID 14");
     ASSERT_NE(git, nullptr);

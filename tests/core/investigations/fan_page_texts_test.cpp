@@ -123,6 +123,7 @@ TEST(FanLiveRows, RowTextsFollowTheKindOfWorkload) {
     const auto rows = FanLiveRows::rows(test::snapshotAt(
         Date{8e8}, {
                        {.pid = 10, .name = "Editor", .executable = editor, .directory = "/home/me/demo", .cpu = 204},
+                       {.pid = 11, .parent = 10, .name = "Editor Helper", .executable = editor + " Helper", .cpu = 0},
                        {.pid = 4242, .name = "claude", .directory = "/home/me/demo/", .cpu = 96},
                        {.pid = 4243, .name = "codex", .directory = "/", .cpu = 50},
                        {.pid = 4244, .name = "gemini", .directory = "", .cpu = 40},

@@ -223,33 +223,44 @@ TEST_F(AppIdentityRoad, WithoutAnIndexEveryProcessKeepsItsExecutableIdentity) {
     EXPECT_FALSE(snapshot.processes()[0].appPath());
 }
 
-TEST_F(AppIdentityRoad, TheGroupOfAnOldInstanceIsReadOnceAndAnEntryInstalledLaterIsFound) {
+// An instance met in the first pass (the login case: the session's autostart apps, which the desktop moves
+// into their units around the moment the program starts) is named once a later pass reads its groups again,
+// and one that leaves its unit (a shell that a terminal moves into a scope of its own) loses the name; an
+// entry installed after the first pass is found at the pass after the index's refresh.
+TEST_F(AppIdentityRoad, GroupsAreReadAgainSoMovesLongAfterTheStartShow) {
     inApp(100, 1, "/opt/missing/missing", "app-gnome-org.example.Missing-9.scope");
     process(200, 1, "/usr/bin/sleep", "0::/\n");
+    inApp(300, 1, "/opt/demo/demo", "app-gnome-org.example.Demo-300.scope");
+    inApp(301, 300, "/usr/bin/bash", "app-gnome-org.example.Demo-300.scope");
     const auto refresher = index();
     WorkloadSampler sampler(sources(refresher));
     const LiveSnapshot first = sampler.sample(false);
     EXPECT_FALSE(byPid(first).at(100)->appPath());
+    EXPECT_EQ(byPid(first).at(301)->appDisplayName(), "Demo");
 
-    // The entry arrives; the index reads it at its next refresh and the instance is named at the next pass.
     entry("org.example.Missing.desktop", "[Desktop Entry]\nType=Application\nName=Missing\n");
     refresher->index()->refresh();
-    // Moving an instance met in the first pass to another group is not seen: it has been running for long,
-    // and its groups were read when it was first seen.
     proc.write("200/cgroup", std::string(appSlice) + "app-gnome-org.example.Demo-1.scope\n");
+    proc.write("301/cgroup", std::string(appSlice) + "app-org.gnome.Terminal.slice/vte-spawn-77.scope\n");
     const LiveSnapshot second = sampler.sample(false);
     EXPECT_EQ(byPid(second).at(100)->appDisplayName(), "Missing");
-    EXPECT_FALSE(byPid(second).at(200)->appPath());
+    EXPECT_EQ(byPid(second).at(200)->appDisplayName(), "Demo");
+    EXPECT_FALSE(byPid(second).at(301)->appPath());
 
-    // A new program in that instance (an exec) reads them again.
-    CraftedProcess::relink(proc, "200/exe", "/usr/bin/other");
-    const LiveSnapshot third = sampler.sample(false);
-    EXPECT_EQ(byPid(third).at(200)->appDisplayName(), "Demo");
+    // The load alert's workload of Demo no longer holds the shell, so a quit of Demo cannot reach it.
+    const auto workloads = LoadContributors::group(second.processes());
+    const auto demo = std::find_if(workloads.begin(), workloads.end(),
+                                   [](const LoadContributor& w) { return w.owner().id().pid == 200; });
+    ASSERT_NE(demo, workloads.end());
+    std::vector<int> targets;
+    for (const LiveProcess& t : demo->targets())
+        targets.push_back(t.id().pid);
+    EXPECT_EQ(targets, (std::vector<int>{200, 300}));
 }
 
 // A desktop may move a process it has just started into the application's unit only after a pass has met
 // it (GNOME creates the scope by an asynchronous call after the exec): a young instance's groups are read
-// again for its first passes, and only for those.
+// again for its first passes, and later by the sweep that reads every instance's in turn.
 TEST_F(AppIdentityRoad, AProcessMovedIntoItsUnitJustAfterItAppearedIsNamed) {
     constexpr std::string_view shell = "0::/user.slice/user-1000.slice/user@1000.service/session.slice/"
                                        "org.gnome.Shell@x11.service\n";
@@ -265,12 +276,12 @@ TEST_F(AppIdentityRoad, AProcessMovedIntoItsUnitJustAfterItAppearedIsNamed) {
     EXPECT_EQ(byPid(moved).at(100)->appDisplayName(), "Demo");
     EXPECT_EQ(byPid(moved).at(100)->appSource(), LiveProcess::AppSource::unit);
 
-    // Another launch that stays in the shell's group past its young passes is not read again.
+    // Another launch that stays in the shell's group past its young passes is still named once moved.
     process(200, 50, "/opt/demo/demo", std::string(shell));
     for (uint32_t pass = 0; pass <= native::ProcessTable::youngInstancePasses; ++pass)
         sampler.sample(false);
     inApp(200, 50, "/opt/demo/demo", "app-gnome-org.example.Demo-200.scope");
-    EXPECT_FALSE(byPid(sampler.sample(false)).at(200)->appPath());
+    EXPECT_EQ(byPid(sampler.sample(false)).at(200)->appDisplayName(), "Demo");
 }
 
 } // namespace

@@ -185,7 +185,17 @@ TEST(ProcessRowTexts, Monograms) {
                                            {"stra\u00dfe", {}, "ST"},
                                            {"\u00dfx", {}, "SSX"},
                                            {"e\u0301clair", {}, "E\u0301C"},
-                                           {"\U0001F600\U0001F680x", {}, "\U0001F600\U0001F680"}}) {
+                                           // Punctuation and symbols are passed over while a letter or digit follows.
+                                           {"x-auto", {}, "XA"},
+                                           {"(sd-pam)", {}, "SD"},
+                                           {"kworker/0:1", {}, "KW"},
+                                           {"1password", {}, "1P"},
+                                           {"-x", {}, "X"},
+                                           {"\u00ab\u00e9t\u00e9\u00bb", {}, "\u00c9T"},
+                                           {"\U0001F600\U0001F680x", {}, "X"},
+                                           // A name of nothing else keeps its first two characters.
+                                           {"--", {}, "--"},
+                                           {"\U0001F600\U0001F680", {}, "\U0001F600\U0001F680"}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Texts::monogram(labelled(c.name, c.agent)), c.monogram);
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,50 @@ TEST(ProcessControl, EveryProbeAnswerHasItsText) {
         EXPECT_EQ(results[0].signalSent, c.sent);
         EXPECT_EQ(results[0].signalDate, c.sent ? std::optional(fixedClock.now()) : std::nullopt);
     }
+}
+
+// A stop with a check made while the probe holds each process: a process the check refuses is not
+// signalled and reads as having left its application; the probe's identity answers still come first.
+TEST(ProcessControl, TheCheckMadeWhileAProcessIsHeldDecidesItsSignal) {
+    SignalChild kept, left;
+    ASSERT_TRUE(kept.valid() && left.valid());
+    std::vector<int32_t> asked;
+    const auto admit = [&](const LiveProcess& p) {
+        asked.push_back(p.id().pid);
+        return p.id().pid != left.pid();
+    };
+    const auto results = ProcessControl::stop({kept.record(), left.record()}, false, *Clock::system(), admit);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[0].signalSent);
+    EXPECT_FALSE(results[1].signalSent);
+    EXPECT_EQ(results[1].message, "Skipped: no longer part of the app");
+    EXPECT_FALSE(results[1].signalDate);
+    EXPECT_EQ(asked, (std::vector<int32_t>{kept.pid(), left.pid()}));
+    EXPECT_EQ(kept.reap(), SIGTERM);
+    EXPECT_TRUE(left.running());
+
+    // An ended process is reported as such, and neither it nor a restricted one is asked about; a check
+    // that throws lets nothing through.
+    SignalChild ended;
+    ASSERT_TRUE(ended.valid());
+    const LiveProcess endedRecord = ended.record();
+    kill(ended.pid(), SIGKILL);
+    ASSERT_EQ(ended.reap(), SIGKILL);
+    asked.clear();
+    const auto refusing = [&](const LiveProcess& p) {
+        asked.push_back(p.id().pid);
+        return false;
+    };
+    const auto second = ProcessControl::stop({endedRecord, recordOf(1, getuid(), "/usr/bin/init")}, false,
+                                             *Clock::system(), refusing);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].message, ProcessControl::alreadyExited);
+    EXPECT_EQ(second[1].message, "Skipped: " + std::string(LiveProcess::restrictionOtherUser));
+    EXPECT_TRUE(asked.empty());
+    const auto throwing = [](const LiveProcess&) -> bool { throw std::bad_alloc(); };
+    const auto third = ProcessControl::stop({left.record()}, false, *Clock::system(), throwing);
+    EXPECT_EQ(third[0].message, ProcessControl::leftApplication);
+    EXPECT_TRUE(left.running());
 }
 
 } // namespace

@@ -25,6 +25,13 @@ bool isHex64(std::string_view s) {
 
 } // namespace
 
+TEST(RecordedWorkloadGrouping, AnAppOfOneProcessHasNoHelpersToName) {
+    const auto w = RecordedWorkloadGrouping::group({proc(10, 1, "Example", "/Applications/Example.app/Contents/MacOS/Example", 20)});
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].name, "Example");
+    EXPECT_EQ(w[0].association, RecordedWorkload::appBundleAssociation);
+}
+
 TEST(RecordedWorkloadGrouping, ProcessesInsideOneBundleAreOneWorkload) {
     const auto w = RecordedWorkloadGrouping::group({
         proc(10, 1, "Example", "/Applications/Example.app/Contents/MacOS/Example", 20),

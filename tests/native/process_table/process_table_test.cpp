@@ -18,6 +18,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <arpa/inet.h>
@@ -954,6 +956,91 @@ TEST_F(ProcessTableCrafted, TheFlatpakRecordIsOnlyEverAPlainFileWithinItsCap) {
     EXPECT_FALSE(recordNow()) << "over the cap";
     EXPECT_TRUE(record.empty());
     EXPECT_FALSE(table.flatpakInfo(12, record)) << "not read in this pass";
+}
+
+// A Flatpak record lies at the root of a file system view of the instance's own: looked for only where the
+// process sees another mount namespace than the tree's "self", where its groups name Flatpak, or where
+// either cannot be told.
+TEST_F(ProcessTableCrafted, TheFlatpakRecordIsLookedForOnlyWhereOneCanBe) {
+    tree.write("host-mounts", "");
+    tree.write("sandbox-mounts", "");
+    const auto link = [&](const std::string& at, const std::string& target) {
+        tree.remove(at);
+        std::filesystem::create_directories(std::filesystem::path(tree.path(at)).parent_path());
+        std::filesystem::create_symlink(tree.path(target), tree.path(at));
+    };
+    link("self/ns/mnt", "host-mounts");
+    CraftedProcess{.pid = 12, .uid = getuid()}.writeTo(tree);
+    tree.write("12/root/.flatpak-info", "[Application]\nname=org.example.Paint\n");
+    const struct {
+        const char* what;
+        std::optional<std::string> mounts; // the target of the process's ns/mnt link; none: no link
+        std::string cgroup;
+        bool looked;
+    } cases[] = {
+        {"the program's own mounts", "host-mounts", "0::/user.slice/user-1000.slice/session-2.scope\n", false},
+        {"mounts of its own", "sandbox-mounts", "0::/user.slice/user-1000.slice/session-2.scope\n", true},
+        {"a group named for Flatpak", "host-mounts", "0::/user.slice/app.slice/flatpak-session-helper.service\n",
+         true},
+        {"mounts that cannot be told", std::nullopt, "0::/\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.remove("12/ns");
+        if (c.mounts) link("12/ns/mnt", *c.mounts);
+        tree.write("12/cgroup", c.cgroup);
+        ProcessTable table(tree.root(), false, everything);
+        ProcessSample s;
+        std::string record;
+        table.beginPass();
+        ASSERT_TRUE(table.read(12, s));
+        EXPECT_EQ(table.flatpakInfo(12, record), c.looked);
+        EXPECT_EQ(record.empty(), !c.looked);
+        table.endPass();
+    }
+}
+
+// The groups of an instance met in the table's first pass are read again too: each pass reads those of a
+// fixed number of instances, in turn from where the last pass stopped, so a move into or out of a unit
+// long after the start shows within a few passes, and no pass reads more of them however many there are.
+TEST_F(ProcessTableCrafted, EveryPassReadsTheGroupsOfAFewInstancesInTurn) {
+    constexpr int count = 100;
+    constexpr std::size_t perPass = ProcessTable::groupSweepPerPass;
+    const std::string before = "0::/user.slice/user-1000.slice/session-2.scope\n";
+    const std::string after = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-demo-7.scope\n";
+    for (int pid = 10; pid < 10 + count; ++pid) {
+        CraftedProcess{.pid = pid, .uid = getuid()}.writeTo(tree);
+        tree.write(std::to_string(pid) + "/cgroup", before);
+    }
+    ProcessTable table(tree.root(), false, everything);
+    // The pids whose groups read `text` after one pass over all of them.
+    const auto pass = [&](const std::string& text) {
+        std::set<int> out;
+        ProcessSample s;
+        table.beginPass();
+        for (int pid = 10; pid < 10 + count; ++pid) {
+            EXPECT_TRUE(table.read(pid, s));
+            if (s.cgroup == text) out.insert(pid);
+        }
+        table.endPass();
+        return out;
+    };
+    EXPECT_EQ(pass(before).size(), static_cast<std::size_t>(count));
+
+    // Moved back and forth: each time, every instance shows its move within the passes the sweep needs to
+    // come round, never more than its share in one pass.
+    const std::size_t rounds = (count + perPass - 1) / perPass + 1;
+    for (const std::string* moved : {&after, &before, &after}) {
+        for (int pid = 10; pid < 10 + count; ++pid)
+            tree.write(std::to_string(pid) + "/cgroup", *moved);
+        std::size_t shown = 0;
+        for (std::size_t round = 0; round < rounds && shown < count; ++round) {
+            const std::size_t now = pass(*moved).size();
+            EXPECT_LE(now - shown, perPass);
+            shown = now;
+        }
+        EXPECT_EQ(shown, static_cast<std::size_t>(count));
+    }
 }
 
 TEST_F(ProcessTableCrafted, InstancesNotReadInAPassAreForgotten) {

@@ -73,7 +73,7 @@ LiveViewModel::LiveViewModel(Services services, QObject* parent)
         .refresh = [this](bool background) { return refresh(background); },
     };
     auto actionServices = ProcessActions::Services::system(desktop_, services_.clock);
-    if (services_.stopProcesses) actionServices.stop = services_.stopProcesses;
+    if (services_.stopProcesses) actionServices.stop = actionServices.stopApplication = services_.stopProcesses;
     actions_ = std::make_unique<ProcessActions>(state_, lifecycle_, std::move(hooks), std::move(actionServices));
     connect(actions_.get(), &ProcessActions::reviewChanged, this, &LiveViewModel::reviewChanged);
     connect(actions_.get(), &ProcessActions::outcomesChanged, this, &LiveViewModel::outcomesChanged);

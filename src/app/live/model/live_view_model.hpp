@@ -89,8 +89,9 @@ public:
         std::optional<std::string> agentSignalBus{};
         // Whether a process instance still runs; asked off the GUI thread.
         std::function<ProcessPresence(const ProcessIdentity&)> inspectPresence = &ProcessPresence::inspect;
-        // Signals the targets of a confirmed stop, one result each in the given order; asked off the GUI
-        // thread. Empty: the guarded signal road of ProcessControl.
+        // Signals the targets of a confirmed stop or a quit, one result each in the given order; asked off
+        // the GUI thread. Empty: the guarded signal road of ProcessControl (for a quit of an application the
+        // desktop runs, with its processes' groups read again).
         std::function<std::vector<StopResult>(const std::vector<LiveProcess>&, bool force)> stopProcesses{};
         // The pause between two agent presence checks.
         std::chrono::milliseconds agentPresencePeriod{2000};

@@ -3,6 +3,8 @@
 #include "actions/load_alert_quit.hpp"
 #include "actions/stop_review.hpp"
 #include "process/process_control.hpp"
+#include "pv_proc_reader.hpp"
+#include "sampling/app_membership.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QFutureWatcher>
@@ -38,6 +40,11 @@ ProcessActions::Services ProcessActions::Services::system(std::shared_ptr<Deskto
     Services services;
     services.stop = [clock](const std::vector<LiveProcess>& processes, bool force) {
         return ProcessControl::stop(processes, force, *clock);
+    };
+    services.stopApplication = [clock](const std::vector<LiveProcess>& processes, bool force) {
+        return ProcessControl::stop(processes, force, *clock, [](const LiveProcess& process) {
+            return AppMembership::holds(native::ProcReader::system(), process);
+        });
     };
     services.desktop = std::move(desktop);
     services.clock = std::move(clock);
@@ -86,7 +93,7 @@ QFuture<void> ProcessActions::confirmStop(bool force) {
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    stopOffThread(StopReview::signalOrder(std::move(targets)), force,
+    stopOffThread(services_.stop, StopReview::signalOrder(std::move(targets)), force,
                   [this, force, observed = std::move(observed), promise](std::vector<StopResult> results) {
                       StopReview::journal(lifecycle_, results, force, observed);
                       setOutcomes(std::move(results));
@@ -135,14 +142,20 @@ QFuture<QString> ProcessActions::quitFromLoadAlert(const LoadContributor& contri
         return promise->future();
     }
 
-    // An application the desktop runs is stopped as it runs now, every process of it included.
+    // An application the desktop runs is stopped as it runs now, every process of it included, and none
+    // that has left it since the pass.
     auto targets = state_.snapshot ? contributor.targetsIn(state_.index) : contributor.targets();
-    stopOffThread(StopReview::signalOrder(std::move(targets)), false,
+    const bool desktopApplication = applicationWorkload && owner.inDesktopApp();
+    stopOffThread(desktopApplication && services_.stopApplication ? services_.stopApplication : services_.stop,
+                  StopReview::signalOrder(std::move(targets)), false,
                   [this, contributor = contributor.detached(), observed = std::move(observed),
                    close](std::vector<StopResult> results) {
                       StopReview::journal(lifecycle_, results, false, observed);
                       close([this, contributor, results] {
-                          const std::size_t running = state_.snapshot ? contributor.stillRunning(state_.index) : 0;
+                          const std::size_t running =
+                              state_.snapshot
+                                  ? contributor.stillRunning(state_.index, LoadAlertQuit::leftApplication(results))
+                                  : 0;
                           return LoadAlertQuit::stopText(contributor.name(), results, running);
                       });
                       setOutcomes(std::move(results));
@@ -171,7 +184,7 @@ std::vector<LiveProcess> ProcessActions::observed() const {
     return state_.snapshot ? state_.snapshot->processes() : std::vector<LiveProcess>{};
 }
 
-void ProcessActions::stopOffThread(std::vector<LiveProcess> targets, bool force,
+void ProcessActions::stopOffThread(Services::Stop stop, std::vector<LiveProcess> targets, bool force,
                                    std::function<void(std::vector<StopResult>)> done) {
     // The worker gets its own copies of what it needs, never this object: the model may go first.
     auto* watcher = new QFutureWatcher<std::vector<StopResult>>(this);
@@ -188,7 +201,7 @@ void ProcessActions::stopOffThread(std::vector<LiveProcess> targets, bool force,
         done(std::move(results));
     });
     watcher->setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [stop = services_.stop, targets = std::move(targets),
+        QtConcurrent::run(QThreadPool::globalInstance(), [stop = std::move(stop), targets = std::move(targets),
                                                           force] { return stop(targets, force); }));
 }
 

@@ -42,7 +42,11 @@ public:
     };
     // What the actions use of the system; tests replace them.
     struct Services {
-        std::function<std::vector<StopResult>(const std::vector<LiveProcess>&, bool force)> stop;
+        using Stop = std::function<std::vector<StopResult>(const std::vector<LiveProcess>&, bool force)>;
+        Stop stop;
+        // The stop of an application the desktop runs, quit from a load alert: a process is signalled only
+        // while its groups, read again at that moment, still place it in the application.
+        Stop stopApplication;
         // The desktop that may be asked to quit an application.
         std::shared_ptr<DesktopSession> desktop;
         ProcessPresence (*inspect)(const ProcessIdentity&) = &ProcessPresence::inspect;
@@ -98,8 +102,8 @@ private:
     void setPerformingAction(bool value);
     void setOutcomes(std::vector<StopResult> results);
     std::vector<LiveProcess> observed() const;
-    // Runs the stop on the worker pool and hands the results to `done` on the GUI thread.
-    void stopOffThread(std::vector<LiveProcess> targets, bool force,
+    // Runs `stop` on the worker pool and hands the results to `done` on the GUI thread.
+    void stopOffThread(Services::Stop stop, std::vector<LiveProcess> targets, bool force,
                        std::function<void(std::vector<StopResult>)> done);
     // Calls `done` on the GUI thread after the settle pause.
     void afterSettle(std::function<void()> done);
