@@ -74,9 +74,11 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
     });
     if (const auto defaults = live_->defaults()) {
         // A recording that ends while no window shows is announced by the desktop, when the user asked for it.
+        // A click on the notice opens the report it announces.
+        auto* clicks = new VorixCompletionNoticeClicks([this] { openReport(); }, this);
         if (!diagnosis_->hasCompletionNotice())
-            diagnosis_->setCompletionNotice([this, defaults](const QString& title, const QString& body) {
-                VorixCompletionNotices::postIfWindowHidden(title, body, *defaults, ownWindows());
+            diagnosis_->setCompletionNotice([this, defaults, clicks](const QString& title, const QString& body) {
+                VorixCompletionNotices::postIfWindowHidden(title, body, *defaults, ownWindows(), *clicks);
             });
     }
     connect(tray_.get(), &TrayStatus::openMainWindow, this, &PulseVorixApp::openMainWindow);
@@ -131,6 +133,12 @@ void PulseVorixApp::reportSurface(const QUuid& id, bool visible) {
 }
 
 void PulseVorixApp::startLive() { live_->start(); }
+
+void PulseVorixApp::openReport() {
+    // The diagnosis page shows the report of the recording that just ended.
+    live_->setRequestedDestination(shell_texts::diagnoseDestination.toStdString());
+    openMainWindow();
+}
 
 void PulseVorixApp::openMainWindow() {
     if (!mainWindow_) {

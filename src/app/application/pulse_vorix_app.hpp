@@ -78,6 +78,8 @@ public:
 
     // Shows the single main window in front, building it when needed.
     void openMainWindow();
+    // Shows the main window on the diagnosis page, where the last report is.
+    void openReport();
     // Brings the agent wall forward, or opens a fresh one (full screen once, no link sheet) when none is open.
     void openAgentWall();
     // The one road to quitting: runs the quit review and quits when it allows. True when quitting.
