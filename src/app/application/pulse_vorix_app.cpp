@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QSessionManager>
 
 namespace pv {
@@ -82,6 +83,14 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
             });
     }
     connect(tray_.get(), &TrayStatus::openMainWindow, this, &PulseVorixApp::openMainWindow);
+    connect(tray_.get(), &TrayStatus::hostLost, this, &PulseVorixApp::trayLost);
+    // An X tray's coming and going is not announced to the program: asked now and then (Qt answers from the
+    // selection it already tracks). A StatusNotifierItem watcher's leaving is heard, so then nothing is asked.
+    trayCheck_ = new QTimer(this);
+    trayCheck_->setInterval(options_.trayCheckInterval);
+    connect(trayCheck_, &QTimer::timeout, this, [this] {
+        if (!tray_->notifierWatcherPresent()) tray_->checkHost();
+    });
     connect(tray_.get(), &TrayStatus::quitRequested, this, &PulseVorixApp::requestQuit);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &PulseVorixApp::commitData, Qt::DirectConnection);
 }
@@ -110,6 +119,7 @@ void PulseVorixApp::launch() {
     // The icon is made whether or not a tray shows it now: a tray that starts after the program takes it when
     // it appears, and closing a window asks what is there then (windowMayClose).
     tray_->show();
+    trayCheck_->start();
     if (!agentStatus_) {
         // The icon counts the agent sessions; it is drawn again only when the counts change.
         agentStatus_ = std::make_unique<AgentMenuStatus>(*live_);
@@ -268,6 +278,11 @@ void PulseVorixApp::openSettings() {
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
+}
+
+void PulseVorixApp::trayLost() {
+    // A window that shows keeps the way back; closing it then asks to quit, as without a tray.
+    if (!VorixCompletionNotices::anyWindowShown(ownWindows())) openMainWindow();
 }
 
 bool PulseVorixApp::trayAvailable() const {
