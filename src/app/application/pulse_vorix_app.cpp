@@ -290,7 +290,8 @@ bool PulseVorixApp::trayAvailable() const {
 }
 
 bool PulseVorixApp::windowMayClose(QWidget* closing) {
-    if (trayAvailable()) return true;
+    // Asked through the tray status, which so knows a tray showed the icon when the program went to it.
+    if (tray_->checkHost()) return true;
     for (const QWidget* window : ownWindows())
         if (window && window != closing && window->isVisible()) return true;
     return requestQuit();

@@ -96,15 +96,16 @@ namespace {
 const QString notifierWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 } // namespace
 
-void TrayStatus::checkHost() {
+bool TrayStatus::checkHost() {
     const bool present = trayExists_();
     if (present) {
         hostSeen_ = true;
-        return;
+        return true;
     }
-    if (!hostSeen_) return;
+    if (!hostSeen_) return false;
     hostSeen_ = false;
     emit hostLost();
+    return false;
 }
 
 void TrayStatus::show() {

@@ -71,8 +71,8 @@ public:
 
     // Asks whether the tray is still there; tells hostLost when the one that was is gone. Cheap enough to
     // run every few seconds for an X tray; needless while a StatusNotifierItem watcher is on the bus, whose
-    // leaving is heard.
-    void checkHost();
+    // leaving is heard. True when a tray is there.
+    bool checkHost();
     // Whether a StatusNotifierItem watcher owns its name on the session bus.
     bool notifierWatcherPresent() const { return notifierWatcher_; }
 
