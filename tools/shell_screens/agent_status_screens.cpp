@@ -63,19 +63,26 @@ bool agentStatusPanelScreens(const QDir& folder, pv::PulseVorixApp& app) {
         panel.hide();
     }
 
-    // The glyphs at the screen's ratio, each enlarged 8 times on a dark bar as a tray shows them.
+    // The glyphs at the screen's ratio, each enlarged 8 times, on a dark bar and on trayer's light one, and at
+    // their own size on both.
     const pv::AgentMenuSummary summaries[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {2, 2, 1, 5}, {5, 4, 3, 12}, {5, 7, 1, 13},
                                               {0, 12, 1, 13}};
-    QImage sheet(static_cast<int>(std::size(summaries)) * 300, 160, QImage::Format_ARGB32);
-    sheet.fill(QColor(30, 30, 30));
-    QPainter painter(&sheet);
-    for (std::size_t i = 0; i < std::size(summaries); ++i) {
-        const QImage glyph = pv::AgentStatusGlyph::image(summaries[i], 2);
-        painter.drawImage(QRect(static_cast<int>(i) * 300 + 18, 8, 264, 144), glyph);
+    bool saved = true;
+    for (const auto& [name, bar] : {std::pair{QStringLiteral("tray-glyphs.png"), QColor(30, 30, 30)},
+                                    std::pair{QStringLiteral("tray-glyphs-light.png"), QColor(0xee, 0xee, 0xec)}}) {
+        QImage sheet(static_cast<int>(std::size(summaries)) * 300, 200, QImage::Format_ARGB32);
+        sheet.fill(bar);
+        QPainter painter(&sheet);
+        for (std::size_t i = 0; i < std::size(summaries); ++i) {
+            const QImage glyph = pv::AgentStatusGlyph::image(summaries[i], 2);
+            painter.drawImage(QRect(static_cast<int>(i) * 300 + 18, 8, 264, 144), glyph);
+            painter.drawImage(QRect(static_cast<int>(i) * 300 + 134, 165, 33, 18), glyph);
+        }
+        painter.end();
+        const QString file = folder.filePath(name);
+        const bool written = sheet.save(file);
+        std::printf("%s %s\n", written ? "wrote" : "FAILED", qPrintable(file));
+        saved &= written;
     }
-    painter.end();
-    const QString file = folder.filePath(QStringLiteral("tray-glyphs.png"));
-    const bool saved = sheet.save(file);
-    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(file));
     return ok && saved;
 }

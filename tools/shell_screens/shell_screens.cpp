@@ -23,7 +23,7 @@
 #include "audits/app_access_view.hpp"
 #include "agents/agent_status_menu.hpp"
 #include "application/quit_review.hpp"
-#include "kit/tw_style.hpp"
+#include "theme/pulse_style.hpp"
 #include "live/inspector/process_inspector_view.hpp"
 #include "live/page/live_workloads_view.hpp"
 #include "live/review/stop_review_view.hpp"
@@ -140,7 +140,7 @@ QString fileName(QString title) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setStyle(new tw::TWStyle);
+    QApplication::setStyle(new pv::PulseStyle);
     if (argc != 2) {
         std::fprintf(stderr, "usage: pv_shell_screens <folder>\n");
         return 2;
@@ -167,13 +167,15 @@ int main(int argc, char** argv) {
             window->content()->dashboard()->setDestination(entry.title);
             ok &= save(window, folder.filePath(fileName(entry.title) + ".png"));
         }
-    // The audit pages as the window shows them filling a 1600x1000 screen and a 1366x768 one that keeps 32 px
-    // for a panel, on this home; the made-up trees are drawn later at the page sizes found here.
+    // The Memory page and the audit pages as the window shows them filling a 1600x1000 screen and a 1366x768
+    // one that keeps 32 px for a panel, on this home; the made-up trees are drawn later at the page sizes found
+    // here.
     std::vector<std::pair<QString, QSize>> auditSizes;
     for (const auto& [screen, size] : {std::pair{QStringLiteral("1600x1000"), QSize(1600, 1000)},
                                        std::pair{QStringLiteral("1366x768"), QSize(1366, 736)}}) {
         window->resize(size);
-        for (const QString& destination : {QStringLiteral("App access"), QStringLiteral("Configuration")}) {
+        for (const QString& destination :
+             {QStringLiteral("Memory"), QStringLiteral("App access"), QStringLiteral("Configuration")}) {
             window->content()->dashboard()->setDestination(destination);
             // The App access page as it stands once its scan and its reading of the permission store ended.
             if (auto* access = qobject_cast<pv::AppAccessView*>(window->content()->dashboard()->page())) {

@@ -89,9 +89,10 @@ AgentHookSetupView::AgentHookSetupView(std::string executable, QWidget* parent)
     jsonText_ = new QPlainTextEdit(this);
     jsonText_->setReadOnly(true);
     jsonText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    jsonText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    jsonText_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    jsonText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Each line of the JSON stays whole and the area scrolls sideways: a command string broken mid-path and
+    // carried on at column 0 reads as another key.
+    jsonText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    jsonText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     jsonText_->setFont(TextStyles::monospaced(jsonPixels));
     jsonText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     jsonText_->setFrameShape(QFrame::NoFrame);

@@ -34,7 +34,9 @@ QImage draw(const AgentMenuSummary& summary, qreal ratio) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor outline = AgentStatusGlyph::colour(AgentStatusMark::outlineColour);
     painter.setPen(QPen(outline, AgentStatusMark::outlineLineWidth));
-    painter.setBrush(Qt::NoBrush);
+    // The pale outline alone vanishes on a light panel (trayer's default, many desktops' light themes): the
+    // dark body under it carries the glyph there, and on a dark panel the outline does.
+    painter.setBrush(AgentStatusGlyph::body());
     painter.drawRoundedRect(rect(AgentStatusMark::outline), AgentStatusMark::outlineRadius,
                             AgentStatusMark::outlineRadius);
     painter.setPen(Qt::NoPen);
@@ -48,6 +50,10 @@ QImage draw(const AgentMenuSummary& summary, qreal ratio) {
 }
 
 } // namespace
+
+QColor AgentStatusGlyph::body() {
+    return QColor::fromRgbF(0.06f, 0.08f, 0.07f, 0.88f);
+}
 
 QColor AgentStatusGlyph::colour(const AgentStatusMark::Colour& colour) {
     return QColor::fromRgbF(static_cast<float>(colour.red), static_cast<float>(colour.green),

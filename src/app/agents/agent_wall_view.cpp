@@ -1,8 +1,10 @@
 #include "agents/agent_wall_view.hpp"
 
-#include "agents/agent_tile_view.hpp"
-#include "agents/codex_session_link_sheet.hpp"
+#include "agents/agent_hook_setup_view.hpp"
 #include "agents/agent_tile_map.hpp"
+#include "agents/agent_tile_view.hpp"
+#include "agents/agent_wall_empty_state.hpp"
+#include "agents/codex_session_link_sheet.hpp"
 #include "theme/pulse_theme.hpp"
 
 #include <QTimer>
@@ -14,6 +16,15 @@ namespace pv {
 
 AgentWallView::AgentWallView(LiveViewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     fillWithFog(this);
+    empty_ = new AgentWallEmptyState(this);
+    connect(empty_, &AgentWallEmptyState::hookSetupRequested, this, [this] {
+        if (hookSheet_) return;
+        // Each opening starts afresh, over the wall, as from the Agent sessions page.
+        auto* sheet = new AgentHookSetupView(window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        hookSheet_ = sheet;
+        sheet->open();
+    });
     for (auto changed : {&LiveViewModel::snapshotChanged, &LiveViewModel::agentSignalsChanged,
                          &LiveViewModel::sharedCodexSignalsChanged, &LiveViewModel::codexSessionLinksChanged,
                          &LiveViewModel::absentAgentProcessesChanged, &LiveViewModel::agentActivitiesChanged})
@@ -78,7 +89,17 @@ void AgentWallView::resizeEvent(QResizeEvent* event) {
 }
 
 void AgentWallView::layTiles() {
-    if (order_.empty()) return;
+    empty_->setVisible(order_.empty());
+    if (order_.empty()) {
+        // Centred in the wall at its own width or the wall's less the padding; a wall shorter than the card
+        // shows its top.
+        const int cardWidth = std::max(std::min(AgentWallEmptyState::preferredWidth, width() - 2 * padding), 1);
+        const int forWidth = empty_->heightForWidth(cardWidth);
+        const int cardHeight = forWidth > 0 ? forWidth : empty_->sizeHint().height();
+        empty_->setGeometry(std::max((width() - cardWidth) / 2, 0), std::max((height() - cardHeight) / 2, 0),
+                            cardWidth, cardHeight);
+        return;
+    }
     const double frameWidth = std::max(width() - 2.0 * padding, 1.0);
     const double frameHeight = std::max(height() - 2.0 * padding, 1.0);
     const AgentTileRect bounds{(width() - frameWidth) / 2, (height() - frameHeight) / 2, frameWidth, frameHeight};

@@ -1,10 +1,12 @@
 #pragma once
 
 // The agent wall: every observed coding-agent session as a card whose area follows the memory the session
-// holds, in the live model's order, on the window's black background. No heading and no empty-state text: with
-// no session the wall is only its background. It redraws whenever the model announces something the cards
+// holds, in the live model's order, on the window's black background. With no session (before the first
+// agent, after the last) it shows the empty card instead: a black full-screen window says nothing, not even
+// how to leave it. It redraws whenever the model announces something the cards
 // show, at most once per turn of the event loop, and keeps each card widget for as long as its process is
-// on the wall. Its one action opens the link sheet of a Codex terminal's card.
+// on the wall. Its actions open the link sheet of a Codex terminal's card and, from the empty card, the hook
+// set-up sheet.
 
 #include "agents/codex_session_link_sheet.hpp"
 #include "live/model/live_view_model.hpp"
@@ -19,6 +21,7 @@
 namespace pv {
 
 class AgentTileView;
+class AgentWallEmptyState;
 
 class AgentWallView : public QWidget {
     Q_OBJECT
@@ -33,6 +36,10 @@ public:
     // The tile whose link sheet is open, as it was when its button was pressed.
     const std::optional<AgentWallTile>& linkTarget() const { return linkTarget_; }
     CodexSessionLinkSheet* linkSheet() const { return sheet_; }
+    // The card shown while there is no session; hidden while there are.
+    AgentWallEmptyState* emptyState() const { return empty_; }
+    // The hook set-up sheet opened from the empty card, while it is open.
+    QWidget* hookSetupSheet() const { return hookSheet_; }
     // Opens the link sheet for `tile` over the wall's window.
     void openLinkSheet(const AgentWallTile& tile);
 
@@ -59,6 +66,8 @@ private:
     bool stale_ = true;
     std::optional<AgentWallTile> linkTarget_;
     QPointer<CodexSessionLinkSheet> sheet_;
+    AgentWallEmptyState* empty_ = nullptr;
+    QPointer<QWidget> hookSheet_;
 };
 
 } // namespace pv

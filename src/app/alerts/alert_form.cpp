@@ -53,6 +53,8 @@ QScrollArea* scrollingForm(QWidget* parent, QVBoxLayout*& form) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the form's controls, which the area scrolls to; the area itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll);
     form = new QVBoxLayout(content);
     form->setContentsMargins(14, 14, 14, 14);

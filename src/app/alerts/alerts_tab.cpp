@@ -7,6 +7,8 @@
 #include "alerts/load_alert_settings_view.hpp"
 #include "common/date_text.hpp"
 #include "desktop/desktop_workspace.hpp"
+#include "lifecycle/lifecycle_texts.hpp"
+#include "lifecycle/vorix_completion_notices.hpp"
 #include "kit/tw_symbols.hpp"
 #include "live/model/live_view_model.hpp"
 #include "theme/pulse_theme.hpp"
@@ -58,6 +60,7 @@ AlertsTab::AlertsTab(LoadAlertSettingsView& view) : view_(view) {
     QVBoxLayout* form = nullptr;
     outer->addWidget(alert_form::scrollingForm(this, form));
     buildFirstSection(*form);
+    buildCompletionNotices(*form);
     buildWholeComputer(*form);
     buildPolicy(*form);
 
@@ -133,6 +136,16 @@ void AlertsTab::buildFirstSection(QVBoxLayout& form) {
     notificationColumn->addWidget(openSettings_, 0, Qt::AlignLeft);
     notificationColumn->addWidget(allow_, 0, Qt::AlignLeft);
     rows->addWidget(notificationRow_);
+}
+
+void AlertsTab::buildCompletionNotices(QVBoxLayout& form) {
+    // Beside the alerts' notices, and reachable where the desktop has no tray to show the panel's switch.
+    const auto defaults = view_.live().defaults();
+    if (!defaults) return;
+    QVBoxLayout* rows = alert_form::addSection(form, {}, {});
+    completionNotices_ =
+        new VorixCompletionNoticeToggle(lifecycle_texts::notifyWhenDiagnosisFinishes, *defaults, rows->parentWidget());
+    rows->addWidget(completionNotices_);
 }
 
 void AlertsTab::buildWholeComputer(QVBoxLayout& form) {

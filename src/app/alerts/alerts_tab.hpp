@@ -1,7 +1,8 @@
 #pragma once
 
 // The Settings window's first tab: the switch that turns load alerts on, the monitoring status, the snooze
-// and the notification rows, the four whole-machine thresholds, and the per-workload and heat policy.
+// and the notification rows, the switch for notices when a diagnosis finishes, the four whole-machine
+// thresholds, and the per-workload and heat policy.
 
 #include "alerts/load_alert.hpp"
 
@@ -20,6 +21,7 @@ namespace pv {
 class AlertStepper;
 class LoadAlertSettingsView;
 class VorixButton;
+class VorixCompletionNoticeToggle;
 
 class AlertsTab : public QWidget {
 public:
@@ -29,6 +31,8 @@ public:
     void refresh();
 
     QCheckBox* enabledToggle() const { return enabled_; }
+    // The completion-notice switch, the same stored choice as the tray panel's; none without a settings store.
+    VorixCompletionNoticeToggle* completionNotices() const { return completionNotices_; }
     QLabel* statusText() const { return status_; }
     QLabel* pausedSymbol() const { return pausedSymbol_; }
     QLabel* snoozedText() const { return snoozedText_; }
@@ -47,6 +51,7 @@ protected:
 
 private:
     void buildFirstSection(QVBoxLayout& form);
+    void buildCompletionNotices(QVBoxLayout& form);
     void buildWholeComputer(QVBoxLayout& form);
     void buildPolicy(QVBoxLayout& form);
     void refreshStatus();
@@ -56,6 +61,7 @@ private:
 
     LoadAlertSettingsView& view_;
     QCheckBox* enabled_ = nullptr;
+    VorixCompletionNoticeToggle* completionNotices_ = nullptr;
     QLabel* pausedSymbol_ = nullptr;
     QLabel* status_ = nullptr;
     QWidget* snoozeRow_ = nullptr;

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QSessionManager>
 
 namespace pv {
@@ -74,12 +75,22 @@ PulseVorixApp::PulseVorixApp(std::unique_ptr<LiveViewModel> live, std::unique_pt
     });
     if (const auto defaults = live_->defaults()) {
         // A recording that ends while no window shows is announced by the desktop, when the user asked for it.
+        // A click on the notice opens the report it announces.
+        auto* clicks = new VorixCompletionNoticeClicks([this] { openReport(); }, this);
         if (!diagnosis_->hasCompletionNotice())
-            diagnosis_->setCompletionNotice([this, defaults](const QString& title, const QString& body) {
-                VorixCompletionNotices::postIfWindowHidden(title, body, *defaults, ownWindows());
+            diagnosis_->setCompletionNotice([this, defaults, clicks](const QString& title, const QString& body) {
+                VorixCompletionNotices::postIfWindowHidden(title, body, *defaults, ownWindows(), *clicks);
             });
     }
     connect(tray_.get(), &TrayStatus::openMainWindow, this, &PulseVorixApp::openMainWindow);
+    connect(tray_.get(), &TrayStatus::hostLost, this, &PulseVorixApp::trayLost);
+    // An X tray's coming and going is not announced to the program: asked now and then (Qt answers from the
+    // selection it already tracks). A StatusNotifierItem watcher's leaving is heard, so then nothing is asked.
+    trayCheck_ = new QTimer(this);
+    trayCheck_->setInterval(options_.trayCheckInterval);
+    connect(trayCheck_, &QTimer::timeout, this, [this] {
+        if (!tray_->notifierWatcherPresent()) tray_->checkHost();
+    });
     connect(tray_.get(), &TrayStatus::quitRequested, this, &PulseVorixApp::requestQuit);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &PulseVorixApp::commitData, Qt::DirectConnection);
 }
@@ -108,6 +119,7 @@ void PulseVorixApp::launch() {
     // The icon is made whether or not a tray shows it now: a tray that starts after the program takes it when
     // it appears, and closing a window asks what is there then (windowMayClose).
     tray_->show();
+    trayCheck_->start();
     if (!agentStatus_) {
         // The icon counts the agent sessions; it is drawn again only when the counts change.
         agentStatus_ = std::make_unique<AgentMenuStatus>(*live_);
@@ -131,6 +143,12 @@ void PulseVorixApp::reportSurface(const QUuid& id, bool visible) {
 }
 
 void PulseVorixApp::startLive() { live_->start(); }
+
+void PulseVorixApp::openReport() {
+    // The diagnosis page shows the report of the recording that just ended.
+    live_->setRequestedDestination(shell_texts::diagnoseDestination.toStdString());
+    openMainWindow();
+}
 
 void PulseVorixApp::openMainWindow() {
     if (!mainWindow_) {
@@ -262,12 +280,18 @@ void PulseVorixApp::openSettings() {
     settingsWindow_->activateWindow();
 }
 
+void PulseVorixApp::trayLost() {
+    // A window that shows keeps the way back; closing it then asks to quit, as without a tray.
+    if (!VorixCompletionNotices::anyWindowShown(ownWindows())) openMainWindow();
+}
+
 bool PulseVorixApp::trayAvailable() const {
     return options_.trayAvailable ? options_.trayAvailable() : TrayStatus::available();
 }
 
 bool PulseVorixApp::windowMayClose(QWidget* closing) {
-    if (trayAvailable()) return true;
+    // Asked through the tray status, which so knows a tray showed the icon when the program went to it.
+    if (tray_->checkHost()) return true;
     for (const QWidget* window : ownWindows())
         if (window && window != closing && window->isVisible()) return true;
     return requestQuit();

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <string>
 
 class QSessionManager;
+class QTimer;
 
 namespace pv {
 
@@ -53,6 +55,8 @@ public:
         std::optional<VorixLaunchAtLogin::Service> loginService = {};
         // Whether the desktop has a tray host now; TrayStatus::available() when empty (tests put answers in).
         std::function<bool()> trayAvailable;
+        // How often the program asks whether an X tray is still there.
+        std::chrono::milliseconds trayCheckInterval = std::chrono::seconds(2);
         // The update framework; this build's has no configuration.
         std::shared_ptr<UpdateFramework> updateFramework = std::make_shared<UnconfiguredUpdateFramework>();
         // What the load-alert centre posts notices through, given the live model's settings store; the
@@ -78,6 +82,8 @@ public:
 
     // Shows the single main window in front, building it when needed.
     void openMainWindow();
+    // Shows the main window on the diagnosis page, where the last report is.
+    void openReport();
     // Brings the agent wall forward, or opens a fresh one (full screen once, no link sheet) when none is open.
     void openAgentWall();
     // The one road to quitting: runs the quit review and quits when it allows. True when quitting.
@@ -121,6 +127,8 @@ private:
     void commitData(QSessionManager& manager);
     bool review();
     bool trayAvailable() const;
+    // The tray that showed the icon went: with no window on screen there would be no way back to the program.
+    void trayLost();
     // A window of the program is closing: true when it may close. Without a tray host the last window's
     // closing asks to quit, and a quit the review keeps from happening keeps the window open.
     bool windowMayClose(QWidget* closing);
@@ -142,6 +150,7 @@ private:
     std::unique_ptr<LoadAlertCenter> alerts_;
     std::unique_ptr<VorixLaunchAtLogin> login_;
     std::unique_ptr<TrayStatus> tray_;
+    QTimer* trayCheck_ = nullptr;
     AgentStatusMenu* statusMenu_ = nullptr;
     std::unique_ptr<AgentMenuStatus> agentStatus_;
 };

@@ -32,7 +32,7 @@ namespace {
 QDBusMessage notifyCall(const QString& appName, const FreedesktopNotifier::Notice& notice) {
     auto call = QDBusMessage::createMethodCall(FreedesktopNotifier::service, FreedesktopNotifier::path,
                                                FreedesktopNotifier::interface, QStringLiteral("Notify"));
-    call << appName << 0u << QString() << notice.title << notice.body << notice.actions << notice.hints << -1;
+    call << appName << 0u << notice.icon << notice.title << notice.body << notice.actions << notice.hints << -1;
     return call;
 }
 

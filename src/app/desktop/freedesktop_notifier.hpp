@@ -23,12 +23,14 @@ public:
     // The action key of a click on the notice itself.
     static constexpr const char* defaultAction = "default";
 
-    // One notice: its texts, its actions as key and label pairs, and its hints.
+    // One notice: its texts, its actions as key and label pairs, its hints, and the icon the server shows
+    // beside it (a theme icon's name or a file:// URI; none when empty).
     struct Notice {
         QString title;
         QString body;
         QStringList actions;
         QVariantMap hints;
+        QString icon = {};
     };
 
     // `appName` is the name the server shows the notices under.

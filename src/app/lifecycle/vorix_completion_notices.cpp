@@ -9,7 +9,43 @@
 #include <QSignalBlocker>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace pv {
+
+namespace {
+
+// Every toggle that exists, so a choice stored through one shows on all of them (GUI thread only).
+std::vector<QPointer<VorixCompletionNoticeToggle>>& completionToggles() {
+    static std::vector<QPointer<VorixCompletionNoticeToggle>> toggles;
+    return toggles;
+}
+
+} // namespace
+
+VorixCompletionNoticeClicks::VorixCompletionNoticeClicks(std::function<void()> openReport, QObject* parent)
+    : QObject(parent), openReport_(std::move(openReport)) {
+    // Listening from the start: a click that came before the listener would be lost.
+    if (const auto notifier = VorixCompletionNotices::environment().notifier) {
+        events_ = new FreedesktopNotificationEvents(notifier->bus(), this);
+        connect(events_, &FreedesktopNotificationEvents::actionInvoked, this,
+                [this](uint clicked, const QString& action) {
+                    // Every program's notices are broadcast: only a click on one of ours opens the report.
+                    if (action != QLatin1String(FreedesktopNotifier::defaultAction)) return;
+                    if (std::find(posted_.begin(), posted_.end(), clicked) == posted_.end()) return;
+                    if (openReport_) openReport_();
+                });
+        connect(events_, &FreedesktopNotificationEvents::closed, this,
+                [this](uint closed, uint) { std::erase(posted_, closed); });
+    }
+}
+
+void VorixCompletionNoticeClicks::remember(uint id) {
+    std::erase(posted_, id); // a server may hand out an id again
+    posted_.push_back(id);
+    while (posted_.size() > rememberedLimit)
+        posted_.pop_front();
+}
 
 VorixCompletionNotices::Environment VorixCompletionNotices::systemEnvironment() {
     return Environment{
@@ -52,10 +88,31 @@ void VorixCompletionNotices::setEnabled(bool wanted, UserDefaults& defaults, QOb
 
 void VorixCompletionNotices::postIfWindowHidden(const QString& title, const QString& body,
                                                 const UserDefaults& defaults,
-                                                const std::vector<const QWidget*>& appWindows) {
+                                                const std::vector<const QWidget*>& appWindows,
+                                                VorixCompletionNoticeClicks& clicks) {
     if (!isAvailable()) return;
     if (!defaults.boolean(defaultsKey).value_or(false) || anyWindowShown(appWindows)) return;
-    if (const auto notifier = environment().notifier) notifier->post(title, body);
+    const auto notifier = environment().notifier;
+    if (!notifier) return;
+    // The body asks the user to open the program: a click on the notice does it. The desktop entry and its
+    // icon (installed in the icon theme under the same id) name the program.
+    FreedesktopNotifier::Notice notice{title,
+                                       body,
+                                       {QString::fromLatin1(FreedesktopNotifier::defaultAction), QString()},
+                                       {},
+                                       QString::fromLatin1(XdgAutostart::desktopID)};
+    notice.hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(XdgAutostart::desktopID));
+    notifier->post(notice, &clicks, [clicks = QPointer(&clicks)](uint id) {
+        if (clicks) clicks->remember(id);
+    });
+}
+
+void VorixCompletionNotices::announceChoice(bool enabled) {
+    auto& toggles = completionToggles();
+    std::erase_if(toggles,
+                  [](const QPointer<VorixCompletionNoticeToggle>& toggle) { return toggle.isNull(); });
+    for (const auto& toggle : std::vector(toggles))
+        if (toggle) toggle->follow(enabled);
 }
 
 VorixCompletionNoticeToggle::VorixCompletionNoticeToggle(QString title, UserDefaults& defaults, QWidget* parent)
@@ -72,9 +129,21 @@ VorixCompletionNoticeToggle::VorixCompletionNoticeToggle(QString title, UserDefa
             note_->setText(VorixCompletionNotices::isAvailable() ? lifecycle_texts::noNotificationServer
                                                                  : lifecycle_texts::noticesNeedInstalledProgram);
             refresh();
+            VorixCompletionNotices::announceChoice(stored);
             emit answered();
         });
     });
+    auto& toggles = completionToggles();
+    std::erase_if(toggles,
+                  [](const QPointer<VorixCompletionNoticeToggle>& toggle) { return toggle.isNull(); });
+    toggles.push_back(this);
+    refresh();
+}
+
+void VorixCompletionNoticeToggle::follow(bool enabled) {
+    enabled_ = enabled;
+    // Notices that are on need no note; one that is off keeps this toggle's own note, if it has one.
+    if (enabled) unavailable_ = false;
     refresh();
 }
 

@@ -3,8 +3,10 @@
 // Completion notices: when the user opted in, the end of a recording is announced by a desktop notice, but
 // only while none of the program's own windows (the main window, Settings, the agent wall) is on screen.
 // Other top-level widgets do not count: under an X tray the docked tray icon is one, shown exactly while the
-// user has closed the windows to the tray. Only the installed program
-// posts them. The choice lives in the user defaults under "notifyOnBackgroundCompletion" (absent = off).
+// user has closed the windows to the tray. Only the installed program posts them. A notice names the program
+// (its desktop entry and its icon) and a click on it opens the report. The choice lives in the user defaults
+// under "notifyOnBackgroundCompletion" (absent = off); every toggle of it (the tray panel's and Settings')
+// shows the stored choice as soon as any of them changes it.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,14 +15,34 @@
 #include <QString>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace pv {
 
+class FreedesktopNotificationEvents;
 class FreedesktopNotifier;
 class UserDefaults;
+
+// The notices this run posted, and what a click on one of them does: the report opens. It listens to the
+// notifier of the environment in force when it is made.
+class VorixCompletionNoticeClicks : public QObject {
+    Q_OBJECT
+public:
+    // Enough for every recording of a long session; an older notice's click is then ignored.
+    static constexpr std::size_t rememberedLimit = 32;
+
+    explicit VorixCompletionNoticeClicks(std::function<void()> openReport, QObject* parent = nullptr);
+    // The server's id of a notice just posted.
+    void remember(uint id);
+
+private:
+    std::function<void()> openReport_;
+    std::deque<uint> posted_;
+    FreedesktopNotificationEvents* events_ = nullptr;
+};
 
 class VorixCompletionNotices {
 public:
@@ -43,9 +65,13 @@ public:
     // One of `windows` (the program's own; null for one not open) is shown, not minimised and exposed.
     // Being covered by other windows cannot be seen and does not matter.
     static bool anyWindowShown(const std::vector<const QWidget*>& windows);
-    // Posts at once, without waiting, when available, opted in and none of the program's windows shows.
+    // Posts at once, without waiting, when available, opted in and none of the program's windows shows; a
+    // click on the notice reaches `clicks`.
     static void postIfWindowHidden(const QString& title, const QString& body, const UserDefaults& defaults,
-                                   const std::vector<const QWidget*>& appWindows);
+                                   const std::vector<const QWidget*>& appWindows,
+                                   VorixCompletionNoticeClicks& clicks);
+    // Tells every toggle that the stored choice is now `enabled`.
+    static void announceChoice(bool enabled);
 
     VorixCompletionNotices() = delete;
 };
@@ -61,6 +87,9 @@ public:
     QLabel* note() const { return note_; }
     bool enabled() const { return enabled_; }
     bool unavailable() const { return unavailable_; }
+
+    // A toggle stored `enabled` (this one or another).
+    void follow(bool enabled);
 
 signals:
     void answered();

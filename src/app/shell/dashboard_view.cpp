@@ -22,6 +22,9 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent, const tw::TWColor& bac
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No Tab stop of its own (it would show nothing): Tab goes through the controls inside, and the area
+    // scrolls to each.
+    area->setFocusPolicy(Qt::NoFocus);
     QPalette colours = area->palette();
     colours.setColor(QPalette::Window, background.toQColor());
     area->setPalette(colours);

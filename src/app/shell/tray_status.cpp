@@ -5,7 +5,11 @@
 #include "theme/vorix_resources.hpp"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -87,8 +91,44 @@ TrayStatus::~TrayStatus() {
 
 bool TrayStatus::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+namespace {
+// Where a desktop's StatusNotifierItem host takes the items it shows.
+const QString notifierWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+} // namespace
+
+bool TrayStatus::checkHost() {
+    const bool present = trayExists_();
+    if (present) {
+        hostSeen_ = true;
+        return true;
+    }
+    if (!hostSeen_) return false;
+    hostSeen_ = false;
+    emit hostLost();
+    return false;
+}
+
 void TrayStatus::show() {
     if (icon_) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(notifierWatcherService, bus,
+                                                QDBusServiceWatcher::WatchForRegistration |
+                                                    QDBusServiceWatcher::WatchForUnregistration,
+                                                this);
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+            notifierWatcher_ = true;
+            // Qt's own watcher registers the item again; the tray counts once that has run.
+            QTimer::singleShot(0, this, &TrayStatus::checkHost);
+        });
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+            notifierWatcher_ = false;
+            QTimer::singleShot(0, this, &TrayStatus::checkHost);
+        });
+        if (const QDBusConnectionInterface* names = bus.interface())
+            notifierWatcher_ = names->isServiceRegistered(notifierWatcherService).value();
+    }
+    hostSeen_ = trayExists_();
     icon_ = new QSystemTrayIcon(statusIcon_, this);
     icon_->setToolTip(tooltip_);
     menu_ = new QMenu;

@@ -5,7 +5,9 @@
 // the icon and the panel show is given by the application. The icon is made whether or not a tray exists:
 // an X tray that starts later (the usual race at login) takes it as it appears, and one that goes away gives
 // it back. Without a tray host nothing is shown; closing the last window then asks to quit (PulseVorixApp),
-// and a second launch brings the main window back.
+// and a second launch brings the main window back. A host that goes away after it showed the icon is told
+// (hostLost), so the program is not left running with neither window nor icon: a StatusNotifierItem host's
+// watcher leaving the bus is heard at once, an X tray's going is found by checkHost().
 
 #include "shell/monitoring_surface.hpp"
 
@@ -67,12 +69,23 @@ public:
     void setStatus(const QIcon& icon, const QString& tooltip);
     QSystemTrayIcon* icon() const { return icon_; }
 
+    // Asks whether the tray is still there; tells hostLost when the one that was is gone. Cheap enough to
+    // run every few seconds for an X tray; needless while a StatusNotifierItem watcher is on the bus, whose
+    // leaving is heard. True when a tray is there.
+    bool checkHost();
+    // Whether a StatusNotifierItem watcher owns its name on the session bus.
+    bool notifierWatcherPresent() const { return notifierWatcher_; }
+
 signals:
     void openMainWindow();
     void quitRequested();
+    // The tray that showed the icon went away.
+    void hostLost();
 
 private:
     std::function<bool()> trayExists_;
+    bool hostSeen_ = false;
+    bool notifierWatcher_ = false;
     QIcon statusIcon_;
     QString tooltip_;
     QSystemTrayIcon* icon_ = nullptr;

@@ -1,7 +1,7 @@
 #include "theme/pulse_theme.hpp"
 
-#include "kit/tw_style.hpp"
 #include "kit/tw_theme.hpp"
+#include "theme/pulse_style.hpp"
 #include "theme/pulse_ui_resources.hpp"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ void fillWithFog(QWidget* widget) {
 }
 
 void applyApplicationTheme() {
-    QApplication::setStyle(new tw::TWStyle);
+    QApplication::setStyle(new PulseStyle);
     QPalette colours = tw::qtPalette(PulseTheme::palette());
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         colours.setColor(group, QPalette::ToolTipBase, PulseTheme::helpFill.toQColor());

@@ -1,8 +1,10 @@
 #include "widgets/search_field.hpp"
 
 #include "kit/tw_symbols.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +41,7 @@ SearchField::SearchField(const QString& placeholder, const QString& accessibleNa
     palette.setColor(QPalette::PlaceholderText, PulseTheme::secondaryInk.opacity(0.6).toQColor());
     edit_->setPalette(palette);
     row->addWidget(edit_, 1);
+    edit_->installEventFilter(this);
     if (clearName.isEmpty()) return;
     clear_ = new QToolButton(this);
     clear_->setIcon(tw::TWSymbols::icon(QStringLiteral("xmark.circle.fill"), PulseTheme::secondaryInk.toQColor()));
@@ -65,6 +68,13 @@ void SearchField::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, Qt::black);
     painter.setPen(QPen(PulseTheme::mintInk.opacity(0.35).toQColor(), 1));
     painter.drawPath(shape);
+    // The field is what a person sees of the line edit: it shows the line edit's focus.
+    if (edit_->hasFocus()) focus_ring::paint(painter, QRectF(rect()), 7);
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace pv

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QTextBlock>
@@ -102,6 +103,29 @@ TEST_F(AgentHookSheet, ThePickerSwitchesPathJsonButtonAndCodexBlockTogether) {
             EXPECT_TRUE(whole) << command << " at " << width;
         }
     }
+}
+
+TEST_F(AgentHookSheet, EachLineOfTheJsonStaysWholeAndALongCommandScrolls) {
+    // A long install path: the command line is far wider than the sheet.
+    const std::string deep = "/home/someone/projects/tools/builds/release-candidate/pulse-vorix/out/bin/pulsevorix";
+    AgentHookSetupView sheet(deep);
+    sheet.resize(640, 640);
+    sheet.show();
+    sheet.jsonSection()->toggle()->click();
+    processEvents();
+    QPlainTextEdit* json = sheet.jsonText();
+    ASSERT_TRUE(json->isVisible());
+    int lines = 0;
+    for (QTextBlock block = json->document()->begin(); block.isValid(); block = block.next(), ++lines) {
+        // Lays the block out (a plain text edit lays out only what it shows).
+        json->document()->documentLayout()->blockBoundingRect(block);
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+    }
+    EXPECT_EQ(lines, json->toPlainText().count(QLatin1Char('\n')) + 1);
+    // The rest of the command is reached by scrolling sideways.
+    EXPECT_GT(json->horizontalScrollBar()->maximum(), 0);
+    json->horizontalScrollBar()->setValue(json->horizontalScrollBar()->maximum());
+    EXPECT_GT(json->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(AgentHookSheet, CopyButtonsReplaceTheClipboardWithExactlyTheirText) {

@@ -26,6 +26,7 @@
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
 
+#include <QPainter>
 #include <QAction>
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -41,6 +42,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
+
+#include <cmath>
 
 namespace pv {
 namespace {
@@ -154,6 +157,12 @@ TEST_F(AgentStatus, ABurstOfAnnouncementsBringsOneRecountOfTheFinalCounts) {
 
 TEST_F(AgentStatus, TheGlyphHasEachColourWhereItsMarksAreAtBothRatios) {
     const QColor outline = AgentStatusGlyph::colour(AgentStatusMark::outlineColour);
+    // The body is translucent: stored premultiplied, it comes back to within a step of rounding.
+    const auto isBody = [](QRgb pixel) {
+        const QColor body = AgentStatusGlyph::body(), shown = QColor::fromRgba(pixel);
+        return std::abs(shown.red() - body.red()) <= 2 && std::abs(shown.green() - body.green()) <= 2 &&
+               std::abs(shown.blue() - body.blue()) <= 2 && std::abs(shown.alpha() - body.alpha()) <= 2;
+    };
     for (const qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
         const auto at = [ratio](const QImage& image, double x, double y) {
@@ -171,16 +180,40 @@ TEST_F(AgentStatus, TheGlyphHasEachColourWhereItsMarksAreAtBothRatios) {
                       AgentStatusGlyph::colour(AgentStatusMark::colour(group)).rgba())
                 << i;
         }
-        // The outline's left edge and the terminal, in the outline colour; inside, past the marks, nothing.
+        // The outline's left edge and the terminal, in the outline colour; inside, past the marks, the dark
+        // body; above the outline, nothing.
         EXPECT_EQ(at(image, 0.5, 9), outline.rgba());
         EXPECT_EQ(at(image, 31.5, 9), outline.rgba());
-        EXPECT_EQ(at(image, 27, 9), 0u);
+        EXPECT_TRUE(isBody(at(image, 27, 9)));
         EXPECT_EQ(at(image, 14, 0.5), 0u);
 
-        // No session: the outline alone.
+        // No session: the outline around the body alone.
         const QImage empty = AgentStatusGlyph::image({}, ratio).convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(at(empty, 0.5, 9), outline.rgba());
-        EXPECT_EQ(at(empty, 14.5, 9), 0u);
+        EXPECT_TRUE(isBody(at(empty, 14.5, 9)));
+    }
+}
+
+TEST_F(AgentStatus, TheGlyphStandsOutOnALightAndOnADarkPanel) {
+    // Relative luminance, as contrast ratios are measured.
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](QColor a, QColor b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QImage glyph = AgentStatusGlyph::image({}, 1);
+    // trayer's default panel, a light theme's panel, a dark one and black.
+    for (const QColor panel : {QColor(0xee, 0xee, 0xec), QColor(Qt::white), QColor(0x30, 0x30, 0x30), QColor(Qt::black)}) {
+        SCOPED_TRACE(panel.name().toStdString());
+        QImage shown(glyph.size(), QImage::Format_ARGB32);
+        shown.fill(panel);
+        QPainter(&shown).drawImage(0, 0, glyph);
+        // Whatever the panel, some ring of the glyph (its outline or its body) differs from it clearly.
+        const double best = std::max(contrast(shown.pixelColor(0, 9), panel), contrast(shown.pixelColor(14, 9), panel));
+        EXPECT_GE(best, 3.0);
     }
 }
 

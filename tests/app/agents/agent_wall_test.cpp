@@ -8,12 +8,16 @@
 #include "live_fixtures.hpp"
 #include "offscreen_application.hpp"
 
+#include "agents/agent_hook_setup_view.hpp"
 #include "agents/agent_tile_view.hpp"
+#include "agents/agent_wall_empty_state.hpp"
 #include "agents/agent_wall_view.hpp"
 #include "agents/agent_wall_window.hpp"
 #include "shell/window_fit.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/vorix_button.hpp"
 
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -61,16 +65,62 @@ protected:
     std::unique_ptr<test::TestLiveModel> model;
 };
 
-TEST_F(AgentWall, WithoutSessionsOnlyTheBackgroundShows) {
+// The texts a person reads on the empty card, joined.
+QString emptyCardText(const AgentWallView& wall) {
+    QStringList texts;
+    for (const QLabel* label : wall.emptyState()->findChildren<QLabel*>())
+        if (label->isVisibleTo(wall.emptyState())) texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+TEST_F(AgentWall, WithoutSessionsTheEmptyCardSaysSoHowAgentsReportAndHowToLeave) {
     publish({agent(300, "worker", 10 * MiB)}); // not an agent
+    for (const QSize size : {QSize(1080, 720), QSize(AgentWallWindow::minimumWidth, AgentWallWindow::minimumHeight)}) {
+        SCOPED_TRACE(size.width());
+        AgentWallView wall(*model);
+        wall.resize(size);
+        wall.show();
+        processEvents();
+        EXPECT_TRUE(wall.tiles().empty());
+        AgentWallEmptyState* empty = wall.emptyState();
+        ASSERT_TRUE(empty->isVisible());
+        const QString text = emptyCardText(wall);
+        EXPECT_TRUE(text.contains(QStringLiteral("No detected agent sessions"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ESC LEAVES FULL SCREEN"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("CTRL+W CLOSES THE WALL"))) << text.toStdString();
+        EXPECT_TRUE(empty->hookSetup()->isVisible());
+        // Whole within the wall and centred in it, its wrapped lines all shown.
+        EXPECT_TRUE(wall.rect().contains(empty->geometry())) << empty->geometry().width();
+        EXPECT_LE(std::abs(empty->geometry().center().x() - wall.rect().center().x()), 1);
+        for (const QLabel* label : empty->findChildren<QLabel*>())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+
+        // Its button opens the hook set-up sheet over the wall, once.
+        QTest::mouseClick(empty->hookSetup(), Qt::LeftButton);
+        QTest::mouseClick(empty->hookSetup(), Qt::LeftButton);
+        ASSERT_NE(wall.hookSetupSheet(), nullptr);
+        EXPECT_EQ(wall.window()->findChildren<AgentHookSetupView*>().size(), 1);
+        wall.hookSetupSheet()->close();
+    }
+}
+
+TEST_F(AgentWall, TheEmptyCardGivesWayToTheFirstSessionAndComesBackAfterTheLast) {
+    publish({});
     AgentWallView wall(*model);
     wall.resize(1080, 720);
     wall.show();
     processEvents();
-    EXPECT_TRUE(wall.tiles().empty());
-    EXPECT_TRUE(wall.findChildren<QWidget*>().isEmpty());
-    const QImage shown = wall.grab().toImage();
-    EXPECT_EQ(shown.pixelColor(540, 360).rgb(), PulseTheme::fog.toQColor().rgb());
+    ASSERT_TRUE(wall.emptyState()->isVisible());
+
+    const Proc claude = agent(610, "claude", 300 * MiB);
+    publish({claude});
+    hook(claude, "PreToolUse");
+    ASSERT_TRUE(waitFor([&] { return wall.tiles().size() == 1; }));
+    EXPECT_FALSE(wall.emptyState()->isVisible());
+
+    hook(claude, "SessionEnd");
+    ASSERT_TRUE(waitFor([&] { return wall.tiles().empty(); }));
+    EXPECT_TRUE(wall.emptyState()->isVisible());
 }
 
 TEST_F(AgentWall, CardsFollowTheModelsOrderAndLeaveAtSessionEnd) {

@@ -236,6 +236,19 @@ std::optional<::Window> mainWindowOn(Display* display) {
     return found;
 }
 
+// Asks the window manager's way to close `window` (WM_DELETE_WINDOW).
+void closeWindow(Display* display, ::Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+}
+
 class TrayRoad : public test::OffscreenApplicationTest {
 protected:
     void SetUp() override {
@@ -411,22 +424,14 @@ TEST_F(TrayRoad, AnXTrayThatStartsAfterTheProgramGetsTheIconAndClosingTheWindowT
     ASSERT_TRUE(program.running());
 
     // The tray starts now, after the program is up, as a panel may at login.
-    XTrayManager tray(xvfb.display());
-    ASSERT_TRUE(tray.ready());
-    ASSERT_TRUE(waitFor([&] { return !tray.docked().empty() || !program.running(); }, 60000))
+    auto tray = std::make_unique<XTrayManager>(xvfb.display());
+    ASSERT_TRUE(tray->ready());
+    ASSERT_TRUE(waitFor([&] { return !tray->docked().empty() || !program.running(); }, 60000))
         << "the icon never asked the late tray to dock";
 
     // With the icon in the tray, closing the main window (as the window manager's close button asks) only
     // hides it; the program answers a second launch by showing it again.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = *window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, *window, False, NoEventMask, &close);
-    XSync(display, False);
+    closeWindow(display, *window);
     ASSERT_TRUE(waitFor([&] { return !mainWindowOn(display) || !program.running(); }, 60000));
     QDBusConnection client = connect(QStringLiteral("pv-tray-second-launch"));
     QDBusMessage activate = QDBusMessage::createMethodCall(
@@ -434,6 +439,46 @@ TEST_F(TrayRoad, AnXTrayThatStartsAfterTheProgramGetsTheIconAndClosingTheWindowT
         QStringLiteral("com.brightfold.pulsevorix.App"), QStringLiteral("Activate"));
     EXPECT_EQ(client.call(activate, QDBus::Block, 60000).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(waitFor([&] { return mainWindowOn(display).has_value(); }, 60000));
+    EXPECT_TRUE(program.running());
+
+    // Closed to the tray again, the tray goes (its panel quit): the main window comes back by itself.
+    ASSERT_TRUE(window = mainWindowOn(display));
+    closeWindow(display, *window);
+    ASSERT_TRUE(waitFor([&] { return !mainWindowOn(display) || !program.running(); }, 60000));
+    tray.reset();
+    EXPECT_TRUE(waitFor([&] { return mainWindowOn(display).has_value() || !program.running(); }, 60000))
+        << "the program stayed with neither window nor icon";
+    EXPECT_TRUE(program.running());
+    XCloseDisplay(display);
+}
+
+TEST_F(TrayRoad, AStatusNotifierHostThatLeavesWhileTheWindowIsClosedBringsTheWindowBack) {
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    QDBusConnection host = connect(QStringLiteral("pv-tray-leaving-host"));
+    ASSERT_TRUE(host.isConnected());
+    FakeWatcher watcher;
+    ASSERT_TRUE(host.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                                        QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(host.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    Program program(xvfb.display(), bus.address(), home.path());
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !watcher.items().isEmpty() || !program.running(); }, 120000))
+        << "no item registered";
+    std::optional<::Window> window;
+    ASSERT_TRUE(waitFor([&] { return (window = mainWindowOn(display)) || !program.running(); }, 120000))
+        << "the main window never showed";
+
+    // With the host there, closing the window keeps the program in the tray.
+    closeWindow(display, *window);
+    ASSERT_TRUE(waitFor([&] { return !mainWindowOn(display) || !program.running(); }, 60000));
+    ASSERT_TRUE(program.running());
+
+    // The host's watcher leaves the bus (the panel crashed or was removed).
+    ASSERT_TRUE(host.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    EXPECT_TRUE(waitFor([&] { return mainWindowOn(display).has_value() || !program.running(); }, 60000))
+        << "the program stayed with neither window nor icon";
     EXPECT_TRUE(program.running());
     XCloseDisplay(display);
 }

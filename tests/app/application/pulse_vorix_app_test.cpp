@@ -5,6 +5,7 @@
 #include "live_fixtures.hpp"
 #include "offscreen_application.hpp"
 
+#include "agents/agent_status_menu.hpp"
 #include "application/pulse_vorix_app.hpp"
 #include "desktop/freedesktop_notifier.hpp"
 #include "fake_notification_server.hpp"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QWidgetAction>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -108,6 +110,41 @@ TEST_F(Application, CreatingItStartsNothingLaunchingStartsTheLiveModelAndShowsOn
     EXPECT_EQ(mainWindows, 1);
 }
 
+// Where no tray shows the panel, Settings has the completion-notice switch; both switches show one choice.
+TEST_F(Application, SettingsAndThePanelShareTheCompletionNoticeSwitch) {
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    auto client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-switch"));
+    auto serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-switch-server"));
+    auto server = std::make_unique<test::FakeNotificationServer>(serverBus, QStringList{QStringLiteral("actions")}, 0);
+    ASSERT_TRUE(server->serving());
+    const auto saved = VorixCompletionNotices::environment();
+    VorixCompletionNotices::environment() = {[] { return true; },
+                                             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client)};
+    {
+        auto app = make();
+        app->launch();
+        app->openSettings();
+        processEvents();
+        auto* inSettings = app->settingsWindow()->findChild<VorixCompletionNoticeToggle*>();
+        VorixCompletionNoticeToggle* inPanel = nullptr;
+        for (QAction* action : app->statusMenu()->controlsMenu()->actions())
+            if (auto* item = qobject_cast<QWidgetAction*>(action); item && !inPanel)
+                inPanel = qobject_cast<VorixCompletionNoticeToggle*>(item->defaultWidget());
+        ASSERT_NE(inSettings, nullptr);
+        ASSERT_NE(inPanel, nullptr);
+        EXPECT_TRUE(inSettings->toggle()->isVisibleTo(app->settingsWindow()));
+        EXPECT_EQ(inSettings->toggle()->text(), QStringLiteral("Notify When Diagnosis Finishes"));
+        inSettings->toggle()->click();
+        EXPECT_TRUE(waitFor([&] { return inPanel->toggle()->isChecked(); }));
+        EXPECT_EQ(app->live().defaults()->boolean(VorixCompletionNotices::defaultsKey), true);
+    }
+    VorixCompletionNotices::environment() = saved;
+    server.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-switch"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-switch-server"));
+}
+
 // Closed to the tray, the program's only top-level widget on screen is the icon an X tray docks (a frameless
 // top-level window): a finished recording is announced then, and not while the main window shows.
 TEST_F(Application, AFinishedRecordingIsAnnouncedWhileOnlyTheDockedTrayIconShows) {
@@ -142,6 +179,12 @@ TEST_F(Application, AFinishedRecordingIsAnnouncedWhileOnlyTheDockedTrayIconShows
     ASSERT_EQ(server->notices().size(), 2);
     EXPECT_EQ(server->notices().front().title, QStringLiteral("Performance diagnosis complete"));
     EXPECT_EQ(server->notices().back().appName, QStringLiteral("marker"));
+
+    // A click on the notice (the server numbers it 1) brings the main window back on the report.
+    server->invoke(1, QStringLiteral("default"));
+    EXPECT_TRUE(waitFor([&] { return app->mainWindow()->isVisible(); }));
+    ASSERT_NE(app->mainWindow()->content()->dashboard(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return app->mainWindow()->content()->dashboard()->destination() == QStringLiteral("Diagnose"); }));
     VorixCompletionNotices::environment() = saved;
     server.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-notices"));

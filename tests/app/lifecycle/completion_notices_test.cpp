@@ -149,6 +149,8 @@ TEST_F(CompletionNotices, PostsOnlyWhenOptedInInstalledAndNoWindowShows) {
         {"bare executable", false, true, false, false},
     };
     int expected = 0;
+    int reportsOpened = 0;
+    VorixCompletionNoticeClicks clicks([&] { ++reportsOpened; });
     QWidget window;
     window.resize(200, 100);
     for (const auto& c : cases) {
@@ -160,7 +162,7 @@ TEST_F(CompletionNotices, PostsOnlyWhenOptedInInstalledAndNoWindowShows) {
         else
             defaults.remove(VorixCompletionNotices::defaultsKey);
         VorixCompletionNotices::postIfWindowHidden(lifecycle_texts::diagnosisCompleteTitle,
-                                                   lifecycle_texts::diagnosisCompleteBody, defaults, {&window});
+                                                   lifecycle_texts::diagnosisCompleteBody, defaults, {&window}, clicks);
         if (c.posted) ++expected;
         // A marker notice sent straight after, so the server has seen everything before it.
         FreedesktopNotifier(QStringLiteral("marker"), client).post(QString(), QString());
@@ -173,15 +175,62 @@ TEST_F(CompletionNotices, PostsOnlyWhenOptedInInstalledAndNoWindowShows) {
     EXPECT_EQ(notice.replacesId, 0u);
     EXPECT_EQ(notice.title, QStringLiteral("Performance diagnosis complete"));
     EXPECT_EQ(notice.body, QStringLiteral("Open PulseVorix to review the report."));
-    EXPECT_TRUE(notice.actions.isEmpty());
-    EXPECT_TRUE(notice.hints.isEmpty());
+    // A click on the notice is its default action; the desktop entry and the icon name the program.
+    EXPECT_EQ(notice.actions, (QStringList{QStringLiteral("default"), QString()}));
+    EXPECT_EQ(notice.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.brightfold.pulsevorix"));
+    EXPECT_EQ(notice.icon, QStringLiteral("com.brightfold.pulsevorix"));
     EXPECT_EQ(notice.timeout, -1);
+
+    // The server numbers its notices from 1: the first is ours, the second the marker of another program.
+    const auto clicked = [&](uint id, const QString& action) {
+        const int before = reportsOpened;
+        server->invoke(id, action);
+        // The server's signals come in order: once the closing of a notice of no one's is heard, the click was.
+        FreedesktopNotificationEvents heard(client);
+        bool closed = false;
+        QObject::connect(&heard, &FreedesktopNotificationEvents::closed, [&](uint gone) { closed = closed || gone == 999; });
+        server->close(999);
+        EXPECT_TRUE(waitFor([&] { return closed; }));
+        return reportsOpened - before;
+    };
+    EXPECT_EQ(clicked(1, QStringLiteral("default")), 1);
+    EXPECT_EQ(clicked(2, QStringLiteral("default")), 0) << "another program's notice";
+    EXPECT_EQ(clicked(1, QStringLiteral("other")), 0) << "not a click on the notice";
+    server->close(1);
+    EXPECT_EQ(clicked(1, QStringLiteral("default")), 0) << "a closed notice is forgotten";
+}
+
+TEST_F(CompletionNotices, EveryToggleShowsTheChoiceAnyOfThemStored) {
+    serve({QStringLiteral("actions")});
+    VorixCompletionNoticeToggle panel(lifecycle_texts::notifyWhenDiagnosisFinishes, defaults);
+    VorixCompletionNoticeToggle settings(lifecycle_texts::notifyWhenDiagnosisFinishes, defaults);
+    optIn(settings);
+    EXPECT_TRUE(panel.toggle()->isChecked());
+    EXPECT_TRUE(panel.enabled());
+    // Off from the other one.
+    bool answered = false;
+    QObject::connect(&panel, &VorixCompletionNoticeToggle::answered, [&] { answered = true; });
+    panel.toggle()->click();
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_FALSE(settings.toggle()->isChecked());
+    EXPECT_EQ(defaults.boolean(VorixCompletionNotices::defaultsKey), false);
+
+    // A refusal shows its note where it was asked; turning notices on elsewhere clears it.
+    server.reset();
+    optIn(settings);
+    EXPECT_TRUE(settings.note()->isVisibleTo(&settings));
+    EXPECT_FALSE(panel.note()->isVisibleTo(&panel));
+    serve({QStringLiteral("actions")});
+    optIn(panel);
+    EXPECT_TRUE(settings.toggle()->isChecked());
+    EXPECT_FALSE(settings.note()->isVisibleTo(&settings));
 }
 
 TEST_F(CompletionNotices, ASlowServerNeverHoldsTheCaller) {
     serve({QStringLiteral("actions")}, 5000);
     defaults.set(VorixCompletionNotices::defaultsKey, true);
-    VorixCompletionNotices::postIfWindowHidden(QStringLiteral("t"), QStringLiteral("b"), defaults, {});
+    VorixCompletionNoticeClicks clicks({});
+    VorixCompletionNotices::postIfWindowHidden(QStringLiteral("t"), QStringLiteral("b"), defaults, {}, clicks);
     // The call has returned; its answer is still 5 s away, yet the server already has the notice.
     EXPECT_TRUE(waitFor([&] { return server->notices().size() == 1; }));
     EXPECT_EQ(server->answered(), 0);

@@ -278,6 +278,8 @@ QWidget* LiveWorkloadsView::buildWorkArea() {
     inspectorPane_->setAutoFillBackground(true);
     inspectorPane_->viewport()->setAutoFillBackground(true);
     inspectorPane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the inspector's controls, which the pane scrolls to; the pane itself is no stop.
+    inspectorPane_->setFocusPolicy(Qt::NoFocus);
     inspectorPane_->setMinimumWidth(LivePageFrame::inspectorMinimumWidth);
     inspectorPane_->setMaximumWidth(LivePageFrame::inspectorMaximumWidth);
     if (QWidget* view = inspector()) inspectorPane_->setWidget(view);

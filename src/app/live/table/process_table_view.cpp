@@ -6,6 +6,7 @@
 #include "live/table/process_table_header.hpp"
 #include "live/table/process_table_model.hpp"
 #include "theme/process_icon.hpp"
+#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 
@@ -13,6 +14,7 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace pv {
@@ -301,6 +303,23 @@ QMenu* ProcessTableView::menuFor(const QModelIndex& index) {
         }
     }
     return menu;
+}
+
+void ProcessTableView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(viewport());
+    focus_ring::paint(painter, QRectF(viewport()->rect()), 6);
+}
+
+void ProcessTableView::focusInEvent(QFocusEvent* event) {
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ProcessTableView::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
 }
 
 } // namespace pv
