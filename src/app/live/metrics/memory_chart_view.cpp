@@ -148,6 +148,10 @@ QWidget* MemoryChartView::chartView() const {
     return plot_;
 }
 
+void MemoryChartView::setCompact(bool compact) {
+    plot_->setFixedHeight(compact ? compactChartHeight : chartHeight);
+}
+
 QString MemoryChartView::compressedText() const {
     return compressed_->isVisibleTo(this) ? compressed_->text() : QString();
 }

@@ -44,6 +44,8 @@ class MemoryChartView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int chartHeight = 110;
+    // On a short page (a 1366x768 screen) the plot gives the table below it room for more rows.
+    static constexpr int compactChartHeight = 76;
     // The shortest span the x axis shows, so one or two passes do not fill the width.
     static constexpr double minimumSpanSeconds = 60;
     static constexpr int percentStep = 25;
@@ -62,6 +64,8 @@ public:
 
     // Re-reads the memory history into the chart (the model's memoryHistoryChanged does it).
     void showHistory();
+    // The plot at its compact height, or at its full one.
+    void setCompact(bool compact);
 
 private:
     void showCompressed();

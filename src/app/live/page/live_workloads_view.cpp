@@ -129,6 +129,7 @@ LiveWorkloadsView::LiveWorkloadsView(LiveViewModel& live, LivePage page, QWidget
     if (QWidget* tiles = place(metrics(), this)) column->addWidget(tiles);
     if (page_ == LivePage::memory) {
         if (QWidget* chart = memoryChart()) {
+            memoryChart_ = qobject_cast<MemoryChartView*>(chart);
             chartCard_ = new tw::TWCard(chartInset, this);
             chartCard_->contentLayout()->addWidget(chart);
             column->addWidget(chartCard_);
@@ -302,6 +303,10 @@ void LiveWorkloadsView::resizeEvent(QResizeEvent* event) {
 
 void LiveWorkloadsView::arrange() {
     table_->setMinimumWidth(LivePageFrame::tableMinimumWidth(width()));
+    // A short page keeps rows for the table: the chart's plot and the page's gaps take less height.
+    const bool compact = memoryChart_ && height() < compactBelowHeight;
+    if (memoryChart_) memoryChart_->setCompact(compact);
+    if (auto* column = qobject_cast<QBoxLayout*>(layout())) column->setSpacing(compact ? compactRowSpacing : rowSpacing);
 }
 
 bool LiveWorkloadsView::toolbarBesideHeading() const {

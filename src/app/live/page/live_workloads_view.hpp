@@ -29,6 +29,7 @@ namespace pv {
 
 class FittingRow;
 class LiveControlsRow;
+class MemoryChartView;
 class ProcessTablePane;
 class StopReviewPresenter;
 class VorixButton;
@@ -38,6 +39,9 @@ class LiveWorkloadsView : public QWidget {
 public:
     static constexpr int padding = 24;
     static constexpr int rowSpacing = 18;
+    // The Memory page below this height (a 1366x768 screen's) shows its chart and gaps compact.
+    static constexpr int compactBelowHeight = 760;
+    static constexpr int compactRowSpacing = 10;
     static constexpr int doodleSize = 72;
     static constexpr int splitMinimumHeight = 100;
 
@@ -122,6 +126,7 @@ private:
     VorixButton* pause_ = nullptr;
     VorixButton* refresh_ = nullptr;
     tw::TWCard* chartCard_ = nullptr;
+    MemoryChartView* memoryChart_ = nullptr;
     LiveControlsRow* controls_ = nullptr;
     QStackedWidget* work_ = nullptr;
     QWidget* progress_ = nullptr;
