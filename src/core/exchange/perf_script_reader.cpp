@@ -30,6 +30,7 @@ namespace {
 constexpr std::string_view noCallGraphs =
     "These perf samples have no call graphs. Record with perf record -g, then save perf script > file.txt.";
 constexpr std::string_view tooDeep = "A sampled stack has more than 512 frames.";
+constexpr std::string_view tooManyFrames = "More than 100,000 different frames.";
 constexpr std::string_view invalidPeriod = "A sample's period is invalid.";
 constexpr std::string_view tooManyMalformedLines =
     "Too many lines are neither perf script sample headers nor their frames.";
@@ -37,6 +38,7 @@ constexpr std::string_view tooManyMalformedLines =
 constexpr std::size_t maximumThreads = 128;
 constexpr std::size_t maximumSamples = 200'000;
 constexpr std::size_t maximumDepth = 512;
+constexpr std::size_t maximumFrames = 100'000;
 constexpr double maximumPeriod = 1e15;
 // More than one line in this many that is neither a header nor a frame refuses the file: a few lines of
 // another kind (a warning perf printed into the file) are skipped, a log that merely holds header-like
@@ -244,12 +246,12 @@ std::string_view fileName(std::string_view path) {
 
 // The name a frame is shown by: its symbol, with the object named where the symbol is unknown (so frames
 // of different libraries stay apart), and kernel frames marked.
-std::string frameName(const Frame& frame) {
-    std::string name(frame.symbol.empty() ? unknownSymbol : frame.symbol);
+// Written into `name`, whose buffer is reused from frame to frame.
+void frameName(const Frame& frame, std::string& name) {
+    name.assign(frame.symbol.empty() ? unknownSymbol : frame.symbol);
     if (name == unknownSymbol && !frame.object.empty() && frame.object != unknownSymbol && !frame.kernel)
-        name += " (" + std::string(fileName(frame.object)) + ")";
+        name.append(" (").append(fileName(frame.object)).append(")");
     if (frame.kernel) name += kernelMark;
-    return name;
 }
 
 // A period is a positive count of at most 1e15.
@@ -317,10 +319,22 @@ public:
             ++withoutCallGraph_;
             return;
         }
-        // perf writes the leaf first; the stack goes from the outermost caller down.
-        StackFrameTable::Node node = StackFrameTable::none;
-        for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame)
-            node = child(node, *frame);
+        // perf writes the leaf first; the stack goes from the outermost caller down. A thread's samples in a
+        // row mostly share their callers: the nodes of the common part of the previous stack are reused.
+        Previous& previous = previous_[header_.thread];
+        std::size_t shared = 0;
+        const std::size_t depth = frames_.size();
+        while (shared < previous.names.size() && shared < depth &&
+               previous.names[shared] == frames_[depth - 1 - shared])
+            ++shared;
+        previous.names.resize(shared);
+        previous.nodes.resize(shared);
+        StackFrameTable::Node node = shared > 0 ? previous.nodes.back() : StackFrameTable::none;
+        for (std::size_t d = shared; d < depth; ++d) {
+            node = table_->addNode(node, frames_[depth - 1 - d]);
+            previous.names.push_back(frames_[depth - 1 - d]);
+            previous.nodes.push_back(node);
+        }
         samples_.push_back(Sample{header_.thread, node, header_.period});
     }
 
@@ -357,13 +371,19 @@ private:
 
     std::shared_ptr<StackFrameTable> table_;
     std::unordered_map<std::string, StackFrameTable::Name, TransparentHash, std::equal_to<>> names_{};
-    std::unordered_map<std::uint64_t, StackFrameTable::Node> children_{};
+    struct Previous {
+        std::vector<StackFrameTable::Name> names;
+        std::vector<StackFrameTable::Node> nodes;
+    };
+    // Per thread, the last stack read (outermost first).
+    std::vector<Previous> previous_{};
     std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> threadIds_{};
     std::vector<ImportedThread> threads_{};
     // The events the samples count; two are enough to know that periods cannot be added up.
     std::set<std::string, std::less<>> events_{};
     std::vector<Sample> samples_{};
     std::vector<StackFrameTable::Name> frames_{};
+    std::string name_{};
     Current header_{};
     bool open_ = false;
     bool broken_ = false;
@@ -383,6 +403,7 @@ private:
         thread.name = ForegroundEvidence::clean(std::string(header.command) + " " + id);
         thread.isMain = header.pid && stripZeros(*header.pid) == stripZeros(header.tid);
         threads_.push_back(std::move(thread));
+        previous_.emplace_back();
         const auto index = static_cast<std::uint32_t>(threads_.size() - 1);
         threadIds_.emplace(id, index);
         return index;
@@ -407,20 +428,12 @@ private:
     }
 
     StackFrameTable::Name nameOf(const Frame& frame) {
-        std::string name = frameName(frame);
-        if (const auto found = names_.find(name); found != names_.end()) return found->second;
-        const StackFrameTable::Name handle = table_->addName(ForegroundEvidence::clean(name));
-        names_.emplace(std::move(name), handle);
+        frameName(frame, name_);
+        if (const auto found = names_.find(name_); found != names_.end()) return found->second;
+        if (names_.size() == maximumFrames) fail(tooManyFrames);
+        const StackFrameTable::Name handle = table_->addName(ForegroundEvidence::clean(name_));
+        names_.emplace(name_, handle);
         return handle;
-    }
-
-    // Samples that share their callers share the nodes of those callers.
-    StackFrameTable::Node child(StackFrameTable::Node parent, StackFrameTable::Name name) {
-        const std::uint64_t key = (std::uint64_t{parent} << 32) | name;
-        if (const auto found = children_.find(key); found != children_.end()) return found->second;
-        const StackFrameTable::Node node = table_->addNode(parent, name);
-        children_.emplace(key, node);
-        return node;
     }
 
     void noteTime(std::string_view text) {

@@ -190,6 +190,16 @@ std::string samples(std::size_t count, std::size_t depth, bool distinctThreads) 
     return text;
 }
 
+// Samples whose frames all have names of their own, 500 a sample.
+std::string differentFrames(std::size_t count) {
+    std::string text;
+    for (std::size_t name = 0; name < count; ++name) {
+        if (name % 500 == 0) text += "\na 1 1.5: 1 cpu-clock:\n";
+        text += "\t1 n" + std::to_string(name) + " (/a)\n";
+    }
+    return text;
+}
+
 TEST(PerfScriptReader, RefusesWhatItCannotReadWithItsOwnMessage) {
     const std::string noFrames =
         "a 1 1.5: 1 cpu-clock:  4011d6 main+0x5 (/a)\n               b     2 1.6: 1 cpu-clock:  97106 f+0x5e6 (/b)\n";
@@ -210,6 +220,8 @@ TEST(PerfScriptReader, RefusesWhatItCannotReadWithItsOwnMessage) {
         {"a 1 1.5: 1000000000000000 cpu-clock:\n\t1 f (/a)\n", "(accepted)"},
         {samples(1, 512, false), "(accepted)"},
         {samples(1, 513, false), "A sampled stack has more than 512 frames."},
+        {differentFrames(100'000), "(accepted)"},
+        {differentFrames(100'001), "More than 100,000 different frames."},
         {samples(128, 1, true), "(accepted)"},
         {samples(129, 1, true), "Too many threads."},
         // One line in ten that is neither a header nor a frame is skipped; more refuses the file.
