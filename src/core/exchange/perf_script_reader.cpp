@@ -81,8 +81,8 @@ public:
     std::optional<std::string_view> next() {
         if (position_ > text_.size()) return std::nullopt;
         const std::size_t end = text_.find('\n', position_);
-        std::string_view line = text_.substr(position_, end == std::string_view::npos ? std::string_view::npos
-                                                                                       : end - position_);
+        std::string_view line =
+            text_.substr(position_, end == std::string_view::npos ? std::string_view::npos : end - position_);
         position_ = end == std::string_view::npos ? text_.size() + 1 : end + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
         return line;
@@ -234,7 +234,8 @@ std::optional<Frame> parseFrame(std::string_view line) {
             hex = hex && isHexDigit(c);
         if (hex) frame.symbol = frame.symbol.substr(0, plus);
     }
-    if (frame.object.starts_with("[kernel.") || frame.object.starts_with("[guest.kernel.")) frame.kernel = true;
+    if (frame.object.starts_with("[kernel.") || frame.object.starts_with("[guest.kernel."))
+        frame.kernel = true;
     return frame;
 }
 
@@ -296,7 +297,8 @@ public:
         broken_ = false;
         frames_.clear();
         noteEvent(header.event);
-        header_ = Current{threadOf(header), header.period ? std::optional(periodValue(*header.period)) : std::nullopt};
+        header_ = Current{threadOf(header),
+                          header.period ? std::optional(periodValue(*header.period)) : std::nullopt};
         noteTime(header.time);
     }
 
@@ -353,7 +355,8 @@ public:
             profile.threads.push_back(std::move(thread));
         }
         for (const Sample& sample : samples_)
-            profile.threads[sample.thread].stacks.emplace_back(table_, sample.leaf, periods ? *sample.period : 1);
+            profile.threads[sample.thread].stacks.emplace_back(table_, sample.leaf,
+                                                               periods ? *sample.period : 1);
         profile.recordedAtText = recordedAt();
         return profile;
     }
@@ -395,8 +398,8 @@ private:
     // of its samples ran. Linux gives a process's main thread the process's own id; a file without process
     // ids cannot tell it.
     std::uint32_t threadOf(const Header& header) {
-        const std::string id = header.pid ? std::string(*header.pid) + "/" + std::string(header.tid)
-                                          : std::string(header.tid);
+        const std::string id =
+            header.pid ? std::string(*header.pid) + "/" + std::string(header.tid) : std::string(header.tid);
         if (const auto found = threadIds_.find(id); found != threadIds_.end()) return found->second;
         if (threads_.size() == maximumThreads) fail(tooManyThreads);
         ImportedThread thread;
@@ -445,8 +448,9 @@ private:
     // perf's times count from the machine's start, not from a date: the earliest and latest as written.
     std::optional<std::string> recordedAt() const {
         if (!first_) return std::nullopt;
-        const std::string span =
-            first_->second == last_->second ? first_->second + " s" : first_->second + " s to " + last_->second + " s";
+        const std::string span = first_->second == last_->second
+                                     ? first_->second + " s"
+                                     : first_->second + " s to " + last_->second + " s";
         return ForegroundEvidence::clean(span + " on perf's clock (not a date)");
     }
 };

@@ -86,9 +86,10 @@ ImportedProfile read(const std::filesystem::path& path) {
 ImportedProfile parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > maximumBytes) throw ProfileImportError(std::string(emptyOrTooLarge));
     if (!text::isValidUtf8(bytes)) throw ProfileImportError(std::string(notUtf8));
-    ImportedProfile profile = looksLikeJson(bytes)                           ? profile_readers::speedscope(bytes)
-                              : profile_readers::looksLikePerfScript(bytes) ? profile_readers::perfScript(bytes)
-                                                                            : profile_readers::sampleProcess(bytes);
+    ImportedProfile profile = looksLikeJson(bytes) ? profile_readers::speedscope(bytes)
+                              : profile_readers::looksLikePerfScript(bytes)
+                                  ? profile_readers::perfScript(bytes)
+                                  : profile_readers::sampleProcess(bytes);
     profile.id = randomUUID();
     return profile;
 }

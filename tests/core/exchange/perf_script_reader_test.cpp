@@ -99,13 +99,14 @@ TEST(PerfScriptReader, ReadsEveryHeaderLayout) {
         {"hot  9735   394.217947:    5025125 cpu-clock: ", "hot 9735", false, "nanoseconds", 5025125},
         {"cc1plus 12895 [001]   497.324179:   10101010 cpu-clock: ", "cc1plus 12895", false, "nanoseconds",
          10101010},
-        {"         swapper     0 [000]   497.330679:   10101010 task-clock: ", "swapper 0", false, "nanoseconds",
-         10101010},
-        {"Web Content 1234/1234 [002] 12.000001: 250000 cycles:u: ", "Web Content 1234/1234", true, "cycles:u",
-         250000},
+        {"         swapper     0 [000]   497.330679:   10101010 task-clock: ", "swapper 0", false,
+         "nanoseconds", 10101010},
+        {"Web Content 1234/1234 [002] 12.000001: 250000 cycles:u: ", "Web Content 1234/1234", true,
+         "cycles:u", 250000},
         {"Web Content  1234/1240   12.000001123:  7 instructions: ", "Web Content 1234/1240", false,
          "instructions", 7},
-        {"hot 9735 394.217947: 1 sched:sched_switch: prev_comm=hot prev_pid=9735 prev_prio=120 ==> next_comm=x",
+        {"hot 9735 394.217947: 1 sched:sched_switch: prev_comm=hot prev_pid=9735 prev_prio=120 ==> "
+         "next_comm=x",
          "hot 9735", false, "sched:sched_switch", 1},
         // Without periods every sample counts once.
         {"hot 9735 394.217947: cpu-clock: ", "hot 9735", false, "samples", 1},
@@ -135,9 +136,11 @@ TEST(PerfScriptReader, NamesEachFrameBySymbolMarkingKernelFrames) {
         {"\t    7f44a20f2ad7 [unknown] ([unknown])", "[unknown]"},
         {"\t          101a07 [unknown] (/usr/lib/x86_64-linux-gnu/libc.so.6)", "[unknown] (libc.so.6)"},
         {"\t    7ffd4a3f2a10 __vdso_clock_gettime+0x30 ([vdso])", "__vdso_clock_gettime"},
-        {"\t          4011d6 std::vector<int, std::allocator<int> >::push_back(int const&)+0x26 (/home/u/app)",
+        {"\t          4011d6 std::vector<int, std::allocator<int> >::push_back(int const&)+0x26 "
+         "(/home/u/app)",
          "std::vector<int, std::allocator<int> >::push_back(int const&)"},
-        {"\t          4011d6 operator new(unsigned long) (/usr/lib/libstdc++.so.6)", "operator new(unsigned long)"},
+        {"\t          4011d6 operator new(unsigned long) (/usr/lib/libstdc++.so.6)",
+         "operator new(unsigned long)"},
         {"        4011d6 main+0x5 (/a)", "main"},
         {"\t          4011d6 main", "main"},
         {"\t          4011d6 (/a)", "[unknown] (a)"},
@@ -146,7 +149,8 @@ TEST(PerfScriptReader, NamesEachFrameBySymbolMarkingKernelFrames) {
     };
     for (const auto& [line, name] : cases) {
         SCOPED_TRACE(line);
-        const ImportedProfile profile = profile_readers::perfScript("a 1 1.000001: 1 cpu-clock:\n" + line + "\n");
+        const ImportedProfile profile =
+            profile_readers::perfScript("a 1 1.000001: 1 cpu-clock:\n" + line + "\n");
         ASSERT_EQ(profile.threads[0].stacks.size(), 1u);
         EXPECT_EQ(profile.threads[0].stacks[0].frames(), Frames{name});
     }
@@ -169,7 +173,8 @@ TEST(PerfScriptReader, ReadsWindowsLineEndingsAndPerfsHeaderCommentsAlike) {
     std::string crlf;
     for (char c : plain)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const std::string commented = "# ========\n# captured on    : Fri Dec 18 10:12:24 2026\n# ========\n#\n" + plain;
+    const std::string commented =
+        "# ========\n# captured on    : Fri Dec 18 10:12:24 2026\n# ========\n#\n" + plain;
     const ImportedProfile expected = profile_readers::perfScript(plain);
     for (const std::string& text : {crlf, commented}) {
         ASSERT_TRUE(profile_readers::looksLikePerfScript(text));
@@ -201,20 +206,21 @@ std::string differentFrames(std::size_t count) {
 }
 
 TEST(PerfScriptReader, RefusesWhatItCannotReadWithItsOwnMessage) {
-    const std::string noFrames =
-        "a 1 1.5: 1 cpu-clock:  4011d6 main+0x5 (/a)\n               b     2 1.6: 1 cpu-clock:  97106 f+0x5e6 (/b)\n";
+    const std::string noFrames = "a 1 1.5: 1 cpu-clock:  4011d6 main+0x5 (/a)\n               b     2 1.6: 1 "
+                                 "cpu-clock:  97106 f+0x5e6 (/b)\n";
     const std::string notFound = std::string(profile_readers::noProfileFound);
     const std::string junk = "perf: some warning\n";
     // Nine samples of ten lines each, every one followed by a line of another kind.
     std::string tenPercent = samples(9, 9, false);
-    for (std::size_t at = tenPercent.find("\n\n"); at != std::string::npos; at = tenPercent.find("\n\n", at + 2))
+    for (std::size_t at = tenPercent.find("\n\n"); at != std::string::npos;
+         at = tenPercent.find("\n\n", at + 2))
         tenPercent.insert(at + 2, junk);
     const std::vector<std::pair<std::string, std::string>> cases{
         {"no header at all", notFound},
         {"\t1 f (/a)\n", notFound},
         // Recorded without -g: headers with the sampled address on the same line, no frame lines.
         {noFrames, "These perf samples have no call graphs. Record with perf record -g, then save "
-                              "perf script > file.txt."},
+                   "perf script > file.txt."},
         {"a 1 1.5: 0 cpu-clock:\n\t1 f (/a)\n", "A sample's period is invalid."},
         {"a 1 1.5: 1000000000000001 cpu-clock:\n\t1 f (/a)\n", "A sample's period is invalid."},
         {"a 1 1.5: 1000000000000000 cpu-clock:\n\t1 f (/a)\n", "(accepted)"},
@@ -252,9 +258,11 @@ TEST(PerfScriptReader, DropsASampleWithALineThatIsNoFrame) {
 }
 
 TEST(PerfScriptReader, IsChosenByContentAmongTheOtherFormats) {
-    EXPECT_EQ(ProfileImporter::parse(fixture("perf_script_hot_functions_pid.txt")).format, "Linux perf samples");
+    EXPECT_EQ(ProfileImporter::parse(fixture("perf_script_hot_functions_pid.txt")).format,
+              "Linux perf samples");
     EXPECT_EQ(ProfileImporter::parse(fixture("sample_report.txt")).format, "Apple Sample Process");
-    EXPECT_EQ(ProfileImporter::parse(fixture("sampled_profile.speedscope.json")).format, "Sampled speedscope");
+    EXPECT_EQ(ProfileImporter::parse(fixture("sampled_profile.speedscope.json")).format,
+              "Sampled speedscope");
     EXPECT_FALSE(profile_readers::looksLikePerfScript(fixture("sample_report.txt")));
     try {
         ProfileImporter::parse("2026-12-18 10:00:01 service started\n2026-12-18 10:00:02 ready\n");

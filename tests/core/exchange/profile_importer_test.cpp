@@ -109,9 +109,10 @@ TEST(ProfileImporterParse, ChoosesTheReaderByTheFirstCharacterAfterWhiteSpace) {
     // Only white space JSON itself allows may stand before the document.
     EXPECT_EQ(parseMessage("\u2028" + minimal).substr(0, 24), "Supported JSON is sample");
     // A top-level array is not speedscope: the text reader refuses it.
-    EXPECT_EQ(parseMessage("[" + minimal + "]"),
-              "No perf script samples found. Record with perf record -g -p <pid>, then save perf script > "
-              "file.txt. Raw perf.data, binary traces and arbitrary logs are not supported by this importer.");
+    EXPECT_EQ(
+        parseMessage("[" + minimal + "]"),
+        "No perf script samples found. Record with perf record -g -p <pid>, then save perf script > "
+        "file.txt. Raw perf.data, binary traces and arbitrary logs are not supported by this importer.");
 }
 
 TEST(ProfileImporterParse, ReadsTheHandWrittenSpeedscopeDocument) {
