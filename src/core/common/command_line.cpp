@@ -60,8 +60,8 @@ std::string CommandLine::usage(std::span<const std::string_view> agents) {
 
 std::string CommandLine::versionText(std::string_view version) { return "PulseVorix " + std::string(version) + "\n"; }
 
-std::string CommandLine::unknownOptionText(std::string_view argument) {
-    std::string shown;
+std::string CommandLine::quoted(std::string_view argument) {
+    std::string shown = "'";
     for (const char c : argument.substr(0, shownArgumentLimit)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7f) {
@@ -73,7 +73,17 @@ std::string CommandLine::unknownOptionText(std::string_view argument) {
         }
     }
     if (argument.size() > shownArgumentLimit) shown += "...";
-    return "pulsevorix: unknown option '" + shown + "' (pulsevorix --help lists the options)\n";
+    return shown + "'";
+}
+
+std::string CommandLine::errorLine(std::string_view reason) {
+    return "pulsevorix: " + std::string(reason) + "\n";
+}
+
+std::string CommandLine::refusedArgumentText(std::string_view argument) {
+    const bool option = argument.size() > 1 && argument.front() == '-';
+    return errorLine((option ? "unknown option " : "unexpected argument ") + quoted(argument)) +
+           "Try 'pulsevorix --help' for more information.\n";
 }
 
 CommandLine::Decision CommandLine::windowRoad(std::span<const std::string_view> arguments,

@@ -22,8 +22,14 @@ struct CommandLine {
     static std::string usage(std::span<const std::string_view> agents);
     // "PulseVorix <version>", one line.
     static std::string versionText(std::string_view version);
-    // One line naming the argument (shown escaped and cut short: it is whatever the user or a script typed).
-    static std::string unknownOptionText(std::string_view argument);
+    // The refusal of an argument nobody takes, GNU style: one line naming it ("unknown option" for a word
+    // that begins with a dash, "unexpected argument" for any other), then where the options are listed.
+    static std::string refusedArgumentText(std::string_view argument);
+    // "pulsevorix: <reason>", one line.
+    static std::string errorLine(std::string_view reason);
+    // An argument as a message shows it: quoted, on one line, control and non-ASCII bytes escaped, cut
+    // short (it is whatever the user or a script typed).
+    static std::string quoted(std::string_view argument);
 
     enum class Request { window, help, version, unknownOption };
     struct Decision {
