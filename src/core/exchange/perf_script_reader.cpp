@@ -5,8 +5,8 @@
 //   comm  tid|pid/tid  [cpu]  seconds.fraction:  [period]  event:  [the event's own fields]
 //   <tab> hex-address symbol+0xoffset (object)
 //
-// The command name may hold spaces, so the header is anchored on its time field. Every sample becomes one
-// stack of its thread, outermost caller first. Weights are the samples' periods when every sample has one
+// The command name may hold spaces, so the header is anchored on its time field. Every sample is a stack of
+// its thread, outermost caller first; samples with the same stack add up. Weights are the samples' periods when every sample has one
 // and all count the same event (the clock events count nanoseconds); otherwise each sample counts once,
 // since periods of different events cannot be added up.
 
@@ -292,7 +292,7 @@ public:
 
     void open(const Header& header) {
         close();
-        if (samples_.size() == maximumSamples) fail(tooManyObservations);
+        if (sampleCount_ == maximumSamples) fail(tooManyObservations);
         open_ = true;
         broken_ = false;
         frames_.clear();
@@ -337,35 +337,52 @@ public:
             previous.names.push_back(frames_[depth - 1 - d]);
             previous.nodes.push_back(node);
         }
-        samples_.push_back(Sample{header_.thread, node, header_.period});
+        ++sampleCount_;
+        withoutPeriod_ = withoutPeriod_ || !header_.period;
+        // Samples of one thread with the same stack are one stack whose weight is theirs added up, so the
+        // heaviest stacks are the places the thread was found most, not single samples.
+        std::uint64_t key = 0xcbf29ce484222325 ^ header_.thread;
+        for (const StackFrameTable::Name name : frames_)
+            key = (key ^ name) * 0x100000001b3;
+        const auto [found, added] = stackOf_.emplace(key, static_cast<std::uint32_t>(stacks_.size()));
+        if (!added) {
+            Stack& same = stacks_[found->second];
+            if (same.thread == header_.thread &&
+                (same.leaf == node || table_->path(same.leaf) == table_->path(node))) {
+                same.count += 1;
+                if (header_.period) same.periods += *header_.period;
+                return;
+            }
+        }
+        // A new stack (or, rarely, one whose key another stack has: kept apart).
+        stacks_.push_back(Stack{header_.thread, node, 1, header_.period.value_or(0)});
     }
 
     ImportedProfile finish() {
         close();
-        if (samples_.empty()) fail(withoutCallGraph_ > 0 ? noCallGraphs : noProfileFound);
+        if (stacks_.empty()) fail(withoutCallGraph_ > 0 ? noCallGraphs : noProfileFound);
         ImportedProfile profile;
         profile.format = std::string(ImportedProfile::perfScriptFormat);
         // Periods add up only when all of them count the same event.
-        bool periods = events_.size() == 1;
-        for (const Sample& sample : samples_)
-            periods = periods && sample.period.has_value();
+        const bool periods = events_.size() == 1 && !withoutPeriod_;
         profile.unit = periods ? unitOf(*events_.begin()) : std::string(samplesUnit);
         for (ImportedThread& thread : threads_) {
             thread.unit = profile.unit;
             profile.threads.push_back(std::move(thread));
         }
-        for (const Sample& sample : samples_)
-            profile.threads[sample.thread].stacks.emplace_back(table_, sample.leaf,
-                                                               periods ? *sample.period : 1);
+        for (const Stack& stack : stacks_)
+            profile.threads[stack.thread].stacks.emplace_back(table_, stack.leaf,
+                                                              periods ? stack.periods : stack.count);
         profile.recordedAtText = recordedAt();
         return profile;
     }
 
 private:
-    struct Sample {
+    struct Stack {
         std::uint32_t thread;
         StackFrameTable::Node leaf;
-        std::optional<double> period;
+        double count;
+        double periods;
     };
     struct Current {
         std::uint32_t thread = 0;
@@ -384,7 +401,11 @@ private:
     std::vector<ImportedThread> threads_{};
     // The events the samples count; two are enough to know that periods cannot be added up.
     std::set<std::string, std::less<>> events_{};
-    std::vector<Sample> samples_{};
+    // The stacks in the order of their first sample, and where each is found by its thread and frames.
+    std::vector<Stack> stacks_{};
+    std::unordered_map<std::uint64_t, std::uint32_t> stackOf_{};
+    std::size_t sampleCount_ = 0;
+    bool withoutPeriod_ = false;
     std::vector<StackFrameTable::Name> frames_{};
     std::string name_{};
     Current header_{};

@@ -62,7 +62,11 @@ TEST(PerfScriptReader, ReadsARecordingOfTheProgramWithKnownHotFunctions) {
     EXPECT_EQ(main.name, "perf_hot_functi 20347");
     EXPECT_FALSE(main.isMain);
     EXPECT_EQ(main.unit, "nanoseconds");
-    EXPECT_EQ(main.stacks.size(), 30u);
+    // 30 samples in 4 different stacks, each stack once with the samples' periods added up, in the order of
+    // their first sample.
+    ASSERT_EQ(main.stacks.size(), 4u);
+    EXPECT_EQ(main.stacks[0].frames(), hotPath);
+    EXPECT_EQ(main.stacks[0].weight(), 15 * 10'000'000.0);
     EXPECT_EQ(main.totalWeight(), 30 * 10'000'000.0);
     const auto weights = weightsByStack(main);
     EXPECT_EQ(weights.at(hotPath), 15 * 10'000'000.0);
@@ -163,6 +167,7 @@ TEST(PerfScriptReader, CountsEverySampleOnceWhenEventsAreMixed) {
     const ImportedProfile profile = profile_readers::perfScript(text);
     EXPECT_EQ(profile.unit, "samples");
     ASSERT_EQ(profile.threads.size(), 2u);
+    ASSERT_EQ(profile.threads[0].stacks.size(), 1u);
     EXPECT_EQ(weightsByStack(profile.threads[0]), (std::map<Frames, double>{{{"f"}, 2}}));
     EXPECT_EQ(weightsByStack(profile.threads[1]), (std::map<Frames, double>{{{"f", "g"}, 1}}));
     EXPECT_EQ(profile.recordedAtText, "1.000001 s to 1.000003 s on perf's clock (not a date)");
