@@ -6,9 +6,9 @@
 //   <tab> hex-address symbol+0xoffset (object)
 //
 // The command name may hold spaces, so the header is anchored on its time field. Every sample is a stack of
-// its thread, outermost caller first; samples with the same stack add up. Weights are the samples' periods when every sample has one
-// and all count the same event (the clock events count nanoseconds); otherwise each sample counts once,
-// since periods of different events cannot be added up.
+// its thread, outermost caller first; samples with the same stack add up. Weights are the samples' periods
+// when every sample has one and all count the same event (the clock events' nanoseconds shown as
+// milliseconds); otherwise each sample counts once, since periods of different events cannot be added up.
 
 #include "exchange/profile_importer.hpp"
 #include "exchange/profile_readers.hpp"
@@ -46,7 +46,7 @@ constexpr double maximumPeriod = 1e15;
 constexpr std::size_t malformedShare = 10;
 
 constexpr std::string_view samplesUnit = "samples";
-constexpr std::string_view nanosecondsUnit = "nanoseconds";
+constexpr std::string_view millisecondsUnit = "milliseconds";
 constexpr std::string_view unknownSymbol = "[unknown]";
 constexpr std::string_view kernelMark = " [kernel]";
 
@@ -365,14 +365,19 @@ public:
         profile.format = std::string(ImportedProfile::perfScriptFormat);
         // Periods add up only when all of them count the same event.
         const bool periods = events_.size() == 1 && !withoutPeriod_;
-        profile.unit = periods ? unitOf(*events_.begin()) : std::string(samplesUnit);
+        // The clock events count nanoseconds; shown as milliseconds, a sample of a 100 Hz recording is 10.
+        const bool clock = periods && isClock(*events_.begin());
+        const double scale = clock ? 1e-6 : 1;
+        profile.unit = !periods ? std::string(samplesUnit)
+                       : clock  ? std::string(millisecondsUnit)
+                                : ForegroundEvidence::clean(*events_.begin());
         for (ImportedThread& thread : threads_) {
             thread.unit = profile.unit;
             profile.threads.push_back(std::move(thread));
         }
         for (const Stack& stack : stacks_)
             profile.threads[stack.thread].stacks.emplace_back(table_, stack.leaf,
-                                                              periods ? stack.periods : stack.count);
+                                                              periods ? stack.periods * scale : stack.count);
         profile.recordedAtText = recordedAt();
         return profile;
     }
@@ -443,12 +448,10 @@ private:
         if (events_.size() < 2 && !events_.contains(event)) events_.emplace(event);
     }
 
-    // What a period of the event counts: the clock events count nanoseconds, every other event counts
-    // itself (cycles, instructions, cache-misses, ...).
-    static std::string unitOf(std::string_view event) {
+    // Every other event's period counts the event itself (cycles, instructions, cache-misses, ...).
+    static bool isClock(std::string_view event) {
         const std::string_view base = event.substr(0, event.find(':'));
-        if (base == "cpu-clock" || base == "task-clock") return std::string(nanosecondsUnit);
-        return ForegroundEvidence::clean(event);
+        return base == "cpu-clock" || base == "task-clock";
     }
 
     StackFrameTable::Name nameOf(const Frame& frame) {

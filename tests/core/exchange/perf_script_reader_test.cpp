@@ -51,8 +51,8 @@ TEST(PerfScriptReader, ReadsARecordingOfTheProgramWithKnownHotFunctions) {
     const ImportedProfile profile =
         ProfileImporter::read(std::string(PV_FIXTURES_DIR) + "/exchange/perf_script_hot_functions.txt");
     EXPECT_EQ(profile.format, "Linux perf samples");
-    // cpu-clock counts nanoseconds: 100 samples a second are 10 ms each.
-    EXPECT_EQ(profile.unit, "nanoseconds");
+    // cpu-clock counts nanoseconds, shown as milliseconds: 100 samples a second are 10 ms each.
+    EXPECT_EQ(profile.unit, "milliseconds");
     EXPECT_EQ(profile.limitation, ImportedProfile::limitationText);
     EXPECT_EQ(profile.recordedAtText, "704.207017 s to 704.734688 s on perf's clock (not a date)");
     ASSERT_EQ(profile.threads.size(), 2u);
@@ -61,21 +61,21 @@ TEST(PerfScriptReader, ReadsARecordingOfTheProgramWithKnownHotFunctions) {
     // The default layout gives thread ids only, so nothing tells which thread is the process's main one.
     EXPECT_EQ(main.name, "perf_hot_functi 20347");
     EXPECT_FALSE(main.isMain);
-    EXPECT_EQ(main.unit, "nanoseconds");
+    EXPECT_EQ(main.unit, "milliseconds");
     // 30 samples in 4 different stacks, each stack once with the samples' periods added up, in the order of
     // their first sample.
     ASSERT_EQ(main.stacks.size(), 4u);
     EXPECT_EQ(main.stacks[0].frames(), hotPath);
-    EXPECT_EQ(main.stacks[0].weight(), 15 * 10'000'000.0);
-    EXPECT_EQ(main.totalWeight(), 30 * 10'000'000.0);
+    EXPECT_EQ(main.stacks[0].weight(), 15 * 10.0);
+    EXPECT_EQ(main.totalWeight(), 30 * 10.0);
     const auto weights = weightsByStack(main);
-    EXPECT_EQ(weights.at(hotPath), 15 * 10'000'000.0);
-    EXPECT_EQ(weights.at(randomRead), 12 * 10'000'000.0);
+    EXPECT_EQ(weights.at(hotPath), 15 * 10.0);
+    EXPECT_EQ(weights.at(randomRead), 12 * 10.0);
 
     const ImportedThread& worker = profile.threads[1];
     EXPECT_EQ(worker.name, "pv-worker 20350");
     EXPECT_FALSE(worker.isMain);
-    EXPECT_EQ(weightsByStack(worker), (std::map<Frames, double>{{workerPath, 7 * 10'000'000.0}}));
+    EXPECT_EQ(weightsByStack(worker), (std::map<Frames, double>{{workerPath, 7 * 10.0}}));
 }
 
 TEST(PerfScriptReader, KnowsTheMainThreadWhenTheFileHasProcessIds) {
@@ -100,11 +100,11 @@ TEST(PerfScriptReader, ReadsEveryHeaderLayout) {
         double weight;
     };
     const std::vector<Case> cases{
-        {"hot  9735   394.217947:    5025125 cpu-clock: ", "hot 9735", false, "nanoseconds", 5025125},
-        {"cc1plus 12895 [001]   497.324179:   10101010 cpu-clock: ", "cc1plus 12895", false, "nanoseconds",
-         10101010},
+        {"hot  9735   394.217947:    5025125 cpu-clock: ", "hot 9735", false, "milliseconds", 5.025125},
+        {"cc1plus 12895 [001]   497.324179:   10101010 cpu-clock: ", "cc1plus 12895", false, "milliseconds",
+         10.10101},
         {"         swapper     0 [000]   497.330679:   10101010 task-clock: ", "swapper 0", false,
-         "nanoseconds", 10101010},
+         "milliseconds", 10.10101},
         {"Web Content 1234/1234 [002] 12.000001: 250000 cycles:u: ", "Web Content 1234/1234", true,
          "cycles:u", 250000},
         {"Web Content  1234/1240   12.000001123:  7 instructions: ", "Web Content 1234/1240", false,
@@ -125,7 +125,7 @@ TEST(PerfScriptReader, ReadsEveryHeaderLayout) {
         EXPECT_EQ(profile.threads[0].name, c.thread);
         EXPECT_EQ(profile.threads[0].isMain, c.isMain);
         ASSERT_EQ(profile.threads[0].stacks.size(), 1u);
-        EXPECT_EQ(profile.threads[0].stacks[0].weight(), c.weight);
+        EXPECT_DOUBLE_EQ(profile.threads[0].stacks[0].weight(), c.weight);
         EXPECT_EQ(profile.threads[0].stacks[0].frames(), Frames{"spin_leaf"});
     }
 }
@@ -252,12 +252,12 @@ TEST(PerfScriptReader, RefusesMoreThanTwoHundredThousandSamples) {
 }
 
 TEST(PerfScriptReader, DropsASampleWithALineThatIsNoFrame) {
-    const std::string text = "a 1 1.5: 1 cpu-clock:\n\t1 f (/a)\n\n"
-                             "a 1 1.6: 1 cpu-clock:\n\t1 g (/a)\n\tnot a frame\n\t2 f (/a)\n\n"
-                             "a 1 1.7: 1 cpu-clock:\n\t1 h (/a)\n\n"
-                             "a 1 1.8: 1 cpu-clock:\n\t1 h (/a)\n\n"
-                             "a 1 1.9: 1 cpu-clock:\n\t1 h (/a)\n\n"
-                             "a 1 2.0: 1 cpu-clock:\n\t1 h (/a)\n\n";
+    const std::string text = "a 1 1.5: 1 cycles:\n\t1 f (/a)\n\n"
+                             "a 1 1.6: 1 cycles:\n\t1 g (/a)\n\tnot a frame\n\t2 f (/a)\n\n"
+                             "a 1 1.7: 1 cycles:\n\t1 h (/a)\n\n"
+                             "a 1 1.8: 1 cycles:\n\t1 h (/a)\n\n"
+                             "a 1 1.9: 1 cycles:\n\t1 h (/a)\n\n"
+                             "a 1 2.0: 1 cycles:\n\t1 h (/a)\n\n";
     const ImportedProfile profile = profile_readers::perfScript(text);
     EXPECT_EQ(weightsByStack(profile.threads[0]), (std::map<Frames, double>{{{"f"}, 1}, {{"h"}, 4}}));
 }
