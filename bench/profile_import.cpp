@@ -1,8 +1,9 @@
-// Cost of importing a sampled profile the user picked: reading and parsing an 8 MiB speedscope document and a
-// 200,000-line Sample Process call graph, in time and in peak heap memory (bytes held at once by the
-// program's own allocations while one import runs, reported as peak_heap_MiB). Two worst cases for memory
-// stand beside them: a speedscope file that is nothing but empty stacks, and a call graph that keeps 512
-// frames open while it emits a stack per line.
+// Cost of importing a sampled profile the user picked: reading and parsing an 8 MiB speedscope document, a
+// 200,000-line Sample Process call graph and 8 MiB of perf script text, in time and in peak heap memory
+// (bytes held at once by the program's own allocations while one import runs, reported as peak_heap_MiB).
+// Worst cases for memory stand beside them: a speedscope file that is nothing but empty stacks, a call
+// graph that keeps 512 frames open while it emits a stack per line, and perf samples 512 frames deep that
+// share no caller.
 
 #include "exchange/profile_importer.hpp"
 #include "heap_peak.hpp"
@@ -100,6 +101,42 @@ std::string deepLeaves() {
     return text;
 }
 
+// Just under 8 MiB of perf script text in its default layout: 8 threads, samples 6 to 14 frames deep from
+// a pool of 4,000 symbols, kernel frames under the system calls, as `perf script` writes them.
+std::string perfScript8MiB() {
+    std::string text;
+    unsigned seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 8) % 4000; };
+    for (int s = 0; text.size() < pv::ProfileImporter::maximumBytes - 4096; ++s) {
+        text += "Editor " + std::to_string(4242 + s % 8) + "   " + std::to_string(704 + s / 1000) + "." +
+                std::to_string(100000 + s % 900000) + ":   10000000 cpu-clock: \n";
+        const int depth = 6 + s % 9;
+        for (int d = depth - 1; d >= 0; --d) {
+            if (d >= 4 && s % 3 == 0)
+                text += "\tffffffff8172a49a kernel_path" + std::to_string(d) + "+0x35a ([kernel.kallsyms])\n";
+            else
+                text += "\t            11a2 handle_event" + std::to_string(d < 3 ? d : next()) +
+                        "+0x29 (/usr/lib/editor/libeditor.so)\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// Worst case for the perf reader: every sample 512 frames deep, no two sharing a caller, the frames
+// cycling through nearly the 100,000 different names it accepts.
+std::string perfDeepDistinct() {
+    std::string text;
+    int name = 0;
+    for (int s = 0; text.size() < pv::ProfileImporter::maximumBytes - 16384; ++s) {
+        text += "Editor 4242 704." + std::to_string(100000 + s) + ": 1 cpu-clock:\n";
+        for (int d = 0; d < 512; ++d, name = (name + 1) % 99'999)
+            text += "\t1 f" + std::to_string(name) + " (/a)\n";
+        text += "\n";
+    }
+    return text;
+}
+
 void importFile(benchmark::State& state, const std::string& bytes, bool refused = false) {
     const pv::test::TempFolder folder("pv-profile");
     const std::filesystem::path file = folder.write("profile", bytes);
@@ -138,6 +175,16 @@ void readDeepLeaves(benchmark::State& state) {
     importFile(state, deepLeaves());
 }
 BENCHMARK(readDeepLeaves)->Unit(benchmark::kMillisecond);
+
+void readPerfScript8MiB(benchmark::State& state) {
+    importFile(state, perfScript8MiB());
+}
+BENCHMARK(readPerfScript8MiB)->Unit(benchmark::kMillisecond);
+
+void readPerfDeepDistinct(benchmark::State& state) {
+    importFile(state, perfDeepDistinct());
+}
+BENCHMARK(readPerfDeepDistinct)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -88,9 +88,10 @@ pv_apt_get() {
         waited=$((waited + 1))
     done
     [ -n "$said" ] && echo "The other package manager has finished; going on." >&2
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=$((PV_PACKAGE_LOCK_WAIT - waited)) "$@"
+    # Set through env after sudo: sudo's env_reset (Debian's default) drops variables set before it.
+    local run=(env DEBIAN_FRONTEND=noninteractive)
+    [ "$(id -u)" -ne 0 ] && run=(sudo "${run[@]}")
+    "${run[@]}" apt-get -o DPkg::Lock::Timeout=$((PV_PACKAGE_LOCK_WAIT - waited)) "$@"
 }
 
 # pv_install_missing <run|test>: installs what that road needs and this machine lacks.
@@ -117,10 +118,41 @@ pv_fetch_trace_engine() {
         echo "Could not fetch the trace engine; the trace viewer check will be skipped." >&2
 }
 
+# pv_reset_moved_build <build folder>: a build folder copied or moved from elsewhere keeps the absolute paths
+# of where it was made in its CMake cache, and building it would regenerate into that place. Such a folder
+# keeps everything but its CMake cache and CMake's own files (CMakeCache.txt, CMakeFiles/, which hold the
+# objects), so the next configure starts a fresh build in it; it says so.
+pv_reset_moved_build() {
+    local dir="$1" cache="$1/CMakeCache.txt" made_in source here
+    [ -f "$cache" ] || return 0
+    made_in=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$cache")
+    source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
+    here=$(cd "$dir" && pwd -P)
+    # Compared as the file system resolves them, so a folder reached through a link still matches.
+    [ -d "$made_in" ] && made_in=$(cd "$made_in" && pwd -P)
+    [ -d "$source" ] && source=$(cd "$source" && pwd -P)
+    [ "$made_in" = "$here" ] && [ "$source" = "$(pv_source_folder)" ] && return 0
+    echo "$dir was configured as ${made_in:-an unknown folder} for the sources in ${source:-an unknown folder}," \
+        "and has been copied or moved here: clearing its CMake cache (CMakeCache.txt and CMakeFiles/) and" \
+        "building afresh in it; nothing else in it is touched." >&2
+    rm -rf "$cache" "$dir/CMakeFiles"
+}
+
+# The repository's folder, as the file system resolves it.
+pv_source_folder() {
+    (cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd -P)
+}
+
+# pv_build_folder <preset>: the preset's build folder, as CMakePresets.json names it.
+pv_build_folder() {
+    if [ "$1" = default ]; then echo "$(pv_source_folder)/build"; else echo "$(pv_source_folder)/build-$1"; fi
+}
+
 # pv_build <preset> [target...]
 pv_build() {
     local preset="$1"
     shift
+    pv_reset_moved_build "$(pv_build_folder "$preset")"
     pv_fetch_fonts
     # A compiler cache when one is installed (it is not installed for you): a rebuilt clone compiles little.
     local launcher=""

@@ -60,17 +60,17 @@ int main(int argc, char** argv) {
     if (pv::DiagnosticCaptureOptions::hasPIDOption(arguments))
         failWith(pv::DiagnosticCaptureOptions::pidOutsideCapture, 2);
     // Only from here on is the application library (and with it Qt) loaded.
-    // The resource check looks at the whole line, program path included.
-    if (std::find(all.begin(), all.end(), checkUIResourcesFlag) != all.end()) {
-        const auto check = reinterpret_cast<pv::AppLibrary::CheckUIResources>(
-            pv::AppLibrary::entry(pv::AppLibrary::checkUIResourcesSymbol));
-        if (!check(argc, argv)) failWith(uiResourcesMissing, 1);
-        std::puts(uiResourcesLoaded);
-        return 0;
-    }
-    // Help, the version and a mistyped option are answered here, before anything of the window is loaded.
+    // The resource check looks at the whole line, program path included. Like the window, it takes the
+    // toolkit's options and nothing else but the program's own road words that, later on the line, fall
+    // through to it (a hook or capture word that is not first); help, the version and a mistyped word are
+    // answered here, before anything of the window is loaded.
+    const bool resourceCheck = std::find(all.begin(), all.end(), checkUIResourcesFlag) != all.end();
     const std::string_view windowFlags[] = {checkAppStartupFlag, pv::CommandLine::previewFixtureFlag};
-    switch (const auto decision = pv::CommandLine::windowRoad(arguments, windowFlags); decision.request) {
+    const std::string_view checkFlags[] = {checkUIResourcesFlag, pv::AgentHookCommand::flag,
+                                           pv::DiagnosticCaptureOptions::flag};
+    const auto decision = resourceCheck ? pv::CommandLine::windowRoad(arguments, checkFlags)
+                                        : pv::CommandLine::windowRoad(arguments, windowFlags);
+    switch (decision.request) {
     case pv::CommandLine::Request::help:
         pv::writeAll(STDOUT_FILENO, pv::CommandLine::usage(pv::AgentIdentity::supportedNames));
         std::_Exit(0);
@@ -78,9 +78,16 @@ int main(int argc, char** argv) {
         pv::writeAll(STDOUT_FILENO, pv::CommandLine::versionText(PULSEVORIX_VERSION));
         std::_Exit(0);
     case pv::CommandLine::Request::unknownOption:
-        failWith(pv::CommandLine::unknownOptionText(decision.argument), 2);
+        failWith(pv::CommandLine::refusedArgumentText(decision.argument), 2);
     case pv::CommandLine::Request::window:
         break;
+    }
+    if (resourceCheck) {
+        const auto check = reinterpret_cast<pv::AppLibrary::CheckUIResources>(
+            pv::AppLibrary::entry(pv::AppLibrary::checkUIResourcesSymbol));
+        if (!check(argc, argv)) failWith(uiResourcesMissing, 1);
+        std::puts(uiResourcesLoaded);
+        return 0;
     }
     // The window needs a display; without one Qt would abort with a core dump. The start-up self-check with
     // no display set at all runs on the offscreen platform, which needs none.

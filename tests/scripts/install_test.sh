@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The README's install line into a fresh prefix: the program, its libraries stripped, the desktop entry
-# naming the installed program, the icon, the kit's and the artwork's bundles; then the installed program
-# loads its resources and starts its window (on the offscreen platform).
+# The README's install line into a fresh prefix whose name holds a space, a percent sign and both quotes:
+# the program, its libraries stripped, the desktop entry naming the installed program by the desktop-entry
+# rules, the icon, the kit's and the artwork's bundles; then the installed program loads its resources and
+# starts its window (on the offscreen platform).
 #   tests/scripts/install_test.sh <build folder> [checked|unchecked: the sizes, default checked]
 set -euo pipefail
 build="$1"
 sizes="${2:-checked}"
-prefix=$(mktemp -d)
+root=$(mktemp -d)
+prefix="$root/pre fix%'q\""
 home=$(mktemp -d)
-trap 'rm -rf "$prefix" "$home"' EXIT
+trap 'rm -rf "$root" "$home"' EXIT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -23,8 +25,17 @@ for file in bin/pulsevorix lib/pulsevorix/libpulsevorix-app.so lib/pulsevorix/li
     [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
 ls "$prefix"/share/pulsevorix/TidewellUI_TidewellUI.bundle/Fonts/*.ttf >/dev/null 2>&1 || fail "no font is installed"
-grep -qx "Exec=$prefix/bin/pulsevorix" "$prefix/share/applications/com.brightfold.pulsevorix.desktop" ||
-    fail "the desktop entry does not start the installed program"
+# Quoted for the space and the quotes, the percent sign doubled (and the path started through env, since
+# GLib looks for the program before it undoes the doubling), the backslash before the double quote escaped
+# once more as the string rules ask; TryExec= is a plain string.
+entry="$prefix/share/applications/com.brightfold.pulsevorix.desktop"
+grep -qxF 'Exec=env "'"$root"'/pre fix%%'"'"'q\\"/bin/pulsevorix"' "$entry" ||
+    fail "the desktop entry does not start the installed program: $(grep '^Exec=' "$entry")"
+grep -qxF "TryExec=$prefix/bin/pulsevorix" "$entry" ||
+    fail "the desktop entry does not try the installed program: $(grep '^TryExec=' "$entry")"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+fi
 for binary in bin/pulsevorix lib/pulsevorix/libpulsevorix-app.so lib/pulsevorix/libpulsevorix-capture.so; do
     [ -e "$prefix/$binary" ] || continue
     if readelf -S --wide "$prefix/$binary" | grep -qE '\.debug_info|\.symtab'; then

@@ -48,18 +48,20 @@ if grep -qx npm <<<"$(PATH="$withnpm:$fresh:$PATH" bash "$setup" --dry-run run)"
 fi
 rm -rf "$withnpm"
 
-# Another package manager holds a lock: the set-up says so, waits, and runs apt-get only after it let go.
-if command -v python3 >/dev/null; then
+# Another package manager holds a lock: the set-up says so, waits, and runs apt-get only after it let go. The
+# lock is taken with flock from util-linux, which every Debian system has; /proc/locks lists it as it lists
+# apt's and dpkg's.
+if ! command -v flock >/dev/null; then
+    fail "flock (util-linux) is needed for the check of the wait for another package manager"
+else
     work=$(mktemp -d)
     : >"$work/lock"
     printf '#!/bin/sh\necho "$*" >>"%s/apt.log"\n[ -e "%s/released" ] || echo early >>"%s/apt.log"\n' \
         "$work" "$work" "$work" >"$work/apt-get"
     chmod +x "$work/apt-get"
-    # Holds a POSIX lock, as apt and dpkg take theirs, until told to let go.
-    python3 -c 'import fcntl, os, sys, time
-f = open(sys.argv[1], "w"); fcntl.lockf(f, fcntl.LOCK_EX); open(sys.argv[2], "w").close()
-while not os.path.exists(sys.argv[3]): time.sleep(0.05)
-open(sys.argv[4], "w").close()' "$work/lock" "$work/held" "$work/go" "$work/released" &
+    # Holds the lock until told to let go.
+    flock "$work/lock" sh -c 'touch "$1/held"; while [ ! -e "$1/go" ]; do sleep 0.05; done; touch "$1/released"' \
+        sh "$work" &
     holder=$!
     while [ ! -e "$work/held" ]; do sleep 0.05; done
     (
@@ -71,11 +73,11 @@ open(sys.argv[4], "w").close()' "$work/lock" "$work/held" "$work/go" "$work/rele
     ) 2>"$work/said" &
     setup_pid=$!
     # The wait is announced before the holder lets go; then the holder goes.
-    while ! grep -q 'Another package manager is running' "$work/said"; do
+    while ! grep -qs 'Another package manager is running' "$work/said"; do
         kill -0 "$setup_pid" 2>/dev/null || break
         sleep 0.05
     done
-    grep -q "Another package manager is running (process $holder (python3))" "$work/said" ||
+    grep -q "Another package manager is running (process $holder (flock))" "$work/said" ||
         fail "the wait for the lock is not announced: $(cat "$work/said")"
     [ -e "$work/apt.log" ] && fail "apt-get ran while the lock was held"
     touch "$work/go"
@@ -85,6 +87,27 @@ open(sys.argv[4], "w").close()' "$work/lock" "$work/held" "$work/go" "$work/rele
     grep -qx early "$work/apt.log" && fail "apt-get ran before the lock was let go"
     rm -rf "$work"
 fi
+
+# Run by a user, apt-get goes through sudo, whose env_reset drops what is set before it: the set-up hands
+# DEBIAN_FRONTEND over after sudo, so apt-get asks nothing.
+work=$(mktemp -d)
+printf '#!/bin/sh\necho "frontend=$DEBIAN_FRONTEND $*" >>"%s/apt.log"\n' "$work" >"$work/apt-get"
+# Debian's sudo: only a fresh environment with PATH reaches the command.
+printf '#!/bin/sh\necho sudo >>"%s/apt.log"\nexec env -i PATH="$PATH" "$@"\n' "$work" >"$work/sudo"
+printf '#!/bin/sh\n[ "$1" = -u ] && echo 1000 && exit 0\nexec /usr/bin/id "$@"\n' >"$work/id"
+chmod +x "$work/apt-get" "$work/sudo" "$work/id"
+(
+    PATH="$work:$PATH"
+    unset DEBIAN_FRONTEND PV_PACKAGE_LOCK_WAIT
+    # shellcheck source=/dev/null
+    . "$setup"
+    PV_PACKAGE_LOCKS=()
+    pv_apt_get install -y demo
+) || fail "apt-get through sudo failed"
+[ "$(cat "$work/apt.log")" = "sudo
+frontend=noninteractive -o DPkg::Lock::Timeout=900 install -y demo" ] ||
+    fail "apt-get through sudo does not get DEBIAN_FRONTEND: $(cat "$work/apt.log")"
+rm -rf "$work"
 
 # An unknown road is refused, not read as an empty list.
 if bash "$setup" --dry-run tests >/dev/null 2>&1; then fail "an unknown road was accepted"; fi

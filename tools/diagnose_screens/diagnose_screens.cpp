@@ -1,9 +1,10 @@
 // Draws the Diagnose page and what opens over it to PNG files:
 //   pv_diagnose_screens <folder>
 // the start page wide (with a saved baseline and an error) and narrow, the recording ring, the page over a
-// report with its toolbar and both menus, the three confirmations, the import alert, the sheet of an imported
-// profile, and the follow-up sheet (blank, refused) and its empty form. Run it under a virtual display
-// (xvfb-run) so the windows and menus are real.
+// report with its toolbar and both menus, the three confirmations, the import panel and alerts, the sheet of
+// an imported profile (a Sample Process report, speedscope JSON and perf script text), and the follow-up
+// sheet (blank, refused) and its empty form. Run it under a virtual display (xvfb-run) so the windows and
+// menus are real.
 
 #include "diagnosis/diagnosis_page.hpp"
 #include "diagnosis/diagnosis_sheets.hpp"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -190,10 +193,22 @@ int main(int argc, char** argv) {
         ok &= dialogShot(shown.page->confirmation(), folder.filePath("confirm-delete-baseline.png"));
 
         pv::DiagnosisSheets sheets(diagnosis, &shown.window);
+        diagnosis.importProfile();
+        ok &= dialogShot(diagnosis.importPanel(), folder.filePath("panel-import.png"));
         QFuture<void> failing = diagnosis.importProfileFile(scratch.filePath("no-such-profile.json"));
         while (!failing.isFinished())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         ok &= dialogShot(sheets.importAlert(), folder.filePath("alert-import.png"));
+        // A log that is no profile: the refusal says how to make one.
+        {
+            QFile log(scratch.filePath("service.log"));
+            log.open(QIODevice::WriteOnly);
+            log.write("2026-12-18 10:00:01 service started\n2026-12-18 10:00:02 ready\n");
+        }
+        failing = diagnosis.importProfileFile(scratch.filePath("service.log"));
+        while (!failing.isFinished())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ok &= dialogShot(sheets.importAlert(), folder.filePath("alert-import-not-a-profile.png"));
 
         QFuture<void> reading =
             diagnosis.importProfileFile(QString::fromUtf8(PV_FIXTURES_DIR) + "/exchange/sample_report.txt");
@@ -205,6 +220,11 @@ int main(int argc, char** argv) {
         while (!reading.isFinished())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         ok &= dialogShot(sheets.profileSheet(), folder.filePath("sheet-profile-speedscope.png"));
+        reading = diagnosis.importProfileFile(QString::fromUtf8(PV_FIXTURES_DIR) +
+                                              "/exchange/perf_script_hot_functions_pid.txt");
+        while (!reading.isFinished())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ok &= dialogShot(sheets.profileSheet(), folder.filePath("sheet-profile-perf.png"));
 
         diagnosis.performRecommendedAction();
         settle();

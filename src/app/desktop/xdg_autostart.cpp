@@ -2,6 +2,7 @@
 
 #include "common/regular_file.hpp"
 #include "common/user_folders.hpp"
+#include "platform/desktop_entry.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -124,8 +125,12 @@ bool XdgAutostart::enabled() const {
     if (!entry) return false;
     const EntryKeys keys = readKeys(*entry);
     if (!keys.hasGroup || !keys.exec || keys.hidden || keys.gnomeDisabled) return false;
+    if (executable_.isEmpty()) return false;
+    // As written by enable() (a path with a percent sign is started through env), or naming this program.
+    const QString written = execValueFor(executable_);
+    if (*keys.exec == written || keys.exec->startsWith(written + u' ')) return true;
     const auto program = execProgram(*keys.exec);
-    return program && !executable_.isEmpty() && *program == executable_;
+    return program && *program == executable_;
 }
 
 bool XdgAutostart::enable() {
@@ -210,22 +215,7 @@ std::optional<QString> XdgAutostart::execProgram(const QString& execValue) {
 }
 
 QString XdgAutostart::execValueFor(const QString& program) {
-    QString escaped = program;
-    escaped.replace(u'%', QStringLiteral("%%"));
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    bool quote = false;
-    for (const QChar c : escaped) quote = quote || reserved.contains(c);
-    if (!quote) return escaped;
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : escaped) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u'"';
-    // The value itself escapes each backslash once more.
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
-    quoted.replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
-    return quoted;
+    return QString::fromStdString(DesktopEntry::execCommand(program.toStdString()));
 }
 
 } // namespace pv

@@ -40,7 +40,7 @@ public:
 
     // The first argument of a desktop entry's Exec value, unquoted; none when malformed.
     static std::optional<QString> execProgram(const QString& execValue);
-    // `program` as the first argument of an Exec value, quoted where the format asks for it.
+    // An Exec value that starts `program`, written by the desktop-entry rules (DesktopEntry::execCommand).
     static QString execValueFor(const QString& program);
 
 private:

@@ -6,8 +6,10 @@
 namespace pv::diagnosis_texts {
 
 inline constexpr const char* importMessage =
-    "Import a saved Sample Process text report or sampled speedscope JSON. The file stays local.";
-inline constexpr const char* importFilter = "Sample Process reports and speedscope JSON (*.txt *.json);;All files (*)";
+    "Import perf script text or sampled speedscope JSON. Make the text with perf record -g -p <pid>, then "
+    "perf script > file.txt. The file stays local.";
+inline constexpr const char* importFilter =
+    "perf script text or speedscope JSON (*.txt *.json);;All files (*)";
 inline constexpr const char* exportMessage =
     "Save local counters and workload names as Chrome trace-event JSON for Perfetto. This is not an OS "
     "scheduler trace.";

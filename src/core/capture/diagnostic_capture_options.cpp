@@ -1,5 +1,7 @@
 #include "capture/diagnostic_capture_options.hpp"
 
+#include "common/command_line.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -10,7 +12,7 @@ namespace pv {
 namespace {
 
 // The duration reads the way strtod reads it in the C locale (so "1e1" and hexadecimal forms count),
-// with no leading white space and nothing left over.
+// with no leading white space and nothing left over; nothing when it is no number at all.
 std::optional<double> parseDuration(std::string_view text) {
     if (text.empty()) return std::nullopt;
     switch (text.front()) {
@@ -30,9 +32,6 @@ std::optional<double> parseDuration(std::string_view text) {
     char* end = nullptr;
     const double value = strtod_l(copy.c_str(), &end, cLocale);
     if (end != copy.c_str() + copy.size()) return std::nullopt;
-    if (!(value >= DiagnosticCaptureOptions::minimumDuration &&
-          value <= DiagnosticCaptureOptions::maximumDuration))
-        return std::nullopt;
     return value;
 }
 
@@ -48,27 +47,47 @@ std::optional<std::int32_t> parsePID(std::string_view text) {
 
 } // namespace
 
-std::optional<DiagnosticCaptureOptions>
-DiagnosticCaptureOptions::parse(std::span<const std::string_view> arguments) {
-    if (arguments.size() < 3 || arguments[0] != flag) return std::nullopt;
+std::expected<DiagnosticCaptureOptions, std::string>
+DiagnosticCaptureOptions::read(std::span<const std::string_view> arguments) {
+    using Refusal = std::unexpected<std::string>;
+    const auto shown = [](std::string_view argument) { return CommandLine::quoted(argument); };
+    if (arguments.empty() || arguments[0] != flag)
+        return Refusal("the arguments must begin with " + std::string(flag));
+    if (arguments.size() < 2) return Refusal("the duration and the output path are missing");
     DiagnosticCaptureOptions options;
     const auto duration = parseDuration(arguments[1]);
-    if (!duration) return std::nullopt;
+    if (!duration) return Refusal(shown(arguments[1]) + " is not a duration in seconds");
+    // Written so that not-a-number falls outside too.
+    if (!(*duration >= minimumDuration && *duration <= maximumDuration))
+        return Refusal("the duration " + shown(arguments[1]) + " is outside 3..120 seconds");
     options.duration = *duration;
-    if (arguments[2].empty() || arguments[2].front() == '-') return std::nullopt;
+    if (arguments.size() < 3) return Refusal("the output path is missing");
+    if (arguments[2].empty()) return Refusal("the output path is empty");
+    if (arguments[2].front() == '-')
+        return Refusal("the output path " + shown(arguments[2]) + " begins with '-'");
     options.outputPath = std::string(arguments[2]);
     if (arguments.size() == 3) return options;
 
     std::vector<std::int32_t> pids;
     for (std::size_t i = 3; i < arguments.size(); i += 2) {
-        if (arguments[i] != "--pid" || i + 1 >= arguments.size()) return std::nullopt;
+        if (arguments[i] != "--pid") return Refusal("unexpected argument " + shown(arguments[i]));
+        if (i + 1 >= arguments.size()) return Refusal("--pid needs a process id");
         const auto pid = parsePID(arguments[i + 1]);
-        if (!pid || std::find(pids.begin(), pids.end(), *pid) != pids.end()) return std::nullopt;
-        if (pids.size() == maximumSelectedPIDs) return std::nullopt;
+        if (!pid) return Refusal(shown(arguments[i + 1]) + " is not a process id (a whole number above 0)");
+        if (std::find(pids.begin(), pids.end(), *pid) != pids.end())
+            return Refusal("the process id " + std::to_string(*pid) + " is given twice");
+        if (pids.size() == maximumSelectedPIDs) return Refusal("at most 16 process ids can be selected");
         pids.push_back(*pid);
     }
     options.selectedSameUserPIDs = std::move(pids);
     return options;
+}
+
+std::optional<DiagnosticCaptureOptions>
+DiagnosticCaptureOptions::parse(std::span<const std::string_view> arguments) {
+    auto options = read(arguments);
+    if (!options) return std::nullopt;
+    return std::move(*options);
 }
 
 bool DiagnosticCaptureOptions::hasPIDOption(std::span<const std::string_view> arguments) {

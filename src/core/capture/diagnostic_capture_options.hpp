@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,10 @@ struct DiagnosticCaptureOptions {
 
     // The options, or nothing when the arguments (without the program name) do not follow the grammar.
     static std::optional<DiagnosticCaptureOptions> parse(std::span<const std::string_view> arguments);
+    // The same, or the reason for refusing them, one phrase naming the first argument that breaks the
+    // grammar ("the duration '2' is outside 3..120 seconds").
+    static std::expected<DiagnosticCaptureOptions, std::string>
+    read(std::span<const std::string_view> arguments);
 
     // True when any argument is "--pid" or begins with "--pid=".
     static bool hasPIDOption(std::span<const std::string_view> arguments);

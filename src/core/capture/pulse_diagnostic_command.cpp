@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -259,8 +260,17 @@ std::vector<std::string> PulseDiagnosticCommand::summaryLines(const DiagnosticCa
 int PulseDiagnosticCommand::run(std::span<const std::string_view> arguments) {
     if (DiagnosticCaptureOptions::isHelpRequest(arguments))
         return finish(STDOUT_FILENO, DiagnosticCaptureOptions::usage, 0);
-    const auto options = DiagnosticCaptureOptions::parse(arguments);
-    if (!options) return finish(STDERR_FILENO, DiagnosticCaptureOptions::usage, 2);
+    const auto options = DiagnosticCaptureOptions::read(arguments);
+    if (!options)
+        return finish(STDERR_FILENO,
+                      CommandLine::errorLine(options.error()) + std::string(DiagnosticCaptureOptions::usage),
+                      2);
+    // A process that is not there would leave a capture of nothing that looks like a quiet one.
+    if (options->selectedSameUserPIDs)
+        for (const std::int32_t pid : *options->selectedSameUserPIDs)
+            if (::kill(pid, 0) != 0 && errno == ESRCH)
+                return finish(STDERR_FILENO,
+                              CommandLine::errorLine("no process has the id " + std::to_string(pid)), 2);
     struct stat existing {};
     if (::lstat(options->outputPath.c_str(), &existing) == 0)
         return finish(STDERR_FILENO, DiagnosticCaptureOptions::outputExists, 2);

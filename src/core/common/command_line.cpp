@@ -76,8 +76,16 @@ std::string CommandLine::shownArgument(std::string_view argument) {
     return shown;
 }
 
-std::string CommandLine::unknownOptionText(std::string_view argument) {
-    return "pulsevorix: unknown option '" + shownArgument(argument) + "' (pulsevorix --help lists the options)\n";
+std::string CommandLine::quoted(std::string_view argument) { return "'" + shownArgument(argument) + "'"; }
+
+std::string CommandLine::errorLine(std::string_view reason) {
+    return "pulsevorix: " + std::string(reason) + "\n";
+}
+
+std::string CommandLine::refusedArgumentText(std::string_view argument) {
+    const bool option = argument.size() > 1 && argument.front() == '-';
+    return errorLine((option ? "unknown option " : "unexpected argument ") + quoted(argument)) +
+           "Try 'pulsevorix --help' for more information.\n";
 }
 
 CommandLine::Decision CommandLine::windowRoad(std::span<const std::string_view> arguments,

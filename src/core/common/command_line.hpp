@@ -22,12 +22,17 @@ struct CommandLine {
     static std::string usage(std::span<const std::string_view> agents);
     // "PulseVorix <version>", one line.
     static std::string versionText(std::string_view version);
-    // One line naming the argument (shown escaped and cut short: it is whatever the user or a script typed).
-    static std::string unknownOptionText(std::string_view argument);
+    // The refusal of an argument nobody takes, GNU style: one line naming it ("unknown option" for a word
+    // that begins with a dash, "unexpected argument" for any other), then where the options are listed.
+    static std::string refusedArgumentText(std::string_view argument);
+    // "pulsevorix: <reason>", one line.
+    static std::string errorLine(std::string_view reason);
     // An argument as a terminal line may show it: its first 120 bytes, every byte outside printable ASCII
     // written "\xNN" (so no escape sequence, direction override or bell reaches the terminal), and "..."
     // after a longer one.
     static std::string shownArgument(std::string_view argument);
+    // The same in single quotes, as a message names it.
+    static std::string quoted(std::string_view argument);
 
     enum class Request { window, help, version, unknownOption };
     struct Decision {

@@ -77,6 +77,7 @@ struct ImportedThread {
 struct ImportedProfile {
     static constexpr std::string_view speedscopeFormat = "Sampled speedscope";
     static constexpr std::string_view sampleProcessFormat = "Apple Sample Process";
+    static constexpr std::string_view perfScriptFormat = "Linux perf samples";
     static constexpr std::string_view limitationText =
         "This file is independent evidence; it is not attached to a live PID. Stack weights are sampled "
         "locations, not CPU percentages, continuous hang duration or measured input-response latency. "
@@ -85,7 +86,7 @@ struct ImportedProfile {
 
     // A fresh random UUID per import (upper-case text): the profile is identified by it.
     std::string id{};
-    // speedscopeFormat or sampleProcessFormat.
+    // speedscopeFormat, sampleProcessFormat or perfScriptFormat.
     std::string format{};
     // The weight unit of the whole profile.
     std::string unit{};

@@ -19,10 +19,10 @@ namespace {
 
 constexpr std::string_view cannotOpen = "The selected report could not be opened.";
 constexpr std::string_view notARegularFile =
-    "Choose a regular Sample Process text report or sampled speedscope JSON file smaller than 8 MiB.";
+    "Choose a regular perf script text or sampled speedscope JSON file smaller than 8 MiB.";
 constexpr std::string_view emptyOrTooLarge = "The profile is empty or exceeds 8 MiB.";
 constexpr std::string_view notUtf8 =
-    "This importer requires UTF-8 Sample Process text or sampled speedscope JSON.";
+    "This importer requires UTF-8 perf script text or sampled speedscope JSON.";
 
 // Up to `limit` bytes from the descriptor's current position; an error of the read call is thrown with the
 // system's text.
@@ -86,8 +86,10 @@ ImportedProfile read(const std::filesystem::path& path) {
 ImportedProfile parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > maximumBytes) throw ProfileImportError(std::string(emptyOrTooLarge));
     if (!text::isValidUtf8(bytes)) throw ProfileImportError(std::string(notUtf8));
-    ImportedProfile profile =
-        looksLikeJson(bytes) ? profile_readers::speedscope(bytes) : profile_readers::sampleProcess(bytes);
+    ImportedProfile profile = looksLikeJson(bytes) ? profile_readers::speedscope(bytes)
+                              : profile_readers::looksLikePerfScript(bytes)
+                                  ? profile_readers::perfScript(bytes)
+                                  : profile_readers::sampleProcess(bytes);
     profile.id = randomUUID();
     return profile;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Reads a sampled stack profile that the user picked: a Sample Process text report (its call graph) or a
-// speedscope JSON document of the sampled kind. Stateless and thread-safe; any file is refused cleanly,
-// within fixed bounds of time and memory, never half-read.
+// Reads a sampled stack profile that the user picked: the text perf script prints for samples recorded with
+// a call graph, a speedscope JSON document of the sampled kind, or a Sample Process text report (its call
+// graph) brought from a Mac. Stateless and thread-safe; any file is refused cleanly, within fixed bounds of
+// time and memory, never half-read.
 
 #include "exchange/imported_profile.hpp"
 
@@ -27,8 +28,9 @@ inline constexpr std::size_t maximumBytes = 8'388'608;
 // carrying the system's own text when the read call itself fails. Never blocks on a named pipe.
 ImportedProfile read(const std::filesystem::path& path);
 
-// The same from bytes already in memory: speedscope JSON when the text, trimmed, begins with "{", else a
-// Sample Process report. Throws ProfileImportError.
+// The same from bytes already in memory, the format told by the content: speedscope JSON when the text,
+// trimmed, begins with "{", perf script text when its first line is a sample's header, else a Sample
+// Process report (which refuses a text without its call graph). Throws ProfileImportError.
 ImportedProfile parse(std::string_view bytes);
 
 } // namespace ProfileImporter

@@ -21,11 +21,9 @@ struct ProfileSheetTexts {
     // How to make a file this sheet can read on this system; the last sentence is what matters whatever
     // the tool.
     static constexpr std::string_view closingInstruction =
-        "For a stalled app, use a sampling profiler \u2192 record the app's process \u2192 save as "
-        "speedscope "
-        "JSON. Import the saved file here. Capture during the delay; an idle stack after it ends cannot "
-        "explain "
-        "the earlier stall.";
+        "For a stalled app, record its process with perf record -g -p <pid> \u2192 save perf script > "
+        "file.txt. Import the saved file here. Capture during the delay; an idle stack after it ends cannot "
+        "explain the earlier stall.";
 
     static constexpr std::size_t heaviestCount = 3;
     static constexpr std::size_t shownFrames = 5;

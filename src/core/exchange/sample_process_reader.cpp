@@ -14,12 +14,8 @@
 namespace pv::profile_readers {
 namespace {
 
-constexpr std::string_view noCallGraph =
-    "No Sample Process call graph found. Raw perf data, binary traces and "
-    "arbitrary logs are not supported by this importer.";
 constexpr std::string_view tooManyLines = "Too many report lines.";
 constexpr std::string_view invalidCount = "The call-tree observation count is invalid.";
-constexpr std::string_view tooManyThreads = "Too many threads.";
 constexpr std::string_view tooDeep = "The call tree is too deep.";
 constexpr std::string_view inconsistentCounts = "The call-tree counts are inconsistent.";
 constexpr std::string_view noStacks = "No readable stacks found.";
@@ -227,7 +223,7 @@ private:
 ImportedProfile sampleProcess(std::string_view text) {
     if (text.find(callGraphLine) == std::string_view::npos ||
         text.find(threadPrefix) == std::string_view::npos)
-        fail(noCallGraph);
+        fail(noProfileFound);
 
     CallGraph graph;
     bool inCallGraph = false;

@@ -31,7 +31,6 @@ constexpr std::string_view unsupportedDocument =
 constexpr std::string_view invalidProfile =
     "Each profile must contain valid sampled stacks and time/arbitrary "
     "weights. Allocation and evented profiles are not supported.";
-constexpr std::string_view tooManyObservations = "Too many stack observations.";
 constexpr std::string_view invalidSample = "Invalid stack index, depth or weight.";
 constexpr std::string_view symbolUnavailable = "Symbol unavailable";
 constexpr std::string_view roleUnavailable = "Thread role unavailable";

@@ -252,6 +252,41 @@ std::optional<std::string> DesktopEntry::program() const {
     return std::move(words->front());
 }
 
+std::string DesktopEntry::escaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        switch (const char c = value[i]) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case ' ': out += i == 0 ? "\\s" : " "; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string DesktopEntry::execArgument(std::string_view argument) {
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string out;
+    const bool quote = argument.empty() || argument.find_first_of(reserved) != std::string_view::npos;
+    if (quote) out += '"';
+    for (const char c : argument) {
+        const bool percent = c == '%';
+        const bool escapedInQuotes = quote && (c == '"' || c == '`' || c == '$' || c == '\\');
+        if (percent || escapedInQuotes) out += percent ? '%' : '\\';
+        out += c;
+    }
+    if (quote) out += '"';
+    return escaped(out);
+}
+
+std::string DesktopEntry::execCommand(std::string_view program) {
+    return (program.find('%') == std::string_view::npos ? "" : "env ") + execArgument(program);
+}
+
 std::optional<std::string> DesktopId::fromRelativePath(std::string_view relative) {
     if (!relative.ends_with(suffix)) return std::nullopt;
     relative.remove_suffix(suffix.size());

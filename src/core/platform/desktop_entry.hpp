@@ -55,6 +55,20 @@ struct DesktopEntry {
     // desktop; this does not). Nothing when Exec= is absent or cannot be split.
     std::optional<std::string> program() const;
 
+    // A string value as a file writes it: backslash, line feed, tab and carriage return escaped, and a
+    // leading space written "\s" so that no reader trims it. TryExec= takes a path in this form.
+    static std::string escaped(std::string_view value);
+
+    // One argument of Exec= as a file writes it, so that arguments() gives it back: a percent sign doubled
+    // (it would start a field code), the whole argument in double quotes when it holds a character the
+    // Exec rules reserve (a space, a quote, $, ...; inside, ", `, $ and \ take a backslash), then escaped
+    // as a string value.
+    static std::string execArgument(std::string_view argument);
+    // Exec= that starts `program` with no arguments. A path with a percent sign goes through env: GLib looks
+    // for the program by its first word before it turns "%%" into "%", finds none and drops the entry, while
+    // env gets the path the desktop has expanded.
+    static std::string execCommand(std::string_view program);
+
     friend bool operator==(const DesktopEntry&, const DesktopEntry&) = default;
 };
 

@@ -31,6 +31,19 @@ const std::string executable = PV_PULSEVORIX_EXECUTABLE;
 const std::string loaded = "PulseVorix UI resources loaded\n";
 const std::string missing = "PulseVorix UI resources missing or invalid\n";
 
+// An X display that no server on this machine holds: neither its socket nor its lock file exists (another
+// test run's Xvfb may hold any fixed number).
+std::string unservedDisplay() {
+    for (int display = 97; display < 1000; ++display) {
+        const std::string number = std::to_string(display);
+        std::error_code error;
+        if (!fs::exists("/tmp/.X11-unix/X" + number, error) &&
+            !fs::exists("/tmp/.X" + number + "-lock", error))
+            return ":" + number;
+    }
+    return ":999";
+}
+
 class EntryPoint : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,13 +70,27 @@ protected:
 
 TEST_F(EntryPoint, TheResourceCheckFromTheBuildFolder) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--check-ui-resources"},
-                                                 {"--check-ui-resources", "--agent-hook"},
                                                  {"--check-ui-resources", "--check-ui-resources"},
-                                                 {"x", "--check-ui-resources"}}) {
+                                                 // The hook word is not first: the check runs.
+                                                 {"--check-ui-resources", "--agent-hook"},
+                                                 {"-platform", "offscreen", "--check-ui-resources"}}) {
         auto r = runCommand(executable, args);
         EXPECT_EQ(r.status, 0) << args.size();
         EXPECT_EQ(r.out, loaded);
         EXPECT_EQ(r.err, "");
+    }
+    // Any other word is refused as on the window's road, before the check runs.
+    const std::string tryHelp = "Try 'pulsevorix --help' for more information.\n";
+    for (const auto& [args, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--check-ui-resources", "--bogus"}, "pulsevorix: unknown option '--bogus'\n" + tryHelp},
+             {{"--check-ui-resources", "--check-app-startup"},
+              "pulsevorix: unknown option '--check-app-startup'\n" + tryHelp},
+             {{"x", "--check-ui-resources"}, "pulsevorix: unexpected argument 'x'\n" + tryHelp},
+         }) {
+        auto r = runCommand(executable, args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, err);
     }
     // The process-id refusal comes first.
     auto pid = runCommand(executable, {"--check-ui-resources", "--pid=3"});
@@ -241,8 +268,8 @@ TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {
 // Help, the version and a mistyped option are answered on the terminal: no window, no display, nothing of Qt
 // (tests/app/entry/qt_free_roads_test.cpp checks the libraries), whatever display the environment names.
 TEST_F(EntryPoint, HelpVersionAndAMistypedOptionAnswerWithoutAWindow) {
-    ::setenv("DISPLAY", ":97", 1); // nobody serves it: reaching for it would fail
-    const std::string unknownEnd = "' (pulsevorix --help lists the options)\n";
+    ::setenv("DISPLAY", unservedDisplay().c_str(), 1); // reaching for it would fail
+    const std::string unknownEnd = "'\nTry 'pulsevorix --help' for more information.\n";
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -251,12 +278,15 @@ TEST_F(EntryPoint, HelpVersionAndAMistypedOptionAnswerWithoutAWindow) {
         {{"--version"}, 0, "PulseVorix " PV_PROJECT_VERSION "\n", ""},
         {{"--bogus"}, 2, "", "pulsevorix: unknown option '--bogus" + unknownEnd},
         {{"-platform", "offscreen", "--hepl", "--help"}, 2, "", "pulsevorix: unknown option '--hepl" + unknownEnd},
-        {{"stray"}, 2, "", "pulsevorix: unknown option 'stray" + unknownEnd},
+        {{"stray"}, 2, "", "pulsevorix: unexpected argument 'stray" + unknownEnd},
+        {{"-"}, 2, "", "pulsevorix: unexpected argument '-" + unknownEnd},
         // Whatever was typed is shown as plain text on one line.
         {{"-\x1b[2J\nx"}, 2, "", "pulsevorix: unknown option '-\\x1b[2J\\x0ax" + unknownEnd},
         // A value of the toolkit's option is not an option of the program's: this is the window's road, and
         // the display named cannot be reached.
-        {{"-style", "--help"}, 1, "",
+        {{"-style", "--help"},
+         1,
+         "",
          "PulseVorix: the window needs a graphical session, and none can be reached here; "
          "--capture-diagnostic works without one.\n"},
     };
@@ -307,20 +337,24 @@ TEST_F(EntryPoint, WithoutADisplayTheWindowSaysSoOnOneLine) {
     };
     std::vector<Session> sessions = {
         {"nothing set", {}},
-        {"a display nobody serves", {{"DISPLAY", ":97"}}},
+        {"a display nobody serves", {{"DISPLAY", unservedDisplay()}}},
         {"a compositor socket that is not there",
          {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", runtime.string()}}},
-        {"X11 asked for, only Wayland named", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-97"}}},
+        {"X11 asked for, only Wayland named",
+         {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-97"}}},
         // Qt would abort on a platform whose plugin is not installed.
         {"a platform that is not installed", {{"QT_QPA_PLATFORM", "pv-no-such-platform"}}},
         {"only platforms that are not installed", {{"QT_QPA_PLATFORM", "pv-missing;pv-absent:size=10x10"}}},
         // The console's platforms abort inside Qt when their device does not open, whatever comes after them.
         {"linuxfb without its framebuffer", {{"QT_QPA_PLATFORM", "linuxfb:fb=" + (folder / "fb0").string()}}},
-        {"linuxfb on a device that is no framebuffer", {{"QT_QPA_PLATFORM", "linuxfb:fb=/dev/null;offscreen"}}},
+        {"linuxfb on a device that is no framebuffer",
+         {{"QT_QPA_PLATFORM", "linuxfb:fb=/dev/null;offscreen"}}},
         {"eglfs without its framebuffer",
-         {{"QT_QPA_PLATFORM", "eglfs"}, {"QT_QPA_EGLFS_INTEGRATION", "none"},
+         {{"QT_QPA_PLATFORM", "eglfs"},
+          {"QT_QPA_EGLFS_INTEGRATION", "none"},
           {"QT_QPA_EGLFS_FB", (folder / "fb0").string()}}},
-        {"eglfs through a display nobody serves", {{"QT_QPA_PLATFORM", "eglfs;offscreen"}, {"DISPLAY", ":97"}}},
+        {"eglfs through a display nobody serves",
+         {{"QT_QPA_PLATFORM", "eglfs;offscreen"}, {"DISPLAY", unservedDisplay()}}},
     };
     // eglfs on its own draws through DRM: where a card opens, Qt would take this machine's screen.
     const bool cardOpens = [] {

@@ -161,12 +161,29 @@ TEST_F(Autostart, AFifoAtAnEntrysNameReadsAsOffWithoutBlocking) {
 
 TEST_F(Autostart, ExecValuesRoundTripThroughQuoting) {
     for (const QString& program : {QStringLiteral("/opt/pv/bin/pulsevorix"), QStringLiteral("/home/a b/bin/pulsevorix"),
-                                  QStringLiteral("/x/100%/\"q\"/$HOME/`c`/back\\slash/pulsevorix")}) {
+                                  QStringLiteral("/x/\"q\"/$HOME/`c`/back\\slash/pulsevorix")}) {
         const QString value = XdgAutostart::execValueFor(program);
         EXPECT_EQ(XdgAutostart::execProgram(value), program) << value.toStdString();
         EXPECT_EQ(XdgAutostart::execProgram(value + QStringLiteral(" --arg")), program) << value.toStdString();
     }
     EXPECT_EQ(XdgAutostart::execValueFor(QStringLiteral("/home/a b/p")), QStringLiteral("\"/home/a b/p\""));
+}
+
+// The entry is written by the rules the installed entry is written by: a prefix with a space, a percent sign
+// and a quote still names this program (through env, which GLib needs to find a path with a percent sign).
+TEST_F(Autostart, APrefixWithASpaceAPercentSignAndAQuoteStillNamesThisProgram) {
+    const QString prefix = root.filePath(QStringLiteral("a b%'q"));
+    ASSERT_TRUE(QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/applications"));
+    ASSERT_TRUE(QFile::copy(root.filePath(QStringLiteral("prefix/share/applications/com.brightfold.pulsevorix.desktop")),
+                            prefix + "/share/applications/com.brightfold.pulsevorix.desktop"));
+    executable = prefix + "/bin/pulsevorix";
+    QFile program(executable);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    auto autostart = installed();
+    ASSERT_TRUE(autostart.enable());
+    EXPECT_TRUE(autostart.enabled());
+    const QByteArray exec = "Exec=env \"" + root.path().toUtf8() + "/a b%%'q/bin/pulsevorix\"\n";
+    EXPECT_TRUE(written().contains(exec)) << written().constData();
 }
 
 TEST_F(Autostart, ABareExecutableCannotRegisterAndSaysItNeedsTheInstalledProgram) {

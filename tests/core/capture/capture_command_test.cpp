@@ -56,16 +56,27 @@ TEST_F(CaptureCommand, ArgumentStageStreamsAndStatuses) {
     EXPECT_EQ(help.out, usage);
     EXPECT_EQ(help.err, "");
 
-    for (const std::vector<std::string>& refused :
-         {std::vector<std::string>{"--capture-diagnostic"},
-          {"--capture-diagnostic", "--help", "x"},
-          {"--capture-diagnostic", "2", "out.json"},
-          {"--capture-diagnostic", "5", "out.json", "--pid", "0"}}) {
+    // One line naming what is wrong, then the usage.
+    for (const auto& [refused, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--capture-diagnostic"}, "the duration and the output path are missing"},
+             {{"--capture-diagnostic", "--help", "x"}, "'--help' is not a duration in seconds"},
+             {{"--capture-diagnostic", "2", "out.json"}, "the duration '2' is outside 3..120 seconds"},
+             {{"--capture-diagnostic", "5", "out.json", "--pid", "0"},
+              "'0' is not a process id (a whole number above 0)"},
+             {{"--capture-diagnostic", "5", "out.json", "stray"}, "unexpected argument 'stray'"},
+         }) {
         auto r = runCommand(executable, refused, {}, folder);
-        EXPECT_EQ(r.status, 2) << refused.size();
-        EXPECT_EQ(r.err, usage);
+        EXPECT_EQ(r.status, 2) << reason;
+        EXPECT_EQ(r.err, "pulsevorix: " + reason + "\n" + usage);
         EXPECT_EQ(r.out, "");
     }
+    // A process that is not there is refused before anything is recorded (the largest id is far above
+    // the kernel's pid_max).
+    auto gone =
+        runCommand(executable, {"--capture-diagnostic", "3", "out.json", "--pid", "2147483647"}, {}, folder);
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_EQ(gone.err, "pulsevorix: no process has the id 2147483647\n");
+    EXPECT_EQ(gone.out, "");
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -194,7 +205,9 @@ TEST(CaptureLoop, PassesEveryTwoSecondsUntilOneIsRecordedAtTheDeadline) {
     }
 }
 
-TEST_F(CaptureCommand, SelectedProcessesCountEndedOnesAsUnavailable) {
+// Processes that end during the capture count as unavailable (the sampler's tests); one that is already gone
+// when the capture starts is refused before anything is recorded.
+TEST_F(CaptureCommand, SelectedProcessesAreReadAndOneAlreadyGoneIsRefused) {
     const pid_t sleeper = ::fork();
     if (sleeper == 0) {
         ::pause();
@@ -205,9 +218,14 @@ TEST_F(CaptureCommand, SelectedProcessesCountEndedOnesAsUnavailable) {
     ::waitpid(ended, nullptr, 0);
 
     const fs::path output = folder / "selected.json";
-    auto r = runCommand(executable,
-                        {"--capture-diagnostic", "3", output.string(), "--pid", std::to_string(sleeper),
-                         "--pid", std::to_string(ended), "--pid", std::to_string(::getpid())});
+    auto gone = runCommand(executable, {"--capture-diagnostic", "3", output.string(), "--pid", std::to_string(sleeper),
+                                        "--pid", std::to_string(ended)});
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_EQ(gone.err, "pulsevorix: no process has the id " + std::to_string(ended) + "\n");
+    EXPECT_FALSE(fs::exists(output));
+
+    auto r = runCommand(executable, {"--capture-diagnostic", "3", output.string(), "--pid", std::to_string(sleeper),
+                                     "--pid", std::to_string(::getpid())});
     ::kill(sleeper, SIGKILL);
     ::waitpid(sleeper, nullptr, 0);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -215,10 +233,10 @@ TEST_F(CaptureCommand, SelectedProcessesCountEndedOnesAsUnavailable) {
     const auto capture = json::decode<DiagnosticCapture>(json::parse(read(output)));
     ASSERT_TRUE(capture.processScope);
     EXPECT_EQ(capture.processScope->coverage, DiagnosticProcessScope::Coverage::selectedSameUserPIDs);
-    EXPECT_EQ(capture.processScope->selectedPIDCount, 3);
+    EXPECT_EQ(capture.processScope->selectedPIDCount, 2);
     const auto passes = static_cast<std::int64_t>(capture.samples.size());
     EXPECT_EQ(capture.processScope->readableProcessSamples, 2 * passes);
-    EXPECT_EQ(capture.processScope->unavailableProcessSamples, passes);
+    EXPECT_EQ(capture.processScope->unavailableProcessSamples, 0);
     for (const auto& sample : capture.samples) {
         ASSERT_TRUE(sample.incident);
         EXPECT_FALSE(sample.incident->foreground);

@@ -36,31 +36,42 @@ TEST(DiagnosticCaptureOptions, Durations) {
         EXPECT_EQ(parse({"--capture-diagnostic", text, "out.json"}).has_value(), ok) << '"' << text << '"';
 }
 
-TEST(DiagnosticCaptureOptions, RefusesBadPathsWordsAndIds) {
-    const std::vector<std::vector<std::string_view>> refused = {
-        {"--capture-diagnostic"},
-        {"--capture-diagnostic", "10"},
-        {"--capture-diagnostic", "--help"},
-        {"--capture-diagnostic", "--help", "x"},
-        {"--capture-diagnostic", "10", ""},
-        {"--capture-diagnostic", "10", "-out.json"},
-        {"capture", "10", "out.json"},
-        {"--capture-diagnostic", "10", "out.json", "--pid"},
-        {"--capture-diagnostic", "10", "out.json", "--pid", "0"},
-        {"--capture-diagnostic", "10", "out.json", "--pid", "+5"},
-        {"--capture-diagnostic", "10", "out.json", "--pid", "-5"},
-        {"--capture-diagnostic", "10", "out.json", "--pid", "2147483648"},
-        {"--capture-diagnostic", "10", "out.json", "--pid", "5", "--pid", "5"},
-        {"--capture-diagnostic", "10", "out.json", "--pid=5"},
-        {"--capture-diagnostic", "10", "out.json", "--verbose"},
-        {"--capture-diagnostic", "10", "out.json", "--pid", "\xD9\xA3"}, // Arabic-Indic three
-        {"--capture-diagnostic", "10", "out.json", "--pid", ""},
+TEST(DiagnosticCaptureOptions, RefusesBadPathsWordsAndIdsNamingTheFirstWrongArgument) {
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> refused = {
+        {{"--capture-diagnostic"}, "the duration and the output path are missing"},
+        {{"--capture-diagnostic", "10"}, "the output path is missing"},
+        {{"--capture-diagnostic", "--help"}, "'--help' is not a duration in seconds"},
+        {{"--capture-diagnostic", "--help", "x"}, "'--help' is not a duration in seconds"},
+        {{"--capture-diagnostic", "2", "out.json"}, "the duration '2' is outside 3..120 seconds"},
+        {{"--capture-diagnostic", "nan", "out.json"}, "the duration 'nan' is outside 3..120 seconds"},
+        {{"--capture-diagnostic", "10s", "out.json"}, "'10s' is not a duration in seconds"},
+        {{"--capture-diagnostic", "10", ""}, "the output path is empty"},
+        {{"--capture-diagnostic", "10", "-out.json"}, "the output path '-out.json' begins with '-'"},
+        {{"capture", "10", "out.json"}, "the arguments must begin with --capture-diagnostic"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid"}, "--pid needs a process id"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid", "0"},
+         "'0' is not a process id (a whole number above 0)"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid", "+5"},
+         "'+5' is not a process id (a whole number above 0)"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid", "-5"},
+         "'-5' is not a process id (a whole number above 0)"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid", "2147483648"},
+         "'2147483648' is not a process id (a whole number above 0)"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid", "5", "--pid", "5"},
+         "the process id 5 is given twice"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid=5"}, "unexpected argument '--pid=5'"},
+        {{"--capture-diagnostic", "10", "out.json", "--verbose"}, "unexpected argument '--verbose'"},
+        // Arabic-Indic three: shown escaped, on one line.
+        {{"--capture-diagnostic", "10", "out.json", "--pid", "\xD9\xA3"},
+         "'\\xd9\\xa3' is not a process id (a whole number above 0)"},
+        {{"--capture-diagnostic", "10", "out.json", "--pid", ""},
+         "'' is not a process id (a whole number above 0)"},
     };
-    for (const auto& args : refused) {
-        std::string shown;
-        for (auto a : args)
-            shown += std::string(a) + ' ';
-        EXPECT_FALSE(DiagnosticCaptureOptions::parse(args)) << shown;
+    for (const auto& [args, reason] : refused) {
+        EXPECT_FALSE(DiagnosticCaptureOptions::parse(args)) << reason;
+        const auto read = DiagnosticCaptureOptions::read(args);
+        ASSERT_FALSE(read) << reason;
+        EXPECT_EQ(read.error(), reason);
     }
 }
 
@@ -79,6 +90,7 @@ TEST(DiagnosticCaptureOptions, AtMostSixteenIds) {
     args.push_back("--pid");
     args.push_back(storage[16]);
     EXPECT_FALSE(DiagnosticCaptureOptions::parse(args));
+    EXPECT_EQ(DiagnosticCaptureOptions::read(args).error(), "at most 16 process ids can be selected");
 }
 
 TEST(DiagnosticCaptureOptions, PidOptionAndHelp) {

@@ -15,7 +15,7 @@ namespace pv {
 namespace {
 
 constexpr std::string_view notARegularFile =
-    "Choose a regular Sample Process text report or sampled speedscope JSON file smaller than 8 MiB.";
+    "Choose a regular perf script text or sampled speedscope JSON file smaller than 8 MiB.";
 
 std::string fixture(const std::string& name) {
     std::ifstream in(std::string(PV_FIXTURES_DIR) + "/exchange/" + name, std::ios::binary);
@@ -98,8 +98,7 @@ TEST(ProfileImporterParse, ChecksSizeAndEncodingBeforeChoosingAFormat) {
     EXPECT_EQ(parseMessage(std::string(ProfileImporter::maximumBytes + 1, '{')),
               "The profile is empty or exceeds 8 MiB.");
     EXPECT_EQ(parseMessage("Call graph:\n\xC3("),
-              "This importer requires UTF-8 Sample Process text or sampled "
-              "speedscope JSON.");
+              "This importer requires UTF-8 perf script text or sampled speedscope JSON.");
 }
 
 TEST(ProfileImporterParse, ChoosesTheReaderByTheFirstCharacterAfterWhiteSpace) {
@@ -110,9 +109,10 @@ TEST(ProfileImporterParse, ChoosesTheReaderByTheFirstCharacterAfterWhiteSpace) {
     // Only white space JSON itself allows may stand before the document.
     EXPECT_EQ(parseMessage("\u2028" + minimal).substr(0, 24), "Supported JSON is sample");
     // A top-level array is not speedscope: the text reader refuses it.
-    EXPECT_EQ(parseMessage("[" + minimal + "]"),
-              "No Sample Process call graph found. Raw perf data, binary traces and arbitrary logs are not "
-              "supported by this importer.");
+    EXPECT_EQ(
+        parseMessage("[" + minimal + "]"),
+        "No perf script samples found. Record with perf record -g -p <pid>, then save perf script > "
+        "file.txt. Raw perf.data, binary traces and arbitrary logs are not supported by this importer.");
 }
 
 TEST(ProfileImporterParse, ReadsTheHandWrittenSpeedscopeDocument) {

@@ -13,9 +13,7 @@ namespace {
 
 using Frames = std::vector<std::string>;
 
-constexpr std::string_view noCallGraph =
-    "No Sample Process call graph found. Raw perf data, binary traces and "
-    "arbitrary logs are not supported by this importer.";
+constexpr std::string_view noCallGraph = profile_readers::noProfileFound;
 
 // The call graph example: a thread whose start frame has two children.
 constexpr std::string_view example = "Call graph:\n"

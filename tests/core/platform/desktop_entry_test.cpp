@@ -116,6 +116,47 @@ TEST(DesktopEntry, ExecArgumentsFollowTheQuotingRules) {
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nExec=\"\" x\n")->program());
 }
 
+// The installed entry and the autostart entry name the program by its absolute path, whatever the install
+// prefix holds: written by these rules, every reader of the file (this one, GLib's) gets the path back.
+TEST(DesktopEntry, WritesAPathSoThatExecAndTryExecGiveItBack) {
+    const struct {
+        std::string path;
+        std::string exec;    // as written in the file
+        std::string tryExec; // as written in the file
+    } cases[] = {
+        {"/usr/local/bin/pulsevorix", "/usr/local/bin/pulsevorix", "/usr/local/bin/pulsevorix"},
+        {"/opt/my apps/bin/pulsevorix", R"("/opt/my apps/bin/pulsevorix")", "/opt/my apps/bin/pulsevorix"},
+        // A percent sign would start a field code: doubled, and no reason to quote.
+        {"/opt/100%/bin/pulsevorix", "/opt/100%%/bin/pulsevorix", "/opt/100%/bin/pulsevorix"},
+        {"/opt/it's/bin/pulsevorix", R"("/opt/it's/bin/pulsevorix")", "/opt/it's/bin/pulsevorix"},
+        {R"(/opt/a "b"/bin/pulsevorix)", R"("/opt/a \\"b\\"/bin/pulsevorix")",
+         R"(/opt/a "b"/bin/pulsevorix)"},
+        {R"(/opt/$HOME/`x`/a\b/p)", R"("/opt/\\$HOME/\\`x\\`/a\\\\b/p")", R"(/opt/$HOME/`x`/a\\b/p)"},
+        {R"(/opt/a b%'"/p)", R"("/opt/a b%%'\\"/p")", R"(/opt/a b%'"/p)"},
+        {" lead/p", R"(" lead/p")", R"(\slead/p)"},
+        {"/opt/new\nline/p", R"("/opt/new\nline/p")", R"(/opt/new\nline/p)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DesktopEntry::execArgument(c.path), c.exec) << c.path;
+        EXPECT_EQ(DesktopEntry::escaped(c.path), c.tryExec) << c.path;
+        const std::string file =
+            "[Desktop Entry]\nExec=" + c.exec + " %U\nTryExec=" + c.tryExec + "\nType=Application\n";
+        const auto entry = DesktopEntry::parse(file);
+        ASSERT_TRUE(entry) << c.path;
+        EXPECT_EQ(entry->program(), c.path);
+        EXPECT_EQ(DesktopEntry::groupValue(file, "Desktop Entry", "TryExec"), c.path);
+    }
+}
+
+TEST(DesktopEntry, StartsAPathWithAPercentSignThroughEnv) {
+    EXPECT_EQ(DesktopEntry::execCommand("/opt/pv/bin/pulsevorix"), "/opt/pv/bin/pulsevorix");
+    EXPECT_EQ(DesktopEntry::execCommand("/opt/a b/bin/pulsevorix"), R"("/opt/a b/bin/pulsevorix")");
+    EXPECT_EQ(DesktopEntry::execCommand("/opt/100%/bin/pulsevorix"), "env /opt/100%%/bin/pulsevorix");
+    const auto entry = DesktopEntry::parse("[Desktop Entry]\nExec=" +
+                                           DesktopEntry::execCommand("/opt/a b%'/bin/pulsevorix") + "\n");
+    EXPECT_EQ(DesktopEntry::arguments(entry->exec), (std::vector<std::string>{"env", "/opt/a b%'/bin/pulsevorix"}));
+}
+
 TEST(DesktopId, FromARelativePath) {
     EXPECT_EQ(DesktopId::fromRelativePath("org.example.Demo.desktop"), "org.example.Demo");
     EXPECT_EQ(DesktopId::fromRelativePath("kde4/okular.desktop"), "kde4-okular");
