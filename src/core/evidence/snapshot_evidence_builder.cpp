@@ -7,6 +7,7 @@
 #include "process/process_understanding.hpp"
 #include "process/workload_index.hpp"
 #include "records/recorded_workload.hpp"
+#include "sampling/recorded_workload_grouping.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -180,7 +181,7 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
         project = projectOf(owner.directory(), home, clean);
     } else if (p.appPath()) {
         name = p.appDisplayName() + " & helpers";
-        association = std::string(RecordedWorkload::appBundleAssociation);
+        association = std::string(RecordedWorkloadGrouping::appAssociation(p));
         if (p.inDesktopApp() && p.appId()) {
             appID = clean(*p.appId());
             appName = clean(p.appDisplayName());

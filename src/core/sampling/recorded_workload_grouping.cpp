@@ -31,6 +31,12 @@ std::string RecordedWorkloadGrouping::displayName(std::string_view label) {
     return std::string(text::prefixGraphemes(ForegroundEvidence::clean(label), nameLength));
 }
 
+std::string_view RecordedWorkloadGrouping::appAssociation(const LiveProcess& member) {
+    if (!member.inDesktopApp()) return RecordedWorkload::appBundleAssociation;
+    return member.appSource() == LiveProcess::AppSource::flatpak ? RecordedWorkload::flatpakInstanceAssociation
+                                                                 : RecordedWorkload::appUnitAssociation;
+}
+
 std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LiveProcess> processes) {
     const WorkloadIndex index(std::move(processes));
     std::unordered_set<ProcessIdentity> seen;
@@ -63,7 +69,7 @@ std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LivePr
                 const std::string base = owner->appDisplayName();
                 if (p.appPath()) {
                     label = base + " & helpers";
-                    association = RecordedWorkload::appBundleAssociation;
+                    association = appAssociation(p);
                 } else {
                     label = base + "-launched work";
                     association = RecordedWorkload::launchAncestryAssociation;
