@@ -72,7 +72,7 @@ struct LaunchTree : test::TempFolder {
 
 TEST(ProcessMetadataReader, FindsTheAutostartEntriesAndUnitsThatStartTheExecutable) {
     const LaunchTree tree;
-    const auto result = tree.reader().inspect(ProcessMetadataReader::Running{tree.worker});
+    const auto result = tree.reader().inspect(ProcessMetadataReader::Running{.executable = tree.worker});
     const std::string autostart = (tree.config / "autostart").string();
     const std::string byExecutable(ProcessMetadataReader::matchExecutable);
     const std::vector<StartupPolicy> expected{
@@ -102,7 +102,7 @@ TEST(ProcessMetadataReader, FindsTheAutostartEntriesAndUnitsThatStartTheExecutab
                                         (tree.root / "etc/systemd/system").string()}));
 
     // Another program matches nothing; an empty executable matches nothing, not even a file without one.
-    EXPECT_TRUE(tree.reader().inspect(ProcessMetadataReader::Running{"/usr/bin/unrelated"}).policies.empty());
+    EXPECT_TRUE(tree.reader().inspect(ProcessMetadataReader::Running{.executable = "/usr/bin/unrelated"}).policies.empty());
     EXPECT_TRUE(tree.reader().inspect(ProcessMetadataReader::Running{}).policies.empty());
 }
 
@@ -143,23 +143,23 @@ TEST(ProcessMetadataReader, MatchesScriptsEnvWrappersAndTheProcesssOwnUnit) {
         Running process;
         std::vector<std::pair<fs::path, std::string>> matches;
     } cases[] = {
-        {"binary", {solo}, {{autostart / "solo.desktop", e}}},
-        {"shell script", {"/usr/bin/dash", xAuto, xAuto}, {{autostart / "x.desktop", sc}}},
+        {"binary", {.executable = solo}, {{autostart / "solo.desktop", e}}},
+        {"shell script", {.executable = "/usr/bin/dash", .script = xAuto, .scriptPath = xAuto}, {{autostart / "x.desktop", sc}}},
         // The interpreter a file starts runs the script that file names, and no other.
         {"Python script",
-         {py, ySvc, ySvc},
+         {.executable = py, .script = ySvc, .scriptPath = ySvc},
          {{userUnits / "y.service", sc}}},
-        {"Python script a file hands its interpreter", {py, home + "/bin/other.py", home + "/bin/other.py"},
+        {"Python script a file hands its interpreter", {.executable = py, .script = home + "/bin/other.py", .scriptPath = home + "/bin/other.py"},
          {{autostart / "other-script.desktop", e}}},
-        {"interpreter with inline code", {py}, {{autostart / "inline.desktop", e}}},
-        {"env-style Exec", {prog}, {{autostart / "wrapped.desktop", e}}},
-        {"unit by cgroup", {"/usr/bin/python3.11", std::nullopt, std::nullopt, "y.service"}, {{userUnits / "y.service", u}}},
-        {"unit of the desktop's configuration", {"/usr/bin/k", std::nullopt, std::nullopt, "k.service"},
+        {"interpreter with inline code", {.executable = py}, {{autostart / "inline.desktop", e}}},
+        {"env-style Exec", {.executable = prog}, {{autostart / "wrapped.desktop", e}}},
+        {"unit by cgroup", {.executable = "/usr/bin/python3.11", .service = "y.service"}, {{userUnits / "y.service", u}}},
+        {"unit of the desktop's configuration", {.executable = "/usr/bin/k", .service = "k.service"},
          {{tree.path() / "xdg/systemd/user/k.service", u}}},
-        {"template unit by cgroup", {"/usr/bin/t", std::nullopt, std::nullopt, "t@one.service"}, {{packaged / "t@.service", u}}},
-        {"autostart unit by cgroup", {"/usr/bin/x", std::nullopt, std::nullopt, "app-x@autostart.service"},
+        {"template unit by cgroup", {.executable = "/usr/bin/t", .service = "t@one.service"}, {{packaged / "t@.service", u}}},
+        {"autostart unit by cgroup", {.executable = "/usr/bin/x", .service = "app-x@autostart.service"},
          {{autostart / "x.desktop", a}}},
-        {"unit and script together", {"/usr/bin/dash", ySvc, ySvc, "y.service"}, {{userUnits / "y.service", u}}},
+        {"unit and script together", {.executable = "/usr/bin/dash", .script = ySvc, .scriptPath = ySvc, .service = "y.service"}, {{userUnits / "y.service", u}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -238,13 +238,13 @@ TEST(ProcessMetadataReader, StopsAtTheFileLimitAndAtAStopRequest) {
     for (int i = 0; i < 600; ++i)
         tree.write(tree.config / "autostart" / ("extra-" + std::to_string(i) + ".desktop"),
                    "[Desktop Entry]\nType=Application\nExec=/usr/bin/other\n");
-    const auto result = tree.reader().inspect(ProcessMetadataReader::Running{tree.worker});
+    const auto result = tree.reader().inspect(ProcessMetadataReader::Running{.executable = tree.worker});
     EXPECT_TRUE(result.limited);
     EXPECT_EQ(result.checked, ProcessMetadataReader::maxChecked);
 
     std::stop_source stop;
     stop.request_stop();
-    const auto stopped = tree.reader().inspect(ProcessMetadataReader::Running{tree.worker}, stop.get_token());
+    const auto stopped = tree.reader().inspect(ProcessMetadataReader::Running{.executable = tree.worker}, stop.get_token());
     EXPECT_TRUE(stopped.limited);
     EXPECT_TRUE(stopped.policies.empty());
     EXPECT_EQ(stopped.checked, 0);
