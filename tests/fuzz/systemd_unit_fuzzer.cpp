@@ -1,8 +1,9 @@
 // What systemd's files and names say about a program: unit files (any user may write their own) with the
-// program of their Exec lines, and the cgroup lines of /proc/PID/cgroup with the application unit names in
+// program of their Exec lines and what they run, and the cgroup lines of /proc/PID/cgroup with the application unit names in
 // them, which any program can choose when it starts itself in a scope. Every reader refuses what it cannot
 // read, never crashes, and what it gives keeps the rules its users rely on.
 
+#include "audits/launch_program.hpp"
 #include "audits/systemd_unit_file.hpp"
 #include "fuzz_input.hpp"
 #include "platform/desktop_entry_index.hpp"
@@ -10,6 +11,7 @@
 #include "sampling/process_text_cache.hpp"
 #include "temp_folder.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -79,6 +81,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
         }
     if (const auto unit = AppUnit::fromCgroup(whole); unit && !plausibleId(unit->desktopId)) __builtin_trap();
+
+    // The start-up check's road: the service a cgroup text names is one element of it, never a path, and an
+    // autostart unit names an entry id that is no path either.
+    for (const std::string_view text : {piece[1], whole})
+        if (const auto service = AppUnit::serviceOf(text)) {
+            if (!service->ends_with(".service") || service->find('/') != std::string::npos) __builtin_trap();
+            if (const auto id = AppUnit::autostartEntryId(*service); id && !plausibleId(*id)) __builtin_trap();
+        }
+    if (const auto id = AppUnit::autostartEntryId(piece[1]); id && !plausibleId(*id)) __builtin_trap();
+
+    // Every word of an Exec line, the program first as commandProgram takes it; what the line runs, seen
+    // through env and an interpreter, is one of its words (a bare name is looked up nowhere here).
+    if (const auto words = SystemdUnitFile::commandWords(piece[0])) {
+        if (words->front() != SystemdUnitFile::commandProgram(piece[0])) __builtin_trap();
+        if (const auto command = LaunchProgram::command(*words, {})) {
+            if (std::find(words->begin(), words->end(), command->program) == words->end()) __builtin_trap();
+            if (command->script && std::find(words->begin(), words->end(), *command->script) == words->end())
+                __builtin_trap();
+        }
+    } else if (SystemdUnitFile::commandProgram(piece[0])) {
+        __builtin_trap();
+    }
 
     // The rows' road: a process's cgroup text, else its Flatpak record, names its application.
     ProcessTextCache cache;

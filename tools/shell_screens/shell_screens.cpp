@@ -37,12 +37,16 @@
 #include "shell/tray_status.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/vorix_button.hpp"
+#include "widgets/disclosure_group.hpp"
 #include "widgets/help_overlay.hpp"
+#include "pv_process.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -52,7 +56,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,7 +69,7 @@ using screens::settle;
 // The inspector of `process` on `page` at the inspector pane's ideal width, drawn at its whole height, with
 // the understanding panel's two checks run when `checks` is set.
 bool inspectorShot(pv::LiveViewModel& live, pv::LivePage page, const pv::LiveProcess& process, bool checks,
-                   const QString& file) {
+                   const QString& file, bool expand = false) {
     QWidget pane;
     pv::pulseTheme(&pane);
     pane.setAutoFillBackground(true);
@@ -84,9 +90,62 @@ bool inspectorShot(pv::LiveViewModel& live, pv::LivePage page, const pv::LivePro
             settle();
         }
     }
+    if (expand)
+        for (QWidget* child : inspector->understanding()->findChildren<QWidget*>())
+            if (auto* group = dynamic_cast<pv::DisclosureGroup*>(child)) group->setExpanded(true);
     settle();
     pane.resize(320, layout->totalHeightForWidth(320));
     return save(&pane, file);
+}
+
+// The understanding panel of a real shell script started by its own name, whose autostart entry (in a
+// private config home) the start-up check finds, with its lists opened.
+bool startupMatchShot(pv::LiveViewModel& live, const QString& file) {
+    QTemporaryDir temp;
+    const QString bin = temp.filePath(QStringLiteral("bin")), script = bin + QStringLiteral("/x-sync");
+    QDir().mkpath(bin);
+    QDir().mkpath(temp.filePath(QStringLiteral("config/autostart")));
+    QFile program(script);
+    if (!program.open(QIODevice::WriteOnly)) return false;
+    // It says when it runs: by then its interpreter holds the command line the kernel gave it.
+    program.write("#!/bin/sh\necho ready\nwhile :; do sleep 1; done\n");
+    program.close();
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile entry(temp.filePath(QStringLiteral("config/autostart/x-sync.desktop")));
+    if (!entry.open(QIODevice::WriteOnly)) return false;
+    entry.write(("[Desktop Entry]\nType=Application\nName=X Sync\nExec=" + script.toStdString() + " --start\n").c_str());
+    entry.close();
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        if (chdir(bin.toLocal8Bit().constData()) == 0) execl("./x-sync", "./x-sync", "--start", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char line[6] = {};
+    const bool started = read(ready[0], line, sizeof line) == sizeof line;
+    close(ready[0]);
+    PVProcessInfo info{};
+    if (!started || pv_process(child, &info) != 1) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return false;
+    }
+    const pv::LiveProcess process(pv::ProcessIdentity{child, info.startMicros}, getpid(), getuid(), "x-sync", info.path,
+                                  bin.toStdString(), 0.1, 2ULL << 20, false, false, {}, false, std::nullopt,
+                                  std::nullopt, std::nullopt);
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", temp.filePath(QStringLiteral("config")).toLocal8Bit());
+    const bool ok = inspectorShot(live, pv::LivePage::workloads, process, true, file, true);
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return ok;
 }
 
 // One pass of scripted processes for the Ports and Agent sessions pages.
@@ -298,6 +357,7 @@ int main(int argc, char** argv) {
         ok &= inspectorShot(live, pv::LivePage::ports, self, false, folder.filePath(QStringLiteral("inspector-ports-own.png")));
         ok &= inspectorShot(live, pv::LivePage::agents, family, false, folder.filePath(QStringLiteral("inspector-agents.png")));
         ok &= inspectorShot(live, pv::LivePage::memory, listened, false, folder.filePath(QStringLiteral("inspector-memory.png")));
+        ok &= startupMatchShot(live, folder.filePath(QStringLiteral("inspector-startup-match.png")));
 
         // A scripted coding agent with a dev server: loopback and wildcard binds over IPv4 and IPv6, and a family.
         const pv::Date now = pv::Date::now();

@@ -160,6 +160,8 @@ AppAccessAuditReader::Locations AppAccessAuditReader::Locations::forCurrentUser(
     locations.dataHome = UserFolders::dataHome().string();
     for (const auto& dir : UserFolders::dataDirs())
         locations.dataDirs.push_back(dir.string());
+    for (const auto& dir : UserFolders::configDirs())
+        locations.configDirs.push_back(dir.string());
     locations.searchPath = LaunchProgram::searchPath();
     return locations;
 }
@@ -192,6 +194,39 @@ std::vector<AppAccessAuditReader::LaunchFolder> AppAccessAuditReader::launchFold
     };
 }
 
+std::vector<AppAccessAuditReader::LaunchFolder>
+AppAccessAuditReader::launchFoldersWithPackageUnits(std::string_view home) const {
+    using Scope = StartupAuditItem::Scope;
+    const auto unitFolder = [](std::string path, Scope scope) {
+        return LaunchFolder{std::move(path), LaunchFolderKind::units, scope,
+                            scope == Scope::user ? texts::contextUserUnit : texts::contextAllUserUnit,
+                            {"default.target"}};
+    };
+    const std::string& root = locations_.systemRoot;
+    std::vector<LaunchFolder> configured;
+    for (const auto& dir : locations_.configDirs)
+        if (dir.starts_with('/')) configured.push_back(unitFolder(underRoot(dir, "/systemd/user"), Scope::allUsers));
+    const std::vector<LaunchFolder> packaged{
+        unitFolder(dataHome(home) + "/systemd/user", Scope::user),
+        unitFolder(underRoot(root, "/usr/local/lib/systemd/user"), Scope::allUsers),
+        unitFolder(underRoot(root, "/usr/lib/systemd/user"), Scope::allUsers),
+    };
+
+    std::vector<LaunchFolder> out;
+    const std::string etcUnits = underRoot(root, "/etc/systemd/user");
+    for (auto& folder : launchFolders(home)) {
+        // systemd reads the config folders' units before /etc/systemd/user, and the packages' after it.
+        const bool etc = folder.path == etcUnits;
+        if (etc) out.insert(out.end(), configured.begin(), configured.end());
+        out.push_back(std::move(folder));
+        if (etc) out.insert(out.end(), packaged.begin(), packaged.end());
+    }
+    // The same folder named twice ($XDG_CONFIG_DIRS may hold anything) is read once.
+    std::unordered_set<std::string> seen;
+    std::erase_if(out, [&](const LaunchFolder& folder) { return !seen.insert(folder.path).second; });
+    return out;
+}
+
 std::vector<std::string> AppAccessAuditReader::applicationFolders(std::string_view home) const {
     std::vector<std::string> folders{dataHome(home) + "/applications"};
     for (const auto& dir : locations_.dataDirs)
@@ -199,10 +234,16 @@ std::vector<std::string> AppAccessAuditReader::applicationFolders(std::string_vi
     return folders;
 }
 
+std::optional<LaunchProgram::Command> AppAccessAuditReader::entryCommand(const DesktopEntry& entry) const {
+    const auto words = DesktopEntry::arguments(entry.exec);
+    if (!words) return std::nullopt;
+    return LaunchProgram::command(*words, locations_.searchPath);
+}
+
 std::optional<std::string> AppAccessAuditReader::entryProgram(const DesktopEntry& entry) const {
-    const auto word = entry.program();
-    if (!word) return std::nullopt;
-    return LaunchProgram::resolve(*word, locations_.searchPath);
+    auto command = entryCommand(entry);
+    if (!command) return std::nullopt;
+    return std::move(command->program);
 }
 
 std::string AppAccessAuditReader::appIdentifier(const DesktopEntry& entry, std::string_view path) {
@@ -241,7 +282,10 @@ StartupAuditItem AppAccessAuditReader::autostartItem(const DesktopEntry& entry, 
     item.context = std::string(folder.context);
     item.scope = folder.scope;
     item.label = labelOr(entry.name, source);
-    item.executable = entryProgram(entry);
+    if (auto command = entryCommand(entry)) {
+        item.executable = std::move(command->program);
+        item.script = std::move(command->script);
+    }
     // A hidden entry counts as deleted, and GNOME's own switch turns an entry off without removing it.
     item.launch = std::string(entry.hidden || !entry.autostartEnabled ? texts::launchDisabled : texts::launchAtLogin);
     item.keepAlive = std::string(texts::keepAliveNone);
@@ -263,8 +307,11 @@ StartupAuditItem AppAccessAuditReader::unitItem(const SystemdUnitFile& unit, con
         item.launch = std::string(texts::launchTimer);
     } else {
         if (const auto commands = unit.values("Service", "ExecStart"); !commands.empty())
-            if (const auto word = SystemdUnitFile::commandProgram(commands.front()))
-                item.executable = LaunchProgram::resolve(*word, locations_.searchPath);
+            if (const auto words = SystemdUnitFile::commandWords(commands.front()))
+                if (auto command = LaunchProgram::command(*words, locations_.searchPath)) {
+                    item.executable = std::move(command->program);
+                    item.script = std::move(command->script);
+                }
         // `systemctl enable` leaves a link in the wanting target's ".wants" folder beside the unit.
         const bool wanted = std::any_of(folder.wantingTargets.begin(), folder.wantingTargets.end(), [&](auto target) {
             struct stat status {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/date.hpp"
+#include "audits/launch_program.hpp"
 #include "audits/systemd_unit_file.hpp"
 #include "platform/desktop_entry.hpp"
 #include "process/live_process.hpp"
@@ -26,6 +27,7 @@ struct StartupAuditItem {
     std::string id;                        // the file's full path (as `source`)
     std::string label;                     // Name= or Description=, trimmed; else the file name without extension
     std::optional<std::string> executable; // the absolute program it starts, when one qualifies
+    std::optional<std::string> script;     // the script file that program runs, when it is a script interpreter
     std::string source;                    // the file's full path
     std::string context;                   // the kind of folder it lies in
     Scope scope = Scope::user;
@@ -89,12 +91,13 @@ public:
         std::string configHome;               // autostart/ and systemd/user/ below it
         std::string dataHome;                 // applications/ below it
         std::vector<std::string> dataDirs;    // each one's applications/, after the data home's
+        std::vector<std::string> configDirs;  // each one's systemd/user holds user units (start-up check only)
         std::string systemRoot = "/";         // where /etc is found
         std::vector<std::string> searchPath;  // where a program named without a folder is looked up
         std::string procRoot = "/proc";       // live processes' Flatpak instances
 
-        // This user's: $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_DATA_DIRS as the base-folder rules read them,
-        // and $PATH.
+        // This user's: $XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_DATA_DIRS and $XDG_CONFIG_DIRS as the
+        // base-folder rules read them, and $PATH.
         static Locations forCurrentUser();
     };
 
@@ -108,6 +111,11 @@ public:
         std::vector<std::string_view> wantingTargets; // the targets whose ".wants" links start a unit at login
     };
     std::vector<LaunchFolder> launchFolders(std::string_view home) const;
+    // The same with, among the user-unit folders in the order systemd reads them, the folders of user units
+    // that the desktop's configuration and the packages provide: each config folder's systemd/user, the data
+    // home's systemd/user, /usr/local/lib/systemd/user and /usr/lib/systemd/user. The inspector's start-up
+    // check reads them all; App access lists only the units an administrator or the user wrote.
+    std::vector<LaunchFolder> launchFoldersWithPackageUnits(std::string_view home) const;
     // The applications folders in search order.
     std::vector<std::string> applicationFolders(std::string_view home) const;
 
@@ -154,7 +162,8 @@ public:
     StartupAuditItem unitItem(const SystemdUnitFile& unit, const LaunchFolder& folder, const std::string& source,
                               const std::unordered_set<std::string>& liveExecutables) const;
 
-    // The program a desktop entry starts, looked up as LaunchProgram::resolve does.
+    // The program a desktop entry starts, and the script it runs, as LaunchProgram::command reads them.
+    std::optional<LaunchProgram::Command> entryCommand(const DesktopEntry& entry) const;
     std::optional<std::string> entryProgram(const DesktopEntry& entry) const;
 
     // The identifier an application is known by: its Flatpak app id, else its desktop id (from the entry's

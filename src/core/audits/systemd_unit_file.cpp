@@ -131,32 +131,45 @@ std::vector<std::string> SystemdUnitFile::values(std::string_view section, std::
     return found;
 }
 
-std::optional<std::string> SystemdUnitFile::commandProgram(std::string_view line) {
+std::optional<std::vector<std::string>> SystemdUnitFile::commandWords(std::string_view line) {
     std::size_t i = line.find_first_not_of(" \t\n");
     if (i == std::string_view::npos) return std::nullopt;
     // The prefixes that change how the manager runs the command, not which program it runs.
     while (i < line.size() && std::string_view("@-:+!").find(line[i]) != std::string_view::npos)
         ++i;
-    std::string word;
-    char quote = 0;
+    std::vector<std::string> words;
     while (i < line.size()) {
-        const char c = line[i];
-        if (quote == 0 && (c == ' ' || c == '\t' || c == '\n')) break;
-        if (c == '\\') {
-            if (!unescape(line, i, word)) return std::nullopt;
-            continue;
+        std::string word;
+        char quote = 0;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (quote == 0 && (c == ' ' || c == '\t' || c == '\n')) break;
+            if (c == '\\') {
+                if (!unescape(line, i, word)) return std::nullopt;
+                continue;
+            }
+            if (quote == 0 && (c == '"' || c == '\'')) {
+                quote = c;
+            } else if (c == quote) {
+                quote = 0;
+            } else {
+                word += c;
+            }
+            ++i;
         }
-        if (quote == 0 && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (c == quote) {
-            quote = 0;
-        } else {
-            word += c;
-        }
-        ++i;
+        if (quote != 0) return std::nullopt;
+        words.push_back(std::move(word));
+        i = line.find_first_not_of(" \t\n", i);
+        if (i == std::string_view::npos) break;
     }
-    if (quote != 0 || word.empty()) return std::nullopt;
-    return word;
+    if (words.empty() || words.front().empty()) return std::nullopt;
+    return words;
+}
+
+std::optional<std::string> SystemdUnitFile::commandProgram(std::string_view line) {
+    auto words = commandWords(line);
+    if (!words) return std::nullopt;
+    return std::move(words->front());
 }
 
 } // namespace pv

@@ -27,6 +27,9 @@ public:
     // ":", "+" and "!" (in any combination) are dropped, unquoted and unescaped by the manager's rules.
     // Nothing when the line holds no word or its quoting is broken.
     static std::optional<std::string> commandProgram(std::string_view line);
+    // Every word of an Exec line, the program first, by the same rules; nothing when its quoting is broken or
+    // it holds no program.
+    static std::optional<std::vector<std::string>> commandWords(std::string_view line);
 
 private:
     struct Assignment {

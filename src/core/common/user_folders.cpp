@@ -36,9 +36,13 @@ fs::path UserFolders::configHome() {
     return baseFolder("XDG_CONFIG_HOME", ".config");
 }
 
-std::vector<fs::path> UserFolders::dataDirs() {
-    const char* setting = std::getenv("XDG_DATA_DIRS");
-    std::string_view dirs = setting != nullptr && *setting != '\0' ? setting : "/usr/local/share:/usr/share";
+namespace {
+
+// The folders of a colon-separated list setting in their order (empty entries skipped), or the fallback
+// when it is unset or empty.
+std::vector<fs::path> folderList(const char* variable, std::string_view fallback) {
+    const char* setting = std::getenv(variable);
+    std::string_view dirs = setting != nullptr && *setting != '\0' ? setting : fallback;
     std::vector<fs::path> folders;
     while (!dirs.empty()) {
         const auto colon = dirs.find(':');
@@ -47,6 +51,16 @@ std::vector<fs::path> UserFolders::dataDirs() {
         dirs.remove_prefix(colon + 1);
     }
     return folders;
+}
+
+} // namespace
+
+std::vector<fs::path> UserFolders::dataDirs() {
+    return folderList("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+}
+
+std::vector<fs::path> UserFolders::configDirs() {
+    return folderList("XDG_CONFIG_DIRS", "/etc/xdg");
 }
 
 } // namespace pv

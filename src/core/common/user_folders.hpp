@@ -23,6 +23,10 @@ struct UserFolders {
     // The folders of $XDG_DATA_DIRS in their order (empty entries skipped), or /usr/local/share and
     // /usr/share when it is unset or empty. Read on every call.
     static std::vector<std::filesystem::path> dataDirs();
+
+    // The folders of $XDG_CONFIG_DIRS in their order (empty entries skipped), or /etc/xdg when it is unset or
+    // empty. Read on every call.
+    static std::vector<std::filesystem::path> configDirs();
 };
 
 } // namespace pv

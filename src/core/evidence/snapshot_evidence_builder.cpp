@@ -8,6 +8,7 @@
 #include "process/process_understanding.hpp"
 #include "process/workload_index.hpp"
 #include "records/recorded_workload.hpp"
+#include "sampling/recorded_workload_grouping.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,7 @@ WorkloadEvidence evidenceRow(const Group& g, const WorkloadIndex& index, const s
     } else if (p.appPath()) {
         // An application of one process has no helpers to speak for.
         name = g.count > 1 ? p.appDisplayName() + " & helpers" : p.appDisplayName();
-        association = std::string(RecordedWorkload::appBundleAssociation);
+        association = std::string(RecordedWorkloadGrouping::appAssociation(p));
         if (p.inDesktopApp() && p.appId()) {
             appID = clean(*p.appId());
             appName = clean(p.appDisplayName());

@@ -26,6 +26,7 @@ struct StartupPolicy {
     std::string context;   // the kind of folder it was found in
     std::string launch;    // launchRunAtLoad or launchOnDemand
     std::string keepAlive; // keepAliveAlways, keepAliveConditional or keepAliveNone
+    std::string match;     // which rule tied the file to the process; empty for a property list
 
     // The policy of one launchd property list when its program is exactly `executable`, else nothing.
     // "Program" wins over "ProgramArguments"; "BundleProgram" counts only with a bundle, only when it is

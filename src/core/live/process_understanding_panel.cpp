@@ -1,11 +1,14 @@
 #include "live/process_understanding_panel.hpp"
 
+#include "audits/app_access_audit.hpp"
 #include "common/date_text.hpp"
+#include "common/display_format.hpp"
 #include "knowledge/process_understanding_texts.hpp"
 #include "process/process_understanding.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pv {
@@ -65,13 +68,23 @@ ProcessUnderstandingPanel::Startup ProcessUnderstandingPanel::startup(const Proc
     Startup out;
     const bool found = !metadata.policies.empty();
     out.headline = std::string(found ? configuredAndRunning : runningWithoutPolicy);
-    out.policiesTitle = fmt::format("Matching launch files \u00b7 {} matches", metadata.policies.size());
+    out.policiesTitle = "Matching launch files \u00b7 " +
+                        display::counted(metadata.policies.size(), matchSingular, matchPlural);
     out.policies = metadata.policies;
     if (!found) out.noPolicy = std::string(noPolicyNote);
-    out.checked = fmt::format("Checked {} files \u00b7 {} unavailable files or directories{} \u00b7 {} ms",
-                              metadata.checked, metadata.skipped, metadata.limited ? " \u00b7 scan limit reached" : "",
-                              milliseconds(metadata.seconds));
-    out.coverage = "Checked " + timeOfDay(metadata.date) + std::string(coverageNote);
+    out.checked = fmt::format("Checked {} \u00b7 {}{} \u00b7 {} ms",
+                              display::counted(static_cast<std::uint64_t>(std::max(metadata.checked, 0)), checkedFile,
+                                               checkedFiles),
+                              display::counted(static_cast<std::uint64_t>(std::max(metadata.skipped, 0)),
+                                               unavailableEntry, unavailableEntries),
+                              metadata.limited ? " \u00b7 scan limit reached" : "", milliseconds(metadata.seconds));
+    // The counts in the grouping the rest of the sentence is written in.
+    const auto count = [](std::int64_t n) { return display::localizedFixed(static_cast<double>(n), 0, "en_US"); };
+    out.coverage = "Checked " + timeOfDay(metadata.date) + std::string(coverageNote) +
+                   fmt::format(fmt::runtime(limitsNote), count(AppAccessAuditReader::maxStartupFilesRead),
+                               count(AppAccessAuditReader::maxExaminedEntries),
+                               AppAccessAuditReader::maxUnitFileBytes / 1024, DesktopEntry::maximumBytes / 1024) +
+                   std::string(foldersNote);
     for (std::size_t i = 0; i < metadata.folders.size(); ++i)
         out.coverage += (i ? ", " : "") + metadata.folders[i];
     out.coverage += metadata.folders.empty() ? "none." : ".";

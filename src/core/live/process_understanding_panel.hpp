@@ -54,10 +54,22 @@ struct ProcessUnderstandingPanel {
     static constexpr std::string_view coverageTitle = "Coverage and limitations";
     static constexpr std::string_view coverageNote =
         ". The selected identity was present in the latest PulseVorix sample. Autostart entries and systemd units "
-        "are read as App access reads them, and a file matches when the program it starts is this executable. "
+        "are read as App access reads them, with the user units packages install. A file matches when the process "
+        "runs in its systemd unit (or in the unit systemd made from an autostart entry), when it starts this "
+        "executable, or when it starts the script this interpreter runs; each match says which. "
         "Configured-and-observed does not prove the file launched this process or that a later matching process "
-        "is an automatic restart. Limited to 512 files and 2,048 directory entries; symlinks and files over "
-        "128 KiB are skipped. Folders read: ";
+        "is an automatic restart. ";
+    // The scan's limits, each filled in from the reader that keeps it.
+    static constexpr std::string_view limitsNote =
+        "Limited to {} files and {} directory entries; links to launch files, systemd units over {} KiB and "
+        "autostart entries over {} KiB are skipped. ";
+    static constexpr std::string_view foldersNote = "Folders read: ";
+    static constexpr std::string_view matchSingular = "match";
+    static constexpr std::string_view matchPlural = "matches";
+    static constexpr std::string_view checkedFile = "file";
+    static constexpr std::string_view checkedFiles = "files";
+    static constexpr std::string_view unavailableEntry = "unavailable file or directory";
+    static constexpr std::string_view unavailableEntries = "unavailable files or directories";
     static constexpr std::string_view inspectingTitle = "Inspecting\u2026";
     static constexpr std::string_view inspectTitle = "Inspect startup metadata";
     static constexpr std::string_view recheckTitle = "Recheck metadata";
@@ -101,10 +113,10 @@ struct ProcessUnderstandingPanel {
 
     struct Startup {
         std::string headline;
-        std::string policiesTitle; // "Matching launch files · 0 matches"
+        std::string policiesTitle; // "Matching launch files · 1 match"
         std::vector<StartupPolicy> policies;
         std::string noPolicy; // only without policies
-        std::string checked;  // "Checked 3 files · 1 unavailable files or directories · 4 ms"
+        std::string checked;  // "Checked 3 files · 1 unavailable file or directory · 4 ms"
         std::string coverage; // "Checked 10:42:13 AM. The selected identity ..."
         friend bool operator==(const Startup&, const Startup&) = default;
     };

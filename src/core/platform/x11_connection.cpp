@@ -110,6 +110,25 @@ std::optional<unsigned long> X11Connection::cardinal(Window window, unsigned lon
     return values.front();
 }
 
+std::string X11Connection::textProperty(Window window, const char* name, long maximumBytes) {
+    const auto property = atom(name);
+    if (!property || maximumBytes <= 0) return {};
+    const auto utf8 = atom("UTF8_STRING");
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    // The length is asked in 32-bit units; one more byte than allowed tells a longer value apart.
+    if (XGetWindowProperty(display_, window, *property, 0, maximumBytes / 4 + 1, False, AnyPropertyType, &actualType,
+                           &format, &count, &remaining, &data) != Success)
+        return {};
+    std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
+    const bool text = actualType == XA_STRING || (utf8 && actualType == *utf8);
+    if (!text || format != 8 || data == nullptr || remaining != 0 || count > static_cast<unsigned long>(maximumBytes))
+        return {};
+    return text::validUtf8(std::string_view(reinterpret_cast<const char*>(data), count));
+}
+
 std::string X11Connection::windowClass(Window window) {
     if (broken()) return {};
     XClassHint hint{};

@@ -41,6 +41,9 @@ public:
     // Every value of a 32-bit property of the given type, at most `limit` of them.
     std::vector<unsigned long> cardinals(Window window, unsigned long property, unsigned long type,
                                          long limit);
+    // A text property (UTF8_STRING or STRING) of at most `maximumBytes` bytes, as valid UTF-8; empty when it
+    // is unset, of another type or format, or longer.
+    std::string textProperty(Window window, const char* name, long maximumBytes);
     // WM_CLASS's class part (else its instance part), as valid UTF-8; empty when unset.
     std::string windowClass(Window window);
     // _NET_WM_PID of a window, when set to a plausible process id.

@@ -3,11 +3,35 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <array>
+#include <optional>
+#include <string_view>
+
 namespace pv {
 namespace {
 
 // More managed windows than any desktop shows; the list is read in one request.
 constexpr long maximumClientWindows = 4096;
+
+// The properties by which toolkits name a window's desktop entry, in the order they are trusted: GTK's
+// GApplication id (GTK 4 sets no class that matches its entry), then KDE's.
+constexpr std::array<const char*, 2> desktopIdProperties = {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"};
+// Far longer than any application id (D-Bus names stop at 255 bytes).
+constexpr long maximumIdBytes = 255;
+
+// The desktop id a window property names, when it reads as one: letters, digits, ".", "_" and "-", not
+// starting with a dot or a dash, with KDE's optional ".desktop" dropped. Anything else a client writes there
+// names nothing.
+std::optional<std::string> desktopId(std::string text) {
+    constexpr std::string_view suffix = ".desktop";
+    if (text.ends_with(suffix)) text.resize(text.size() - suffix.size());
+    if (text.empty() || text.front() == '.' || text.front() == '-') return std::nullopt;
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-'))
+            return std::nullopt;
+    return text;
+}
 
 } // namespace
 
@@ -30,7 +54,13 @@ FrontmostApplication X11Desktop::application(X11Connection& x, X11Connection::Wi
     // Software installed or removed since the last look shows at one of the next lookups.
     if (refresher_) refresher_->request();
     FrontmostApplication app;
-    if (auto entry = applications_ ? applications_->byWindowClass(windowClass) : nullptr) {
+    std::shared_ptr<const DesktopEntryIndex::App> entry;
+    for (const char* property : desktopIdProperties) {
+        if (!applications_ || entry) break;
+        if (const auto id = desktopId(x.textProperty(window, property, maximumIdBytes))) entry = applications_->byId(*id);
+    }
+    if (!entry && applications_) entry = applications_->byWindowClass(windowClass);
+    if (entry) {
         app.name = entry->name;
         app.bundleID = entry->id;
     } else {

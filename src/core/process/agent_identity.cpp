@@ -3,6 +3,7 @@
 #include "common/path_name.hpp"
 #include "common/text.hpp"
 #include "common/user_folders.hpp"
+#include "process/script_interpreter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,17 +52,10 @@ bool isVersionName(std::string_view loweredName) {
     return true;
 }
 
-// Interpreters whose scripts may be agents, by lower-cased program name; python also with its version
-// ("python3", "python3.11").
-constexpr std::array<std::string_view, 5> interpreters = {"node", "nodejs", "bun", "deno", "python"};
-
+// Interpreters whose scripts may be agents: Python's and JavaScript's.
 bool isInterpreterName(std::string_view lowered) {
-    for (std::string_view name : interpreters)
-        if (lowered == name) return true;
-    constexpr std::string_view python = "python";
-    if (!lowered.starts_with(python) || lowered.size() == python.size()) return false;
-    return std::all_of(lowered.begin() + python.size(), lowered.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    const auto family = ScriptInterpreter::family(lowered);
+    return family == ScriptInterpreter::Family::python || family == ScriptInterpreter::Family::javascript;
 }
 
 } // namespace

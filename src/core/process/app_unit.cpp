@@ -12,6 +12,7 @@ constexpr std::string_view unitPrefix = "app-";
 constexpr std::string_view serviceSuffix = ".service";
 constexpr std::string_view scopeSuffix = ".scope";
 constexpr std::string_view entrySuffix = ".desktop";
+constexpr std::string_view autostartSuffix = "@autostart.service";
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -65,19 +66,26 @@ std::optional<std::string_view> systemdPath(std::string_view text) {
     return legacy;
 }
 
-} // namespace
-
-std::optional<AppUnit> AppUnit::fromCgroup(std::string_view text) {
-    if (text.size() > maximumTextBytes) return std::nullopt;
-    const auto path = systemdPath(text);
-    if (!path || !path->starts_with('/')) return std::nullopt;
+// The elements of the process's path in the systemd hierarchy; none for text that is too long or holds no
+// such path.
+std::vector<std::string_view> systemdElements(std::string_view text) {
     std::vector<std::string_view> elements;
+    if (text.size() > AppUnit::maximumTextBytes) return elements;
+    const auto path = systemdPath(text);
+    if (!path || !path->starts_with('/')) return elements;
     std::string_view rest = path->substr(1);
     while (!rest.empty()) {
         const auto slash = rest.find('/');
         elements.push_back(rest.substr(0, slash));
         rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
     }
+    return elements;
+}
+
+} // namespace
+
+std::optional<AppUnit> AppUnit::fromCgroup(std::string_view text) {
+    const auto elements = systemdElements(text);
     if (elements.size() < 2) return std::nullopt;
     // Only the user manager's applications: the unit must lie somewhere below an app.slice.
     bool inAppSlice = false;
@@ -116,6 +124,25 @@ std::optional<AppUnit> AppUnit::fromUnitName(std::string_view unit) {
     if (out.desktopId.ends_with(entrySuffix)) out.desktopId.resize(out.desktopId.size() - entrySuffix.size());
     if (!plausibleId(out.desktopId)) return std::nullopt;
     return out;
+}
+
+std::optional<std::string> AppUnit::serviceOf(std::string_view cgroupText) {
+    const auto elements = systemdElements(cgroupText);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (it->ends_with(scopeSuffix)) return std::nullopt;
+        if (it->ends_with(serviceSuffix) && it->size() > serviceSuffix.size() && plausibleId(*it))
+            return std::string(*it);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AppUnit::autostartEntryId(std::string_view unit) {
+    if (!unit.starts_with(unitPrefix) || !unit.ends_with(autostartSuffix)) return std::nullopt;
+    const std::string_view body =
+        unit.substr(unitPrefix.size(), unit.size() - unitPrefix.size() - autostartSuffix.size());
+    std::string id = unescaped(body);
+    if (!plausibleId(id)) return std::nullopt;
+    return id;
 }
 
 std::optional<std::string> AppUnit::idWithoutLauncher() const {

@@ -29,6 +29,16 @@ struct AppUnit {
     // The application a unit name (the last element of a cgroup path) stands for, by the convention above.
     static std::optional<AppUnit> fromUnitName(std::string_view unit);
 
+    // The service unit a process runs in, from its /proc/PID/cgroup text: the deepest ".service" element of
+    // its path ("app.slice/y.service" gives "y.service"), unless a scope lies below it (an application's scope
+    // below the user manager's own service is no service of the process). Nothing for text over
+    // maximumTextBytes or a process in no service.
+    static std::optional<std::string> serviceOf(std::string_view cgroupText);
+
+    // The desktop id of the autostart entry systemd's xdg-autostart generator made a unit from: it names the
+    // unit for "<id>.desktop" "app-<id>@autostart.service", with the id escaped. Nothing for any other unit.
+    static std::optional<std::string> autostartEntryId(std::string_view unit);
+
     // The id as it reads when the element taken as the launcher belongs to the id instead: launchers that
     // leave the dashes of an id unescaped write "app-google-chrome-1.scope". Nothing without a launcher.
     std::optional<std::string> idWithoutLauncher() const;

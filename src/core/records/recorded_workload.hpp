@@ -16,6 +16,12 @@ struct RecordedWorkload {
         "Agent and descendants, identified by executable metadata and parent links";
     static constexpr std::string_view appBundleAssociation =
         "App bundle path association; publisher identity not verified";
+    // The same tie on Linux, by what named the application. Stored records keep the text they were written
+    // with.
+    static constexpr std::string_view appUnitAssociation =
+        "systemd app unit association; publisher identity not verified";
+    static constexpr std::string_view flatpakInstanceAssociation =
+        "Flatpak instance record association; publisher identity not verified";
     static constexpr std::string_view launchAncestryAssociation =
         "Launch ancestry; this does not identify the app's own code";
     static constexpr std::string_view individualProcessAssociation =

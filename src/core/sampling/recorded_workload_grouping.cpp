@@ -31,6 +31,12 @@ std::string RecordedWorkloadGrouping::displayName(std::string_view label) {
     return std::string(text::prefixGraphemes(ForegroundEvidence::clean(label), nameLength));
 }
 
+std::string_view RecordedWorkloadGrouping::appAssociation(const LiveProcess& member) {
+    if (!member.inDesktopApp()) return RecordedWorkload::appBundleAssociation;
+    return member.appSource() == LiveProcess::AppSource::flatpak ? RecordedWorkload::flatpakInstanceAssociation
+                                                                 : RecordedWorkload::appUnitAssociation;
+}
+
 std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LiveProcess> processes) {
     const WorkloadIndex index(std::move(processes));
     std::unordered_set<ProcessIdentity> seen;
@@ -63,7 +69,7 @@ std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LivePr
                 const std::string base = owner->appDisplayName();
                 if (p.appPath()) {
                     label = base;
-                    association = RecordedWorkload::appBundleAssociation;
+                    association = appAssociation(p);
                 } else {
                     label = base + "-launched work";
                     association = RecordedWorkload::launchAncestryAssociation;
@@ -94,7 +100,10 @@ std::vector<RecordedWorkload> RecordedWorkloadGrouping::group(std::vector<LivePr
                              ? std::string(appKeyPrefix) + sha256Hex(group.key)
                              : std::move(group.key);
         // An application of one process has no helpers to speak for.
-        if (group.association == RecordedWorkload::appBundleAssociation && group.count > 1) group.label += " & helpers";
+        const bool application = group.association == RecordedWorkload::appBundleAssociation ||
+                                 group.association == RecordedWorkload::appUnitAssociation ||
+                                 group.association == RecordedWorkload::flatpakInstanceAssociation;
+        if (application && group.count > 1) group.label += " & helpers";
         out.push_back(RecordedWorkload{std::move(id), displayName(group.label),
                                        std::string(group.association), group.cores, group.count});
     }

@@ -23,6 +23,10 @@ struct RecordedWorkloadGrouping {
     // once, folded into workloads; ordered by processor use, highest first, then by id. Not cut.
     static std::vector<RecordedWorkload> group(std::vector<LiveProcess> processes);
 
+    // How the processes of an application's workload are tied together: the application's systemd app unit,
+    // its Flatpak instance record, or (where an application bundle holds the executable) the bundle path.
+    static std::string_view appAssociation(const LiveProcess& member);
+
     // The display name of a label: line breaks and control characters removed, at most 100 characters.
     static std::string displayName(std::string_view label);
 };

@@ -18,8 +18,11 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace pv {
@@ -73,7 +76,7 @@ protected:
                     identity.team = "TEAM1";
                     return identity;
                 },
-                .scan = [this](const LiveProcess&) {
+                .scan = [this](const LiveProcess&, std::stop_token) {
                     scanGate->wait();
                     ProcessMetadata metadata;
                     metadata.checked = ++scans;
@@ -228,6 +231,31 @@ TEST_F(InspectorTest, PanelKeepsItsResultsAcrossPassesAndStartsAfreshForAnotherP
     EXPECT_FALSE(inspector.understanding()->state().metadata());
 }
 
+TEST_F(InspectorTest, ClosingTheInspectorStopsAStartupScanInProgress) {
+    ProcessInspectorView inspector(live, LivePage::workloads);
+    std::atomic<bool> started{false}, sawStop{false};
+    inspector.setChecksFactory([&] {
+        ProcessUnderstandingView::Checks checks = gatedChecks();
+        // A scan that only ends early when its stop is asked for; without it the wait runs out and says so.
+        checks.scan = [&](const LiveProcess&, std::stop_token stop) {
+            started = true;
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            wake.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; });
+            sawStop = stop.stop_requested();
+            return ProcessMetadata{};
+        };
+        return checks;
+    });
+    inspector.inspect(process(11));
+    inspector.understanding()->startupButton()->click();
+    while (!started) std::this_thread::yield();
+    inspector.clear();
+    pool.waitForDone();
+    EXPECT_TRUE(sawStop);
+}
+
 TEST_F(InspectorTest, ValidationResultAndStartupItems) {
     ProcessInspectorView inspector(live, LivePage::workloads);
     inspector.setChecksFactory([this] { return gatedChecks(); });
@@ -287,7 +315,7 @@ TEST_F(InspectorTest, TheStartupCheckFindsTheAutostartEntryThatStartsTheProgram)
         if (auto* group = dynamic_cast<DisclosureGroup*>(child)) group->setExpanded(true);
     const QStringList texts = panel->shownTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("Configured and observed running now"))) << texts.join("\n").toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Matching launch files \u00b7 1 matches")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Matching launch files \u00b7 1 match")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Your autostart entry")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Starts at login")));
     EXPECT_TRUE(texts.contains(QString::fromStdString((config.path() / "autostart/tool.desktop").string())));

@@ -98,6 +98,33 @@ TEST(LaunchProgram, AbsolutePathsStandBareNamesAreFoundOnTheSearchPathNothingEls
         EXPECT_EQ(LaunchProgram::resolve(c.word, path), c.program) << c.word;
 }
 
+// What a launch command runs: through env's options and assignments, and the script an interpreter is given.
+TEST(LaunchProgram, TheCommandSeesThroughEnvAndNamesAnInterpretersScript) {
+    using Words = std::vector<std::string>;
+    using Command = LaunchProgram::Command;
+    EXPECT_EQ(SystemdUnitFile::commandWords("-/usr/bin/env 'A=b c' /opt/run --x \"q r\""),
+              (Words{"/usr/bin/env", "A=b c", "/opt/run", "--x", "q r"}));
+    EXPECT_FALSE(SystemdUnitFile::commandWords("/opt/run \"unterminated"));
+    const struct {
+        Words words;
+        std::optional<Command> command;
+    } cases[] = {
+        {{"/opt/run", "--tray"}, Command{"/opt/run", std::nullopt}},
+        {{"env", "X=1", "/opt/run"}, Command{"/opt/run", std::nullopt}},
+        {{"/usr/bin/env", "-u", "LANG", "-i", "X=1", "Y=2", "/opt/run", "A=3"}, Command{"/opt/run", std::nullopt}},
+        {{"env", "--", "/opt/run"}, Command{"/opt/run", std::nullopt}},
+        // env -S splits a word of its own: what runs is not known here, so env is what the file starts.
+        {{"/usr/bin/env", "-S", "/opt/run x"}, Command{"/usr/bin/env", std::nullopt}},
+        {{"/usr/bin/env", "X=1"}, Command{"/usr/bin/env", std::nullopt}},
+        {{"/usr/bin/python3", "-u", "/home/u/bin/y-svc", "--serve"}, Command{"/usr/bin/python3", "/home/u/bin/y-svc"}},
+        {{"env", "PYTHONPATH=/x", "/usr/bin/python3", "tool.py"}, Command{"/usr/bin/python3", "tool.py"}},
+        {{"/bin/sh", "-c", "exec /opt/run"}, Command{"/bin/sh", std::nullopt}},
+        {{"env", "X=1", "run"}, std::nullopt}, // a bare name found nowhere
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LaunchProgram::command(c.words, {}), c.command) << c.words.back();
+}
+
 TEST(FlatpakMetadata, ContextKeysGiveTheDeclaredAccessAreasAndPermissions) {
     const auto lookup = [](const std::string& metadata) {
         return [metadata](std::string_view group, std::string_view key) {

@@ -32,16 +32,15 @@ TEST(ProcessUnderstandingTextsTest, StartDateAndDuration) {
 }
 
 TEST(ProcessUnderstandingTextsTest, CatalogDescription) {
-    EXPECT_EQ(ProcessUnderstandingTexts::catalogDescription("/usr/sbin/cfprefsd"),
-              "App settings: Provides the preferences service apps use to read and save settings. Source: "
-              "macOS cfprefsd(8) \u00B7 catalog v2.");
-    EXPECT_FALSE(ProcessUnderstandingTexts::catalogDescription("/opt/cfprefsd"));
+    EXPECT_EQ(ProcessUnderstandingTexts::catalogDescription("/usr/sbin/cupsd"),
+              "Printing: Runs the print queues and sends print jobs to printers. Source: cupsd(8) \u00B7 catalog v2.");
+    EXPECT_FALSE(ProcessUnderstandingTexts::catalogDescription("/opt/cupsd"));
     EXPECT_FALSE(ProcessUnderstandingTexts::catalogDescription("/usr/sbin/unknownd"));
 }
 
 TEST(ProcessUnderstandingTextsTest, ExplanationTakesTheFirstRuleThatApplies) {
-    const std::string catalogue = "App settings: Provides the preferences service apps use to read and save "
-                                  "settings. Source: macOS cfprefsd(8) \u00B7 catalog v2. Catalog match by "
+    const std::string catalogue = "Printing: Runs the print queues and sends print jobs to printers. Source: "
+                                  "cupsd(8) \u00B7 catalog v2. Catalog match by "
                                   "exact executable name in a system location; not verified publisher "
                                   "identity. Leave system services running unless investigating a specific "
                                   "problem.";
@@ -63,7 +62,7 @@ TEST(ProcessUnderstandingTextsTest, ExplanationTakesTheFirstRuleThatApplies) {
     };
     const Case cases[] = {
         // A catalogue daemon wins even over a coding-agent label.
-        {"/usr/sbin/cfprefsd", "claude", catalogue},
+        {"/usr/sbin/cupsd", "claude", catalogue},
         {"/Applications/Mail.app/Contents/MacOS/Mail", "Mail", mail},
         // Inside a bundle under /System/: the bundle rule comes first.
         {"/System/Applications/Mail.app/Contents/MacOS/Mail", "Mail", mail},

@@ -88,6 +88,50 @@ TEST_F(ForegroundOnX11, SeesTheClientIgnoresItselfAndTargetsForLessThan300Second
     EXPECT_FALSE(context.probeTarget(snapshot, seen.adding(300), desktop));
 }
 
+// GTK 4 and KDE name a window's desktop entry in properties of their own, which come before its class; a
+// property that names no entry, or holds no id, leaves the class to decide.
+TEST_F(ForegroundOnX11, ToolkitPropertiesNameTheDesktopEntryBeforeTheClass) {
+    std::ofstream(folder / "org.gtk.Demo4.desktop") << "[Desktop Entry]\nName=GTK Demo\n";
+    std::ofstream(folder / "org.kde.dolphin.desktop") << "[Desktop Entry]\nName=Dolphin\n";
+    auto applications = std::make_shared<DesktopEntryIndex>(std::vector<fs::path>{folder});
+    applications->refresh();
+    X11Desktop desktop(server->display(), applications);
+    const auto text = [&](Window window, const char* property, const std::string& value, const char* type) {
+        XChangeProperty(own, window, XInternAtom(own, property, False), XInternAtom(own, type, False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(value.data()),
+                        static_cast<int>(value.size()));
+    };
+    const struct {
+        const char* windowClass;
+        const char* property;
+        std::string value;
+        const char* type;
+        std::string name;
+        std::optional<std::string> bundleID;
+    } cases[] = {
+        {"gtk4-demo", "_GTK_APPLICATION_ID", "org.gtk.Demo4", "UTF8_STRING", "GTK Demo", "org.gtk.Demo4"},
+        {"dolphin", "_KDE_NET_WM_DESKTOP_FILE", "org.kde.dolphin", "UTF8_STRING", "Dolphin", "org.kde.dolphin"},
+        {"dolphin", "_KDE_NET_WM_DESKTOP_FILE", "org.kde.dolphin.desktop", "STRING", "Dolphin", "org.kde.dolphin"},
+        // No entry of that id: the class decides, here naming the test's entry.
+        {"PvTestApp", "_GTK_APPLICATION_ID", "org.example.Missing", "UTF8_STRING", "Pv Test", "org.example.PvTest"},
+        // Not an id: a path, a value past the bound, a value of another type.
+        {"gtk4-demo", "_GTK_APPLICATION_ID", "../org.gtk.Demo4", "UTF8_STRING", "gtk4-demo", std::nullopt},
+        {"gtk4-demo", "_GTK_APPLICATION_ID", "org.gtk.Demo4" + std::string(300, 'x'), "UTF8_STRING", "gtk4-demo",
+         std::nullopt},
+        {"gtk4-demo", "_GTK_APPLICATION_ID", "org.gtk.Demo4", "ATOM", "gtk4-demo", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Window window = test::createAppWindow(own, c.windowClass);
+        text(window, c.property, c.value, c.type);
+        test::activate(own, window);
+        const auto front = desktop.frontmostApplication();
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->name, c.name);
+        EXPECT_EQ(front->bundleID, c.bundleID);
+    }
+}
+
 TEST_F(ForegroundOnX11, ActiveWindowChangesWakeTheWatch) {
     auto watch = ActiveWindowWatch::open(server->display());
     ASSERT_TRUE(watch);

@@ -34,7 +34,7 @@ const std::vector<Proc> rows = {
     {.pid = 10, .name = "Terminal", .executable = "/Applications/Terminal.app/Contents/MacOS/Terminal"},
     {.pid = 11, .parent = 10, .name = "child", .executable = "/opt/child"},
     {.pid = 12, .name = "Terminal", .executable = "/Users/me/Apps/Terminal.app/Contents/MacOS/Terminal"},
-    {.pid = 60, .name = "systemd", .executable = "/usr/lib/systemd/systemd"},                     // user's own
+    {.pid = 60, .name = "systemd", .executable = "/usr/lib/systemd/systemd"},                     // user's own, catalogued
 };
 
 TEST(ProcessGrouping, EveryChoice) {
@@ -47,7 +47,10 @@ TEST(ProcessGrouping, EveryChoice) {
     EXPECT_EQ(shapeOf(ProcessGroups::group(processes, ProcessGrouping::app, index)),
               (Shape{{"No app context", {50, 40, 30, 20, 60}}, {"Terminal", {10, 11, 12}}}));
     EXPECT_EQ(shapeOf(ProcessGroups::group(processes, ProcessGrouping::category, index)),
-              (Shape{{"Other processes", {50, 40, 30, 60}}, {"Agent tools", {20}}, {"Applications", {10, 11, 12}}}));
+              (Shape{{"Other processes", {50, 40, 30}},
+                     {"Agent tools", {20}},
+                     {"Applications", {10, 11, 12}},
+                     {"Service manager", {60}}}));
 
     for (const auto grouping : {ProcessGrouping::kind, ProcessGrouping::app, ProcessGrouping::category})
         EXPECT_TRUE(ProcessGroups::group({}, grouping, index).empty());

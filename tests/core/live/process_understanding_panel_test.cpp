@@ -138,6 +138,11 @@ TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
         << none.coverage;
     EXPECT_TRUE(none.coverage.ends_with("Folders read: /home/u/.config/autostart, /etc/xdg/autostart."))
         << none.coverage;
+    // Each limit as its reader keeps it: unit files and autostart entries have caps of their own.
+    EXPECT_NE(none.coverage.find("Limited to 512 files and 2,048 directory entries; links to launch files, systemd "
+                                 "units over 128 KiB and autostart entries over 64 KiB are skipped. Folders read: "),
+              std::string::npos)
+        << none.coverage;
 
     const ProcessMetadata limited =
         scanOf(512, 3, true, 0.0421,
@@ -145,10 +150,33 @@ TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
                               "Restarts when it exits"}});
     const auto found = P::startup(limited);
     EXPECT_EQ(found.headline, "Configured and observed running now");
-    EXPECT_EQ(found.policiesTitle, "Matching launch files \u00b7 1 matches");
+    EXPECT_EQ(found.policiesTitle, "Matching launch files \u00b7 1 match");
     EXPECT_TRUE(found.noPolicy.empty());
     EXPECT_EQ(found.checked, "Checked 512 files \u00b7 3 unavailable files or directories \u00b7 scan limit reached "
                              "\u00b7 42 ms");
+}
+
+// Counts take the singular for exactly one.
+TEST(ProcessUnderstandingPanel, StartupCountsInTheSingularForOne) {
+    const StartupPolicy policy{"/etc/xdg/autostart/x.desktop", "All-user autostart entry", "Starts at login",
+                               "Does not restart when it exits", "Matched by executable: the file starts this program"};
+    const struct {
+        int checked, skipped;
+        std::size_t policies;
+        std::string title, checkedLine;
+    } cases[] = {
+        {1, 1, 1, "Matching launch files \u00b7 1 match",
+         "Checked 1 file \u00b7 1 unavailable file or directory \u00b7 0 ms"},
+        {2, 0, 2, "Matching launch files \u00b7 2 matches",
+         "Checked 2 files \u00b7 0 unavailable files or directories \u00b7 0 ms"},
+        {0, 3, 0, "Matching launch files \u00b7 0 matches",
+         "Checked 0 files \u00b7 3 unavailable files or directories \u00b7 0 ms"},
+    };
+    for (const auto& c : cases) {
+        const auto shown = P::startup(scanOf(c.checked, c.skipped, false, 0, std::vector<StartupPolicy>(c.policies, policy)));
+        EXPECT_EQ(shown.policiesTitle, c.title);
+        EXPECT_EQ(shown.checked, c.checkedLine);
+    }
 }
 
 TEST(ProcessUnderstandingState, ButtonSequencesAndSupersededValidation) {

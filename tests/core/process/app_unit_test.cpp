@@ -86,3 +86,31 @@ TEST(AppUnit, TheIdWithoutLauncherJoinsTheLauncherBack) {
     EXPECT_EQ(unit->idWithoutLauncher(), "google-chrome");
     EXPECT_FALSE(AppUnit::fromUnitName("app-firefox@1.service")->idWithoutLauncher());
 }
+
+// The service a process runs in, for the start-up check, and the autostart entry a generated unit stands for.
+TEST(AppUnit, NamesTheProcesssOwnServiceAndTheAutostartEntryBehindIt) {
+    const std::string base(apps);
+    const std::pair<std::string, std::optional<std::string>> services[] = {
+        {base + "y.service\n", "y.service"},
+        {base + "app-x@autostart.service\n", "app-x@autostart.service"},
+        {"0::/system.slice/cups.service\n", "cups.service"},
+        // A group the service made below itself still belongs to it.
+        {"0::/system.slice/docker.service/worker\n", "docker.service"},
+        // An application's scope below the user manager's own service is no service of the process.
+        {base + "app-gnome-firefox-4211.scope\n", std::nullopt},
+        {"0::/user.slice/user-1000.slice/user@1000.service/init.scope\n", std::nullopt},
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", std::nullopt},
+        {"12:name=systemd:/system.slice/sshd.service\n", "sshd.service"},
+        {"0::/\n", std::nullopt},
+        {base + std::string(AppUnit::maximumTextBytes, 'a') + ".service\n", std::nullopt},
+    };
+    for (const auto& [text, service] : services)
+        EXPECT_EQ(AppUnit::serviceOf(text), service) << text.substr(0, 120);
+
+    EXPECT_EQ(AppUnit::autostartEntryId("app-x@autostart.service"), "x");
+    EXPECT_EQ(AppUnit::autostartEntryId("app-org.gnome.Evolution\\x2dalarm\\x2dnotify@autostart.service"),
+              "org.gnome.Evolution-alarm-notify");
+    for (const char* none : {"x@autostart.service", "app-x@other.service", "app-@autostart.service",
+                             "app-a\\x2fb@autostart.service", "app-x.service"})
+        EXPECT_FALSE(AppUnit::autostartEntryId(none)) << none;
+}

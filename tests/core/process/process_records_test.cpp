@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstring>
 #include <unistd.h>
 #include <unordered_map>
@@ -76,27 +78,60 @@ TEST(ListeningPort, DerivedTexts) {
     EXPECT_FALSE(ListeningPort::fromProbe(probe));
 }
 
-TEST(ProcessCatalog, MatchesSystemLocationsOnly) {
-    ASSERT_EQ(ProcessCatalog::entries().size(), 37u);
+TEST(ProcessCatalog, MatchesLinuxDaemonsInSystemFoldersOnly) {
     const auto name = [](std::string_view path) -> std::string {
         const auto entry = ProcessCatalog::match(path);
         return entry ? std::string(entry->name) : std::string("-");
     };
-    EXPECT_EQ(name("/usr/sbin/cfprefsd"), "cfprefsd");
-    EXPECT_EQ(ProcessCatalog::match("/usr/sbin/cfprefsd"), ProcessCatalog::entries()[0]);
-    EXPECT_EQ(name("/sbin/launchd"), "launchd");
-    EXPECT_EQ(name("/System/Library/Frameworks/CoreServices.framework/Versions/A/Support/lsd"), "lsd");
-    EXPECT_EQ(name("/usr/libexec/trustd"), "trustd");
-    EXPECT_EQ(name("/usr/sbin/cfprefsd/"), "cfprefsd");
-    for (const char* none :
-         {"/usr/local/sbin/cfprefsd", "/Applications/Tool.app/Contents/MacOS/mds", "cfprefsd",
-          "/usr/sbin/../bin/cfprefsd", "/usr/sbin/./cfprefsd", "/usr/sbin/CFPREFSD", "//usr/sbin/cfprefsd",
-          "/usr/sbin/", "/usr/sbin", "", "/sbin/windowserver"})
-        EXPECT_EQ(name(none), "-") << none;
-    EXPECT_EQ(ProcessCatalog::entries()[4].source(), "macOS WindowServer(8) \u00B7 catalog v2");
-    EXPECT_EQ(ProcessCatalog::entries()[0].source(), "macOS cfprefsd(8) · catalog v2");
-    EXPECT_EQ(ProcessCatalog::entries()[27].name, "lsd");
-    EXPECT_EQ(ProcessCatalog::entries()[27].category, "CoreServices");
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {"/usr/lib/systemd/systemd-journald", "systemd-journald"},
+        {"/lib/systemd/systemd-logind", "systemd-logind"},
+        {"/usr/sbin/sshd", "sshd"},
+        {"/usr/bin/pipewire", "pipewire"},
+        {"/usr/libexec/gvfsd", "gvfsd"},
+        {"/usr/lib/xorg/Xorg", "Xorg"},
+        {"/usr/lib/polkit-1/polkitd", "polkitd"},
+        {"/sbin/wpa_supplicant", "wpa_supplicant"},
+        {"/usr/sbin/sshd/", "sshd"}, // a trailing slash adds no component
+        // Anyone may put a file of any name in these.
+        {"/usr/local/sbin/sshd", "-"},
+        {"/home/ana/bin/sshd", "-"},
+        {"/opt/tool/bin/pipewire", "-"},
+        {"sshd", "-"},
+        {"//usr/sbin/sshd", "-"},
+        {"/usr/sbin/../../home/ana/sshd", "-"},
+        {"/usr/sbin/./sshd", "-"},
+        {"/usr/sbin/SSHD", "-"},
+        {"/usr/sbin/", "-"},
+        {"", "-"},
+        // The daemons of the platform the catalogue was first written for are no rows here: Debian's routing
+        // daemon is called bird too.
+        {"/usr/sbin/bird", "-"},
+        {"/usr/sbin/launchd", "-"},
+        {"/System/Library/CoreServices/lsd", "-"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(name(path), expected) << path;
+
+    const auto journald = ProcessCatalog::match("/usr/lib/systemd/systemd-journald");
+    ASSERT_TRUE(journald);
+    EXPECT_EQ(journald->category, "System logging");
+    EXPECT_EQ(journald->source(), "systemd-journald(8) \u00B7 catalog v2");
+    EXPECT_EQ(ProcessCatalog::match("/usr/bin/wireplumber")->source(),
+              "WirePlumber documentation \u00B7 catalog v2");
+
+    // Every row: a unique name, a category, one sentence, and a manual page "name(section)" or a project's
+    // documentation.
+    std::set<std::string_view> names;
+    for (const auto& entry : ProcessCatalog::entries()) {
+        EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+        EXPECT_FALSE(entry.category.empty()) << entry.name;
+        EXPECT_TRUE(entry.role.ends_with('.') && entry.role.find(". ") == std::string_view::npos) << entry.name;
+        const bool page = entry.manual.size() > 3 && entry.manual.ends_with(')') &&
+                          entry.manual[entry.manual.size() - 3] == '(';
+        EXPECT_TRUE(page || entry.manual.ends_with(" documentation")) << entry.name;
+        EXPECT_EQ(ProcessCatalog::match("/usr/bin/" + std::string(entry.name)), entry);
+    }
 }
 
 TEST(ProcessUnderstanding, OutermostBundle) {
@@ -219,7 +254,7 @@ TEST(LiveProcess, DerivesItsFactsAtConstruction) {
     EXPECT_TRUE(copy.portsIncomplete());
     EXPECT_EQ(p.ports().size(), 3u); // a plain value: the original is untouched
 
-    const LiveProcess daemon = makeProcess(77, 1, getuid(), "launchd", "/sbin/launchd");
+    const LiveProcess daemon = makeProcess(77, 1, getuid(), "systemd", "/usr/lib/systemd/systemd");
     ASSERT_TRUE(daemon.catalog());
     EXPECT_EQ(daemon.catalog()->category, "Service manager");
     EXPECT_FALSE(daemon.agent());

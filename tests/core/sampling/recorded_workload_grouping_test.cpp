@@ -48,6 +48,32 @@ TEST(RecordedWorkloadGrouping, ProcessesInsideOneBundleAreOneWorkload) {
     EXPECT_EQ(w[0].id, "app:" + sha256Hex("app:501:/Applications/Example.app"));
 }
 
+// A desktop application named by its systemd app unit or its Flatpak instance record says so; the text of a
+// stored record is whatever it was written with.
+TEST(RecordedWorkloadGrouping, ADesktopAppSaysWhatTiedItsProcessesTogether) {
+    using Source = LiveProcess::AppSource;
+    const std::pair<Source, std::string_view> cases[] = {
+        {Source::unit, "systemd app unit association; publisher identity not verified"},
+        {Source::flatpak, "Flatpak instance record association; publisher identity not verified"},
+    };
+    for (const auto& [source, association] : cases) {
+        LiveProcess::Labels labels = LiveProcess::Labels::of("/usr/bin/gedit", "gedit");
+        labels.appPath = "/usr/share/applications/org.gnome.gedit.desktop";
+        labels.appName = "Text Editor";
+        labels.appId = "org.gnome.gedit";
+        labels.appSource = source;
+        const LiveProcess editor({40, 1040}, 1, 501, "gedit", "/usr/bin/gedit", "", 20.0, 1 << 20, false, false, {},
+                                 false, std::nullopt, std::nullopt, std::nullopt, labels);
+        const auto w = RecordedWorkloadGrouping::group({editor});
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0].name, "Text Editor & helpers");
+        EXPECT_EQ(w[0].association, association);
+        const RecordedWorkload stored{"app:x", "Editor & helpers", std::string(RecordedWorkload::appBundleAssociation), 1,
+                                      1};
+        EXPECT_EQ(RecordedWorkload::fromJson(stored.toJson()).association, RecordedWorkload::appBundleAssociation);
+    }
+}
+
 TEST(RecordedWorkloadGrouping, WorkLaunchedByAnApplicationIsKeyedByTheApplicationProcess) {
     const auto w = RecordedWorkloadGrouping::group({
         proc(20, 1, "Terminal", "/Applications/Utilities/Terminal.app/Contents/MacOS/Terminal", std::nullopt),

@@ -60,7 +60,7 @@ ProcessUnderstandingView::Checks ProcessUnderstandingView::systemChecks() {
         .validate = [](const LiveProcess& p, std::stop_token stop) {
             return ProcessCodeIdentityReader::shared().inspect(p, stop);
         },
-        .scan = [reader](const LiveProcess& p) { return reader->inspect(p); },
+        .scan = [reader](const LiveProcess& p, std::stop_token stop) { return reader->inspect(p, std::move(stop)); },
         .openStartupItems = openAutostartFolder,
     };
 }
@@ -126,6 +126,7 @@ ProcessUnderstandingView::ProcessUnderstandingView(const LiveProcess& process, c
 
 ProcessUnderstandingView::~ProcessUnderstandingView() {
     if (validationStop_) validationStop_->request_stop();
+    scanStop_.request_stop();
 }
 
 void ProcessUnderstandingView::update(const LiveProcess& process, const LiveProcess* ancestor) {
@@ -178,6 +179,8 @@ void ProcessUnderstandingView::showStartup() {
         line(entry, TextStyles::callout(QFont::Medium), PulseTheme::ink)->display(policy.context);
         line(entry, std::nullopt, PulseTheme::ink)->display(policy.launch);
         line(entry, std::nullopt, PulseTheme::ink)->display(policy.keepAlive);
+        if (!policy.match.empty())
+            line(entry, TextStyles::caption(), PulseTheme::secondaryInk)->display(policy.match);
         line(entry, TextStyles::caption(), PulseTheme::ink, true)->display(policy.source);
         policyList_->addWidget(widget);
     }
@@ -220,7 +223,8 @@ void ProcessUnderstandingView::requestStartupScan() {
         emit startupShown();
     });
     QThreadPool* pool = checks_.pool ? checks_.pool : QThreadPool::globalInstance();
-    watcher->setFuture(QtConcurrent::run(pool, [scan = checks_.scan, process = process_] { return scan(process); }));
+    watcher->setFuture(QtConcurrent::run(
+        pool, [scan = checks_.scan, process = process_, stop = scanStop_.get_token()] { return scan(process, stop); }));
 }
 
 QStringList ProcessUnderstandingView::shownTexts() const {

@@ -37,8 +37,8 @@ public:
     struct Checks {
         // The program's one code-identity reader; honours the stop request of a superseded run.
         std::function<ProcessCodeIdentity(const LiveProcess&, std::stop_token)> validate;
-        // The panel's own start-up metadata reader.
-        std::function<ProcessMetadata(const LiveProcess&)> scan;
+        // The panel's own start-up metadata reader; honours the stop request of a panel that goes.
+        std::function<ProcessMetadata(const LiveProcess&, std::stop_token)> scan;
         // Shows the desktop's startup applications; changes nothing.
         std::function<void()> openStartupItems;
         QThreadPool* pool = nullptr; // the global pool when none
@@ -48,7 +48,7 @@ public:
 
     ProcessUnderstandingView(const LiveProcess& process, const LiveProcess* ancestor, Checks checks = systemChecks(),
                              QWidget* parent = nullptr);
-    // Cancels a validation in progress; a scan in progress finishes and its result is lost with the panel.
+    // Cancels a validation and a scan in progress: closing the inspector or quitting stops both.
     ~ProcessUnderstandingView() override;
 
     const ProcessEvidenceKey& key() const { return key_; }
@@ -81,6 +81,7 @@ private:
     Checks checks_;
     ProcessUnderstandingState state_;
     std::shared_ptr<std::stop_source> validationStop_;
+    std::stop_source scanStop_;
 
     QVBoxLayout* column_ = nullptr;
     TextLine* category_ = nullptr;
