@@ -43,7 +43,7 @@ struct ProcessTexts {
     // Category, application or working folder, then the pid.
     static std::string processSubtitle(const LiveProcess& process);
 
-    // "Monitor 1.2% CPU · 80 MB · scan 35 ms": the monitor's own process, found by `ownPid`.
+    // "Monitor 1.2% CPU · 80 MiB · scan 35 ms": the monitor's own process, found by `ownPid`.
     static std::string observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid);
     static std::string observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid, std::string_view locale);
 
