@@ -324,7 +324,7 @@ TEST_F(Diagnose, DeletionsConfirmBesideACancelAndEscapeDeletesNothing) {
     QMessageBox* box = page->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Delete all recent runs?");
-    EXPECT_EQ(visibleButtons(box), (QStringList{"Delete 3 saved runs", "Cancel"}));
+    EXPECT_EQ(visibleButtons(box), (QStringList{"Cancel", "Delete 3 saved runs"}));
     QTest::keyClick(box, Qt::Key_Escape);
     settle();
     EXPECT_EQ(page->confirmation(), nullptr);
