@@ -22,7 +22,7 @@
 namespace {
 
 QString fontsFolder() {
-    return QStringLiteral(PV_KIT_BUNDLE_DIR "/Fonts");
+    return QStringLiteral(PV_KIT_BUNDLE_DIR "/fonts");
 }
 
 // The same card without its own shadow, for the effect to shadow.

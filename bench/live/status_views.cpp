@@ -126,7 +126,7 @@ void footerStatus(benchmark::State& state) {
     LiveModelState model;
     model.snapshot = test::snapshotAt(t0, manyProcesses(static_cast<int>(state.range(0)), 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FooterStatus::of(model, 5000, "Monitor 1.2% CPU · 80 MB · scan 35 ms"));
+        benchmark::DoNotOptimize(FooterStatus::of(model, 5000, "Monitor 1.2% CPU · 80 MiB · scan 35 ms"));
 }
 BENCHMARK(footerStatus)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

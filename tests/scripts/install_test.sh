@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's install line into a fresh prefix whose name holds a space, a percent sign and both quotes:
 # the program, its libraries stripped, the desktop entry naming the installed program by the desktop-entry
-# rules, the icon, the kit's and the artwork's bundles; then the installed program loads its resources and
-# starts its window (on the offscreen platform).
+# rules, the icon, the kit's and the artwork's data folders; then the installed program loads its resources
+# and starts its window (on the offscreen platform).
 #   tests/scripts/install_test.sh <build folder> [checked|unchecked: the sizes, default checked]
 set -euo pipefail
 build="$1"
@@ -21,10 +21,12 @@ cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
 for file in bin/pulsevorix lib/pulsevorix/libpulsevorix-app.so lib/pulsevorix/libpulsevorix-capture.so \
     share/applications/com.brightfold.pulsevorix.desktop share/icons/hicolor/256x256/apps/com.brightfold.pulsevorix.png \
-    share/pulsevorix/PulseVorix_PulseVorix.bundle/PulseVorix.png; do
+    share/pulsevorix/artwork/PulseVorix.png; do
     [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
-ls "$prefix"/share/pulsevorix/TidewellUI_TidewellUI.bundle/Fonts/*.ttf >/dev/null 2>&1 || fail "no font is installed"
+ls "$prefix"/share/pulsevorix/tidewell-ui/fonts/*.ttf >/dev/null 2>&1 || fail "no font is installed"
+folders=$(find "$prefix/share/pulsevorix" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null | sort | tr '\n' ' ' || true)
+[ "$folders" = "artwork tidewell-ui " ] || fail "the data folders are $folders, not artwork and tidewell-ui"
 # Quoted for the space and the quotes, the percent sign doubled (and the path started through env, since
 # GLib looks for the program before it undoes the doubling), the backslash before the double quote escaped
 # once more as the string rules ask; TryExec= is a plain string.

@@ -52,7 +52,7 @@ QWidget* statCards() {
     grid->setColumnStretch(1, 1);
     grid->addWidget(new TWStatCard("Processor", "38%", TWDelta("4.2%", TWDelta::Direction::down, true), wave(24, 40, 8, 0),
                                    QString("Across 8 cores")), 0, 0, Qt::AlignTop);
-    grid->addWidget(new TWStatCard("Memory in use", "11.4 GB", TWDelta("1.1 GB", TWDelta::Direction::up, false), wave(24, 60, 6, 1.2)), 0, 1, Qt::AlignTop);
+    grid->addWidget(new TWStatCard("Memory in use", "11.4 GiB", TWDelta("1.1 GiB", TWDelta::Direction::up, false), wave(24, 60, 6, 1.2)), 0, 1, Qt::AlignTop);
     grid->addWidget(new TWStatCard("Open ports", "14", TWDelta("0", TWDelta::Direction::flat)), 1, 0, Qt::AlignTop);
     grid->addWidget(new TWStatCard("Requests served this week", "1,284,339,027"), 1, 1, Qt::AlignTop);
     return row;
@@ -66,7 +66,7 @@ QImage phoneScreen(const TWPalette& palette) {
     auto* eyebrow = new TWEyebrow("Right now");
     column->addWidget(eyebrow);
     column->addWidget(new TWStatCard("Processor", "38%", TWDelta("4.2%", TWDelta::Direction::down, true), wave(20, 40, 8, 0)));
-    column->addWidget(new TWStatCard("Memory", "11.4 GB", std::nullopt, wave(20, 60, 6, 1.2)));
+    column->addWidget(new TWStatCard("Memory", "11.4 GiB", std::nullopt, wave(20, 60, 6, 1.2)));
     column->addWidget(new TWUptimeStrip("Sampler", uptimeDays(), QString("99.2%")));
     column->addStretch(1);
     twTheme(&screen, palette);

@@ -138,7 +138,7 @@ bool settingsScreens(pv::LiveViewModel& live, const QDir& folder) {
             recent("2", 14, pv::LoadAlert::Kind::thermal, "Sustained thermal pressure",
                    "2 minutes. The thermal zones stayed above their passive trip point."),
             recent("1", 31, pv::LoadAlert::Kind::memory, "Memory pressure: Warning",
-                   "Pressure stayed elevated for 95 seconds. node holds the most memory (6.2 GB)."),
+                   "Pressure stayed elevated for 95 seconds. node holds the most memory (6.2 GiB)."),
              })
             recentAlerts.push_back(std::move(alert));
         centre.setRecent(recentAlerts);

@@ -15,8 +15,8 @@
 namespace tw {
 
 struct TWFonts {
-    static constexpr const char* bundleName = "TidewellUI_TidewellUI.bundle";
-    static constexpr const char* fontsFolder = "Fonts";
+    static constexpr const char* bundleName = "tidewell-ui";
+    static constexpr const char* fontsFolder = "fonts";
 
     // The logical font files, in this order.
     static const std::array<QString, 10>& files();

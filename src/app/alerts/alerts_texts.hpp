@@ -58,10 +58,10 @@ inline const QString processCPUUnit = QStringLiteral("% (100% = one core)");
 inline const QString limitDuration = QStringLiteral("CPU / memory limit duration: ");
 inline const QString largeMemoryToggle = QStringLiteral("Resident memory above a limit");
 inline const QString residentMemory = QStringLiteral("Resident memory: ");
-inline const QString gigabytes = QStringLiteral(" GB");
+inline const QString gigabytes = QStringLiteral(" GiB");
 inline const QString growthToggle = QStringLiteral("Substantial memory growth");
 inline const QString growth = QStringLiteral("Growth: ");
-inline const QString growthUnit = QStringLiteral(" MB and at least 50%");
+inline const QString growthUnit = QStringLiteral(" MiB and at least 50%");
 inline const QString growthWindow = QStringLiteral("Growth window: ");
 inline const QString heatHeader = QStringLiteral("Fans & heat");
 inline const QString heatFooter =

@@ -21,9 +21,9 @@ inline const QString refreshAudit = QStringLiteral("Refresh audit");
 inline const QString checking = QStringLiteral("Checking…");
 inline const QString bannerTitle = QStringLiteral("Partial audit · reviewed actions");
 inline const QString bannerBody = QStringLiteral(
-    "Launch files are the autostart entries and systemd units read here. Check Startup Applications and each app's "
-    "permissions in Settings, then record what you see. Dated notes are not live grants. Exact-item Trash and "
-    "permission-reset actions require a separate review.");
+    "Launch files are the autostart entries and systemd units read here. Check Startup Applications and each "
+    "app's permissions in Settings, then record what you see. Dated notes are not live grants. Moving a launch "
+    "file to Trash or resetting a permission decision happens only after you confirm that one item.");
 inline const QString sectionLabel = QStringLiteral("Audit section");
 inline const QString sectionApps = QStringLiteral("Apps");
 inline const QString sectionStartup = QStringLiteral("Launch files");

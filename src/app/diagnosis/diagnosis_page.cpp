@@ -38,13 +38,6 @@ QScrollArea* scrolling(QWidget* content) {
     return area;
 }
 
-QPushButton* labelled(QMessageBox* box, std::string_view title, std::string_view spoken,
-                      QMessageBox::ButtonRole role) {
-    QPushButton* button = box->addButton(qText(title), role);
-    if (!spoken.empty()) button->setAccessibleName(qText(spoken));
-    return button;
-}
-
 } // namespace
 
 DiagnosisPage::DiagnosisPage(DiagnosisViewModel& diagnosis, LiveViewModel& live, QWidget* parent)
@@ -196,10 +189,8 @@ void DiagnosisPage::saveShownBaseline() {
     QMessageBox* box = confirm(qText(DiagnosisPageTexts::replaceBaselineTitle),
                                qText(DiagnosisPageTexts::replaceBaselineMessage));
     QPushButton* replace =
-        labelled(box, DiagnosisPageTexts::replaceBaselineButton,
-                 DiagnosisPageTexts::replaceBaselineButtonLabel, QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        labelled(box, DiagnosisPageTexts::cancel, DiagnosisPageTexts::cancelLabel, QMessageBox::RejectRole);
+        box->addButton(qText(DiagnosisPageTexts::replaceBaselineButton), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(qText(DiagnosisPageTexts::cancel), QMessageBox::RejectRole);
     sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(replace, &QPushButton::clicked, box, [diagnosis] {
@@ -212,10 +203,9 @@ void DiagnosisPage::confirmDeleteRecentRuns() {
     QMessageBox* box =
         confirm(qText(DiagnosisPageTexts::deleteRunsTitle), qText(DiagnosisPageTexts::deleteRunsMessage));
     QPushButton* remove =
-        labelled(box, DiagnosisPageTexts::deleteRunsButton(diagnosis_.recentReports().size()), {},
-                 QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        labelled(box, DiagnosisPageTexts::cancel, DiagnosisPageTexts::cancelLabel, QMessageBox::RejectRole);
+        box->addButton(qText(DiagnosisPageTexts::deleteRunsButton(diagnosis_.recentReports().size())),
+                       QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(qText(DiagnosisPageTexts::cancel), QMessageBox::RejectRole);
     sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(remove, &QPushButton::clicked, box, [diagnosis] {
@@ -228,10 +218,8 @@ void DiagnosisPage::confirmDeleteBaseline() {
     QMessageBox* box = confirm(qText(DiagnosisPageTexts::deleteBaselineTitle),
                                qText(DiagnosisPageTexts::deleteBaselineMessage));
     QPushButton* remove =
-        labelled(box, DiagnosisPageTexts::deleteBaselineButton, DiagnosisPageTexts::deleteBaselineButtonLabel,
-                 QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        labelled(box, DiagnosisPageTexts::cancel, DiagnosisPageTexts::cancelLabel, QMessageBox::RejectRole);
+        box->addButton(qText(DiagnosisPageTexts::deleteBaselineButton), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(qText(DiagnosisPageTexts::cancel), QMessageBox::RejectRole);
     sendReturnToCancel(*box, *cancel);
     QPointer<DiagnosisViewModel> diagnosis(&diagnosis_);
     connect(remove, &QPushButton::clicked, box, [diagnosis] {

@@ -67,9 +67,7 @@ FollowUpPreparationView::FollowUpPreparationView(const DiagnosticCapture& captur
 
     auto* buttons = new QHBoxLayout;
     cancel_ = new VorixButton(qText(FollowUpPreparation::cancel), false);
-    cancel_->setAccessibleName(qText(FollowUpPreparation::cancelLabel));
     start_ = VorixButton::primaryAction(qText(FollowUpPreparation::start));
-    start_->setAccessibleName(qText(FollowUpPreparation::startLabel));
     buttons->addWidget(cancel_);
     buttons->addStretch(1);
     buttons->addWidget(start_);

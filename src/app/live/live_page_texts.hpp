@@ -13,7 +13,7 @@ namespace pv::live_texts {
 inline QString pageLede(LivePage page) {
     switch (page) {
     case LivePage::workloads:
-        return QStringLiteral("See what is running. Follow its children, inspect its footprint, or stop it.");
+        return QStringLiteral("See what is running. Follow its children, inspect its memory, or stop it.");
     case LivePage::ports: return QStringLiteral("Find a local listener and the process keeping its port occupied.");
     case LivePage::agents: return QStringLiteral("Local coding-agent families, their projects and resource use.");
     case LivePage::memory: break;
@@ -63,16 +63,25 @@ inline const QString notSorted = QStringLiteral("Not sorted");
 // A reading that is not there yet.
 inline const QString noValue = QStringLiteral("\u2014");
 
-// Empty states.
-inline const QString nothingObserved = QStringLiteral("No matching processes observed");
+// Empty states. Without a search, nothing was matched: the page simply has nothing of its kind to show.
+inline QString nothingObserved(LivePage page) {
+    switch (page) {
+    case LivePage::ports: return QStringLiteral("No listening processes observed");
+    case LivePage::agents: return QStringLiteral("No agent sessions observed");
+    case LivePage::workloads:
+    case LivePage::memory: break;
+    }
+    return QStringLiteral("No processes observed");
+}
 inline const QString noMatches = QStringLiteral("No matches");
 inline const QString agentsEmpty = QStringLiteral(
     "Known local agent sessions appear here, including idle ones. Nested agent tools stay in the owning "
     "workload and process list.");
-inline const QString emptyWithSystem =
-    QStringLiteral("Try another name, app, role or port. Inspection can be limited by Linux permissions.");
+inline const QString permissionsLimit = QStringLiteral("Inspection can be limited by Linux permissions.");
+inline const QString emptyWithSystem = QStringLiteral("Try another name, app, role or port. ") + permissionsLimit;
 inline const QString emptyWithoutSystem =
     QStringLiteral("Try another name, app, role or port, or include system processes.");
+inline const QString unsearchedWithoutSystem = QStringLiteral("System processes are not included.");
 inline const QString clearSearch = QStringLiteral("clear search");
 inline const QString clearSearchLabel = QStringLiteral("Clear search");
 
@@ -119,8 +128,7 @@ inline const QString forceStopToggle = QStringLiteral("Force stop (SIGKILL)");
 inline const QString forceStopEffect = QStringLiteral("Force stop does not allow cleanup or saving.");
 inline const QString stopEffect = QStringLiteral(
     "Requests termination with SIGTERM. Processes that remain running are reported after the action.");
-inline const QString cancel = QStringLiteral("cancel");
-inline const QString cancelLabel = QStringLiteral("Cancel");
+inline const QString cancel = QStringLiteral("Cancel");
 inline QString stopReviewButton(bool force, qsizetype count) {
     return (force ? QStringLiteral("Force stop ") : QStringLiteral("Stop ")) + QString::number(count);
 }

@@ -4,7 +4,12 @@
 // that later areas fill.
 
 #include <QString>
+
+#include "common/display_format.hpp"
+
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace pv::shell_texts {
 
@@ -48,8 +53,9 @@ inline const QString liveHeading = QStringLiteral("LIVE");
 inline const QString investigateHeading = QStringLiteral("INVESTIGATE");
 inline const QString footerPlace = QStringLiteral("On your computer. Under your control.");
 inline QString footerObservations(long long count) {
-    return QString::number(count) +
-           QStringLiteral(" recent observations in memory. Nothing stops until you review it.");
+    return QString::fromStdString(display::counted(static_cast<std::uint64_t>(std::max(count, 0LL)),
+                                                   "recent observation", "recent observations")) +
+           QStringLiteral(" in memory. Nothing stops until you review it.");
 }
 
 // Destinations that are not among the live pages.

@@ -114,7 +114,7 @@ void ShellDiagnosisView::build() {
     title->setAccessibleName(QString::fromUtf8(texts::terminalTitle));
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    done_ = button(QString::fromUtf8(texts::done), QString::fromUtf8(texts::doneLabel), false, this);
+    done_ = new VorixButton(QString::fromUtf8(texts::done), false, this);
     header->addWidget(done_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 

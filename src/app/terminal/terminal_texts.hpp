@@ -7,8 +7,7 @@ namespace pv::terminal_texts {
 
 inline constexpr const char* terminalTitle = "Terminal startup";
 inline constexpr const char* terminalSymbol = "terminal";
-inline constexpr const char* done = "done";
-inline constexpr const char* doneLabel = "Done";
+inline constexpr const char* done = "Done";
 
 inline constexpr const char* intro = "Measure zsh startup, then inspect the functions that took time.";
 inline constexpr const char* experiment =

@@ -10,7 +10,7 @@
 namespace pv {
 
 struct VorixResources {
-    static constexpr const char* bundleName = "PulseVorix_PulseVorix.bundle";
+    static constexpr const char* bundleName = "artwork";
     static constexpr const char* mark = "PulseVorix";
     static constexpr const char* doodleSheet = "PageDoodles";
 

@@ -73,7 +73,10 @@ LoadAlertCategory category(const LoadAlert& alert, bool actionable) {
 }
 
 std::string duration(double seconds) {
-    if (seconds < 120) return alert_texts::truncated(seconds) + " seconds";
+    if (seconds < 120) {
+        const std::string whole = alert_texts::truncated(seconds);
+        return whole + (whole == "1" ? " second" : " seconds");
+    }
     return alert_texts::truncated(seconds / 60) + " minutes";
 }
 
@@ -86,8 +89,10 @@ Content content(const LoadAlert& alert, bool actionable, bool withPid) {
     };
     switch (alert.kind()) {
     case LoadAlert::Kind::cpu: {
+        const std::string cores =
+            display::counted(static_cast<std::uint64_t>(std::max(alert.coreCount(), 0)), "core", "cores");
         const std::string busy = (alert.usedCores() ? display::fixed(*alert.usedCores(), 1) : std::string("most")) +
-                                 " of " + std::to_string(alert.coreCount()) + " cores busy for " + d + ". ";
+                                 " of " + cores + " busy for " + d + ". ";
         if (!c) return {"Sustained CPU load", busy + "No single app consistently led; open PulseVorix to review."};
         return {"Sustained CPU load",
                 busy + workloadName(*c, withPid) + " used about " + display::fixed(c->cpuCores(), 1) + " cores." + p};

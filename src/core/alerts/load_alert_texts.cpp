@@ -25,7 +25,7 @@ std::string processCPU(double cpuCores, double limitCores, std::string_view owne
 }
 
 std::string largeMemory(int64_t configuredGB, std::string_view pressure) {
-    return "Resident memory is above your " + std::to_string(configuredGB) + " GB limit. Memory pressure: " +
+    return "Resident memory is above your " + std::to_string(configuredGB) + " GiB limit. Memory pressure: " +
            std::string(pressure) + ". Large memory use alone is not a fault.";
 }
 

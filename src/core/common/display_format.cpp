@@ -92,18 +92,17 @@ std::string localizedPercent(double fraction, std::string_view locale) {
 std::string localizedPercent(double fraction) { return localizedPercent(fraction, currentNumberLocale()); }
 
 std::string byteCount(std::int64_t bytes, std::string_view locale) {
-    if (bytes == 0) return "Zero KB";
     const bool negative = bytes < 0;
     const std::uint64_t magnitude =
         negative ? static_cast<std::uint64_t>(-(bytes + 1)) + 1 : static_cast<std::uint64_t>(bytes);
     const std::string sign = negative ? "-" : "";
-    if (magnitude < 1024) {
+    if (magnitude > 0 && magnitude < 1024) {
         const std::string count =
             formatWithPrecision(static_cast<double>(magnitude), Fraction{Fraction::integer}, locale);
         return sign + count + (magnitude == 1 ? " byte" : " bytes");
     }
-    // Units and the most fraction digits each shows, as the memory style of the platform formatter does.
-    static constexpr std::array<std::string_view, 6> units{"KB", "MB", "GB", "TB", "PB", "EB"};
+    // Units and the most fraction digits each shows; nothing at all reads as none of the smallest unit.
+    static constexpr std::array<std::string_view, 6> units{"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     static constexpr std::array<int, 6> digits{0, 1, 2, 2, 2, 2};
     std::size_t unit = 0;
     double scaled = static_cast<double>(magnitude) / 1024.0;
@@ -123,6 +122,19 @@ std::string byteCount(std::int64_t bytes, std::string_view locale) {
 
 std::string byteCount(std::int64_t bytes) {
     return byteCount(bytes, currentNumberLocale());
+}
+
+std::string byteRate(double bytesPerSecond, std::string_view locale) {
+    // The largest double below 2^63, so the conversion to a signed count cannot overflow.
+    constexpr double largest = 9223372036854771712.0;
+    double v = bytesPerSecond;
+    if (std::isnan(v) || v < 0) v = 0;
+    if (v > largest) v = largest;
+    return byteCount(static_cast<std::int64_t>(v), locale) + "/s";
+}
+
+std::string byteRate(double bytesPerSecond) {
+    return byteRate(bytesPerSecond, currentNumberLocale());
 }
 
 std::string fixed(double value, int fractionDigits) {

@@ -26,12 +26,20 @@ std::string localizedPercent(double fraction, std::string_view locale);
 // The same in the user's current locale.
 std::string localizedPercent(double fraction);
 
-// A byte count in the memory style (binary multiples written KB, MB, GB, ...), in `locale`: "Zero KB" for
-// 0, "1 byte", "512 bytes", then whole KB, MB with up to one fraction digit, GB and larger with up to two,
-// trailing zeros dropped ("580 MB", "1.5 GB", "330 GB").
+// A byte count in binary multiples, labelled as such (KiB = 1024 bytes, MiB, GiB, ...), in `locale`: "0 KiB"
+// for 0, "1 byte", "512 bytes", then whole KiB, MiB with up to one fraction digit, GiB and larger with up to
+// two, trailing zeros dropped ("580 MiB", "1.5 GiB", "330 GiB"). Every size the program shows is written
+// this way: the kernel counts memory in KiB, and every limit and threshold here is a power of two, so a
+// figure can be set beside its limit without a change of unit.
 std::string byteCount(std::int64_t bytes, std::string_view locale);
 // The same in the user's current locale.
 std::string byteCount(std::int64_t bytes);
+
+// A rate in bytes per second as the byte count followed by "/s" ("12 MiB/s"). A rate that is not a number
+// or is negative reads as 0; one beyond the signed 64-bit range as that range's end.
+std::string byteRate(double bytesPerSecond, std::string_view locale);
+// The same in the user's current locale.
+std::string byteRate(double bytesPerSecond);
 
 // `value` written like the C format "%.<digits>f": a point as decimal separator whatever the locale.
 std::string fixed(double value, int fractionDigits);

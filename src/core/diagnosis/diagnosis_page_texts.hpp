@@ -49,15 +49,12 @@ struct DiagnosisPageTexts {
     // "Delete N saved runs".
     static std::string deleteRunsButton(std::size_t count);
     static constexpr std::string_view deleteBaselineTitle = "Delete known-good baseline?";
-    static constexpr std::string_view deleteBaselineButton = "delete saved baseline";
-    static constexpr std::string_view deleteBaselineButtonLabel = "Delete saved baseline";
+    static constexpr std::string_view deleteBaselineButton = "Delete saved baseline";
     static constexpr std::string_view deleteBaselineMessage =
         "Future checks will no longer compare against this local capture. Recent runs stay available.";
     static constexpr std::string_view replaceBaselineTitle = "Replace known-good baseline?";
-    static constexpr std::string_view replaceBaselineButton = "replace baseline";
-    static constexpr std::string_view replaceBaselineButtonLabel = "Replace baseline";
-    static constexpr std::string_view cancel = "cancel";
-    static constexpr std::string_view cancelLabel = "Cancel";
+    static constexpr std::string_view replaceBaselineButton = "Replace baseline";
+    static constexpr std::string_view cancel = "Cancel";
     static constexpr std::string_view replaceBaselineMessage =
         "The previous saved baseline will be replaced by this capture. Recent runs stay available.";
 

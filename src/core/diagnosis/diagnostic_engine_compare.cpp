@@ -123,13 +123,17 @@ int moveOf(bool better, bool worse) {
 // did not, so a verdict reached on memory never leads with an unchanged processor.
 std::string comparisonDetail(std::optional<double> cpuDelta, std::optional<double> headroomDelta,
                              std::string_view fallback, const Moves& moves = {}, int decided = 0) {
+    // A change that rounds away to nothing in the shown figure reads as unchanged, never as "0.0 more".
     const auto cpuPart = [&] {
-        return "CPU averaged " + DiagnosticEngine::formatCores(std::fabs(*cpuDelta)) + " " +
-               (*cpuDelta >= 0 ? "more" : "fewer") + " cores";
+        const std::string shown = DiagnosticEngine::formatCores(std::fabs(*cpuDelta));
+        if (shown == DiagnosticEngine::formatCores(0)) return std::string("CPU average was unchanged");
+        return "CPU averaged " + shown + " " + (*cpuDelta >= 0 ? "more" : "fewer") + " cores";
     };
     const auto headroomPart = [&] {
-        return "memory headroom was " + std::to_string(display::roundedInteger(std::fabs(*headroomDelta) * 100)) +
-               " points " + (*headroomDelta >= 0 ? "higher" : "lower");
+        const std::int64_t points = display::roundedInteger(std::fabs(*headroomDelta) * 100);
+        if (points == 0) return std::string("memory headroom was unchanged");
+        return "memory headroom was " + display::counted(static_cast<std::uint64_t>(points), "point", "points") +
+               " " + (*headroomDelta >= 0 ? "higher" : "lower");
     };
     const bool cpuDecided = decided != 0 && cpuDelta && moves.cpu == decided;
     const bool headroomDecided = decided != 0 && headroomDelta && moves.headroom == decided;

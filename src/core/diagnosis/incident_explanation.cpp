@@ -112,7 +112,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
         }
         if (largest != nullptr) {
             result.candidate =
-                candidateSentence(*largest, "peak recorded footprint/RSS " +
+                candidateSentence(*largest, "peak recorded private/resident memory " +
                                                 display::byteCount(display::cappedByteCount(largestBytes)));
             result.reviewSearch = searchTerm(largest->name);
         }
@@ -150,9 +150,11 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
     if (!qualifying.empty()) {
         const ProbeGroup& g = *qualifying.front();
         const std::string& app = g.probes.back()->app;
-        result.observed = app + "'s accessibility service had " + std::to_string(g.slowReplies) +
-                          " replies taking at least 100 ms and " + std::to_string(g.missingReplies) +
-                          " requests without a completed reply near this incident.";
+        result.observed = app + "'s accessibility service had " +
+                          display::counted(static_cast<std::uint64_t>(g.slowReplies), "reply", "replies") +
+                          " taking at least 100 ms and " +
+                          display::counted(static_cast<std::uint64_t>(g.missingReplies), "request", "requests") +
+                          " without a completed reply near this incident.";
         result.nextCheck =
             "Import a speedscope JSON profile sampled from " + app +
             " while the symptom is happening. Repeat the same action with app probing left on. A "
@@ -222,7 +224,7 @@ IncidentExplanation IncidentExplanation::analyze(const DiagnosticCapture& captur
             delay = s->responsiveness->heartbeatMaximumMilliseconds;
     result.observed =
         delay && *delay >= delayedQueueMilliseconds
-            ? "PulseVorix's own main queue was delayed by up to " + display::fixed(*delay, 0) +
+            ? "PulseVorix's own main thread was delayed by up to " + display::fixed(*delay, 0) +
                   " ms; no captured resource pressure explains your other apps' delay."
             : std::string("No captured resource pressure explains the delay near this incident.");
     result.nextCheck =

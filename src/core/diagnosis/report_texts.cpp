@@ -49,7 +49,7 @@ std::string_view ReportTexts::baselineButtonTitle(const DiagnosticCapture& shown
 
 std::string ReportTexts::methodNote(const DiagnosticReport& report, std::string_view numberLocale) {
     const DiagnosticCapture& capture = report.capture();
-    std::string note = std::to_string(capture.samples.size()) + " local samples over " +
+    std::string note = display::counted(capture.samples.size(), "local sample", "local samples") + " over " +
                        lowerAscii(durationLabel(capture)) + ".";
     note += " PulseVorix reads system counters and does not change processes, files or settings.";
 
@@ -82,8 +82,9 @@ std::string ReportTexts::markerTime(const IncidentMarker& marker, std::string_vi
 
 std::string ReportTexts::markerReport(const DiagnosticCapture& capture, const IncidentMarker& marker) {
     return "You reported: " + std::string(displaySymptomText(marker.symptom)) + ". " +
-           std::to_string(precedingObservations(capture, marker.date)) +
-           " preceding observations retained; earlier gaps cannot be reconstructed.";
+           display::counted(static_cast<std::uint64_t>(precedingObservations(capture, marker.date)),
+                            "preceding observation", "preceding observations") +
+           " retained; earlier gaps cannot be reconstructed.";
 }
 
 std::string ReportTexts::foregroundLine(const ForegroundEvidence& foreground, std::string_view timeLocale) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace pv {
@@ -33,12 +34,15 @@ constexpr double gpuBusyPercent = 70;
 constexpr double fanHighFraction = 0.9;
 constexpr double ioHeavyBytesPerSecond = 52428800; // 50 MiB/s
 constexpr std::int64_t launchesObserved = 20;
-// The largest double below 2^63: byte rates are clamped to it before they become a signed byte count.
-constexpr double largestByteRate = 9223372036854771712.0;
 constexpr std::size_t legacyNameLength = 100;
 
 std::string count(std::int64_t n) {
     return std::to_string(n);
+}
+
+// `n` with its noun, in the singular for exactly one.
+std::string counted(std::int64_t n, std::string_view singular, std::string_view plural) {
+    return display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)), singular, plural);
 }
 
 std::string twoDecimals(double v) {
@@ -51,14 +55,6 @@ std::string percent(double v) {
 
 std::string orUnavailable(const std::optional<std::string>& text) {
     return text ? *text : std::string("unavailable");
-}
-
-// A byte rate as the signed count the byte formatter takes, followed by "/s".
-std::string byteRate(double bytesPerSecond) {
-    double v = bytesPerSecond;
-    if (std::isnan(v) || v < 0) v = 0;
-    if (v > largestByteRate) v = largestByteRate;
-    return display::byteCount(static_cast<std::int64_t>(v)) + "/s";
 }
 
 // The shared status rule: a failed test is insufficient with fewer than two readings or fewer than 80 % of
@@ -128,8 +124,8 @@ CauseAssessment pagingRule(const Samples& samples, std::int64_t n) {
         if (r > 0) ++positive;
     }
     return make(ID::paging, "Active swap-out", status(repeated(positive, n), readable, n),
-                "Positive swap-out in " + count(positive) + "/" + count(n) + " samples; " + count(readable) +
-                    " readable rate samples.",
+                "Positive swap-out in " + count(positive) + "/" + count(n) + " samples; " +
+                    counted(readable, "readable rate sample", "readable rate samples") + ".",
                 "Allocated swap is not active paging. Swap-out can contribute to delay, but no latency "
                 "correlation was measured.");
 }
@@ -199,7 +195,7 @@ CauseAssessment appResponseRule(const DiagnosticCapture& capture, const Samples&
     return make(
         ID::appResponse, "Last-used app service response", status(observed, summary.replyCount, n),
         summary.details,
-        "100 ms is an investigation threshold for an Accessibility request, not an input-latency "
+        "100 ms is an investigation threshold for an accessibility (AT-SPI) request, not an input-latency "
         "standard. Messaging failures are not proof of a hang; a quick reply does not prove rendering "
         "is fast.");
 }
@@ -215,12 +211,11 @@ CauseAssessment monitorResponseRule(const Samples& samples, std::int64_t n) {
             *r.heartbeatMaximumMilliseconds >= monitorDelayMilliseconds)
             ++delayed;
     }
-    return make(ID::monitorResponse, "PulseVorix queue response", status(delayed >= 1, readable, n),
-                count(delayed) +
-                    " recorded windows contained a main-queue acknowledgement delayed by at least "
-                    "100 ms.",
-                "Only PulseVorix's queue is measured. Its own work or scheduling can delay it; this cannot "
-                "establish whole-machine or other-app responsiveness.");
+    return make(ID::monitorResponse, "PulseVorix main-thread response", status(delayed >= 1, readable, n),
+                counted(delayed, "recorded window", "recorded windows") +
+                    " contained a main-thread acknowledgement delayed by at least 100 ms.",
+                "Only PulseVorix's main thread is measured. Its own work or scheduling can delay it; this "
+                "cannot establish whole-machine or other-app responsiveness.");
 }
 
 // --- The five incident rules -------------------------------------------------------------------------
@@ -315,7 +310,7 @@ CauseAssessment ioRule(const Incidents& incidents, std::int64_t n) {
         if (throughput > peak) peak = throughput;
     }
     return make(ID::io, "Recorded workload disk I/O", status(repeated(heavy, n), readable, n),
-                "Peak retained workload throughput: " + byteRate(peak) + ".",
+                "Peak retained workload throughput: " + display::byteRate(peak) + ".",
                 "Throughput is not storage latency. Partial/omitted process reads make this a lower bound.");
 }
 
@@ -327,7 +322,8 @@ CauseAssessment launchesRule(const Incidents& incidents) {
     return make(
         ID::launches, "Observed process arrivals",
         arrivals >= launchesObserved ? Status::observed : Status::notObserved,
-        count(arrivals) + " newly observed process instances after the initial census.",
+        counted(arrivals, "newly observed process instance", "newly observed process instances") +
+            " after the initial census.",
         "Polling is not an execution-event log. Arrivals can include previously unreadable processes; "
         "short-lived commands and tab-opening requests may be missed.");
 }
@@ -393,9 +389,9 @@ std::vector<std::string> familyLines(const Incidents& incidents, std::int64_t n)
         const std::string cpuPart = f.readable == 0 ? std::string("CPU rate unavailable")
                                                     : twoDecimals(f.cpu) + " recorded cores/observation";
         const std::string ioPart =
-            f.io ? byteRate(*f.io) + " peak recorded I/O" : std::string("I/O unavailable");
+            f.io ? display::byteRate(*f.io) + " peak recorded I/O" : std::string("I/O unavailable");
         lines.push_back(f.displayName + ": " + cpuPart + "; CPU readable in " + count(f.readable) + "/" +
-                        count(n) + ", peak footprint/RSS " +
+                        count(n) + ", peak private/resident memory " +
                         display::byteCount(display::cappedByteCount(f.footprint)) + "; " + ioPart + ".");
     }
     return lines;
@@ -465,7 +461,7 @@ std::pair<std::string, std::string> conclusionAndNextCheck(const std::vector<Cau
         return {
             "Linux memory pressure was observed. Memory demand is a candidate contributor; the cause of your "
             "delay is not established.",
-            "Review the recorded footprint leaders and paging trends. After one reviewed change, repeat the "
+            "Review the recorded memory leaders and paging trends. After one reviewed change, repeat the "
             "same task and recording length; task responsiveness still needs verification."};
     if (observed(ID::gpu))
         return {
@@ -577,9 +573,10 @@ RootCauseAnalysis RootCauseAnalysis::analyze(const DiagnosticCapture& capture) {
             (!observer || *s->samplerCPUCores > *observer))
             observer = s->samplerCPUCores;
     const auto excluded = static_cast<std::int64_t>(capture.samples.size()) - n;
-    result.coverage = count(n) + " distinct in-window samples; " + count(excluded) +
-                      " invalid, duplicate or out-of-window samples excluded. Peak recorded observer CPU "
-                      "(PulseVorix itself): " +
+    result.coverage = counted(n, "distinct in-window sample", "distinct in-window samples") + "; " +
+                      counted(excluded, "invalid, duplicate or out-of-window sample",
+                              "invalid, duplicate or out-of-window samples") +
+                      " excluded. Peak recorded observer CPU (PulseVorix itself): " +
                       (observer ? twoDecimals(*observer) : std::string("unavailable")) + " cores." + scope;
 
     result.limitations =
@@ -591,7 +588,7 @@ RootCauseAnalysis RootCauseAnalysis::analyze(const DiagnosticCapture& capture) {
                    "proven idle; recorded contributor averages are lower bounds.")
              : std::string(
                    "No causal intervention or task-response timing was measured. Up to 32 workload "
-                   "families are retained across CPU, footprint and I/O ranking; resource sums and "
+                   "families are retained across CPU, memory and I/O ranking; resource sums and "
                    "contributor averages are lower bounds of readable evidence. Project and app "
                    "associations come from working-directory, executable and parent metadata, not "
                    "verified ownership. Driver GPU/hwmon readings are version-dependent. Polling can miss "

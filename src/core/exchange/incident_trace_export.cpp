@@ -67,7 +67,7 @@ std::string data(const DiagnosticCapture& capture) {
         machine("GPU device utilization percent", hardware ? hardware->gpuUtilizationPercent : std::nullopt);
         machine("CPU sensor maximum Celsius", hardware ? hardware->cpuSensorMaximumCelsius : std::nullopt);
         machine("Observer CPU cores", sample.samplerCPUCores);
-        machine("PulseVorix main-queue peak ms",
+        machine("PulseVorix main-thread peak ms",
                 responsiveness ? responsiveness->heartbeatMaximumMilliseconds : std::nullopt);
         machine("PulseVorix local input dispatch peak ms",
                 responsiveness ? responsiveness->localEventMaximumMilliseconds : std::nullopt);

@@ -269,7 +269,7 @@ FanInvestigation FanInvestigation::analyze(const DiagnosticCapture& capture) {
                         *gpuPeak));
     if (paging > 0)
         result.evidenceLinks.push_back(fmt::format(
-            "Memory → paging: swap transfers exceeded 1 MB/s in {}. Paging adds memory and "
+            "Memory → paging: swap transfers exceeded 1 MiB/s in {}. Paging adds memory and "
             "disk work; these counters do not identify the responsible app or prove a fan cause.",
             display::counted(static_cast<std::uint64_t>(paging), "sample", "samples")));
 

@@ -23,10 +23,8 @@ struct FollowUpPreparation {
     static constexpr std::string_view changeTitle = "What changed?";
     static constexpr std::string_view detailField = "App/workload or change details (optional)";
     static constexpr std::string_view sameTaskToggle = "I will repeat the same action, app and power mode";
-    static constexpr std::string_view cancel = "cancel";
-    static constexpr std::string_view cancelLabel = "Cancel";
-    static constexpr std::string_view start = "start follow-up";
-    static constexpr std::string_view startLabel = "Start follow-up";
+    static constexpr std::string_view cancel = "Cancel";
+    static constexpr std::string_view start = "Start follow-up";
 
     // Each text field holds at most this many user-perceived characters.
     static constexpr std::size_t fieldLimit = 120;

@@ -154,7 +154,8 @@ ProcessInspectorContent ProcessInspector::content(const LiveProcess& process, co
         c.family.push_back({m.id(), self ? m.name() : std::string(familyPrefix) + m.name(),
                             std::to_string(m.id().pid)});
     }
-    if (members.size() > familyRows) c.familyMore = fmt::format("{} more descendants", members.size() - familyRows);
+    if (members.size() > familyRows)
+        c.familyMore = display::counted(members.size() - familyRows, "more descendant", "more descendants");
 
     if (restriction) c.stopRestriction = *restriction;
     c.stopFamily = !restriction && members.size() >= 2;

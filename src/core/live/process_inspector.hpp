@@ -42,8 +42,8 @@ struct ProcessInspectorContent {
         bool rootOnlyNote = false;     // agent sessions: the counters are the root process's alone
         bool observed = false;         // the process is in the newest snapshot; else "Process no longer observed."
         bool warmingUp = false;        // observed without a trend of two or more points
-        std::string trend;             // "Resident RAM +412.5 MB over 287s"
-        std::string peak;              // "Peak 1 GB · 12 observations"
+        std::string trend;             // "Resident RAM +412.5 MiB over 287s"
+        std::string peak;              // "Peak 1 GiB · 12 observations"
         bool growthHint = false;       // a large net increase over the window
         std::vector<std::string> counters; // footprint, disk read, disk written
         friend bool operator==(const History&, const History&) = default;
@@ -150,7 +150,7 @@ struct ProcessInspector {
     // "launchd (1)": the first process of the snapshot with the parent's pid (the start time is not
     // compared); "Unavailable (1)" without a snapshot or such a process.
     static std::string parentName(const LiveProcess& process, const LiveSnapshot* snapshot);
-    // "Resident RAM −1 GB over 120s": the signed change from the first to the latest point.
+    // "Resident RAM −1 GiB over 120s": the signed change from the first to the latest point.
     static std::string trendLine(const ProcessMemoryTrend& trend);
     // The process itself, then its descendants breadth first; empty when the index does not hold it.
     static std::vector<const LiveProcess*> family(const LiveProcess& process, const WorkloadIndex& index);

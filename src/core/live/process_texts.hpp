@@ -49,7 +49,7 @@ struct ProcessTexts {
     static std::string executableLine(const LiveProcess& process);
     static std::string directoryLine(const LiveProcess& process);
 
-    // "Monitor 1.2% CPU · 80 MB · scan 35 ms": the monitor's own process, found by `ownPid`.
+    // "Monitor 1.2% CPU · 80 MiB · scan 35 ms": the monitor's own process, found by `ownPid`.
     static std::string observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid);
     static std::string observerSummary(const LiveSnapshot* snapshot, std::int32_t ownPid, std::string_view locale);
 

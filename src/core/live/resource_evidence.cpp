@@ -50,8 +50,8 @@ ResourceEvidence::Section swapSection(const LiveSnapshot& snapshot, std::string_
     }
     return {"Swap activity",
             {{"Allocated on disk", ResourceEvidence::bytes(snapshot.system().swapUsedBytes, locale)},
-             {"Swap in", ResourceEvidence::rate(in, evidence)},
-             {"Swap out", ResourceEvidence::rate(out, evidence)}},
+             {"Swap in", ResourceEvidence::rate(in, evidence, locale)},
+             {"Swap out", ResourceEvidence::rate(out, evidence, locale)}},
             std::move(note)};
 }
 
@@ -90,9 +90,10 @@ std::string ResourceEvidence::bytes(std::optional<std::uint64_t> count, std::str
     return display::byteCount(display::cappedByteCount(*count), locale);
 }
 
-std::string ResourceEvidence::rate(std::optional<double> bytesPerSecond, bool haveEvidence) {
+std::string ResourceEvidence::rate(std::optional<double> bytesPerSecond, bool haveEvidence,
+                                   std::string_view locale) {
     if (bytesPerSecond && std::isfinite(*bytesPerSecond) && *bytesPerSecond >= 0)
-        return display::fixed(*bytesPerSecond / 1024, 1) + " KiB/s";
+        return display::byteRate(*bytesPerSecond, locale);
     return std::string(haveEvidence ? measuring : unavailable);
 }
 

@@ -29,8 +29,7 @@ struct ResourceEvidence {
     };
 
     static constexpr std::string_view title = "Memory & thermals";
-    static constexpr std::string_view done = "done";
-    static constexpr std::string_view doneLabel = "Done";
+    static constexpr std::string_view done = "Done";
     static constexpr std::string_view waiting = "Waiting for the first local sample…";
     static constexpr std::string_view sampled = "Sampled";
     static constexpr std::string_view pausedSnapshot = "Paused snapshot";
@@ -62,9 +61,9 @@ struct ResourceEvidence {
 
     // A byte count in the live pages' byte style; "Unavailable" when absent.
     static std::string bytes(std::optional<std::uint64_t> count, std::string_view locale);
-    // "1.5 KiB/s" for a present, finite, non-negative rate; otherwise "Unavailable" when there is no memory
-    // evidence to hold one, else "Measuring".
-    static std::string rate(std::optional<double> bytesPerSecond, bool haveEvidence);
+    // A present, finite, non-negative rate as a byte count per second in `locale` ("12 MiB/s"); otherwise
+    // "Unavailable" when there is no memory evidence to hold one, else "Measuring".
+    static std::string rate(std::optional<double> bytesPerSecond, bool haveEvidence, std::string_view locale);
     // "100%"; "Unavailable" when absent.
     static std::string percent(std::optional<std::int64_t> value);
     // The condition's word with a capital first letter.

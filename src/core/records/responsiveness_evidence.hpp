@@ -1,6 +1,6 @@
 #pragma once
 
-// Responsiveness measured during one measurement window: how late this program's own main-queue heartbeat
+// Responsiveness measured during one measurement window: how late this program's own main-thread heartbeat
 // and local input events ran, and at most one read-only request to the application last used (the app
 // probe). Never any input contents: only counts, delays and the probed application's name, identifier and
 // version.

@@ -184,7 +184,7 @@ ResponsivenessSummary ResponsivenessSummary::analyze(const DiagnosticCapture& ca
 
     summary.details =
         probeText +
-        fmt::format(" PulseVorix main-queue peak {} across {}; local input dispatch peak {} across {}. Input "
+        fmt::format(" PulseVorix main-thread peak {} across {}; local input dispatch peak {} across {}. Input "
                     "contents are never collected.",
                     milliseconds(summary.monitorPeakMilliseconds),
                     display::counted(static_cast<std::uint64_t>(std::max<std::int64_t>(summary.monitorCount, 0)),

@@ -1,7 +1,7 @@
 #pragma once
 
 // What one capture measured of responsiveness: the app probes' replies and missing replies with the 95th
-// percentile reply time, and the peaks of this program's own main-queue and input-dispatch delays, with one
+// percentile reply time, and the peaks of this program's own main-thread and input-dispatch delays, with one
 // ready-to-show paragraph. Recomputed from the capture whenever needed; never stored.
 
 #include "records/diagnostic_capture.hpp"

@@ -457,10 +457,10 @@ TEST_F(SettingsWindow, SteppersShowTheStoredValueAndWriteOnlyWhenStepped) {
               "CPU: 800% (100% = one core)", true},
              {5, policy([](WatchdogPolicy& p) { p.processSeconds = 185.5; }),
               "CPU / memory limit duration: 185 seconds", true, "CPU / memory limit duration: 215 seconds", true},
-             {7, policy([](WatchdogPolicy& p) { p.growthMB = 8100; }), "Growth: 8100 MB and at least 50%", true,
-              "Growth: 8192 MB and at least 50%", false},
-             {7, policy([](WatchdogPolicy& p) { p.growthMB = 200; }), "Growth: 200 MB and at least 50%", false,
-              "Growth: 128 MB and at least 50%", false},
+             {7, policy([](WatchdogPolicy& p) { p.growthMB = 8100; }), "Growth: 8100 MiB and at least 50%", true,
+              "Growth: 8192 MiB and at least 50%", false},
+             {7, policy([](WatchdogPolicy& p) { p.growthMB = 200; }), "Growth: 200 MiB and at least 50%", false,
+              "Growth: 128 MiB and at least 50%", false},
              {8, policy([](WatchdogPolicy& p) { p.growthSeconds = 150; }), "Growth window: 2 minutes", true,
               "Growth window: 3 minutes", true},
              {9, policy([](WatchdogPolicy& p) { p.thermalSeconds = 1e300; }),
@@ -637,7 +637,7 @@ TEST_F(SettingsWindow, LimitsListByKeyAndMutesByName) {
     EXPECT_EQ(rows[1].name->text(), "Code");
     EXPECT_EQ(rows[2].name->text(), "zsh");
     EXPECT_EQ(rows[2].cpu->text(), "CPU: 1595%");
-    EXPECT_EQ(rows[2].memory->text(), "Resident memory: 128 GB");
+    EXPECT_EQ(rows[2].memory->text(), "Resident memory: 128 GiB");
     // The limit's own steppers stop at 1600 and 20, and at 128 and 1.
     rows[2].cpu->upButton()->click();
     EXPECT_EQ(limits().limitRows()[2].cpu->text(), "CPU: 1600%");

@@ -295,14 +295,13 @@ TEST_F(Diagnose, SavingABaselineAsksFirstOnlyWhenOneIsSavedEvenTheSameCapture) {
     EXPECT_EQ(page->confirmation(), nullptr);
     ASSERT_TRUE(waitFor([&] { return model->savedBaselineReport().has_value(); }));
 
-    // The same capture again: the alert asks, and "cancel" keeps what is stored.
+    // The same capture again: the alert asks, and "Cancel" keeps what is stored.
     page->saveShownBaseline();
     QMessageBox* box = page->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Replace known-good baseline?");
-    EXPECT_EQ(visibleButtons(box), (QStringList{"cancel", "replace baseline"}));
-    EXPECT_EQ(button(box, "replace baseline")->accessibleName(), "Replace baseline");
-    button(box, "cancel")->click();
+    EXPECT_EQ(visibleButtons(box), (QStringList{"Cancel", "Replace baseline"}));
+    button(box, "Cancel")->click();
     settle();
     EXPECT_EQ(model->savedBaselineReport()->capture(), first.capture());
 
@@ -310,7 +309,7 @@ TEST_F(Diagnose, SavingABaselineAsksFirstOnlyWhenOneIsSavedEvenTheSameCapture) {
     model->review(second);
     settle();
     page->saveShownBaseline();
-    button(page->confirmation(), "replace baseline")->click();
+    button(page->confirmation(), "Replace baseline")->click();
     ASSERT_TRUE(waitFor([&] { return model->savedBaselineReport()->capture() == second.capture(); }));
     EXPECT_EQ(KnownGoodBaselineStore(baselinePath()).load(), second.capture());
 }
@@ -325,8 +324,7 @@ TEST_F(Diagnose, DeletionsConfirmBesideACancelAndEscapeDeletesNothing) {
     QMessageBox* box = page->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), "Delete all recent runs?");
-    EXPECT_EQ(visibleButtons(box), (QStringList{"Delete 3 saved runs", "cancel"}));
-    EXPECT_EQ(button(box, "cancel")->accessibleName(), "Cancel");
+    EXPECT_EQ(visibleButtons(box), (QStringList{"Cancel", "Delete 3 saved runs"}));
     QTest::keyClick(box, Qt::Key_Escape);
     settle();
     EXPECT_EQ(page->confirmation(), nullptr);
@@ -334,8 +332,8 @@ TEST_F(Diagnose, DeletionsConfirmBesideACancelAndEscapeDeletesNothing) {
 
     page->confirmDeleteBaseline();
     box = page->confirmation();
-    EXPECT_EQ(visibleButtons(box), (QStringList{"cancel", "delete saved baseline"}));
-    button(box, "cancel")->click();
+    EXPECT_EQ(visibleButtons(box), (QStringList{"Cancel", "Delete saved baseline"}));
+    button(box, "Cancel")->click();
     settle();
     EXPECT_TRUE(model->savedBaselineReport());
 
@@ -344,7 +342,7 @@ TEST_F(Diagnose, DeletionsConfirmBesideACancelAndEscapeDeletesNothing) {
     ASSERT_TRUE(waitFor([&] { return model->recentReports().empty(); }));
     EXPECT_TRUE(DiagnosticHistoryStore(historyPath()).load().empty());
     page->confirmDeleteBaseline();
-    button(page->confirmation(), "delete saved baseline")->click();
+    button(page->confirmation(), "Delete saved baseline")->click();
     ASSERT_TRUE(waitFor([&] { return !model->savedBaselineReport(); }));
 }
 

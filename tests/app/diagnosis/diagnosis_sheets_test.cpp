@@ -163,6 +163,9 @@ TEST_F(Sheets, TheFollowUpSheetStartsBlankAndEnablesStartOnlyForANamedConfirmedT
     EXPECT_EQ(view->changePicker()->currentText(), QString::fromUtf8("No change \u2014 repeat the task"));
     EXPECT_FALSE(view->sameTaskToggle()->isChecked());
     EXPECT_TRUE(view->windowNote()->text().contains("(about 30 seconds)"));
+    // Written as every other sheet writes its buttons.
+    EXPECT_EQ(view->cancelButton()->text(), "Cancel");
+    EXPECT_EQ(view->startButton()->text(), "Start follow-up");
     QStringList options;
     for (int i = 0; i < view->changePicker()->count(); ++i)
         options << view->changePicker()->itemText(i);
@@ -225,7 +228,7 @@ TEST_F(Sheets, ARefusedStartKeepsTheSheetAndSaysWhyAndAnAcceptedOneClosesIt) {
     EXPECT_TRUE(view->refusal()->isVisible());
     EXPECT_EQ(view->refusal()->text().toStdString(), std::string(DiagnosisWorkflow::followUpTooShortText));
 
-    // "cancel" hands over to the controller, which closes the sheet.
+    // "Cancel" hands over to the controller, which closes the sheet.
     view->cancelButton()->click();
     settle();
     EXPECT_FALSE(model->preparingFollowUp());

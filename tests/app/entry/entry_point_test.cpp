@@ -59,7 +59,7 @@ protected:
         const fs::path from = fs::path(executable).parent_path();
         for (const char* name : {"pulsevorix", "libpulsevorix-app.so"})
             fs::copy(from / name, folder / name);
-        fs::copy(from / "TidewellUI_TidewellUI.bundle", folder / "TidewellUI_TidewellUI.bundle",
+        fs::copy(from / "tidewell-ui", folder / "tidewell-ui",
                  fs::copy_options::recursive);
         return folder / "pulsevorix";
     }
@@ -101,7 +101,7 @@ TEST_F(EntryPoint, TheResourceCheckFromTheBuildFolder) {
 
 TEST_F(EntryPoint, AMissingOrCorruptFontFileFailsTheCheck) {
     const fs::path program = copyProgram();
-    const fs::path fonts = folder / "TidewellUI_TidewellUI.bundle" / "Fonts";
+    const fs::path fonts = folder / "tidewell-ui" / "fonts";
     auto good = runCommand(program, {"--check-ui-resources"});
     EXPECT_EQ(good.out, loaded);
 
@@ -118,7 +118,7 @@ TEST_F(EntryPoint, AMissingOrCorruptFontFileFailsTheCheck) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, missing);
 
-    fs::remove_all(folder / "TidewellUI_TidewellUI.bundle");
+    fs::remove_all(folder / "tidewell-ui");
     r = runCommand(program, {"--check-ui-resources"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, missing);
@@ -416,10 +416,10 @@ TEST_F(EntryPoint, AnInstalledTreeHasEverythingItNeeds) {
     auto install = runCommand(PV_CMAKE_COMMAND, {"--install", PV_BINARY_DIR, "--prefix", prefix.string()});
     ASSERT_EQ(install.status, 0) << install.err;
     for (const char* file : {"bin/pulsevorix", "lib/pulsevorix/libpulsevorix-app.so",
-                             "share/pulsevorix/TidewellUI_TidewellUI.bundle/Fonts/Figtree_800ExtraBold.ttf",
-                             "share/pulsevorix/TidewellUI_TidewellUI.bundle/Fonts/figtree-OFL.txt",
-                             "share/pulsevorix/PulseVorix_PulseVorix.bundle/PulseVorix.png",
-                             "share/pulsevorix/PulseVorix_PulseVorix.bundle/PageDoodles.png",
+                             "share/pulsevorix/tidewell-ui/fonts/Figtree_800ExtraBold.ttf",
+                             "share/pulsevorix/tidewell-ui/fonts/figtree-OFL.txt",
+                             "share/pulsevorix/artwork/PulseVorix.png",
+                             "share/pulsevorix/artwork/PageDoodles.png",
                              "share/icons/hicolor/256x256/apps/com.brightfold.pulsevorix.png",
                              "share/applications/com.brightfold.pulsevorix.desktop"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;

@@ -160,13 +160,13 @@ TEST_F(LiveStatusTest, MemoryAndThermalsOpensFromTheFooterAndFollowsTheModel) {
     EXPECT_EQ(popover->value(QStringLiteral("Fan RPM")), QStringLiteral("Unavailable"));
     live.setPaused(true);
     EXPECT_TRUE(popover->statusText().startsWith(QStringLiteral("Paused snapshot · ")));
-    EXPECT_EQ(popover->doneButton()->text(), QStringLiteral("done"));
+    EXPECT_EQ(popover->doneButton()->text(), QStringLiteral("Done"));
     EXPECT_EQ(popover->doneButton()->accessibleName(), QStringLiteral("Done"));
 
     QTest::keyClick(popover->scrollArea()->viewport(), Qt::Key_Escape);
     EXPECT_FALSE(popover->isVisible());
     EXPECT_FALSE(footer.showingResourceEvidence());
-    // "done" closes a reopened one the same way.
+    // "Done" closes a reopened one the same way.
     footer.resourceButton()->click();
     ASSERT_TRUE(footer.showingResourceEvidence());
     footer.resourceEvidence()->doneButton()->click();

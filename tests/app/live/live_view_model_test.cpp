@@ -114,7 +114,7 @@ TEST_F(LiveModel, UsedMemoryAndPortCountFollowTheSnapshot) {
     model->editableState().snapshot =
         test::liveSnapshot({test::liveProcess(10, 1.0, {test::tcp(80)}), test::liveProcess(11, 1.0, {test::tcp(80)})},
                            0.25);
-    EXPECT_EQ(model->usedMemory(), "12 GB");
+    EXPECT_EQ(model->usedMemory(), "12 GiB");
     EXPECT_EQ(model->portCount(), 2);
     ::unsetenv("LC_ALL");
 }

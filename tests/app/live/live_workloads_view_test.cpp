@@ -333,14 +333,38 @@ TEST_F(LivePageTest, TextWithoutAStyleOfItsOwnIsInTheThemesFace) {
 TEST_F(LivePageTest, EmptyStatesSayWhy) {
     live.publishSnapshot(test::snapshotAt(scripted.now, {{.pid = 10, .name = "bash", .cpu = 2}}));
     ProcessTablePane ports(live, LivePage::ports);
-    EXPECT_EQ(ports.emptyTitle(), QStringLiteral("No matching processes observed"));
     EXPECT_EQ(ports.emptySymbol(), QStringLiteral("network"));
     ProcessTablePane agents(live, LivePage::agents);
-    EXPECT_EQ(agents.emptyTitle(), QStringLiteral("No matching processes observed"));
     EXPECT_EQ(agents.emptySymbol(), QStringLiteral("terminal"));
     ProcessTablePane processes(live, LivePage::workloads);
     EXPECT_TRUE(processes.emptyTitle().isEmpty());
     EXPECT_TRUE(processes.emptySymbol().isEmpty());
+
+    // Nothing searched means nothing was matched: the page says what it has none of.
+    const QString agentsText = QStringLiteral("Known local agent sessions appear here, including idle ones. Nested "
+                                              "agent tools stay in the owning workload and process list.");
+    const struct {
+        const ProcessTablePane* pane;
+        std::string search;
+        bool system;
+        QString title;
+        QString text;
+    } cases[] = {
+        {&ports, "", true, "No listening processes observed", "Inspection can be limited by Linux permissions."},
+        {&ports, "", false, "No listening processes observed", "System processes are not included."},
+        {&ports, "zzz", true, "No matches",
+         "Try another name, app, role or port. Inspection can be limited by Linux permissions."},
+        {&ports, "zzz", false, "No matches", "Try another name, app, role or port, or include system processes."},
+        {&agents, "", false, "No agent sessions observed", agentsText},
+        {&agents, "zzz", true, "No matches", agentsText},
+        {&processes, "zzz", false, "No matches", "Try another name, app, role or port, or include system processes."},
+    };
+    for (const auto& c : cases) {
+        live.setIncludeSystem(c.system);
+        live.setSearch(c.search);
+        EXPECT_EQ(c.pane->emptyTitle(), c.title) << c.search << c.system;
+        EXPECT_EQ(c.pane->emptyText(), c.text) << c.search << c.system;
+    }
 }
 
 TEST_F(LivePageTest, TurningToAnotherPageResetsWhatDependsOnThePage) {
@@ -378,8 +402,8 @@ TEST_F(LivePageTest, APassThatEmptiesATableDrawsItsEmptyState) {
     } cases[] = {
         {"a search with no match", LivePage::workloads, "", [&] { live.setSearch("zzz"); }, "No matches"},
         {"the last matching process stops", LivePage::memory, "nginx", [&] { pass({bash, claude}); }, "No matches"},
-        {"the last listener stops", LivePage::ports, "", [&] { pass({bash, claude}); }, "No matching processes observed"},
-        {"the last agent session ends", LivePage::agents, "", [&] { pass({bash, nginx}); }, "No matching processes observed"},
+        {"the last listener stops", LivePage::ports, "", [&] { pass({bash, claude}); }, "No listening processes observed"},
+        {"the last agent session ends", LivePage::agents, "", [&] { pass({bash, nginx}); }, "No agent sessions observed"},
     };
     for (const auto& c : cases) {
         live.setSearch("");

@@ -82,7 +82,7 @@ TEST_F(MetricViews, BeforeTheFirstSnapshotTilesAreDashesAndDisabled) {
     MetricStrip strip(live);
     EXPECT_EQ(values(strip), (QStringList{dash, dash, dash, dash}));
     for (const MetricTileButton* tile : strip.tiles()) EXPECT_FALSE(tile->isEnabled());
-    EXPECT_EQ(strip.tile(ToolbarMetric::ram)->label()->detail(), QStringLiteral("of 16 GB"));
+    EXPECT_EQ(strip.tile(ToolbarMetric::ram)->label()->detail(), QStringLiteral("of 16 GiB"));
     EXPECT_EQ(strip.tile(ToolbarMetric::pressure)->label()->valueColor(), PulseTheme::amber);
     EXPECT_EQ(strip.height(), 98);
 
@@ -116,23 +116,23 @@ TEST_F(MetricViews, TilesFollowEachSnapshot) {
     MetricStrip strip(live);
     publish(MemoryPressureLevel::normal, std::nullopt, false);
     // No swap reading and no socket scan: dashes beside real values.
-    EXPECT_EQ(values(strip), (QStringList{"4 GB", "Normal", dash, dash}));
+    EXPECT_EQ(values(strip), (QStringList{"4 GiB", "Normal", dash, dash}));
     for (const MetricTileButton* tile : strip.tiles()) EXPECT_TRUE(tile->isEnabled());
     EXPECT_EQ(strip.tile(ToolbarMetric::pressure)->label()->valueColor(), PulseTheme::mintInk);
     EXPECT_EQ(strip.tile(ToolbarMetric::swap)->label()->valueColor(), PulseTheme::blue);
     EXPECT_EQ(strip.tile(ToolbarMetric::sockets)->label()->valueColor(), PulseTheme::cyan);
 
     publish(MemoryPressureLevel::warning, 0, true);
-    EXPECT_EQ(values(strip), (QStringList{"4 GB", "Warning", "Zero KB", "0"}));
+    EXPECT_EQ(values(strip), (QStringList{"4 GiB", "Warning", "0 KiB", "0"}));
     EXPECT_EQ(strip.tile(ToolbarMetric::pressure)->label()->valueColor(), PulseTheme::amber);
 
     const MetricTileButton* ram = strip.tile(ToolbarMetric::ram);
     EXPECT_EQ(ram->toolTip(), QStringLiteral("Show the largest observed processes behind ram in use \u00b7 estimate"));
     EXPECT_EQ(ram->accessibleDescription(), QStringLiteral("Show the largest observed processes for this metric"));
-    EXPECT_EQ(ram->accessibleName(), QStringLiteral("RAM in use \u00b7 estimate, 4 GB, of 16 GB"));
+    EXPECT_EQ(ram->accessibleName(), QStringLiteral("RAM in use \u00b7 estimate, 4 GiB, of 16 GiB"));
 
     MemoryChartView chart(live);
-    EXPECT_EQ(chart.compressedText(), QStringLiteral("Compressed: 256 MB"));
+    EXPECT_EQ(chart.compressedText(), QStringLiteral("Compressed: 256 MiB"));
 }
 
 // A new reading that keeps its tile's size draws that tile again and lays nothing out; one that changes the
@@ -230,7 +230,7 @@ TEST_F(MetricViews, ContributorsPerMetricWithTiesByPidAndAtMostEight) {
     QStringList names;
     for (const ContributorRow* row : memory.rows()) names << row->name();
     EXPECT_EQ(names, (QStringList{"Claude", "nginx", "p20", "p21", "p22", "p23", "p24", "p25"}));
-    EXPECT_EQ(memory.rows()[0]->value(), QStringLiteral("3 GB"));
+    EXPECT_EQ(memory.rows()[0]->value(), QStringLiteral("3 GiB"));
     EXPECT_EQ(memory.rows()[1]->subtitle(), QStringLiteral("site \u00b7 41"));
     EXPECT_EQ(memory.rows()[0]->toolTip(), QStringLiteral("Select Claude in the list"));
     EXPECT_TRUE(memory.emptyText().isEmpty());

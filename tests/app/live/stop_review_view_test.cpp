@@ -93,8 +93,7 @@ TEST_F(StopReviewTest, TextsFollowTheCountAndTheForceToggle) {
     StopReviewView one(live, *live.state().review);
     EXPECT_EQ(one.titleLabel()->text(), QStringLiteral("Stop 1 process?"));
     EXPECT_EQ(one.stopButton()->text(), QStringLiteral("Stop 1"));
-    EXPECT_EQ(one.cancelButton()->text(), QStringLiteral("cancel"));
-    EXPECT_EQ(one.cancelButton()->accessibleName(), QStringLiteral("Cancel"));
+    EXPECT_EQ(one.cancelButton()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(one.forceToggle()->text(), QStringLiteral("Force stop (SIGKILL)"));
     EXPECT_FALSE(one.force());
     const QString term = QStringLiteral(

@@ -239,6 +239,10 @@ TEST_F(Dashboard, TheFooterFollowsTheEvidenceCount) {
     emit live.recentEvidenceCountChanged();
     EXPECT_EQ(view->sidebar()->observationsLine()->text(),
               "42 recent observations in memory. Nothing stops until you review it.");
+    live.editableState().recentEvidenceCount = 1;
+    emit live.recentEvidenceCountChanged();
+    EXPECT_EQ(view->sidebar()->observationsLine()->text(),
+              "1 recent observation in memory. Nothing stops until you review it.");
 }
 
 TEST_F(Dashboard, TheFirstShowingLoadsHistoryAndStartsTheLiveModelOnceExceptUnderTheStartupCheck) {

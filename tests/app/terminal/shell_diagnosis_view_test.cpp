@@ -80,8 +80,7 @@ TEST_F(ShellDiagnosisViewTest, AMinimalRunDisablesTheSheetWhileItRunsAndClearsCo
     EXPECT_TRUE(view->progressRow()->isHidden());
     EXPECT_TRUE(view->messageLabel()->isHidden());
     EXPECT_TRUE(view->evidence()->isHidden());
-    EXPECT_EQ(view->doneButton()->text(), "done");
-    EXPECT_EQ(view->doneButton()->accessibleName(), "Done");
+    EXPECT_EQ(view->doneButton()->text(), "Done");
     EXPECT_EQ(view->profileButton()->accessibleName(), "Profile my startup");
 
     view->consentBox()->click();
@@ -121,7 +120,7 @@ TEST_F(ShellDiagnosisViewTest, AMinimalRunDisablesTheSheetWhileItRunsAndClearsCo
         EXPECT_TRUE(view->functionRows().isEmpty());
     }
 
-    // Not running: Escape is "done" and closes the sheet.
+    // Not running: Escape is "Done" and closes the sheet.
     QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_FALSE(view->isVisible());
     EXPECT_TRUE(fs::is_empty(tmp.path()));

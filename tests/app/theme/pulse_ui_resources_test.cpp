@@ -16,10 +16,10 @@ class UIResources : public test::OffscreenApplicationTest {
 protected:
     // A copy of the build's bundle that `damage` may spoil.
     static QString copyBundle(const test::TempFolder& root, const std::function<void(const QDir& fonts)>& damage) {
-        const QDir bundle(QString::fromStdString((root / "TidewellUI_TidewellUI.bundle").string()));
-        const QDir fonts(bundle.filePath("Fonts"));
+        const QDir bundle(QString::fromStdString((root / "tidewell-ui").string()));
+        const QDir fonts(bundle.filePath(QString::fromLatin1(tw::TWFonts::fontsFolder)));
         QDir().mkpath(fonts.path());
-        const QDir source(QDir(test::buildFontBundle()).filePath("Fonts"));
+        const QDir source(QDir(test::buildFontBundle()).filePath(QString::fromLatin1(tw::TWFonts::fontsFolder)));
         for (const auto& file : tw::TWFonts::allInstanceFiles())
             QFile::copy(source.filePath(file), fonts.filePath(file));
         if (damage) damage(fonts);

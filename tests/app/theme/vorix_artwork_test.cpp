@@ -82,7 +82,7 @@ TEST_F(Artwork, DecodingIsCappedAndNeverEnlarges) {
 }
 
 TEST_F(Artwork, TheBuildsArtworkIsFoundInItsBundle) {
-    const QString bundle = QStringLiteral(PV_PROGRAM_DIR "/PulseVorix_PulseVorix.bundle");
+    const QString bundle = QStringLiteral(PV_PROGRAM_DIR "/artwork");
     const auto mark = VorixResources::url("PulseVorix", bundle);
     ASSERT_TRUE(mark);
     const auto sheet = DecodedArtwork::image(VorixResources::url("PageDoodles", bundle), 432);

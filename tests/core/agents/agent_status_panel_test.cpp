@@ -112,7 +112,7 @@ TEST(AgentStatusPanel, FooterLinesForEachStateOfTheSnapshot) {
     EXPECT_EQ(AgentStatusPanel::diagnosisAccessibilityLabel("Recording diagnosis · 40%"),
               "Diagnosis status: Recording diagnosis · 40%");
     EXPECT_EQ(AgentStatusPanel::memoryLine("—", std::nullopt), "RAM estimate — · Pressure Measuring");
-    EXPECT_EQ(AgentStatusPanel::memoryLine("9.1 GB", "Warning"), "RAM estimate 9.1 GB · Pressure Warning");
+    EXPECT_EQ(AgentStatusPanel::memoryLine("9.1 GiB", "Warning"), "RAM estimate 9.1 GiB · Pressure Warning");
 
     const Date scanned = Date::fromReference(800000000);
     const struct {

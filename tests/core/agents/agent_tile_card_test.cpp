@@ -80,12 +80,12 @@ TEST(AgentTileCard, TextsOfAFullCard) {
     EXPECT_EQ(card.facts,
               (std::vector<std::string>{"HOST gnome-terminal-server", "UP 1h 5m", "LAST TOOL START · just now"}));
     EXPECT_EQ(card.cpu, "CPU 12.3%");
-    EXPECT_EQ(card.ram, "RAM 402 MB");
+    EXPECT_EQ(card.ram, "RAM 402 MiB");
     EXPECT_EQ(card.pid, "PID 4242");
     EXPECT_EQ(card.linkButton, "LINK CODEX SESSION");
     EXPECT_EQ(card.linkSpokenLabel, "Link Codex terminal PID 4242 to its session");
     EXPECT_EQ(card.spokenLabel, "Codex, Working, Last observed hook: PreToolUse, workspace shop, latest request Tidy "
-                                "the importer, host gnome-terminal-server, running 1h 5m, resident RAM 402 MB");
+                                "the importer, host gnome-terminal-server, running 1h 5m, resident RAM 402 MiB");
     EXPECT_EQ(card.hoverHelp,
               "Working · PID 4242 · resident family RAM estimate. Latest request is a short label from the last "
               "prompt hook, not proof of current work. Shared pages may overlap.");
@@ -111,7 +111,7 @@ TEST(AgentTileCard, TextsOfACardWithLittleEvidence) {
     EXPECT_EQ(card.linkButton, "CHANGE SESSION LINK");
     EXPECT_EQ(card.spokenLabel, "worker, Rate limited, No hook from this session since app opened, workspace "
                                 "unavailable, latest request unavailable, host unavailable, running unknown, resident "
-                                "RAM Zero KB");
+                                "RAM 0 KiB");
 
     // A task label without a time reads its age as unknown; a tile without a link has no button.
     tile.taskLabel = "Label";

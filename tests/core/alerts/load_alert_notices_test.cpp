@@ -32,8 +32,8 @@ LoadContributor workload(const std::string& shape, bool mayStop, uint64_t memory
 
 LoadAlert alertOf(Kind kind, double seconds, std::optional<LoadContributor> contributor = std::nullopt,
                   std::optional<std::string> detail = std::nullopt, std::optional<double> usedCores = 2.0,
-                  MemoryPressureLevel pressure = MemoryPressureLevel::warning) {
-    return LoadAlert(kind, Snap::at(0), Snap::at(seconds), usedCores, 8, pressure, std::move(contributor),
+                  MemoryPressureLevel pressure = MemoryPressureLevel::warning, int cores = 8) {
+    return LoadAlert(kind, Snap::at(0), Snap::at(seconds), usedCores, cores, pressure, std::move(contributor),
                      std::move(detail));
 }
 
@@ -54,15 +54,18 @@ TEST(LoadAlertNotices, TitlesAndBodiesOfEveryKind) {
          "can't be quit from here."},
         {"cpu, app that may quit", alertOf(Kind::cpu, 95, app, std::nullopt, 3.26), "Sustained CPU load",
          "3.3 of 8 cores busy for 95 seconds. Editor and its helpers used about 3.3 cores."},
+        {"cpu, one core", alertOf(Kind::cpu, 95, std::nullopt, std::nullopt, 1.0, MemoryPressureLevel::warning, 1),
+         "Sustained CPU load",
+         "1.0 of 1 core busy for 95 seconds. No single app consistently led; open PulseVorix to review."},
         {"cpu, nobody, no reading", alertOf(Kind::cpu, 150, std::nullopt, std::nullopt, std::nullopt),
          "Sustained CPU load",
          "most of 8 cores busy for 2 minutes. No single app consistently led; open PulseVorix to review."},
         {"memory, process", alertOf(Kind::memory, 61, process), "Memory pressure: Warning",
-         "Pressure stayed elevated for 61 seconds. tool holds the most memory (1.5 GB)."},
+         "Pressure stayed elevated for 61 seconds. tool holds the most memory (1.5 GiB)."},
         {"memory, protected process", alertOf(Kind::memory, 61, protectedProcess, std::nullopt, 2.0,
                                               MemoryPressureLevel::critical),
          "Memory pressure: Critical",
-         "Pressure stayed elevated for 61 seconds. tool holds the most memory (1.5 GB). It is protected and "
+         "Pressure stayed elevated for 61 seconds. tool holds the most memory (1.5 GiB). It is protected and "
          "can't be quit from here."},
         {"memory, nobody", alertOf(Kind::memory, 60), "Memory pressure: Warning",
          "Pressure stayed elevated for 60 seconds. No single app held most memory; open PulseVorix to review."},
@@ -121,7 +124,7 @@ TEST(LoadAlertNotices, DurationsTruncateAndTurnToMinutesAt120Seconds) {
     const struct {
         double seconds;
         const char* text;
-    } cases[] = {{0, "0 seconds"}, {59.99, "59 seconds"}, {119.9, "119 seconds"}, {120, "2 minutes"},
+    } cases[] = {{0, "0 seconds"}, {1.9, "1 second"}, {59.99, "59 seconds"}, {119.9, "119 seconds"}, {120, "2 minutes"},
                  {179.9, "2 minutes"}, {3600, "60 minutes"}};
     for (const auto& c : cases)
         EXPECT_EQ(alert_notices::duration(c.seconds), c.text) << c.seconds;

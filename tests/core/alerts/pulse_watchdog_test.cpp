@@ -165,7 +165,7 @@ TEST(PulseWatchdog, CustomLimitsTurnOnTheirOwnChecks) {
     EXPECT_EQ(test::describe(alerts), "processCPU since 0 by hog; largeMemory since 0 by hog");
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].detail(), "2.1 cores now; threshold 2.0 cores. 100% process CPU means one core.");
-    EXPECT_EQ(alerts[1].detail(), "Resident memory is above your 8 GB limit. Memory pressure: Normal. Large "
+    EXPECT_EQ(alerts[1].detail(), "Resident memory is above your 8 GiB limit. Memory pressure: Normal. Large "
                                   "memory use alone is not a fault.");
 
     // "largeMemory" alone checks every examined workload against the policy's limit, as entered.
@@ -175,7 +175,7 @@ TEST(PulseWatchdog, CustomLimitsTurnOnTheirOwnChecks) {
     for (const double t : {0, 60, 120, 180})
         alerts = large.observe(with(t, {hog(0, 1100 * GiB)}).build(), 8, {});
     ASSERT_EQ(test::describe(alerts), "largeMemory since 0 by hog");
-    EXPECT_EQ(alerts[0].detail(), "Resident memory is above your 5000 GB limit. Memory pressure: Normal. Large "
+    EXPECT_EQ(alerts[0].detail(), "Resident memory is above your 5000 GiB limit. Memory pressure: Normal. Large "
                                   "memory use alone is not a fault.");
 }
 
@@ -267,7 +267,7 @@ TEST(PulseWatchdog, DetailTexts) {
         alerts = watchdog.observe(pass.build(), 8, {});
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].detail(),
-              "Resident memory grew from 819,2 MB to 1,4 GB. Growth is observed, not proof of a memory leak.");
+              "Resident memory grew from 819,2 MiB to 1,4 GiB. Growth is observed, not proof of a memory leak.");
     if (previous)
         ::setenv("LC_ALL", saved.c_str(), 1);
     else

@@ -72,8 +72,8 @@ TEST(ConfigurationRows, WordsAFilesDetail) {
     EXPECT_EQ(ConfigurationRows::sizeText(s.files[4]), "Size unavailable");
     EXPECT_EQ(ConfigurationRows::modifiedText(s.files[4]), "unavailable");
     EXPECT_EQ(ConfigurationRows::detailLine(s.files[3]), "User · Size unavailable · Modified unavailable");
-    EXPECT_EQ(ConfigurationRows::sizeText(s.files[0]), "2 KB");
-    EXPECT_TRUE(ConfigurationRows::detailLine(s.files[0]).starts_with("User · 2 KB · Modified Nov"));
+    EXPECT_EQ(ConfigurationRows::sizeText(s.files[0]), "2 KiB");
+    EXPECT_TRUE(ConfigurationRows::detailLine(s.files[0]).starts_with("User · 2 KiB · Modified Nov"));
     EXPECT_EQ(ConfigurationRows::footerLine(3, 12), "3 shown · 12 paths checked");
     std::vector<bool> reveal;
     for (const auto& f : s.files)

@@ -115,19 +115,21 @@ TEST(Comparison, OutcomesAndTheirDetails) {
     } cases[] = {
         {"CPU falls by exactly half a core", recording(1, 0.5), recording(0.5, 0.5),
          ComparisonOutcome::improved, "Some recorded resource readings improved.",
-         "CPU averaged 0.5 fewer cores; memory headroom was 0 points higher." + resourcesOnly},
+         "CPU averaged 0.5 fewer cores; memory headroom was unchanged." + resourcesOnly},
         {"CPU falls by 0.49", recording(1, 0.5), recording(0.51, 0.5), ComparisonOutcome::unchanged,
          "The follow-up check is broadly unchanged.",
-         "CPU averaged 0.5 fewer cores; memory headroom was 0 points higher."},
+         "CPU averaged 0.5 fewer cores; memory headroom was unchanged."},
         {"headroom up exactly 0.08", recording(1, 0.02), recording(1, 0.1), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "Memory headroom was 8 points higher; CPU averaged 0.0 more cores." + resourcesOnly},
+         "Memory headroom was 8 points higher; CPU average was unchanged." + resourcesOnly},
         {"headroom down exactly 0.08", recording(1, 0.1), recording(1, 0.02), ComparisonOutcome::worsened,
          "The follow-up check was busier.",
-         "Memory headroom was 8 points lower; CPU averaged 0.0 more cores."},
+         "Memory headroom was 8 points lower; CPU average was unchanged."},
+        {"CPU down too little to show", recording(1, 0.5), recording(0.96, 0.5), ComparisonOutcome::unchanged,
+         "The follow-up check is broadly unchanged.", "CPU average was unchanged; memory headroom was unchanged."},
         {"CPU up a core", recording(1, 0.5), recording(2, 0.5), ComparisonOutcome::worsened,
          "The follow-up check was busier.",
-         "CPU averaged 1.0 more cores; memory headroom was 0 points higher."},
+         "CPU averaged 1.0 more cores; memory headroom was unchanged."},
         {"thermal up while CPU falls", recording(2, 0.5),
          recording(1, 0.5, 10, 4,
                    [](S& s, int i) {
@@ -142,28 +144,28 @@ TEST(Comparison, OutcomesAndTheirDetails) {
                        if (i == 0) s.thermal(ThermalCondition::fair);
                    }),
          recording(1, 0.5), ComparisonOutcome::improved, "Some recorded resource readings improved.",
-         "The peak thermal state was lower; CPU averaged 0.0 more cores; memory headroom was 0 points higher." +
+         "The peak thermal state was lower; CPU average was unchanged; memory headroom was unchanged." +
              resourcesOnly},
         {"pressure Warning to Normal", recording(1, 0.5, 10, 4, incident("Warning")),
          recording(1, 0.5, 10, 4, incident("Normal")), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "Peak memory pressure was lower; CPU averaged 0.0 more cores; memory headroom was 0 points higher." +
+         "Peak memory pressure was lower; CPU average was unchanged; memory headroom was unchanged." +
              resourcesOnly},
         {"paging stops", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(2 << 20); }),
          recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(1024); }), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "Active paging stopped; CPU averaged 0.0 more cores; memory headroom was 0 points higher." + resourcesOnly},
+         "Active paging stopped; CPU average was unchanged; memory headroom was unchanged." + resourcesOnly},
         {"paging starts in half of the rates", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(0); }),
          recording(1, 0.5, 10, 4, [](S& s, int i) { s.swapOut(i < 2 ? 1048576 : 0); }),
          ComparisonOutcome::worsened, "The follow-up check was busier.",
-         "Active paging began; CPU averaged 0.0 more cores; memory headroom was 0 points higher."},
+         "Active paging began; CPU average was unchanged; memory headroom was unchanged."},
         {"paging before, unknown after", recording(1, 0.5, 10, 4, [](S& s, int) { s.swapOut(2 << 20); }),
          recording(1, 0.5, 10, 4,
                    [](S& s, int i) {
                        if (i == 0) s.swapOut(0);
                    }),
          ComparisonOutcome::unchanged, "The follow-up check is broadly unchanged.",
-         "CPU averaged 0.0 more cores; memory headroom was 0 points higher."},
+         "CPU average was unchanged; memory headroom was unchanged."},
     };
     for (const auto& c : cases) {
         const DiagnosticComparison r = engine.compare(c.before, c.after);
@@ -229,14 +231,14 @@ TEST(Comparison, MachinesWithoutAThermalReading) {
         {"neither side: CPU falls a core", recording(2, 0.5, 10, 4, unreadable()),
          recording(1, 0.5, 10, 4, unreadable()), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "CPU averaged 1.0 fewer cores; memory headroom was 0 points higher." + resourcesOnly + note},
+         "CPU averaged 1.0 fewer cores; memory headroom was unchanged." + resourcesOnly + note},
         {"neither side: headroom down", recording(1, 0.3, 10, 4, unreadable()),
          recording(1, 0.2, 10, 4, unreadable()), ComparisonOutcome::worsened, "The follow-up check was busier.",
-         "Memory headroom was 10 points lower; CPU averaged 0.0 more cores." + note},
+         "Memory headroom was 10 points lower; CPU average was unchanged." + note},
         {"neither side: pressure Warning to Normal", recording(1, 0.5, 10, 4, unreadable(incident("Warning"))),
          recording(1, 0.5, 10, 4, unreadable(incident("Normal"))), ComparisonOutcome::improved,
          "Some recorded resource readings improved.",
-         "Peak memory pressure was lower; CPU averaged 0.0 more cores; memory headroom was 0 points higher." +
+         "Peak memory pressure was lower; CPU average was unchanged; memory headroom was unchanged." +
              resourcesOnly + note},
         {"neither side: paging starts while CPU falls",
          recording(2, 0.5, 10, 4, unreadable([](S& s, int) { s.swapOut(0); })),
@@ -247,7 +249,7 @@ TEST(Comparison, MachinesWithoutAThermalReading) {
         {"neither side: nothing moved", recording(1, 0.5, 10, 4, unreadable()),
          recording(1, 0.5, 10, 4, unreadable()), ComparisonOutcome::unchanged,
          "The follow-up check is broadly unchanged.",
-         "CPU averaged 0.0 more cores; memory headroom was 0 points higher." + note},
+         "CPU average was unchanged; memory headroom was unchanged." + note},
         {"neither side, but the durations differ", recording(1, 0.5, 30, 4, unreadable()),
          recording(1, 0.5, 61, 4, unreadable()), ComparisonOutcome::inconclusive,
          "There is not enough evidence to compare yet.",
@@ -300,13 +302,15 @@ TEST(Comparison, DetailStartsWithItsFirstPartCapitalised) {
     EXPECT_EQ(lower.outcome, ComparisonOutcome::unchanged);
     EXPECT_EQ(lower.detail, "Memory headroom was 2 points lower.");
     EXPECT_EQ(lower.cpuDelta, std::nullopt);
+    EXPECT_EQ(engine.compare(withoutSeries(0.5), withoutSeries(0.51)).detail, "Memory headroom was 1 point higher.");
+    EXPECT_EQ(engine.compare(withoutSeries(0.5), withoutSeries(0.504)).detail, "Memory headroom was unchanged.");
 
     const DiagnosticComparison thermal = engine.compare(
         DiagnosticReport(
             recording(1, 0.5, 10, 4, [](S& s, int) { s.thermal(ThermalCondition::fair); }).capture(),
             analysed.finding(), {}),
         DiagnosticReport(analysed.capture(), analysed.finding(), {}));
-    EXPECT_EQ(thermal.detail, "The peak thermal state was lower; memory headroom was 0 points higher." + resourcesOnly);
+    EXPECT_EQ(thermal.detail, "The peak thermal state was lower; memory headroom was unchanged." + resourcesOnly);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST(DiagnosticEngine, TooShortRecordingsMakeNoClaim) {
     const DiagnosticReport r = engine.analyze(oneReading);
     EXPECT_THAT(r.cpuSeries(), ElementsAre(4.0));
     EXPECT_EQ(r.finding().evidence[0].value, "50%");
-    EXPECT_EQ(r.finding().evidence[3].value, "5 MB");
+    EXPECT_EQ(r.finding().evidence[3].value, "5 MiB");
 }
 
 TEST(DiagnosticEngine, ThermalFinding) {
@@ -91,7 +91,7 @@ TEST(DiagnosticEngine, MemoryFinding) {
               "Repeated estimates showed little available memory; this is not itself proof of a slowdown.");
     EXPECT_EQ(f.nowTitle, "Low estimated memory headroom");
     EXPECT_EQ(f.nowDetail,
-              "Lowest estimated headroom: 5% memory headroom. Peak allocated swap: 3 GB swap. These "
+              "Lowest estimated headroom: 5% memory headroom. Peak allocated swap: 3 GiB swap. These "
               "may occur in different samples.");
     EXPECT_EQ(f.whyTitle, "Swap-out activity was also observed.");
     EXPECT_EQ(f.whyDetail,
@@ -107,7 +107,7 @@ TEST(DiagnosticEngine, MemoryFinding) {
               "Lowest estimated headroom: 5% memory headroom. Peak allocated swap: swap unavailable. "
               "These may occur in different samples.");
     EXPECT_EQ(DiagnosticEngine::memoryNowDetail(std::nullopt, 0),
-              "Lowest estimated headroom: memory headroom unavailable. Peak allocated swap: Zero KB swap. "
+              "Lowest estimated headroom: memory headroom unavailable. Peak allocated swap: 0 KiB swap. "
               "These may "
               "occur in different samples.");
 }
@@ -132,9 +132,9 @@ TEST(DiagnosticEngine, BuildFindingOfTheFixtureCapture) {
     EXPECT_THAT(r.cpuSeries(), ElementsAre(1.2, 2.8, 5.1, 7.6, 9.7, 8.9, 8.1, 6.4, 4.2));
     EXPECT_THAT(f.evidence,
                 ElementsAre(EvidenceItem{"memory", "Memory headroom", "91%", true, true},
-                            EvidenceItem{"swap", "Swap allocated · not a paging rate", "Zero KB", true, true},
+                            EvidenceItem{"swap", "Swap allocated · not a paging rate", "0 KiB", true, true},
                             EvidenceItem{"thermal", "Thermal state", "Nominal", true, true},
-                            EvidenceItem{"disk", "Disk free", "330 GB", true, true}));
+                            EvidenceItem{"disk", "Disk free", "330 GiB", true, true}));
 
     std::vector<const SystemSample*> usable;
     for (const auto& s : r.capture().samples)

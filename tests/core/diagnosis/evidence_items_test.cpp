@@ -45,10 +45,10 @@ TEST(EvidenceItems, ThresholdsAndValues) {
          {"memory", "Memory headroom", "13%", false, true}},
         {"any swap is healthy",
          item({S(0).swap(1ULL << 40), S(1).swap(5)}, 1),
-         {"swap", "Swap allocated · not a paging rate", "1 TB", true, true}},
+         {"swap", "Swap allocated · not a paging rate", "1 TiB", true, true}},
         {"swap beyond the signed range is capped",
          item({S(0).swap(~0ULL)}, 1),
-         {"swap", "Swap allocated · not a paging rate", "8 EB", true, true}},
+         {"swap", "Swap allocated · not a paging rate", "8 EiB", true, true}},
         {"unavailable and nominal",
          item({S(0), S(1).thermal(ThermalCondition::nominal)}, 2),
          {"thermal", "Thermal state", "Nominal", true, true}},
@@ -61,11 +61,11 @@ TEST(EvidenceItems, ThresholdsAndValues) {
         {"all unavailable", item({S(0), S(1)}, 2), {"thermal", "Thermal state", "Unavailable", false, false}},
         {"exactly 20 GiB free",
          item({S(0).disk(21474836480)}, 3),
-         {"disk", "Disk free", "20 GB", true, true}},
+         {"disk", "Disk free", "20 GiB", true, true}},
         {"one byte less",
          item({S(0).disk(21474836480), S(1).disk(21474836479)}, 3),
-         {"disk", "Disk free", "20 GB", false, true}},
-        {"negative free space", item({S(0).disk(-5)}, 3), {"disk", "Disk free", "Zero KB", false, true}},
+         {"disk", "Disk free", "20 GiB", false, true}},
+        {"negative free space", item({S(0).disk(-5)}, 3), {"disk", "Disk free", "0 KiB", false, true}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

@@ -67,7 +67,7 @@ TEST(IncidentExplanation, MemoryPressureNamesTheLargestWorkload) {
     EXPECT_EQ(e.observed,
               "Linux memory pressure was elevated and active swap-out was recorded near this incident.");
     EXPECT_EQ(e.candidate,
-              "node · PID 4242: peak recorded footprint/RSS 700 MB. This is a candidate contributor, not "
+              "node · PID 4242: peak recorded private/resident memory 700 MiB. This is a candidate contributor, not "
               "a confirmed cause.");
     EXPECT_EQ(e.reviewSearch, "node");
     EXPECT_EQ(e.unknown, "Coincident measurements do not prove a cause. Some process reads were unavailable. "
@@ -92,7 +92,7 @@ TEST(IncidentExplanation, MemoryPressureNamesTheLargestWorkload) {
                     .workload(workload("a", "Xcode & helpers", 0.5, 1, 1 << 30, {}, {}, "site"))}));
     EXPECT_EQ(
         project.candidate,
-        "Xcode & helpers · site: peak recorded footprint/RSS 1 GB. This is a candidate contributor, not a "
+        "Xcode & helpers · site: peak recorded private/resident memory 1 GiB. This is a candidate contributor, not a "
         "confirmed cause.");
     EXPECT_EQ(project.reviewSearch, "Xcode");
 }
@@ -122,7 +122,7 @@ TEST(IncidentExplanation, AppResponseGroupsProbesByAppAndVersion) {
     EXPECT_THAT(
         probes({{Probe::didNotReply, {}, "1"}, {Probe::replied, 300, "1"}, {Probe::didNotReply, {}, "1"}})
             .observed,
-        ::testing::StartsWith("Editor's accessibility service had 1 replies taking at least 100 ms and 2 "));
+        ::testing::StartsWith("Editor's accessibility service had 1 reply taking at least 100 ms and 2 "));
 
     // The group whose last probe is newest wins.
     std::vector<SystemSample> two = {
@@ -180,7 +180,7 @@ TEST(IncidentExplanation, ProcessorLoadAndGpuActivity) {
     EXPECT_EQ(IncidentExplanation::analyze(marked({S(50).heartbeat(3, 99.4)})).observed, quietObserved);
     EXPECT_EQ(
         IncidentExplanation::analyze(marked({S(50).heartbeat(3, 100), S(51).heartbeat(3, 240.6)})).observed,
-        "PulseVorix's own main queue was delayed by up to 241 ms; no captured resource pressure explains "
+        "PulseVorix's own main thread was delayed by up to 241 ms; no captured resource pressure explains "
         "your "
         "other apps' delay.");
 }

@@ -69,7 +69,7 @@ TEST(RootCauseAnalysis, ReadingsThatAreNotFiniteOrNegativeAreLeftOut) {
     auto rates = [](std::optional<double> read, std::optional<double> written) {
         return workload("a", "Copier", 0.1, 1, {}, read, written);
     };
-    const std::string noThroughput = "Peak retained workload throughput: Zero KB/s.";
+    const std::string noThroughput = "Peak retained workload throughput: 0 KiB/s.";
     const struct {
         const char* name;
         DiagnosticCapture capture;
@@ -79,7 +79,7 @@ TEST(RootCauseAnalysis, ReadingsThatAreNotFiniteOrNegativeAreLeftOut) {
     } cases[] = {
         {"an infinite queue delay is not a delay", both(S(0).heartbeat(5, infinity), S(1).heartbeat(5, 20)),
          "monitor_response", Status::notObserved,
-         "0 recorded windows contained a main-queue acknowledgement delayed by at least 100 ms."},
+         "0 recorded windows contained a main-thread acknowledgement delayed by at least 100 ms."},
         {"infinite rates are no readings",
          both(S(0).workload(rates(infinity, {})), S(1).workload(rates({}, infinity))), "io",
          Status::insufficient, noThroughput},
@@ -88,11 +88,11 @@ TEST(RootCauseAnalysis, ReadingsThatAreNotFiniteOrNegativeAreLeftOut) {
          noThroughput},
         {"a bad rate beside a good one leaves the good one",
          both(S(0).workload(rates(mebibytes60, notANumber)), S(1).workload(rates(-1, mebibytes60))), "io",
-         Status::observed, "Peak retained workload throughput: 60 MB/s."},
+         Status::observed, "Peak retained workload throughput: 60 MiB/s."},
         {"a negative rate does not cancel another workload's",
          both(S(0).workload(rates(mebibytes60, {})).workload(rates(-mebibytes60, {})),
               S(1).workload(rates(mebibytes60, {})).workload(rates({}, -infinity))),
-         "io", Status::observed, "Peak retained workload throughput: 60 MB/s."},
+         "io", Status::observed, "Peak retained workload throughput: 60 MiB/s."},
     };
     for (const auto& c : cases) {
         const RootCauseAnalysis r = RootCauseAnalysis::analyze(c.capture);

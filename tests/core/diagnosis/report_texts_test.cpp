@@ -87,6 +87,8 @@ TEST(ReportTexts, MethodNoteAddsSamplerPeakAndMissingItemsOnlyWhenThereAreSome) 
                     "this check: A, B. A repeated pattern raises confidence; a single comparison shows "
                     "correlation, not proof of causation.");
     EXPECT_NE(ReportTexts::methodNote(limited, "de_DE").find("was 1,26 CPU cores."), std::string::npos);
+    const auto single = reportOf(test::capture(at(0), at(3), {S(0).cpu(1)}), {item("CPU", true)});
+    EXPECT_TRUE(ReportTexts::methodNote(single, "en_US").starts_with("1 local sample over 3 sec capture."));
 }
 
 TEST(ReportTexts, PrecedingObservationsCountEverySampleAtOrBeforeTheMarker) {
@@ -106,6 +108,9 @@ TEST(ReportTexts, PrecedingObservationsCountEverySampleAtOrBeforeTheMarker) {
     const IncidentMarker typed(at(10), "Typing lag", std::nullopt);
     EXPECT_EQ(ReportTexts::markerReport(capture, typed),
               "You reported: Typing lag. 4 preceding observations retained; earlier gaps cannot be reconstructed.");
+    const IncidentMarker first(at(0), "Typing lag", std::nullopt);
+    EXPECT_EQ(ReportTexts::markerReport(capture, first),
+              "You reported: Typing lag. 1 preceding observation retained; earlier gaps cannot be reconstructed.");
 }
 
 // Dates are written in UTC here (the test environment pins the zone); 800000000 s after 2001 is

@@ -89,6 +89,40 @@ TEST(RootCauseAnalysis, CountsOnlyDistinctInWindowSamples) {
         "cpu");
 }
 
+// A count of exactly one takes the singular noun; any other count the plural.
+TEST(RootCauseAnalysis, CountsOfOneReadInTheSingular) {
+    const auto one = [](int arrivals, double heartbeatMaximum) {
+        return S(0).cpu(1).swapOut(0).arrivals(arrivals).heartbeat(5, heartbeatMaximum);
+    };
+    const struct {
+        const char* name;
+        DiagnosticCapture capture;
+        const char* coverage;
+        const char* paging;
+        const char* monitor;
+        const char* launches;
+    } cases[] = {
+        {"one of each", capture(0, 10, {one(1, 150), S(11).cpu(1)}),
+         "1 distinct in-window sample; 1 invalid, duplicate or out-of-window sample excluded.",
+         "Positive swap-out in 0/1 samples; 1 readable rate sample.",
+         "1 recorded window contained a main-thread acknowledgement delayed by at least 100 ms.",
+         "1 newly observed process instance after the initial census."},
+        {"two of each", capture(0, 10, {one(1, 150), S(1).cpu(1).swapOut(0).arrivals(1).heartbeat(5, 150),
+                                        S(11).cpu(1), S(12).cpu(1)}),
+         "2 distinct in-window samples; 2 invalid, duplicate or out-of-window samples excluded.",
+         "Positive swap-out in 0/2 samples; 2 readable rate samples.",
+         "2 recorded windows contained a main-thread acknowledgement delayed by at least 100 ms.",
+         "2 newly observed process instances after the initial census."},
+    };
+    for (const auto& c : cases) {
+        const RootCauseAnalysis r = RootCauseAnalysis::analyze(c.capture);
+        EXPECT_THAT(r.coverage, ::testing::StartsWith(c.coverage)) << c.name;
+        EXPECT_EQ(find(r, "paging").evidence, c.paging) << c.name;
+        EXPECT_EQ(find(r, "monitor_response").evidence, c.monitor) << c.name;
+        EXPECT_EQ(find(r, "launches").evidence, c.launches) << c.name;
+    }
+}
+
 // The shared status rule and each rule's threshold at its edges.
 TEST(RootCauseAnalysis, StatusBoundaries) {
     auto cpuOnly = [](std::vector<double> values) {
@@ -213,17 +247,17 @@ TEST(RootCauseAnalysis, RulesAppearWithTheirEvidenceAndSortByStatus) {
         find(r, "cpu").evidence,
         "Average 1.25 cores; peak 2.00; 4/4 readable samples. 2/4 samples at or above one core; the rule "
         "requires at least half the samples and at least two observations.");
-    EXPECT_EQ(find(r, "disk").evidence, "Minimum free space: 1 GB; 4/4 readable samples.");
+    EXPECT_EQ(find(r, "disk").evidence, "Minimum free space: 1 GiB; 4/4 readable samples.");
     EXPECT_EQ(find(r, "memory").evidence, "0/4 samples below 8% estimated headroom; minimum 50.00%.");
     EXPECT_EQ(find(r, "monitor_response").evidence,
-              "0 recorded windows contained a main-queue acknowledgement delayed by at least 100 ms.");
+              "0 recorded windows contained a main-thread acknowledgement delayed by at least 100 ms.");
     EXPECT_EQ(find(r, "pressure").evidence, "Warning/critical in 1/4 observations.");
     EXPECT_EQ(find(r, "gpu").evidence, "At least 70% in 0/4 observations; peak 43.00%.");
     EXPECT_EQ(find(r, "fans").evidence, "Highest recorded fraction of each fan's reported maximum: 50.00%.");
-    EXPECT_EQ(find(r, "io").evidence, "Peak retained workload throughput: 1 KB/s.");
+    EXPECT_EQ(find(r, "io").evidence, "Peak retained workload throughput: 1 KiB/s.");
     EXPECT_EQ(find(r, "launches").evidence, "12 newly observed process instances after the initial census.");
     EXPECT_EQ(find(r, "app_response").evidence,
-              "App response probe is off or was not recorded. PulseVorix main-queue peak 20.0 ms across 40 "
+              "App response probe is off or was not recorded. PulseVorix main-thread peak 20.0 ms across 40 "
               "heartbeats; local input dispatch peak unavailable across 0 events. Input contents are never "
               "collected.");
     EXPECT_EQ(find(r, "launches").limitation,
@@ -232,7 +266,7 @@ TEST(RootCauseAnalysis, RulesAppearWithTheirEvidenceAndSortByStatus) {
     EXPECT_EQ(
         r.contributors,
         std::vector<std::string>{"Builder · site: 1.00 recorded cores/observation; CPU readable in 4/4, peak "
-                                 "footprint/RSS 3 MB; 1 KB/s peak recorded I/O."});
+                                 "private/resident memory 3 MiB; 1 KiB/s peak recorded I/O."});
     EXPECT_THAT(r.limitations, ::testing::StartsWith("No causal intervention or task-response timing"));
     EXPECT_EQ(r.headline(), "CPU work is the strongest recorded signal.");
 }
@@ -296,7 +330,7 @@ TEST(RootCauseAnalysis, ConclusionNextCheckAndHeadlineFollowTheirPriorities) {
         {{"memory", "paging", "pressure"},
          true,
          pressureConclusion,
-         "Review the recorded footprint leaders",
+         "Review the recorded memory leaders",
          "Memory demand and paging need investigation."},
         {{"gpu", "memory", "paging"},
          true,
@@ -402,11 +436,11 @@ TEST(RootCauseContributors, WorkloadFamiliesRankByCpuFootprintAndIo) {
     const RootCauseAnalysis r = RootCauseAnalysis::analyze(capture(0, 20, samples));
     EXPECT_THAT(
         r.contributors,
-        ElementsAre("Half: 0.50 recorded cores/observation; CPU readable in 5/10, peak footprint/RSS 1 MB; "
+        ElementsAre("Half: 0.50 recorded cores/observation; CPU readable in 5/10, peak private/resident memory 1 MiB; "
                     "I/O unavailable.",
-                    "Zero rates: 0.00 recorded cores/observation; CPU readable in 1/10, peak footprint/RSS "
-                    "1 byte; Zero KB/s peak recorded I/O.",
-                    "Muted: CPU rate unavailable; CPU readable in 0/10, peak footprint/RSS 5 MB; I/O "
+                    "Zero rates: 0.00 recorded cores/observation; CPU readable in 1/10, peak private/resident memory "
+                    "1 byte; 0 KiB/s peak recorded I/O.",
+                    "Muted: CPU rate unavailable; CPU readable in 0/10, peak private/resident memory 5 MiB; I/O "
                     "unavailable."));
 }
 

@@ -87,7 +87,7 @@ TEST(IncidentTraceExport, WritesTheMachineCountersOfASampleInOrder) {
                             {"GPU device utilization percent", 12.5},
                             {"CPU sensor maximum Celsius", 71.25},
                             {"Observer CPU cores", 0.0625},
-                            {"PulseVorix main-queue peak ms", 12.5},
+                            {"PulseVorix main-thread peak ms", 12.5},
                             {"PulseVorix local input dispatch peak ms", 3.25},
                             {"App accessibility-service reply ms", 42.5},
                             {"Fan 1 RPM", 1800.5},
@@ -123,7 +123,7 @@ TEST(IncidentTraceExport, LeavesOutWhatTheSampleLacks) {
     for (const auto& e : doc["traceEvents"])
         names.push_back(e["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"Estimated memory headroom", "Swap-out bytes/sec",
-                                               "PulseVorix main-queue peak ms",
+                                               "PulseVorix main-thread peak ms",
                                                "PulseVorix local input dispatch peak ms"}));
 }
 

@@ -360,7 +360,7 @@ TEST(FanInvestigation, EvidenceLinksForHeatGraphicsPagingAndFans) {
             "comparable follow-up.",
             "GPU driver activity peaked at 43%. This measures device activity, not app ownership or a proven "
             "fan cause.",
-            "Memory → paging: swap transfers exceeded 1 MB/s in 1 sample. Paging adds memory and disk work; "
+            "Memory → paging: swap transfers exceeded 1 MiB/s in 1 sample. Paging adds memory and disk work; "
             "these counters do not identify the responsible app or prove a fan cause.",
         }));
     // A fan read at 0 RPM is a measured speed.

@@ -16,7 +16,7 @@ using namespace pv::test;
 using Status = AppResponseProbe::Status;
 
 constexpr const char* noMonitorText =
-    " PulseVorix main-queue peak unavailable across 0 heartbeats; local input "
+    " PulseVorix main-thread peak unavailable across 0 heartbeats; local input "
     "dispatch peak unavailable across 0 events. Input contents are never collected.";
 
 AppResponseProbe probe(double date, Status status, std::optional<double> ms = std::nullopt,
@@ -73,7 +73,7 @@ TEST(ResponsivenessSummary, SummarisesRepliesAndMainQueueDelays) {
     EXPECT_EQ(s.probeSpan, 10);
     EXPECT_EQ(s.details,
               "Editor: 5/6 accessibility-service replies; 1 request did not reply. Reply p95 212.4 ms. "
-              "PulseVorix main-queue peak 38.0 ms across 118 heartbeats; local input dispatch peak "
+              "PulseVorix main-thread peak 38.0 ms across 118 heartbeats; local input dispatch peak "
               "unavailable across 0 events. Input contents are never collected.");
 }
 
@@ -112,7 +112,7 @@ TEST(ResponsivenessSummary, DelaysOutsideTheKeptRangeAreNoMeasurement) {
     EXPECT_EQ(s.localEventPeakMilliseconds, 60000.0);
     EXPECT_EQ(s.details,
               "Editor: 1/1 accessibility-service replies; 0 requests did not reply. Reply p95 60000.0 ms. "
-              "PulseVorix main-queue peak unavailable across 0 heartbeats; local input dispatch peak "
+              "PulseVorix main-thread peak unavailable across 0 heartbeats; local input dispatch peak "
               "60000.0 ms across 2 events. Input contents are never collected.");
 
     // A replied probe without a usable time counts as a probe, not as a reply.

@@ -37,8 +37,8 @@ TEST_F(UsedMemory, FormatsUsedBytesOrADash) {
         SCOPED_TRACE(ratio ? std::to_string(*ratio) : "absent");
         EXPECT_EQ(usedMemoryText(liveSnapshot({}, ratio), sixteenGiB), "\u2014");
     }
-    EXPECT_EQ(usedMemoryText(liveSnapshot({}, 0.25), sixteenGiB), "12 GB");
-    EXPECT_EQ(usedMemoryText(liveSnapshot({}, 1.0), sixteenGiB), "Zero KB");
+    EXPECT_EQ(usedMemoryText(liveSnapshot({}, 0.25), sixteenGiB), "12 GiB");
+    EXPECT_EQ(usedMemoryText(liveSnapshot({}, 1.0), sixteenGiB), "0 KiB");
     // A physical size beyond the signed range is capped, never wrapped to a negative count.
     EXPECT_EQ(usedMemoryText(liveSnapshot({}, 0.0), std::numeric_limits<std::uint64_t>::max()),
               display::byteCount(std::numeric_limits<std::int64_t>::max()));

@@ -56,7 +56,7 @@ TEST_F(MetricTilesTest, WithoutASnapshotEveryValueIsADashAndTheRamDetailStays) {
     EXPECT_EQ(values(tiles), (std::vector<std::string>{dash, dash, dash, dash}));
     EXPECT_EQ(tiles[0].metric, ToolbarMetric::ram);
     EXPECT_EQ(tiles[0].title, "RAM in use \u00b7 estimate");
-    EXPECT_EQ(tiles[0].detail, "of 16 GB");
+    EXPECT_EQ(tiles[0].detail, "of 16 GiB");
     EXPECT_EQ(tiles[1].tint, MetricTint::amber);
     EXPECT_EQ(tiles[1].detail, "Linux signal");
     EXPECT_EQ(tiles[2].title, "Swap");
@@ -85,9 +85,9 @@ TEST_F(MetricTilesTest, TheCompressedLineNeedsACompressedStore) {
         {"no snapshot", std::nullopt, std::nullopt},
         {"no memory reading", snapshot({}), std::nullopt},
         {"neither zswap nor zram", snapshot({.memory = memory(std::nullopt, std::nullopt)}), std::nullopt},
-        {"zswap on, pool empty", snapshot({.memory = memory(0, std::nullopt)}), "Compressed: Zero KB"},
-        {"zswap", snapshot({.memory = memory(512ULL << 20, std::nullopt)}), "Compressed: 512 MB"},
-        {"zswap and zram", snapshot({.memory = memory(256ULL << 20, 256ULL << 20)}), "Compressed: 512 MB"},
+        {"zswap on, pool empty", snapshot({.memory = memory(0, std::nullopt)}), "Compressed: 0 KiB"},
+        {"zswap", snapshot({.memory = memory(512ULL << 20, std::nullopt)}), "Compressed: 512 MiB"},
+        {"zswap and zram", snapshot({.memory = memory(256ULL << 20, 256ULL << 20)}), "Compressed: 512 MiB"},
     };
     for (const Case& c : cases) EXPECT_EQ(MetricTiles::compressedText(c.snapshot), c.text) << c.what;
 }
@@ -114,10 +114,10 @@ TEST_F(MetricTilesTest, ValuesOfASnapshot) {
     using Values = std::vector<std::string>;
     // No swap reading and no socket scan: those two read "—" while the others show values, even though
     // the unscanned count would be 0.
-    EXPECT_EQ(values(MetricTiles::tiles(snapshot({}), sixteenGiB)), (Values{"4 GB", "Normal", dash, dash}));
+    EXPECT_EQ(values(MetricTiles::tiles(snapshot({}), sixteenGiB)), (Values{"4 GiB", "Normal", dash, dash}));
     // A real scan that found nothing reads 0.
     EXPECT_EQ(values(MetricTiles::tiles(snapshot({.swap = 0, .scanned = true}), sixteenGiB)),
-              (Values{"4 GB", "Normal", "Zero KB", "0"}));
+              (Values{"4 GiB", "Normal", "0 KiB", "0"}));
     const auto busy = snapshot({.pressure = MemoryPressureLevel::warning,
                                 .headroom = std::nullopt,
                                 .swap = 3ULL << 29,
@@ -125,7 +125,7 @@ TEST_F(MetricTilesTest, ValuesOfASnapshot) {
                                 .scanned = true,
                                 .processes = {{.pid = 1, .ports = {test::tcp(80), test::tcp(443)}},
                                               {.pid = 2, .ports = {test::tcp(8080)}}}});
-    EXPECT_EQ(values(MetricTiles::tiles(busy, sixteenGiB)), (Values{dash, "Warning", "1.5 GB", "3"}));
+    EXPECT_EQ(values(MetricTiles::tiles(busy, sixteenGiB)), (Values{dash, "Warning", "1.5 GiB", "3"}));
     // A swap figure beyond the signed range is capped before formatting.
     const auto huge = snapshot({.swap = std::numeric_limits<std::uint64_t>::max()});
     EXPECT_EQ(MetricTiles::tiles(huge, sixteenGiB)[2].value,
@@ -154,11 +154,11 @@ TEST_F(MetricTilesTest, TopContributorTextsPerMetric) {
     const LiveProcess& agent = snap.processes()[0];
     for (const Case& c : {
              Case{ToolbarMetric::ram, "Largest resident processes", "Waiting for the first local sample\u2026",
-                  "Resident RAM includes shared memory", "3 GB"},
+                  "Resident RAM includes shared memory", "3 GiB"},
              Case{ToolbarMetric::pressure, "Largest resident processes", "Waiting for the first local sample\u2026",
-                  "Memory pressure is a whole-system signal.", "3 GB"},
+                  "Memory pressure is a whole-system signal.", "3 GiB"},
              Case{ToolbarMetric::swap, "Largest resident processes", "Waiting for the first local sample\u2026",
-                  "Linux reports swap per process", "3 GB"},
+                  "Linux reports swap per process", "3 GiB"},
              Case{ToolbarMetric::sockets, "Most open sockets",
                   "No TCP listeners or bound UDP ports observed in the latest scan.",
                   "TCP listeners and bound UDP ports observed", "2"},

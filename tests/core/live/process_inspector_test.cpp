@@ -95,7 +95,7 @@ TEST(ProcessInspector, ContextLines) {
     const auto app = f.of(101);
     EXPECT_EQ(app.executable, "/opt/app/bin/app");
     EXPECT_EQ(app.directory, "/home/me/project");
-    EXPECT_EQ(app.memoryLine, "RAM: 3 GB");
+    EXPECT_EQ(app.memoryLine, "RAM: 3 GiB");
 }
 
 // The history of pid 100 over three passes at 0, 30 and `end` seconds: `first`, the middle, then `latest`.
@@ -119,13 +119,13 @@ TEST(ProcessInspector, GrowthHintAtItsBoundaries) {
     EXPECT_FALSE(historyOf(base, grown, 59.9, 3).growthHint);
 
     const auto shown = historyOf(base, grown, 60, 3);
-    EXPECT_EQ(shown.trend, "Resident RAM +256 MB over 60s");
-    EXPECT_EQ(shown.peak, "Peak 1.25 GB \u00b7 3 observations");
+    EXPECT_EQ(shown.trend, "Resident RAM +256 MiB over 60s");
+    EXPECT_EQ(shown.peak, "Peak 1.25 GiB \u00b7 3 observations");
 
     const auto fall = historyOf(2 * GiB, GiB, 120, 3);
-    EXPECT_EQ(fall.trend, "Resident RAM \u22121 GB over 120s");
+    EXPECT_EQ(fall.trend, "Resident RAM \u22121 GiB over 120s");
     EXPECT_FALSE(fall.growthHint);
-    EXPECT_EQ(historyOf(GiB, GiB, 30, 2).trend, "Resident RAM +Zero KB over 30s");
+    EXPECT_EQ(historyOf(GiB, GiB, 30, 2).trend, "Resident RAM +0 KiB over 30s");
 }
 
 TEST(ProcessInspector, HistoryWarmingUpAndNoLongerObserved) {
@@ -182,11 +182,14 @@ TEST(ProcessInspector, PortsSection) {
     EXPECT_EQ(f.of(103).portsTitle, "Ports \u00b7 0");
 }
 
-TEST(ProcessInspector, FamilyOfOneAndOfFortyThree) {
+TEST(ProcessInspector, FamilyOfOneOfFortyOneAndOfFortyThree) {
     std::vector<Proc> procs{{.pid = 100, .parent = 1, .name = "root"}};
     for (int i = 0; i < 42; ++i)
         procs.push_back({.pid = 200 + i, .parent = 100, .started = 1'700'000'000'000'001, .name = "child"});
     procs.push_back({.pid = 300, .parent = 1, .name = "alone"});
+    procs.push_back({.pid = 400, .parent = 1, .name = "smaller"});
+    for (int i = 0; i < 40; ++i)
+        procs.push_back({.pid = 500 + i, .parent = 400, .started = 1'700'000'000'000'001, .name = "child"});
     Fixture f(procs);
 
     const auto alone = f.of(300);
@@ -203,6 +206,7 @@ TEST(ProcessInspector, FamilyOfOneAndOfFortyThree) {
     EXPECT_EQ(root.family[0].name, "root");
     EXPECT_EQ(root.family[1].name, "\u21b3 child");
     EXPECT_EQ(root.familyMore, "3 more descendants");
+    EXPECT_EQ(f.of(400).familyMore, "1 more descendant");
     EXPECT_TRUE(root.stopFamily);
     EXPECT_TRUE(root.stopRestriction.empty());
 }

@@ -79,8 +79,8 @@ TEST(ProcessRowTexts, ProcessorAndMemoryCells) {
     EXPECT_EQ(Texts::cpuText(Proc{.cpu = 250.04}.build()), "250.0%");
 
     const std::string ram = Texts::memoryText(Proc{.memory = 1536ULL << 20}.build(), "en_US");
-    EXPECT_EQ(ram, "1.5 GB");
-    EXPECT_EQ(Texts::memoryLabel(ram), "Resident RAM 1.5 GB");
+    EXPECT_EQ(ram, "1.5 GiB");
+    EXPECT_EQ(Texts::memoryLabel(ram), "Resident RAM 1.5 GiB");
     // Beyond the signed range the count is clamped, not wrapped to a negative size.
     EXPECT_EQ(Texts::memoryText(Proc{.memory = ~0ULL}.build(), "en_US"),
               Texts::memoryText(Proc{.memory = 0x7fffffffffffffffULL}.build(), "en_US"));

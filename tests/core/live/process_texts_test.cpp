@@ -93,13 +93,13 @@ TEST(ProcessTexts, ObserverSummary) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     for (const Case& c : {
-             Case{std::nullopt, 0.1234, 80ull << 20, "en_US", "Monitor CPU measuring · 80 MB · scan 123 ms"},
-             Case{12.46, 0.05, 1536ull << 20, "en_US", "Monitor 12.5% CPU · 1.5 GB · scan 50 ms"},
-             Case{12.46, 0.05, 1536ull << 20, "de_DE", "Monitor 12.5% CPU · 1,5 GB · scan 50 ms"},
-             Case{0.0, inf, 0, "en_US", "Monitor 0.0% CPU · Zero KB · scan unavailable"},
-             Case{0.0, -1, 0, "en_US", "Monitor 0.0% CPU · Zero KB · scan unavailable"},
+             Case{std::nullopt, 0.1234, 80ull << 20, "en_US", "Monitor CPU measuring · 80 MiB · scan 123 ms"},
+             Case{12.46, 0.05, 1536ull << 20, "en_US", "Monitor 12.5% CPU · 1.5 GiB · scan 50 ms"},
+             Case{12.46, 0.05, 1536ull << 20, "de_DE", "Monitor 12.5% CPU · 1,5 GiB · scan 50 ms"},
+             Case{0.0, inf, 0, "en_US", "Monitor 0.0% CPU · 0 KiB · scan unavailable"},
+             Case{0.0, -1, 0, "en_US", "Monitor 0.0% CPU · 0 KiB · scan unavailable"},
              Case{0.0, 1e17, std::numeric_limits<std::uint64_t>::max(), "en_US",
-                  "Monitor 0.0% CPU · 8 EB · scan unavailable"},
+                  "Monitor 0.0% CPU · 8 EiB · scan unavailable"},
          }) {
         const auto snapshot = test::snapshotAt(t0, {{.pid = self, .cpu = c.cpu, .memory = c.memory}}, c.scanSeconds);
         EXPECT_EQ(ProcessTexts::observerSummary(&snapshot, self, c.locale), c.text);

@@ -49,18 +49,19 @@ TEST(ResourceEvidence, FormattingRules) {
         std::string text;
     };
     const RateCase rates[] = {
-        {1536, true, "1.5 KiB/s"}, {0, true, "0.0 KiB/s"},      {std::nullopt, true, "Measuring"},
-        {-1, true, "Measuring"},   {nan, true, "Measuring"},    {INFINITY, true, "Measuring"},
-        {std::nullopt, false, "Unavailable"}, {1024, false, "1.0 KiB/s"},
+        {1536, true, "2 KiB/s"},   {0, true, "0 KiB/s"},        {52428800, true, "50 MiB/s"},
+        {std::nullopt, true, "Measuring"},    {-1, true, "Measuring"}, {nan, true, "Measuring"},
+        {INFINITY, true, "Measuring"},        {std::nullopt, false, "Unavailable"}, {1024, false, "1 KiB/s"},
     };
     for (const RateCase& c : rates)
-        EXPECT_EQ(ResourceEvidence::rate(c.value, c.evidence), c.text);
+        EXPECT_EQ(ResourceEvidence::rate(c.value, c.evidence, "en_US"), c.text);
+    EXPECT_EQ(ResourceEvidence::rate(1572864, true, "de_DE"), "1,5 MiB/s");
 
     EXPECT_EQ(ResourceEvidence::percent(100), "100%");
     EXPECT_EQ(ResourceEvidence::percent(0), "0%");
     EXPECT_EQ(ResourceEvidence::percent(std::nullopt), "Unavailable");
     EXPECT_EQ(ResourceEvidence::bytes(std::nullopt, "en_US"), "Unavailable");
-    EXPECT_EQ(ResourceEvidence::bytes(1536ULL << 20, "en_US"), "1.5 GB");
+    EXPECT_EQ(ResourceEvidence::bytes(1536ULL << 20, "en_US"), "1.5 GiB");
     // Above the largest signed count the formatter is given that count.
     EXPECT_EQ(ResourceEvidence::bytes(std::numeric_limits<std::uint64_t>::max(), "en_US"),
               ResourceEvidence::bytes(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), "en_US"));
@@ -101,16 +102,16 @@ TEST(ResourceEvidence, EdgeCases) {
     const Case cases[] = {
         {"no memory evidence", bare, false,
          {{"Pressure", "Warning"}, {"Unevictable · locked in memory", "Unavailable"}, {"File-backed pages", "Unavailable"},
-          {"Free pages", "Unavailable"}, {"Inactive pages", "Unavailable"}, {"Allocated on disk", "512 MB"},
+          {"Free pages", "Unavailable"}, {"Inactive pages", "Unavailable"}, {"Allocated on disk", "512 MiB"},
           {"Swap in", "Unavailable"}, {"Swap out", "Unavailable"}, {"Thermal state", "Serious"},
           {"Low Power Mode", "Unavailable"}, {"CPU speed allowance", "Unavailable"},
           {"CPU scheduling allowance", "Unavailable"}},
          twoSamples},
         {"evidence without rates", withMeasuring, false,
-         {{"Unevictable · locked in memory", "3 MB"}, {"Swap in", "Measuring"}, {"Swap out", "Measuring"}},
+         {{"Unevictable · locked in memory", "3 MiB"}, {"Swap in", "Measuring"}, {"Swap out", "Measuring"}},
          twoSamples},
         {"rates over 2.04 s", withRates, true,
-         {{"Swap in", "1.5 KiB/s"}, {"Swap out", "0.0 KiB/s"}, {"Low Power Mode", "On"},
+         {{"Swap in", "2 KiB/s"}, {"Swap out", "0 KiB/s"}, {"Low Power Mode", "On"},
           {"CPU speed allowance", "100%"}, {"CPU scheduling allowance", "Unavailable"}},
          "Average over 2.0 seconds. Rates represent VM pages moved through swap"},
     };
@@ -216,10 +217,10 @@ TEST_F(CraftedMachine, WithSensorsTheKernelsReadingsShow) {
     EXPECT_EQ(shown.at("Low Power Mode"), "Off");
     EXPECT_EQ(shown.at("CPU speed allowance"), "50%");
     EXPECT_EQ(shown.at("CPU scheduling allowance"), "Unavailable"); // Linux imposes no such limit
-    EXPECT_EQ(shown.at("Allocated on disk"), "976.6 MB");
+    EXPECT_EQ(shown.at("Allocated on disk"), "976.6 MiB");
     // One page swapped in over two seconds.
-    EXPECT_EQ(shown.at("Swap in"), ResourceEvidence::rate(4096.0 / 2, true));
-    EXPECT_EQ(shown.at("Swap out"), "0.0 KiB/s");
+    EXPECT_EQ(shown.at("Swap in"), "2 KiB/s");
+    EXPECT_EQ(shown.at("Swap out"), "0 KiB/s");
     EXPECT_TRUE(note(evidence, "Swap activity").starts_with("Average over 2.0 seconds."));
     EXPECT_NE(note(evidence, "Thermals & power").find("thermal zones"), std::string::npos);
     EXPECT_NE(note(evidence, "Fan & temperature coverage").find("hwmon"), std::string::npos);
@@ -240,20 +241,20 @@ TEST_F(CraftedMachine, TheMemoryRowsNameLinuxCategories) {
         bool zram;
         std::vector<std::pair<std::string, std::string>> rows;
     };
-    const std::pair<std::string, std::string> pressure{"Pressure", "Normal"}, unevictable{"Unevictable · locked in memory", "4 MB"},
-        files{"File-backed pages", "1.91 GB"}, free{"Free pages", "976.6 MB"}, inactive{"Inactive pages", "1.91 GB"};
+    const std::pair<std::string, std::string> pressure{"Pressure", "Normal"}, unevictable{"Unevictable · locked in memory", "4 MiB"},
+        files{"File-backed pages", "1.91 GiB"}, free{"Free pages", "976.6 MiB"}, inactive{"Inactive pages", "1.91 GiB"};
     const Case cases[] = {
         {"zswap not built in", "", nullptr, false, {pressure, unevictable, files, free, inactive}},
         {"zswap built in, switched off, empty", "Zswap:  0 kB\nZswapped:  0 kB\n", "N\n", false,
          {pressure, unevictable, files, free, inactive}},
         {"zswap on", "Zswap:  2048 kB\nZswapped:  8192 kB\n", "Y\n", false,
-         {pressure, unevictable, {"Zswap · compressed in memory", "2 MB"}, files, free, inactive}},
+         {pressure, unevictable, {"Zswap · compressed in memory", "2 MiB"}, files, free, inactive}},
         {"zswap on, nothing stored yet", "Zswap:  0 kB\nZswapped:  0 kB\n", "Y\n", false,
-         {pressure, unevictable, {"Zswap · compressed in memory", "Zero KB"}, files, free, inactive}},
+         {pressure, unevictable, {"Zswap · compressed in memory", "0 KiB"}, files, free, inactive}},
         {"zswap switched off with pages still in the pool", "Zswap:  1024 kB\nZswapped:  3000 kB\n", "N\n", false,
-         {pressure, unevictable, {"Zswap · compressed in memory", "1 MB"}, files, free, inactive}},
+         {pressure, unevictable, {"Zswap · compressed in memory", "1 MiB"}, files, free, inactive}},
         {"zram swap", "Zswap:  0 kB\n", "N\n", true,
-         {pressure, unevictable, {"Zram · compressed in memory", "3 MB"}, files, free, inactive}},
+         {pressure, unevictable, {"Zram · compressed in memory", "3 MiB"}, files, free, inactive}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,7 +285,7 @@ TEST_F(CraftedMachine, WithoutSensorsOnlyTheSensorRowsAreUnavailable) {
     EXPECT_EQ(shown.at("Thermal state"), "Unavailable"); // no processor zone is not a cool machine
     EXPECT_EQ(shown.at("CPU speed allowance"), "Unavailable");
     EXPECT_EQ(shown.at("Low Power Mode"), "Off");
-    EXPECT_EQ(shown.at("Free pages"), "976.6 MB");
+    EXPECT_EQ(shown.at("Free pages"), "976.6 MiB");
     EXPECT_NE(shown.at("Swap in"), "Unavailable");
 }
 

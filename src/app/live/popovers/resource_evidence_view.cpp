@@ -29,7 +29,7 @@ ResourceEvidenceView::ResourceEvidenceView(QWidget* parent) : LivePopover(fixedS
     header->setAccessibleName(qText(ResourceEvidence::title));
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     done_ = new VorixButton(qText(ResourceEvidence::done), false, this);
-    column->addLayout(popoverHeader(header, done_, qText(ResourceEvidence::doneLabel), this));
+    column->addLayout(popoverHeader(header, done_, qText(ResourceEvidence::done), this));
 
     waiting_ = new TextLine(TextStyles::theme(), PulseTheme::secondaryInk, false, this);
     waiting_->display(ResourceEvidence::waiting);

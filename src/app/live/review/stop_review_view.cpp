@@ -146,7 +146,6 @@ StopReviewView::StopReviewView(LiveViewModel& model, LiveReview review, QWidget*
     buttons->setSpacing(10);
     buttons->addStretch(1);
     cancel_ = new VorixButton(live_texts::cancel, false, this);
-    cancel_->setAccessibleName(live_texts::cancelLabel);
     buttons->addWidget(cancel_);
     // A destructive action drawn like every other plain button; no key confirms it.
     stop_ = new VorixButton(live_texts::stopReviewButton(false, count), false, this);

@@ -83,6 +83,10 @@ QString ProcessTablePane::emptyTitle() const {
     return empty_->isHidden() ? QString() : emptyTitle_->text();
 }
 
+QString ProcessTablePane::emptyText() const {
+    return empty_->isHidden() ? QString() : emptyText_->text();
+}
+
 QString ProcessTablePane::emptySymbol() const {
     if (empty_->isHidden() || emptySymbol_->isHidden() || emptySymbol_->pixmap().isNull()) return {};
     return live_look::pageSymbol(page_);
@@ -128,10 +132,12 @@ void ProcessTablePane::showEmptyState() {
     empty_->setVisible(none);
     if (!none) return;
     const bool searching = !live_.search().empty();
-    emptyTitle_->setText(searching ? live_texts::noMatches : live_texts::nothingObserved);
-    emptyText_->setText(page_ == LivePage::agents        ? live_texts::agentsEmpty
-                        : live_.state().includeSystem ? live_texts::emptyWithSystem
-                                                      : live_texts::emptyWithoutSystem);
+    const bool system = live_.state().includeSystem;
+    emptyTitle_->setText(searching ? live_texts::noMatches : live_texts::nothingObserved(page_));
+    emptyText_->setText(page_ == LivePage::agents ? live_texts::agentsEmpty
+                        : searching ? (system ? live_texts::emptyWithSystem : live_texts::emptyWithoutSystem)
+                        : system    ? live_texts::permissionsLimit
+                                    : live_texts::unsearchedWithoutSystem);
     clearSearch_->setVisible(searching);
     empty_->setGeometry(table_->viewport()->rect().adjusted(24, 0, -24, 0));
     empty_->raise();

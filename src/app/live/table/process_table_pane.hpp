@@ -23,8 +23,9 @@ public:
 
     ProcessTableView* table() const { return table_; }
     ProcessTableModel* tableModel() const { return model_; }
-    // The empty state's title, or empty while rows show.
+    // The empty state's title and the sentence below it, or empty while rows show.
     QString emptyTitle() const;
+    QString emptyText() const;
     // The empty state's symbol (a name of the kit's symbols), or empty while rows show.
     QString emptySymbol() const;
 
