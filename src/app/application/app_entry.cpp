@@ -107,5 +107,8 @@ PV_APP_EXPORT int pulsevorix_run_application(int argc, char** argv) {
     pv::PulseVorixApp app(pv::LiveViewModel::systemServices(), std::move(options));
     running = &app;
     app.launch();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // An Activate() queued while quitting finds no application to bring forward.
+    running = nullptr;
+    return status;
 }
