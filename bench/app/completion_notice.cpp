@@ -40,12 +40,13 @@ int main(int argc, char** argv) {
     std::vector<double> micros, cpu;
     micros.reserve(static_cast<std::size_t>(posts));
     cpu.reserve(static_cast<std::size_t>(posts));
+    pv::VorixCompletionNoticeClicks clicks([] {});
     for (int i = 0; i < posts; ++i) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = pv::bench::threadMicros();
         pv::VorixCompletionNotices::postIfWindowHidden(QStringLiteral("Performance diagnosis complete"),
                                                        QStringLiteral("Open PulseVorix to review the report."),
-                                                       defaults, {});
+                                                       defaults, {}, clicks);
         cpu.push_back(pv::bench::threadMicros() - cpuStart);
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         QCoreApplication::processEvents();

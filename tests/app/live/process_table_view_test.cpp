@@ -297,6 +297,9 @@ TEST_F(TableView, GroupTitlesRunAcrossTheRow) {
     showView(view);
     const QModelIndex group = view.tableModel()->index(0, 0);
     ASSERT_TRUE(group.data(ProcessTableModel::groupRole).toBool());
+    // Without focus: the table's focus ring runs along its edges, the row's ink is what is measured here.
+    view.clearFocus();
+    QCoreApplication::processEvents();
     const QImage shown = view.viewport()->grab().toImage();
     const QRect row = view.visualRect(group);
     const int firstColumnEnd = view.header()->sectionViewportPosition(0) + view.header()->sectionSize(0);

@@ -113,7 +113,7 @@ TEST(LoadAlertNotices, NoticesOfTwoWorkloadsOfOneNameTellThemApartByPid) {
     EXPECT_EQ(body(0), "tool (PID 4242) \u00B7 3 minutes. Open PulseVorix to review.");
     EXPECT_EQ(body(1), "tool (PID 4343) \u00B7 3 minutes. Open PulseVorix to review.");
     EXPECT_EQ(body(2), "Editor and its helpers \u00B7 3 minutes. Open PulseVorix to review.");
-    EXPECT_EQ(body(3), "Pressure stayed elevated for 61 seconds. tool (PID 4242) holds the most memory (1.5 GB).");
+    EXPECT_EQ(body(3), "Pressure stayed elevated for 61 seconds. tool (PID 4242) holds the most memory (1.5 GiB).");
     EXPECT_EQ(alert_notices::content(alertOf(Kind::cpu, 95, workload("app", true, 0, 326, 77), std::nullopt, 3.26),
                                      true, true)
                   .body,

@@ -66,8 +66,14 @@ TEST(RecordedWorkloadGrouping, ADesktopAppSaysWhatTiedItsProcessesTogether) {
                                  false, std::nullopt, std::nullopt, std::nullopt, labels);
         const auto w = RecordedWorkloadGrouping::group({editor});
         ASSERT_EQ(w.size(), 1u);
-        EXPECT_EQ(w[0].name, "Text Editor & helpers");
+        EXPECT_EQ(w[0].name, "Text Editor"); // one process: no helpers to speak for
         EXPECT_EQ(w[0].association, association);
+        const LiveProcess helper({41, 1041}, 1, 501, "gedit-helper", "/usr/libexec/gedit-helper", "", 5.0, 1 << 20,
+                                 false, false, {}, false, std::nullopt, std::nullopt, std::nullopt, labels);
+        const auto both = RecordedWorkloadGrouping::group({editor, helper});
+        ASSERT_EQ(both.size(), 1u);
+        EXPECT_EQ(both[0].name, "Text Editor & helpers");
+        EXPECT_EQ(both[0].association, association);
         const RecordedWorkload stored{"app:x", "Editor & helpers", std::string(RecordedWorkload::appBundleAssociation), 1,
                                       1};
         EXPECT_EQ(RecordedWorkload::fromJson(stored.toJson()).association, RecordedWorkload::appBundleAssociation);
