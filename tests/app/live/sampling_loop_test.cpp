@@ -323,7 +323,8 @@ TEST_F(SamplingLoop, AProbeThatHangsHoldsNeitherThePassNorTheQuit) {
 
     // The desktop's service does not answer: the pass publishes its sample without the probe.
     settle(probed->refresh(false));
-    ASSERT_TRUE(accessibility->asked.load());
+    // The probe's worker may reach its first question only after the pass has gone on without it.
+    ASSERT_TRUE(waitFor([&] { return accessibility->asked.load(); }));
     ASSERT_TRUE(probed->state().latestEvidence && probed->state().latestEvidence->responsiveness);
     EXPECT_FALSE(probed->state().latestEvidence->responsiveness->appProbe);
     // Nor is the hung question on the pool Qt waits for when the application ends.
