@@ -7,6 +7,7 @@
 
 #include "platform/desktop_entry_index.hpp"
 #include "heap_peak.hpp"
+#include "desktop_entry_file.hpp"
 #include "temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,17 +29,14 @@ const pv::test::TempFolder& temp() {
     return folder;
 }
 
-void entry(const fs::path& file, const std::string& name) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "[Desktop Entry]\nName=" << name << "\nType=Application\n";
-}
+using pv::bench::writeDesktopEntry;
 
 // An applications folder with three entries and `links` links to itself.
 fs::path loopFolder(int links) {
     const fs::path folder = temp().path() / ("loop" + std::to_string(links)) / "applications";
     if (fs::exists(folder)) return folder;
     for (int i = 0; i < 3; ++i)
-        entry(folder / ("org.example.App" + std::to_string(i) + ".desktop"), "App " + std::to_string(i));
+        writeDesktopEntry(folder / ("org.example.App" + std::to_string(i) + ".desktop"), "App " + std::to_string(i));
     for (int i = 0; i < links; ++i)
         fs::create_directory_symlink(".", folder / std::string(1, static_cast<char>('a' + i)));
     return folder;
@@ -48,7 +45,7 @@ fs::path loopFolder(int links) {
 fs::path rootLinkFolder() {
     const fs::path folder = temp().path() / "root-link" / "applications";
     if (fs::exists(folder)) return folder;
-    entry(folder / "org.example.Editor.desktop", "Editor");
+    writeDesktopEntry(folder / "org.example.Editor.desktop", "Editor");
     fs::create_directory_symlink("/", folder / "root");
     return folder;
 }
@@ -60,9 +57,9 @@ fs::path treeFolder() {
     for (int i = 0; i < 70; ++i) {
         for (int j = 0; j < 70; ++j)
             fs::create_directories(tree / ("d" + std::to_string(i)) / ("e" + std::to_string(j)));
-        entry(tree / ("d" + std::to_string(i)) / "deep.desktop", "Deep");
+        writeDesktopEntry(tree / ("d" + std::to_string(i)) / "deep.desktop", "Deep");
     }
-    entry(folder / "org.example.Editor.desktop", "Editor");
+    writeDesktopEntry(folder / "org.example.Editor.desktop", "Editor");
     fs::create_directory_symlink(tree, folder / "tree");
     return folder;
 }

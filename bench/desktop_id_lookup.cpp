@@ -6,12 +6,12 @@
 
 #include "platform/desktop_entry.hpp"
 #include "process/app_unit.hpp"
+#include "desktop_entry_file.hpp"
 #include "temp_folder.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -23,19 +23,16 @@ const pv::test::TempFolder& temp() {
     return folder;
 }
 
-void entry(const fs::path& file, const std::string& name) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "[Desktop Entry]\nName=" << name << "\nType=Application\n";
-}
+using pv::bench::writeDesktopEntry;
 
 // An applications folder with three entries (one in a subfolder) and `links` links to itself named "a",
 // "a-a", "a-a-a".
 fs::path loopFolder(int links) {
     const fs::path folder = temp().path() / ("loop" + std::to_string(links)) / "applications";
     if (fs::exists(folder)) return folder;
-    entry(folder / "org.example.Editor.desktop", "Editor");
-    entry(folder / "org.example.Viewer.desktop", "Viewer");
-    entry(folder / "vendor" / "tool.desktop", "Vendor Tool");
+    writeDesktopEntry(folder / "org.example.Editor.desktop", "Editor");
+    writeDesktopEntry(folder / "org.example.Viewer.desktop", "Viewer");
+    writeDesktopEntry(folder / "vendor" / "tool.desktop", "Vendor Tool");
     std::string name = "a";
     for (int i = 0; i < links; ++i, name += "-a")
         fs::create_directory_symlink(".", folder / name);
