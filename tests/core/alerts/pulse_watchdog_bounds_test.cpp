@@ -12,11 +12,12 @@ namespace {
 using test::GiB;
 using test::Proc;
 
-// A day of passes every 10 s on a machine where 50 busy processes start and end every minute (each runs for
+// Five hours of passes every 10 s on a machine where 50 busy processes start and end every minute (each runs for
 // two minutes) beside 64 long-lived large ones, with a policy
 // that keeps as much as it can: a two-hour cooldown and growth window, and a 30 s processor limit. What the
-// watchdog holds must stay within its caps the whole day, and the caps must really be reached.
-TEST(PulseWatchdogBounds, ADayOfChurnStaysWithinTheCaps) {
+// watchdog holds must stay within its caps the whole time, and the caps must really be reached: the growth
+// history fills after 85 minutes, and the run lasts more than twice the two-hour windows, so entries expire.
+TEST(PulseWatchdogBounds, HoursOfChurnStayWithinTheCaps) {
     std::vector<LiveProcess> resident;
     for (int32_t pid = 2; pid < 66; ++pid)
         resident.push_back(Proc{.pid = pid, .name = "d" + std::to_string(pid), .cpu = 0.0,
@@ -34,7 +35,7 @@ TEST(PulseWatchdogBounds, ADayOfChurnStaysWithinTheCaps) {
     watchdog.policy.cooldown = 7200;
     watchdog.policy.growthSeconds = 7200;
 
-    constexpr int passes = 24 * 60 * 6;
+    constexpr int passes = 5 * 60 * 6;
     constexpr std::size_t windowCap = 256 * 3 + 2;
     std::size_t alerts = 0;
     std::size_t mostWindows = 0;
