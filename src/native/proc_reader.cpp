@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -95,6 +96,7 @@ std::string_view completedName(int dirfd, std::string_view shortName, std::strin
     if (shortName.size() != kernelNameLimit) return {};
     const std::string_view exeName = lastComponent(executable);
     if (exeName.size() > shortName.size() && exeName.starts_with(shortName)) return exeName;
+    if (cmdline == nullptr) return {};
     const ssize_t c = readFileAt(dirfd, "cmdline", cmdline, cmdlineSize);
     if (c <= 0) return {};
     const std::string_view args(cmdline, static_cast<std::size_t>(c));
@@ -513,6 +515,30 @@ int32_t ProcReader::readIdentity(int32_t pid, ProcessIdentity& out) const {
 
     readProgram(dirfd, stat.name, out.path, sizeof out.path, out.name, sizeof out.name);
     if (uid == getuid()) readLinkAt(dirfd, "cwd", out.cwd, sizeof out.cwd);
+    return 1;
+}
+
+int32_t ProcReader::readProgramFile(int32_t pid, ProgramFile& out) const {
+    out = ProgramFile{};
+    const OwnedDescriptor folder(openProcess(pid));
+    const int dirfd = folder.get();
+    if (dirfd < 0) return 0;
+    char statText[statCapacity];
+    StatFields stat;
+    if (!readAliveStat(dirfd, statText, stat)) return 0;
+    std::string_view executable = readLinkAt(dirfd, "exe", out.path, sizeof out.path);
+    if (executable.empty()) return 0;
+    if (executable.ends_with(deletedExecutableSuffix)) {
+        executable.remove_suffix(deletedExecutableSuffix.size());
+        out.path[executable.size()] = '\0';
+    }
+    struct statx file {};
+    if (statx(dirfd, "exe", AT_STATX_DONT_SYNC, STATX_INO, &file) != 0 || !(file.stx_mask & STATX_INO)) return 0;
+    out.device = makedev(file.stx_dev_major, file.stx_dev_minor);
+    out.inode = file.stx_ino;
+    const std::string_view full = completedName(dirfd, stat.name, executable, nullptr, 0);
+    copyText(out.name, sizeof out.name, !full.empty() && full.size() < sizeof out.name ? full : stat.name);
+    out.stopped = isStoppedState(stat.state);
     return 1;
 }
 

@@ -4,7 +4,6 @@
 
 #include <systemd/sd-bus.h>
 
-#include <algorithm>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,7 +34,7 @@ void AgentSignalListener::run(std::stop_token stop) {
     // yields to them (a nice value of its own; a thread is a task of its own to the scheduler).
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), listenerNice);
     const auto stopping = [&stop] { return stop.stop_requested(); };
-    auto retry = firstRetry;
+    BusRetry retry;
     while (!stopping()) {
         if (sd_bus* bus = openBusConnection(address_)) {
             sd_bus_set_method_call_timeout(bus, static_cast<std::uint64_t>(
@@ -57,15 +56,14 @@ void AgentSignalListener::run(std::stop_token stop) {
                                (!listening_ && std::chrono::steady_clock::now() >= setupBy);
                     },
                     {}, setupBy);
-                if (listening_) retry = firstRetry; // it was heard: the next attempt comes soon
+                if (listening_) retry.heard(); // the next attempt comes soon
                 setListening(false);
             }
             sd_bus_slot_unref(match);
             // Never flushed: flushing waits for a daemon that may never answer.
             sd_bus_close_unref(bus);
         }
-        if (restUnless(wake_, retry, stopping)) break;
-        retry = std::min(retry * 2, longestRetry);
+        if (retry.rest(wake_, stopping)) break;
     }
 }
 

@@ -33,10 +33,8 @@ class AgentSignalListener : public QObject {
 public:
     using Handler = std::function<void(const AgentWallSignal&)>;
 
-    // How long a connection may take to put the match in place, and the pauses between attempts.
+    // How long a connection may take to put the match in place.
     static constexpr std::chrono::milliseconds setupTimeout{5000};
-    static constexpr std::chrono::milliseconds firstRetry{250};
-    static constexpr std::chrono::milliseconds longestRetry{15000};
 
     // `busAddress`: the bus to listen on; empty for the user's session bus (DBUS_SESSION_BUS_ADDRESS, else
     // the runtime folder's bus, looked up again at each attempt). Returns at once; listening() turns true

@@ -134,4 +134,10 @@ bool restUnless(const BusWake& wake, std::chrono::milliseconds duration, const s
     return done();
 }
 
+bool BusRetry::rest(const BusWake& wake, const std::function<bool()>& done) {
+    if (restUnless(wake, pause_, done)) return true;
+    pause_ = std::min(pause_ * 2, longestPause);
+    return false;
+}
+
 } // namespace pv

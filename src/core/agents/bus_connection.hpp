@@ -58,4 +58,20 @@ BusServed serveBus(sd_bus* bus, BusWake& wake, const std::function<bool()>& done
 // Waits `duration`, or less when `wake` is notified and `done()` then holds; returns `done()`.
 bool restUnless(const BusWake& wake, std::chrono::milliseconds duration, const std::function<bool()>& done);
 
+// The pauses of a thread that connects again to a bus that went away or did not answer: the first is short,
+// each one after an attempt that failed is twice as long, up to a bound; a connection that was heard starts
+// them over.
+class BusRetry {
+public:
+    static constexpr std::chrono::milliseconds firstPause{250};
+    static constexpr std::chrono::milliseconds longestPause{15000};
+
+    // Rests the next pause, cut short when `wake` is notified and `done()` then holds; returns `done()`.
+    bool rest(const BusWake& wake, const std::function<bool()>& done);
+    void heard() { pause_ = firstPause; }
+
+private:
+    std::chrono::milliseconds pause_ = firstPause;
+};
+
 } // namespace pv

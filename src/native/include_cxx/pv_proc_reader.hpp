@@ -162,9 +162,9 @@ std::string_view lastComponent(std::string_view path);
 std::string_view readLinkAt(int dirfd, const char* name, char* buffer, std::size_t capacity);
 
 // The kernel keeps at most kernelNameLimit bytes of a name: a name of that length is completed from the
-// executable's file name, else from argv[0] (read from the process's cmdline into `cmdline`), when that is
-// longer and begins with it. Returns the completed name, empty when there is none; it may point into
-// `executable` or `cmdline`, and the caller decides whether it fits.
+// executable's file name, else from argv[0] (read from the process's cmdline into `cmdline`; never when
+// `cmdline` is null), when that is longer and begins with it. Returns the completed name, empty when there
+// is none; it may point into `executable` or `cmdline`, and the caller decides whether it fits.
 std::string_view completedName(int dirfd, std::string_view shortName, std::string_view executable,
                                char* cmdline, std::size_t cmdlineSize);
 
@@ -268,6 +268,17 @@ void normaliseAddress(bool isIpv6, const uint8_t* bytes, SocketTable::Entry& ent
 
 // ---- The reader.
 
+// The program a process runs, to tell whether it is a copy of another: the file its exe link leads to (device
+// and inode), that link's path (without the deleted suffix), the kernel's name for the process (completed
+// from the executable's file name only) and whether it is stopped. Texts are zero-terminated.
+struct ProgramFile {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    char path[4096] = {};
+    char name[256] = {};
+    bool stopped = false;
+};
+
 // What finding a process among one's ancestors needs of it, as pv_process gives it: parent, start time,
 // name, executable and, for the caller's own processes, the working folder. Texts are zero-terminated.
 struct ProcessIdentity {
@@ -310,6 +321,12 @@ public:
     // Only the identity part of the pv_process reading, with the same texts: one stat read and the links,
     // through one folder descriptor, without status, io or the processor clock. 1 read, 0 otherwise.
     int32_t readIdentity(int32_t pid, ProcessIdentity& out) const;
+
+    // The program a process runs, read through one folder descriptor without touching the process's memory
+    // (its cmdline can hold a reader as long as the process holds its memory map) and without waiting on a
+    // network file system for the executable's attributes. 1 read, 0 gone or unreadable (no executable link:
+    // a kernel thread, or another user's process).
+    int32_t readProgramFile(int32_t pid, ProgramFile& out) const;
 
     // The pv_presence answer.
     int32_t presence(int32_t pid, uint64_t startMicros) const;

@@ -2,6 +2,7 @@
 // build folder, from a copy whose resources are damaged, and from an installed tree.
 
 #include "command_run.hpp"
+#include "name_squatter.hpp"
 #include "private_bus.hpp"
 #include "temp_folder.hpp"
 
@@ -244,6 +245,34 @@ TEST_F(EntryPoint, ALaunchBesideAStoppedFirstSaysWhoHoldsTheNameAndEnds) {
     // Resumed, it answers the next launch.
     ::kill(first.pid, SIGCONT);
     EXPECT_EQ(laterLaunch().status, 0);
+}
+
+// A process that is not PulseVorix holds the name and answers Activate(): the launch never calls it (that
+// would end it with no window anywhere), says who holds the name and what to do, and ends.
+TEST_F(EntryPoint, ALaunchBesideANameHolderThatIsNotPulseVorixSaysSoAndEnds) {
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty());
+    test::NameSquatter squatter(bus.address());
+    ASSERT_TRUE(squatter.ready());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    fs::create_directories(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    auto second = laterLaunch();
+    for (const char* name :
+         {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        ::unsetenv(name);
+    EXPECT_EQ(second.status, 1) << "-1: it ran as a second instance";
+    EXPECT_EQ(second.out, "");
+    const std::string pid = std::to_string(squatter.pid());
+    EXPECT_EQ(second.err, "PulseVorix: process " + pid +
+                              " (pv_bus_name_squatter) holds PulseVorix's session-bus name "
+                              "(com.brightfold.pulsevorix.App) but is not PulseVorix; end that process (kill " +
+                              pid + ") and start PulseVorix again.\n");
+    EXPECT_FALSE(squatter.called());
 }
 
 TEST_F(EntryPoint, WithoutItsLibraryTheWindowedRoadsSayWhyOnOneLine) {

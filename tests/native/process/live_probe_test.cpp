@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -184,6 +185,35 @@ TEST(LiveProbes, IdentityReadingAgreesWithTheFullOne) {
     child.wait();
     ProcessIdentity identity;
     EXPECT_EQ(ProcReader::system().readIdentity(child.pid(), identity), 0);
+}
+
+// The reading that tells copies of a program apart: the file the exe link leads to, as stat finds it, with
+// the path and name pv_process gives, and whether the process is stopped.
+TEST(LiveProbes, ProgramFileIsTheExecutablesFileAndSaysWhenItIsStopped) {
+    Child child([](int report) { sendReady(report); });
+    ASSERT_TRUE(child.ready());
+    struct stat own {};
+    ASSERT_EQ(stat("/proc/self/exe", &own), 0);
+    for (const int pid : {static_cast<int>(getpid()), child.pid()}) {
+        SCOPED_TRACE(pid);
+        ProgramFile program;
+        PVProcessInfo info;
+        ASSERT_EQ(ProcReader::system().readProgramFile(pid, program), 1);
+        ASSERT_EQ(pv_process(pid, &info), 1);
+        EXPECT_EQ(program.device, own.st_dev);
+        EXPECT_EQ(program.inode, own.st_ino);
+        EXPECT_STREQ(program.path, info.path);
+        EXPECT_STREQ(program.name, info.name);
+        EXPECT_FALSE(program.stopped);
+    }
+    kill(child.pid(), SIGSTOP);
+    ASSERT_TRUE(waitForState(child.pid(), "T"));
+    ProgramFile program;
+    ASSERT_EQ(ProcReader::system().readProgramFile(child.pid(), program), 1);
+    EXPECT_TRUE(program.stopped);
+    kill(child.pid(), SIGKILL);
+    child.wait();
+    EXPECT_EQ(ProcReader::system().readProgramFile(child.pid(), program), 0);
 }
 
 TEST(LiveProbes, ProcessorTimeCountsEveryThread) {
