@@ -25,9 +25,6 @@ public:
     // Lower-cased process names that count as development and build tools.
     static constexpr std::array<std::string_view, 10> buildProcessNames{
         "npm", "node", "swift", "swiftc", "xcodebuild", "clang", "cargo", "rustc", "gradle", "java"};
-    // Lower-cased process names of the Spotlight indexer.
-    static constexpr std::array<std::string_view, 4> spotlightProcessNames{"mds", "mds_stores", "mdworker",
-                                                                           "mdworker_shared"};
 
     DiagnosticEngine() = default;
 
@@ -70,7 +67,7 @@ public:
     static std::vector<EvidenceItem> evidenceItems(const std::vector<const SystemSample*>& samples);
 
     // How a process name is shown in the process finding: "node" as Node, otherwise underscores become
-    // spaces and every word is capitalised ("mds_stores" as Mds Stores).
+    // spaces and every word is capitalised ("baloo_file" as Baloo File).
     static std::string displayName(std::string_view lowerCasedName);
 
 private:
