@@ -3,6 +3,7 @@
 #include "common/display_format.hpp"
 #include "common/text.hpp"
 #include "diagnosis/reading_checks.hpp"
+#include "diagnosis/report_texts.hpp"
 #include "process/process_catalog.hpp"
 
 #include <unicode/locid.h>
@@ -95,12 +96,6 @@ std::optional<double> DiagnosticEngine::average(const std::vector<double>& value
 
 std::string DiagnosticEngine::formatCores(double cores) {
     return display::localizedFixed(cores, 1, display::currentNumberLocale());
-}
-
-std::string DiagnosticEngine::formatDuration(double seconds) {
-    if (!(seconds >= 0)) seconds = 0;
-    if (seconds < 90) return std::to_string(display::roundedInteger(seconds)) + " second";
-    return std::to_string(display::roundedInteger(seconds / 60)) + " minute";
 }
 
 std::vector<std::pair<std::string, double>>
@@ -270,7 +265,7 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
                        "by process names.",
             .nowTitle = "Development tools averaged " + formatCores(buildLoad) + " CPU cores",
             .nowDetail = "The load was concentrated in development processes during this " +
-                         formatDuration(std::max(0.0, capture.endedAt.since(capture.startedAt))) + " check.",
+                         ReportTexts::durationAdjective(capture) + " check.",
             .whyTitle = "A build, server or other development task may explain this activity.",
             .whyDetail =
                 std::string("Executable names do not establish which task is running.") +

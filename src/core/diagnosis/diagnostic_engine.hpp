@@ -49,10 +49,6 @@ public:
     // Processor cores with one fraction digit in the user's current locale.
     static std::string formatCores(double cores);
 
-    // "N second" below 90 s, else "N minute" (N rounded, halves away from zero); singular on purpose, as the
-    // text is used as an adjective ("this 2 minute check"). Negative or not a number: "0 second".
-    static std::string formatDuration(double seconds);
-
     // Per lower-cased process name, the summed cores of its rows divided by the number of samples given
     // (not by the samples the name occurs in); in the order names were first seen.
     static std::vector<std::pair<std::string, double>>

@@ -1,5 +1,6 @@
 #include "diagnosis/diagnostic_engine.hpp"
 #include "diagnosis/diagnostic_fixtures.hpp"
+#include "diagnosis/report_texts.hpp"
 
 #include "diagnosis_samples.hpp"
 
@@ -122,7 +123,7 @@ TEST(DiagnosticEngine, BuildFindingOfTheFixtureCapture) {
               "Recognized development executables were active; their task and impact are not proven by "
               "process names.");
     EXPECT_EQ(f.nowTitle, "Development tools averaged 4.0 CPU cores");
-    EXPECT_EQ(f.nowDetail, "The load was concentrated in development processes during this 2 minute check.");
+    EXPECT_EQ(f.nowDetail, "The load was concentrated in development processes during this 2-minute check.");
     EXPECT_EQ(f.whyTitle, "A build, server or other development task may explain this activity.");
     EXPECT_EQ(f.whyDetail,
               "Executable names do not establish which task is running. File indexing processes "
@@ -258,13 +259,6 @@ TEST(DiagnosticEngine, NamesAndDurationsAsShown) {
     EXPECT_EQ(DiagnosticEngine::displayName("npm ci"), "Npm Ci");
     EXPECT_EQ(DiagnosticEngine::displayName("éclair-app"), "Éclair-app");
 
-    EXPECT_EQ(DiagnosticEngine::formatDuration(95), "2 minute");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(89.6), "90 second");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(89.4), "89 second");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(90), "2 minute");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(-3), "0 second");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(std::nan("")), "0 second");
-
     // Node and node add up under one name.
     std::vector<SystemSample> samples;
     for (int i = 0; i < 3; ++i)
@@ -275,14 +269,36 @@ TEST(DiagnosticEngine, NamesAndDurationsAsShown) {
     const auto averages = DiagnosticEngine::averageProcessCPU(pointers);
     ASSERT_EQ(averages.size(), 2u);
     EXPECT_EQ(averages[0], (std::pair<std::string, double>{"node", 1.0}));
-    EXPECT_EQ(engine.analyze(capture(0, 95, samples)).finding().nowDetail,
-              "The load was concentrated in development processes during this 2 minute check.");
 
     EXPECT_EQ(DiagnosticEngine::average({1.0, -1.0, std::nan(""), 2.0}), 1.5);
     EXPECT_EQ(DiagnosticEngine::average({-1.0}), std::nullopt);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     EXPECT_EQ(DiagnosticEngine::formatCores(4.02), "4,0");
     ::setenv("LC_ALL", "en_US.UTF-8", 1);
+}
+
+// The finding says how long the check ran by the rule of the report's capture label, so the two never
+// disagree on one page.
+TEST(DiagnosticEngine, TheBuildFindingStatesTheCheckLengthAsTheCaptureLabelDoes) {
+    std::vector<SystemSample> samples;
+    for (int i = 0; i < 3; ++i)
+        samples.push_back(S(i).complete(2).process("node", 1.0));
+    const struct {
+        double seconds;
+        const char* label;
+        const char* length;
+    } cases[] = {
+        {59, "59 sec capture", "59-second"}, {60, "1 min capture", "1-minute"},   {90, "1 min capture", "1-minute"},
+        {119, "1 min capture", "1-minute"},  {120, "2 min capture", "2-minute"}, {150, "2 min capture", "2-minute"},
+    };
+    for (const auto& c : cases) {
+        const DiagnosticReport r = engine.analyze(capture(0, c.seconds, samples));
+        ASSERT_EQ(r.finding().kind, FindingKind::temporaryBuildLoad) << c.seconds;
+        EXPECT_EQ(ReportTexts::durationLabel(r.capture()), c.label) << c.seconds;
+        EXPECT_EQ(r.finding().nowDetail, std::string("The load was concentrated in development processes during "
+                                                     "this ") + c.length + " check.")
+            << c.seconds;
+    }
 }
 
 // Tracker, LocalSearch and Baloo are named as the sampler reports them: whole, or cut to the kernel's 15
