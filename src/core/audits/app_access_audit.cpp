@@ -9,6 +9,8 @@
 #include "common/text.hpp"
 #include "common/text_order.hpp"
 #include "common/user_folders.hpp"
+#include "pv_proc_reader.hpp"
+#include "sampling/app_membership.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,13 +57,13 @@ std::string labelOr(std::string_view text, std::string_view source) {
     return text::shownText(label.empty() ? withoutExtension(lastPathComponent(source)) : std::string(label));
 }
 
-// The Flatpak app a live process runs for, from its instance's ".flatpak-info" ([Application] name=),
-// read capped and refused when the file itself is a link.
+// The Flatpak app a live process runs for, from its instance's record read capped and refused when the file
+// itself is a link; only a name that is a Flatpak app id can be one of the listed apps.
 std::optional<std::string> flatpakInstance(const std::string& procRoot, std::int32_t pid) {
-    const auto info = RegularFile::read(procRoot + "/" + std::to_string(pid) + "/root/.flatpak-info",
+    const auto info = RegularFile::read(procRoot + "/" + std::to_string(pid) + "/" + native::flatpakInfoFile,
                                         AppAccessAuditReader::maxInstanceInfoBytes, RegularFile::Link::refuse);
     if (!info) return std::nullopt;
-    auto name = DesktopEntry::groupValue(*info, "Application", "name");
+    auto name = AppMembership::flatpakApp(*info);
     if (!name || !FlatpakMetadata::isAppID(*name)) return std::nullopt;
     return name;
 }
