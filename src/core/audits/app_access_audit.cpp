@@ -229,6 +229,20 @@ AppAccessAuditReader::launchFoldersWithPackageUnits(std::string_view home) const
     return out;
 }
 
+std::vector<std::string> AppAccessAuditReader::unitSearchFolders(StartupAuditItem::Scope scope,
+                                                                std::string_view home) const {
+    const std::string& root = locations_.systemRoot;
+    if (scope == StartupAuditItem::Scope::system)
+        return {underRoot(root, "/etc/systemd/system"), underRoot(root, "/run/systemd/system"),
+                underRoot(root, "/usr/local/lib/systemd/system"), underRoot(root, "/usr/lib/systemd/system"),
+                underRoot(root, "/lib/systemd/system")};
+    std::vector<std::string> folders;
+    for (const auto& folder : launchFoldersWithPackageUnits(home))
+        if (folder.kind == LaunchFolderKind::units && folder.scope != StartupAuditItem::Scope::system)
+            folders.push_back(folder.path);
+    return folders;
+}
+
 std::vector<std::string> AppAccessAuditReader::applicationFolders(std::string_view home) const {
     std::vector<std::string> folders{dataHome(home) + "/applications"};
     for (const auto& dir : locations_.dataDirs)
@@ -263,13 +277,14 @@ bool AppAccessAuditReader::isLaunchFile(const LaunchFolder& folder, std::string_
 
 std::optional<AppAccessAuditReader::LaunchFileReading>
 AppAccessAuditReader::readLaunchFile(const LaunchFolder& folder, const std::string& path,
-                                     const std::unordered_set<std::string>& liveExecutables) const {
+                                     const std::unordered_set<std::string>& liveExecutables,
+                                     const std::string& contents) const {
     if (folder.kind == LaunchFolderKind::autostart) {
         const auto entry = DesktopEntry::read(path, RegularFile::Link::refuse);
         if (!entry) return std::nullopt;
         return LaunchFileReading{autostartItem(*entry, folder, path, liveExecutables), entry->flatpak};
     }
-    const auto bytes = RegularFile::read(path, maxUnitFileBytes, RegularFile::Link::refuse);
+    const auto bytes = RegularFile::read(contents.empty() ? path : contents, maxUnitFileBytes, RegularFile::Link::refuse);
     const auto unit = bytes ? SystemdUnitFile::parse(*bytes) : std::nullopt;
     if (!unit) return std::nullopt;
     return LaunchFileReading{unitItem(*unit, folder, path, liveExecutables), {}};
