@@ -1,6 +1,7 @@
 // Draws the diagnosis report page and the app-response probe block to PNG files:
 //   pv_report_screens <folder>
-// the built-in preview (the controller's "--preview-fixture" report) wide and narrow, a follow-up report with
+// the built-in preview (the controller's "--preview-fixture" report) wide and narrow, its build run as a report
+// of its own at the main window's widths on a 1600x1000 and a 1366x768 screen, a follow-up report with
 // its RESULT band, picker and measured-responsiveness card, a slow-moment report compared with a saved
 // baseline with every disclosure group open (and closed, as recorded on a machine without a thermal
 // reading), and the probe block in its states: off, on without the desktop's accessibility support, and on
@@ -14,6 +15,7 @@
 #include "diagnosis/report_view.hpp"
 #include "kit/tw_style.hpp"
 #include "live/model/live_view_model.hpp"
+#include "shell/sidebar.hpp"
 #include "stores/user_defaults.hpp"
 #include "theme/pulse_theme.hpp"
 #include "widgets/disclosure_group.hpp"
@@ -155,6 +157,12 @@ int main(int argc, char** argv) {
                                          shown(preview.savedBaselineReport())};
     ok &= pageShot(fixture, 1180, false, folder.filePath("report-fixture-wide.png"));
     ok &= pageShot(fixture, 520, false, folder.filePath("report-fixture-narrow.png"));
+    // The preview's build run as a report of its own, at the widths the main window's detail column takes
+    // filling a 1600x1000 screen and a 1366x768 one (the sidebar at its narrowest beside it), every group open.
+    const pv::DiagnosticReport buildRun = *preview.baselineReport();
+    for (const auto& [screen, width] : {std::pair{"1600x1000", 1600}, std::pair{"1366x768", 1366}})
+        ok &= pageShot({buildRun, nullptr, nullptr, false, nullptr}, width - pv::Sidebar::minimumWidth, true,
+                       folder.filePath(QStringLiteral("report-build-%1.png").arg(QLatin1String(screen))));
 
     // A slow moment compared with a saved baseline of an hour before, every group open.
     const pv::DiagnosticEngine engine;

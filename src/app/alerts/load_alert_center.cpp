@@ -3,6 +3,7 @@
 #include "common/clock.hpp"
 #include "common/uuid.hpp"
 #include "desktop/freedesktop_notifier.hpp"
+#include "desktop/program_notice.hpp"
 #include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
 #include "live/live_page.hpp"
@@ -275,14 +276,12 @@ void LoadAlertCenter::postNote(const std::string& title, const std::string& body
 
 void LoadAlertCenter::send(LoadAlertCategory category, const std::string& title, const std::string& body,
                            LoadAlertUserInfo info, bool withActions) {
-    FreedesktopNotifier::Notice notice{qText(title), qText(body), {}, {}};
     // A click on any notice opens a page, so every notice offers the default action; only alerts that
     // name a workload that may be stopped offer quit and mute.
-    notice.actions << QString::fromLatin1(FreedesktopNotifier::defaultAction) << QString();
+    FreedesktopNotifier::Notice notice = ProgramNotice::make(qText(title), qText(body));
     if (withActions)
         for (const alert_notices::Action& action : alert_notices::actions(category))
             notice.actions << qText(std::string(action.identifier)) << qText(std::string(action.title));
-    notice.hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(XdgAutostart::desktopID));
     notice.hints.insert(QStringLiteral("category"), QString::fromLatin1(noticeCategoryHint));
     notice.hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
     notice.hints.insert(QStringLiteral("suppress-sound"), true);

@@ -1,6 +1,7 @@
 #include "lifecycle/vorix_completion_notices.hpp"
 
 #include "desktop/freedesktop_notifier.hpp"
+#include "desktop/program_notice.hpp"
 #include "desktop/xdg_autostart.hpp"
 #include "lifecycle/lifecycle_texts.hpp"
 #include "stores/user_defaults.hpp"
@@ -94,15 +95,8 @@ void VorixCompletionNotices::postIfWindowHidden(const QString& title, const QStr
     if (!defaults.boolean(defaultsKey).value_or(false) || anyWindowShown(appWindows)) return;
     const auto notifier = environment().notifier;
     if (!notifier) return;
-    // The body asks the user to open the program: a click on the notice does it. The desktop entry and its
-    // icon (installed in the icon theme under the same id) name the program.
-    FreedesktopNotifier::Notice notice{title,
-                                       body,
-                                       {QString::fromLatin1(FreedesktopNotifier::defaultAction), QString()},
-                                       {},
-                                       QString::fromLatin1(XdgAutostart::desktopID)};
-    notice.hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(XdgAutostart::desktopID));
-    notifier->post(notice, &clicks, [clicks = QPointer(&clicks)](uint id) {
+    // The body asks the user to open the program: a click on the notice does it.
+    notifier->post(ProgramNotice::make(title, body), &clicks, [clicks = QPointer(&clicks)](uint id) {
         if (clicks) clicks->remember(id);
     });
 }

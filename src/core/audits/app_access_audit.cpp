@@ -9,6 +9,8 @@
 #include "common/text.hpp"
 #include "common/text_order.hpp"
 #include "common/user_folders.hpp"
+#include "pv_proc_reader.hpp"
+#include "sampling/app_membership.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,13 +57,13 @@ std::string labelOr(std::string_view text, std::string_view source) {
     return text::shownText(label.empty() ? withoutExtension(lastPathComponent(source)) : std::string(label));
 }
 
-// The Flatpak app a live process runs for, from its instance's ".flatpak-info" ([Application] name=),
-// read capped and refused when the file itself is a link.
+// The Flatpak app a live process runs for, from its instance's record read capped and refused when the file
+// itself is a link; only a name that is a Flatpak app id can be one of the listed apps.
 std::optional<std::string> flatpakInstance(const std::string& procRoot, std::int32_t pid) {
-    const auto info = RegularFile::read(procRoot + "/" + std::to_string(pid) + "/root/.flatpak-info",
+    const auto info = RegularFile::read(procRoot + "/" + std::to_string(pid) + "/" + native::flatpakInfoFile,
                                         AppAccessAuditReader::maxInstanceInfoBytes, RegularFile::Link::refuse);
     if (!info) return std::nullopt;
-    auto name = DesktopEntry::groupValue(*info, "Application", "name");
+    auto name = AppMembership::flatpakApp(*info);
     if (!name || !FlatpakMetadata::isAppID(*name)) return std::nullopt;
     return name;
 }
@@ -227,6 +229,20 @@ AppAccessAuditReader::launchFoldersWithPackageUnits(std::string_view home) const
     return out;
 }
 
+std::vector<std::string> AppAccessAuditReader::unitSearchFolders(StartupAuditItem::Scope scope,
+                                                                std::string_view home) const {
+    const std::string& root = locations_.systemRoot;
+    if (scope == StartupAuditItem::Scope::system)
+        return {underRoot(root, "/etc/systemd/system"), underRoot(root, "/run/systemd/system"),
+                underRoot(root, "/usr/local/lib/systemd/system"), underRoot(root, "/usr/lib/systemd/system"),
+                underRoot(root, "/lib/systemd/system")};
+    std::vector<std::string> folders;
+    for (const auto& folder : launchFoldersWithPackageUnits(home))
+        if (folder.kind == LaunchFolderKind::units && folder.scope != StartupAuditItem::Scope::system)
+            folders.push_back(folder.path);
+    return folders;
+}
+
 std::vector<std::string> AppAccessAuditReader::applicationFolders(std::string_view home) const {
     std::vector<std::string> folders{dataHome(home) + "/applications"};
     for (const auto& dir : locations_.dataDirs)
@@ -261,13 +277,14 @@ bool AppAccessAuditReader::isLaunchFile(const LaunchFolder& folder, std::string_
 
 std::optional<AppAccessAuditReader::LaunchFileReading>
 AppAccessAuditReader::readLaunchFile(const LaunchFolder& folder, const std::string& path,
-                                     const std::unordered_set<std::string>& liveExecutables) const {
+                                     const std::unordered_set<std::string>& liveExecutables,
+                                     const std::string& contents) const {
     if (folder.kind == LaunchFolderKind::autostart) {
         const auto entry = DesktopEntry::read(path, RegularFile::Link::refuse);
         if (!entry) return std::nullopt;
         return LaunchFileReading{autostartItem(*entry, folder, path, liveExecutables), entry->flatpak};
     }
-    const auto bytes = RegularFile::read(path, maxUnitFileBytes, RegularFile::Link::refuse);
+    const auto bytes = RegularFile::read(contents.empty() ? path : contents, maxUnitFileBytes, RegularFile::Link::refuse);
     const auto unit = bytes ? SystemdUnitFile::parse(*bytes) : std::nullopt;
     if (!unit) return std::nullopt;
     return LaunchFileReading{unitItem(*unit, folder, path, liveExecutables), {}};

@@ -116,6 +116,10 @@ public:
     // home's systemd/user, /usr/local/lib/systemd/user and /usr/lib/systemd/user. The inspector's start-up
     // check reads them all; App access lists only the units an administrator or the user wrote.
     std::vector<LaunchFolder> launchFoldersWithPackageUnits(std::string_view home) const;
+    // The folders an alias in a unit folder of this scope may lead into, as the service manager searches
+    // them: for system units /etc/systemd/system, /run/systemd/system and the packages' system-unit folders;
+    // for the user's and all users' units the user-unit folders of launchFoldersWithPackageUnits.
+    std::vector<std::string> unitSearchFolders(StartupAuditItem::Scope scope, std::string_view home) const;
     // The applications folders in search order.
     std::vector<std::string> applicationFolders(std::string_view home) const;
 
@@ -148,13 +152,15 @@ public:
     // Whether a file of the folder is of the kind it starts: an autostart entry, a service or a timer unit.
     static bool isLaunchFile(const LaunchFolder& folder, std::string_view path);
     // One launch file of the folder read (links refused) into its launch item, with the Flatpak app an
-    // autostart entry starts; nothing when it cannot be read or parsed.
+    // autostart entry starts; nothing when it cannot be read or parsed. `contents`, when given, is the file
+    // whose bytes are read for the unit at `path`: the unit file an alias leads to (UnitFileLink).
     struct LaunchFileReading {
         StartupAuditItem item;
         std::string flatpak;
     };
     std::optional<LaunchFileReading> readLaunchFile(const LaunchFolder& folder, const std::string& path,
-                                                    const std::unordered_set<std::string>& liveExecutables) const;
+                                                    const std::unordered_set<std::string>& liveExecutables,
+                                                    const std::string& contents = {}) const;
 
     // The launch item of an autostart entry, or of a systemd unit file, at `source`.
     StartupAuditItem autostartItem(const DesktopEntry& entry, const LaunchFolder& folder, const std::string& source,

@@ -1,5 +1,6 @@
 #include "audits/process_metadata_reader.hpp"
 
+#include "audits/unit_file_link.hpp"
 #include "common/descriptor_io.hpp"
 #include "common/path_name.hpp"
 #include "common/text.hpp"
@@ -124,6 +125,9 @@ ProcessMetadata ProcessMetadataReader::inspect(const Running& process, std::stop
     bool unitFound = false, templateFound = false, entryFound = false;
     std::optional<std::size_t> templatePolicy;
     int visited = 0;
+    // Where an alias of a folder of each scope may lead.
+    const std::vector<std::string> systemUnits = reader_.unitSearchFolders(StartupAuditItem::Scope::system, home_);
+    const std::vector<std::string> userUnits = reader_.unitSearchFolders(StartupAuditItem::Scope::user, home_);
 
     for (const auto& folder : reader_.launchFoldersWithPackageUnits(home_)) {
         if (stop.stop_requested() || visited >= maxVisited) {
@@ -144,13 +148,26 @@ ProcessMetadata ProcessMetadataReader::inspect(const Running& process, std::stop
             }
             if (!AppAccessAuditReader::isLaunchFile(folder, path)) continue;
             ++result.checked;
-            const auto reading = reader_.readLaunchFile(folder, path, noLive);
+            UnitFileLink link{UnitFileLink::Kind::file, path};
+            if (units)
+                link = UnitFileLink::resolve(path, folder.scope == StartupAuditItem::Scope::system ? systemUnits
+                                                                                                   : userUnits);
+            if (link.kind == UnitFileLink::Kind::masked) {
+                ++result.masked;
+                continue;
+            }
+            const auto reading = link.kind == UnitFileLink::Kind::unresolved
+                                     ? std::nullopt
+                                     : reader_.readLaunchFile(folder, path, noLive, link.target);
             if (!reading) {
                 ++result.skipped;
                 continue;
             }
             const StartupAuditItem& item = reading->item;
             const std::string_view name = lastPathComponent(path);
+            // The unit an alias names is the one its links end at.
+            const std::string_view aliased =
+                link.kind == UnitFileLink::Kind::alias ? lastPathComponent(link.target) : std::string_view();
             std::string_view match;
             bool isTemplate = false;
             if (units && process.service && name == *process.service && !unitFound) {
@@ -159,6 +176,9 @@ ProcessMetadata ProcessMetadataReader::inspect(const Running& process, std::stop
             } else if (units && unitTemplate && name == *unitTemplate && !templateFound) {
                 templateFound = isTemplate = true;
                 match = matchUnit;
+            } else if (!aliased.empty() && aliased != name &&
+                       ((process.service && aliased == *process.service) || (unitTemplate && aliased == *unitTemplate))) {
+                match = matchAlias;
             } else if (!units && autostartEntry && !entryFound && name.ends_with(entrySuffix) &&
                        name.substr(0, name.size() - entrySuffix.size()) == *autostartEntry) {
                 entryFound = true;

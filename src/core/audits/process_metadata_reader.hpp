@@ -23,9 +23,11 @@ namespace pv {
 //     interpreter given a script, the process runs the same script);
 //   - the executable is a script interpreter and the script its command line names is the program the file
 //     starts.
-// The scan is bounded in files and entries as the App access scan is, never follows a link to a launch file,
-// and reports how much it checked, what it could not read, which folders it read and whether it stopped at a
-// limit. One reader per detail page; its scans run one at a time.
+// A link in a unit folder is read as systemd reads it (UnitFileLink): an alias through to the unit file it
+// names, and matched by unit as that unit; a masked unit is counted and never read. Any other link to a
+// launch file is not followed. The scan is bounded in files and entries as the App access scan is, and
+// reports how much it checked, what it could not read, which units were masked, which folders it read and
+// whether it stopped at a limit. One reader per detail page; its scans run one at a time.
 class ProcessMetadataReader {
 public:
     static constexpr int maxChecked = AppAccessAuditReader::maxStartupFilesRead;
@@ -33,6 +35,8 @@ public:
 
     // Which rule tied a file to the process, as the policy's `match` says it.
     static constexpr std::string_view matchUnit = "Matched by unit: the process runs in this systemd unit";
+    static constexpr std::string_view matchAlias =
+        "Matched by unit: this link is an alias of the systemd unit the process runs in";
     static constexpr std::string_view matchAutostartUnit =
         "Matched by unit: the process runs in the unit systemd made from this autostart entry";
     static constexpr std::string_view matchExecutable = "Matched by executable: the file starts this program";

@@ -3,6 +3,8 @@
 #include "common/display_format.hpp"
 #include "common/text.hpp"
 #include "diagnosis/reading_checks.hpp"
+#include "diagnosis/report_texts.hpp"
+#include "process/process_catalog.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -26,7 +28,7 @@ constexpr double buildPeakCores = 1.5;
 constexpr double processAverageCores = 0.75;
 constexpr double processPeakCores = 1.0;
 constexpr double calmMeanCores = 0.75;
-constexpr double spotlightNoticeCores = 0.1;
+constexpr double indexingNoticeCores = 0.1;
 
 using diagnosis::finiteNonNegative;
 using diagnosis::validHeadroom;
@@ -94,12 +96,6 @@ std::optional<double> DiagnosticEngine::average(const std::vector<double>& value
 
 std::string DiagnosticEngine::formatCores(double cores) {
     return display::localizedFixed(cores, 1, display::currentNumberLocale());
-}
-
-std::string DiagnosticEngine::formatDuration(double seconds) {
-    if (!(seconds >= 0)) seconds = 0;
-    if (seconds < 90) return std::to_string(display::roundedInteger(seconds)) + " second";
-    return std::to_string(display::roundedInteger(seconds / 60)) + " minute";
 }
 
 std::vector<std::pair<std::string, double>>
@@ -184,11 +180,15 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
 
     const auto averages = averageProcessCPU(usable);
     const std::pair<std::string, double>* top = nullptr;
-    double buildLoad = 0, spotlightLoad = 0;
+    double buildLoad = 0, indexingLoad = 0;
+    std::string indexers; // the file indexers seen at work, in the order first seen
     for (const auto& entry : averages) {
         if (top == nullptr || entry.second > top->second) top = &entry;
         if (contains(buildProcessNames, entry.first)) buildLoad += entry.second;
-        if (contains(spotlightProcessNames, entry.first)) spotlightLoad += entry.second;
+        if (entry.second > 0 && ProcessCatalog::isFileIndexer(entry.first)) {
+            indexingLoad += entry.second;
+            indexers += (indexers.empty() ? "" : ", ") + entry.first;
+        }
     }
 
     std::optional<double> lowest;
@@ -265,13 +265,13 @@ DiagnosticReport DiagnosticEngine::analyze(const DiagnosticCapture& capture) con
                        "by process names.",
             .nowTitle = "Development tools averaged " + formatCores(buildLoad) + " CPU cores",
             .nowDetail = "The load was concentrated in development processes during this " +
-                         formatDuration(std::max(0.0, capture.endedAt.since(capture.startedAt))) + " check.",
+                         ReportTexts::durationAdjective(capture) + " check.",
             .whyTitle = "A build, server or other development task may explain this activity.",
             .whyDetail =
                 std::string("Executable names do not establish which task is running.") +
-                (spotlightLoad >= spotlightNoticeCores
-                     ? " Spotlight processes were also observed; their activity is not attributed to this "
-                       "workload."
+                (indexingLoad >= indexingNoticeCores
+                     ? " File indexing processes (" + indexers +
+                           ") were also observed; their activity is not attributed to this workload."
                      : ""),
             .nextTitle = "Review the development workload",
             .nextDetail = "Run Verify again afterward. PulseVorix has made no changes.",

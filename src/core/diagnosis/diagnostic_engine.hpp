@@ -25,9 +25,6 @@ public:
     // Lower-cased process names that count as development and build tools.
     static constexpr std::array<std::string_view, 10> buildProcessNames{
         "npm", "node", "swift", "swiftc", "xcodebuild", "clang", "cargo", "rustc", "gradle", "java"};
-    // Lower-cased process names of the Spotlight indexer.
-    static constexpr std::array<std::string_view, 4> spotlightProcessNames{"mds", "mds_stores", "mdworker",
-                                                                           "mdworker_shared"};
 
     DiagnosticEngine() = default;
 
@@ -52,10 +49,6 @@ public:
     // Processor cores with one fraction digit in the user's current locale.
     static std::string formatCores(double cores);
 
-    // "N second" below 90 s, else "N minute" (N rounded, halves away from zero); singular on purpose, as the
-    // text is used as an adjective ("this 2 minute check"). Negative or not a number: "0 second".
-    static std::string formatDuration(double seconds);
-
     // Per lower-cased process name, the summed cores of its rows divided by the number of samples given
     // (not by the samples the name occurs in); in the order names were first seen.
     static std::vector<std::pair<std::string, double>>
@@ -70,7 +63,7 @@ public:
     static std::vector<EvidenceItem> evidenceItems(const std::vector<const SystemSample*>& samples);
 
     // How a process name is shown in the process finding: "node" as Node, otherwise underscores become
-    // spaces and every word is capitalised ("mds_stores" as Mds Stores).
+    // spaces and every word is capitalised ("baloo_file" as Baloo File).
     static std::string displayName(std::string_view lowerCasedName);
 
 private:

@@ -46,7 +46,7 @@ DiagnosticCapture DiagnosticFixtures::temporaryBuildCapture() {
                           {
                               ProcessObservation{41820, 41819, "npm ci", 0.18 * x, 608174080},
                               ProcessObservation{41823, 41820, "node", 0.67 * x, 723517440},
-                              ProcessObservation{578, 1, "mds_stores", k < 3 ? 0.02 : 0.22, 356515840},
+                              ProcessObservation{1642, 1287, "tracker-miner-fs-3", k < 3 ? 0.02 : 0.22, 356515840},
                           }));
     }
     return fixtureCapture(start, 120, std::move(samples));

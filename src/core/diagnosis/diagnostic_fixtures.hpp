@@ -9,7 +9,7 @@
 namespace pv {
 
 struct DiagnosticFixtures {
-    // Two minutes of an npm/node build, sampled every 15 s, with Spotlight indexing alongside.
+    // Two minutes of an npm/node build, sampled every 15 s, with the desktop's file indexer at work alongside.
     static DiagnosticCapture temporaryBuildCapture();
     // Fifteen calm seconds, sampled every 3 s, starting 180 s after the build capture.
     static DiagnosticCapture settledCapture();

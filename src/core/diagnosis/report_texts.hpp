@@ -57,6 +57,8 @@ struct ReportTexts {
     static constexpr std::string_view chartLabel = "CPU use over the recording";
 
     // --- Lengths ---
+    // One rule for every text that states how long a check ran, the finding's included: the label, the
+    // adjective and the method note all count from roundedSeconds.
     // The capture's length rounded to whole seconds, halves away from zero (0 for an end before the start or
     // an unreadable date).
     static std::int64_t roundedSeconds(const DiagnosticCapture& capture);

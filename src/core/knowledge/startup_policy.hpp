@@ -46,6 +46,7 @@ struct ProcessMetadata {
     std::vector<std::string> folders;    // the folders the scan read, in scan order
     int checked = 0;                     // launch files the scan tried to read
     int skipped = 0;                     // unlistable folders plus unreadable or unparsable launch files
+    int masked = 0;                      // masked systemd units: counted, never read
     bool limited = false;                // stopped early at a limit or by cancellation
     double seconds = 0;                  // duration of the scan, on a monotonic clock
 };

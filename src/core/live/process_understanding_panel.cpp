@@ -72,12 +72,18 @@ ProcessUnderstandingPanel::Startup ProcessUnderstandingPanel::startup(const Proc
                         display::counted(metadata.policies.size(), matchSingular, matchPlural);
     out.policies = metadata.policies;
     if (!found) out.noPolicy = std::string(noPolicyNote);
-    out.checked = fmt::format("Checked {} \u00b7 {}{} \u00b7 {} ms",
+    // Masked units are named only where there are some: most scans meet none.
+    const std::string masked =
+        metadata.masked > 0
+            ? " \u00b7 " + display::counted(static_cast<std::uint64_t>(metadata.masked), maskedUnit, maskedUnits)
+            : std::string();
+    out.checked = fmt::format("Checked {} \u00b7 {}{}{} \u00b7 {} ms",
                               display::counted(static_cast<std::uint64_t>(std::max(metadata.checked, 0)), checkedFile,
                                                checkedFiles),
                               display::counted(static_cast<std::uint64_t>(std::max(metadata.skipped, 0)),
                                                unavailableEntry, unavailableEntries),
-                              metadata.limited ? " \u00b7 scan limit reached" : "", milliseconds(metadata.seconds));
+                              masked, metadata.limited ? " \u00b7 scan limit reached" : "",
+                              milliseconds(metadata.seconds));
     // The counts in the grouping the rest of the sentence is written in.
     const auto count = [](std::int64_t n) { return display::localizedFixed(static_cast<double>(n), 0, "en_US"); };
     out.coverage = "Checked " + timeOfDay(metadata.date) + std::string(coverageNote) +

@@ -61,8 +61,9 @@ struct ProcessUnderstandingPanel {
         "is an automatic restart. ";
     // The scan's limits, each filled in from the reader that keeps it.
     static constexpr std::string_view limitsNote =
-        "Limited to {} files and {} directory entries; links to launch files, systemd units over {} KiB and "
-        "autostart entries over {} KiB are skipped. ";
+        "Limited to {} files and {} directory entries; links to autostart entries, links that leave the unit "
+        "folders, systemd units over {} KiB and autostart entries over {} KiB are skipped. A unit's alias is read "
+        "as the unit it names; a masked unit is counted, never read. ";
     static constexpr std::string_view foldersNote = "Folders read: ";
     static constexpr std::string_view matchSingular = "match";
     static constexpr std::string_view matchPlural = "matches";
@@ -70,6 +71,8 @@ struct ProcessUnderstandingPanel {
     static constexpr std::string_view checkedFiles = "files";
     static constexpr std::string_view unavailableEntry = "unavailable file or directory";
     static constexpr std::string_view unavailableEntries = "unavailable files or directories";
+    static constexpr std::string_view maskedUnit = "masked unit";
+    static constexpr std::string_view maskedUnits = "masked units";
     static constexpr std::string_view inspectingTitle = "Inspecting\u2026";
     static constexpr std::string_view inspectTitle = "Inspect startup metadata";
     static constexpr std::string_view recheckTitle = "Recheck metadata";

@@ -1,5 +1,7 @@
 #include "process/process_catalog.hpp"
 
+#include "pv_proc_reader.hpp"
+
 #include <array>
 #include <fmt/format.h>
 #include <unordered_map>
@@ -9,7 +11,7 @@ namespace {
 
 // Each role holds on Debian, Ubuntu and Fedora alike, and a manual page named here comes with the daemon
 // there; a daemon without one names its project's documentation.
-constexpr std::array<ProcessCatalog::Entry, 58> rows = {{
+constexpr std::array<ProcessCatalog::Entry, 62> rows = {{
     {"systemd",
      "Starts and supervises system or user services and keeps track of the processes each one runs.",
      "Service manager", "systemd(1)"},
@@ -88,14 +90,24 @@ constexpr std::array<ProcessCatalog::Entry, 58> rows = {{
      "Virtual file systems", "gvfsd(1)"},
     {"gvfsd-metadata", "Stores file metadata such as emblems and positions for GIO programs.",
      "File metadata", "gvfsd-metadata(1)"},
-    {"tracker-miner-fs-3", "Indexes files in the user's folders for desktop search.", "Search indexing",
+    // The desktop's file indexers: GNOME's Tracker 3 and its successor LocalSearch, the older Tracker 2,
+    // and KDE's Baloo.
+    {"tracker-miner-fs-3", "Indexes files in the user's folders for desktop search.", ProcessCatalog::fileIndexing,
      "GNOME Tracker documentation"},
-    {"tracker-extract-3", "Reads metadata and text from indexed files for desktop search.", "Search indexing",
+    {"tracker-extract-3", "Reads metadata and text from indexed files for desktop search.",
+     ProcessCatalog::fileIndexing, "GNOME Tracker documentation"},
+    {"tracker-miner-fs", "Indexes files in the user's folders for desktop search.", ProcessCatalog::fileIndexing,
      "GNOME Tracker documentation"},
-    {"localsearch-3", "Indexes files in the user's folders for desktop search.", "Search indexing",
+    {"tracker-extract", "Reads metadata and text from indexed files for desktop search.",
+     ProcessCatalog::fileIndexing, "GNOME Tracker documentation"},
+    {"localsearch-3", "Indexes files in the user's folders for desktop search.", ProcessCatalog::fileIndexing,
      "GNOME LocalSearch documentation"},
     {"localsearch-extractor-3", "Reads metadata and text from indexed files for desktop search.",
-     "Search indexing", "GNOME LocalSearch documentation"},
+     ProcessCatalog::fileIndexing, "GNOME LocalSearch documentation"},
+    {"baloo_file", "Indexes files in the user's folders for KDE's desktop search.", ProcessCatalog::fileIndexing,
+     "KDE Baloo documentation"},
+    {"baloo_file_extractor", "Reads metadata and text from indexed files for KDE's desktop search.",
+     ProcessCatalog::fileIndexing, "KDE Baloo documentation"},
     {"evolution-source-registry",
      "Keeps the list of the user's mail, calendar and contact accounts for desktop programs.",
      "Calendars and contacts", "Evolution Data Server documentation"},
@@ -166,6 +178,16 @@ std::string ProcessCatalog::Entry::source() const {
 
 std::span<const ProcessCatalog::Entry> ProcessCatalog::entries() {
     return rows;
+}
+
+bool ProcessCatalog::isFileIndexer(std::string_view processName) {
+    if (processName.empty()) return false;
+    const bool cut = processName.size() == native::kernelNameLimit;
+    for (const auto& row : rows) {
+        if (row.category != fileIndexing) continue;
+        if (row.name == processName || (cut && row.name.starts_with(processName))) return true;
+    }
+    return false;
 }
 
 std::optional<ProcessCatalog::Entry> ProcessCatalog::match(std::string_view executable) {

@@ -25,11 +25,19 @@ struct ProcessCatalog {
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    // The category of the desktop's file indexers (Tracker, LocalSearch, Baloo).
+    static constexpr std::string_view fileIndexing = "Search indexing";
+
     // All rows, in their fixed order.
     static std::span<const Entry> entries();
 
     // The row for an executable path under a system folder, or nothing. Pure; any thread.
     static std::optional<Entry> match(std::string_view executable);
+
+    // Whether a process name, as the sampler reports it, is that of a file indexer of the catalogue: its
+    // whole name, or the first 15 bytes the kernel keeps of a longer one when the sampler could not
+    // complete it ("tracker-miner-f"). Case-sensitive, as the names are.
+    static bool isFileIndexer(std::string_view processName);
 };
 
 } // namespace pv

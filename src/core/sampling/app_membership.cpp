@@ -27,11 +27,17 @@ std::vector<std::string> AppMembership::desktopIds(std::string_view cgroup,
     }
     std::string text;
     if (record && record(text))
-        if (auto app = DesktopEntry::groupValue(text, flatpakGroup, flatpakKey); app && DesktopId::isValid(*app)) {
+        if (auto app = flatpakApp(text)) {
             ids.push_back(std::move(*app));
             flatpak = true;
         }
     return ids;
+}
+
+std::optional<std::string> AppMembership::flatpakApp(std::string_view record) {
+    auto app = DesktopEntry::groupValue(record, flatpakGroup, flatpakKey);
+    if (!app || !DesktopId::isValid(*app)) return std::nullopt;
+    return app;
 }
 
 bool AppMembership::holds(const native::ProcReader& reader, const LiveProcess& process) {

@@ -10,6 +10,7 @@
 #include "pv_proc_reader.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct AppMembership {
     // Flatpak record names (`flatpak` is then set); `record` reads that record and is asked only then.
     static std::vector<std::string> desktopIds(std::string_view cgroup,
                                                const std::function<bool(std::string&)>& record, bool& flatpak);
+
+    // The application a Flatpak instance record names ([Application] name=), when that is a desktop id.
+    static std::optional<std::string> flatpakApp(std::string_view record);
 
     // Whether the process still runs as the application its row names, read again now from `reader`'s tree:
     // its groups (or Flatpak record) name the row's desktop id, and they were read of the same instance (its

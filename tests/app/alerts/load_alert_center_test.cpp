@@ -363,8 +363,11 @@ TEST_F(LoadAlertCenterTest, NoticesCarryTheirCategoriesActionsAndHints) {
     const QStringList appActions = click + QStringList{"quit", "Quit App", "mute", "Don't Alert for This App"};
     EXPECT_EQ(notices[tool - 1].actions, processActions);
     EXPECT_EQ(notices[editor - 1].actions, appActions);
+    // Every notice opens a page on a click, and names the program by its desktop entry and its icon.
     for (const auto& notice : notices) {
         EXPECT_EQ(notice.appName, "PulseVorix");
+        EXPECT_EQ(notice.icon, "com.brightfold.pulsevorix");
+        EXPECT_EQ(notice.actions.mid(0, 2), click);
         EXPECT_EQ(notice.replacesId, 0u);
         EXPECT_EQ(notice.timeout, -1);
         EXPECT_EQ(notice.hints.value("desktop-entry").toString(), "com.brightfold.pulsevorix");

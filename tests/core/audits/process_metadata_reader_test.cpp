@@ -233,6 +233,73 @@ TEST(ProcessMetadataReader, FindsTheAutostartEntryOfARunningScript) {
     EXPECT_EQ(result.policies[0].match, ProcessMetadataReader::matchScript);
 }
 
+// Links in unit folders, read as systemd reads them: an alias (a link, or a chain of a few, to a unit file of
+// its type in the unit folders of its scope) is read through and matched as the unit it names; a link to
+// /dev/null or an empty file is a masked unit, counted and never read; every other link is unavailable.
+TEST(ProcessMetadataReader, ReadsUnitAliasesThroughAndCountsMaskedUnits) {
+    const LaunchTree tree;
+    const std::string real = (tree.path() / "opt/real/bin/real").string();
+    tree.write("opt/real/bin/real", "");
+    fs::permissions(real, fs::perms::owner_all);
+    const fs::path userUnits = tree.config / "systemd/user", packaged = tree.root / "usr/lib/systemd/user";
+    const fs::path system = tree.root / "etc/systemd/system", systemPackaged = tree.root / "usr/lib/systemd/system";
+    tree.write(packaged / "real.service", "[Service]\nExecStart=" + real + "\nRestart=always\n");
+    tree.write(packaged / "real.timer", "[Timer]\nOnCalendar=daily\n");
+    tree.write(systemPackaged / "gdm.service", "[Service]\nExecStart=/usr/sbin/gdm3\n");
+    tree.write("opt/outside.service", "[Service]\nExecStart=" + real + "\n");
+    tree.write(userUnits / "empty.service", "");
+    fs::create_symlink(packaged / "real.service", userUnits / "nick.service");
+    fs::create_symlink("nick.service", userUnits / "short.service"); // two links to the unit
+    fs::create_symlink("/dev/null", userUnits / "masked.service");
+    fs::create_symlink(tree.path() / "opt/outside.service", userUnits / "outside.service");
+    fs::create_symlink(packaged / "real.timer", userUnits / "other-type.service");
+    fs::create_symlink(packaged / "gone.service", userUnits / "dangling.service");
+    fs::create_symlink("loop-b.service", userUnits / "loop-a.service");
+    fs::create_symlink("loop-a.service", userUnits / "loop-b.service");
+    // A system alias into the packages' system units, which the scan does not list itself; a system unit
+    // cannot be an alias of a user unit.
+    fs::create_symlink(systemPackaged / "gdm.service", system / "display-manager.service");
+    fs::create_symlink(packaged / "real.service", system / "user-alias.service");
+
+    using R = ProcessMetadataReader;
+    const std::string unit(R::matchUnit), alias(R::matchAlias), byExecutable(R::matchExecutable);
+    const struct {
+        std::string label;
+        R::Running process;
+        std::vector<std::pair<fs::path, std::string>> matches;
+    } cases[] = {
+        {"the unit and its aliases",
+         {.executable = "/usr/bin/unrelated", .service = "real.service"},
+         {{userUnits / "nick.service", alias}, {userUnits / "short.service", alias}, {packaged / "real.service", unit}}},
+        {"a system alias", {.executable = "/usr/sbin/gdm3", .service = "gdm.service"},
+         {{system / "display-manager.service", alias}}},
+        {"the program an alias's unit starts",
+         {.executable = real},
+         {{userUnits / "nick.service", byExecutable},
+          {userUnits / "short.service", byExecutable},
+          {packaged / "real.service", byExecutable}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto result = tree.reader().inspect(c.process);
+        std::vector<std::pair<fs::path, std::string>> found;
+        for (const auto& policy : result.policies) found.emplace_back(policy.source, policy.match);
+        EXPECT_EQ(found, c.matches);
+    }
+
+    const auto result = tree.reader().inspect(R::Running{.executable = real, .service = "real.service"});
+    // Read through: the alias says what its unit says.
+    ASSERT_FALSE(result.policies.empty());
+    EXPECT_EQ(result.policies.front().keepAlive, std::string(t::keepAliveAlways));
+    EXPECT_EQ(result.policies.front().context, std::string(t::contextUserUnit));
+    // The tree's own seven files, nine entries of the user's unit folder, the two packaged user units and
+    // the two system links.
+    EXPECT_EQ(result.checked, 20);
+    EXPECT_EQ(result.masked, 2); // the link to /dev/null and the empty file
+    // The tree's two, and the links that leave the unit folders, change type, dangle or loop.
+    EXPECT_EQ(result.skipped, 8);
+}
+
 TEST(ProcessMetadataReader, StopsAtTheFileLimitAndAtAStopRequest) {
     const LaunchTree tree;
     for (int i = 0; i < 600; ++i)

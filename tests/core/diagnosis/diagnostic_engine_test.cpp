@@ -1,5 +1,6 @@
 #include "diagnosis/diagnostic_engine.hpp"
 #include "diagnosis/diagnostic_fixtures.hpp"
+#include "diagnosis/report_texts.hpp"
 
 #include "diagnosis_samples.hpp"
 
@@ -122,11 +123,11 @@ TEST(DiagnosticEngine, BuildFindingOfTheFixtureCapture) {
               "Recognized development executables were active; their task and impact are not proven by "
               "process names.");
     EXPECT_EQ(f.nowTitle, "Development tools averaged 4.0 CPU cores");
-    EXPECT_EQ(f.nowDetail, "The load was concentrated in development processes during this 2 minute check.");
+    EXPECT_EQ(f.nowDetail, "The load was concentrated in development processes during this 2-minute check.");
     EXPECT_EQ(f.whyTitle, "A build, server or other development task may explain this activity.");
     EXPECT_EQ(f.whyDetail,
-              "Executable names do not establish which task is running. Spotlight processes were also "
-              "observed; their activity is not attributed to this workload.");
+              "Executable names do not establish which task is running. File indexing processes "
+              "(tracker-miner-fs-3) were also observed; their activity is not attributed to this workload.");
     EXPECT_EQ(f.nextTitle, "Review the development workload");
     EXPECT_EQ(f.nextDetail, "Run Verify again afterward. PulseVorix has made no changes.");
     EXPECT_THAT(r.cpuSeries(), ElementsAre(1.2, 2.8, 5.1, 7.6, 9.7, 8.9, 8.1, 6.4, 4.2));
@@ -142,6 +143,7 @@ TEST(DiagnosticEngine, BuildFindingOfTheFixtureCapture) {
     const auto averages = DiagnosticEngine::averageProcessCPU(usable);
     ASSERT_EQ(averages.size(), 3u);
     EXPECT_EQ(averages[0].first, "npm ci");
+    EXPECT_EQ(averages[2].first, "tracker-miner-fs-3");
     EXPECT_NEAR(averages[0].second, 1.08, 1e-9);
     EXPECT_NEAR(averages[1].second, 4.02, 1e-9);
     EXPECT_NEAR(averages[2].second, 0.1533333, 1e-6);
@@ -204,10 +206,10 @@ TEST(DiagnosticEngine, RuleBoundaries) {
         return capture(0, 10, out);
     };
     // Build load and peak exactly at their thresholds; `dropSwap` removes the swap reading of one sample.
-    auto build = [](double spotlight, bool dropSwap) {
+    auto build = [](double indexing, bool dropSwap) {
         std::vector<SystemSample> out;
         for (int i = 0; i < 4; ++i) {
-            SystemSample s = S(i).complete(1.5).process("cargo", 1.0).process("mds", spotlight);
+            SystemSample s = S(i).complete(1.5).process("cargo", 1.0).process("baloo_file", indexing);
             if (dropSwap && i == 2) s.swapUsedBytes.reset();
             out.push_back(s);
         }
@@ -244,7 +246,7 @@ TEST(DiagnosticEngine, RuleBoundaries) {
     for (const auto& c : cases)
         EXPECT_EQ(engine.analyze(c.capture).finding().kind, c.kind) << c.name;
 
-    EXPECT_THAT(engine.analyze(build(0.1, false)).finding().whyDetail, ::testing::HasSubstr("Spotlight"));
+    EXPECT_THAT(engine.analyze(build(0.1, false)).finding().whyDetail, ::testing::HasSubstr("(baloo_file)"));
     EXPECT_EQ(engine.analyze(build(0.099, false)).finding().whyDetail,
               "Executable names do not establish which task is running.");
     EXPECT_EQ(engine.analyze(build(0, true)).finding().verdict, "Cargo is doing most of the work.");
@@ -253,16 +255,9 @@ TEST(DiagnosticEngine, RuleBoundaries) {
 TEST(DiagnosticEngine, NamesAndDurationsAsShown) {
     EXPECT_EQ(DiagnosticEngine::displayName("node"), "Node");
     EXPECT_EQ(DiagnosticEngine::displayName("kernel_task"), "Kernel Task");
-    EXPECT_EQ(DiagnosticEngine::displayName("mds_stores"), "Mds Stores");
+    EXPECT_EQ(DiagnosticEngine::displayName("baloo_file"), "Baloo File");
     EXPECT_EQ(DiagnosticEngine::displayName("npm ci"), "Npm Ci");
     EXPECT_EQ(DiagnosticEngine::displayName("éclair-app"), "Éclair-app");
-
-    EXPECT_EQ(DiagnosticEngine::formatDuration(95), "2 minute");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(89.6), "90 second");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(89.4), "89 second");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(90), "2 minute");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(-3), "0 second");
-    EXPECT_EQ(DiagnosticEngine::formatDuration(std::nan("")), "0 second");
 
     // Node and node add up under one name.
     std::vector<SystemSample> samples;
@@ -274,14 +269,79 @@ TEST(DiagnosticEngine, NamesAndDurationsAsShown) {
     const auto averages = DiagnosticEngine::averageProcessCPU(pointers);
     ASSERT_EQ(averages.size(), 2u);
     EXPECT_EQ(averages[0], (std::pair<std::string, double>{"node", 1.0}));
-    EXPECT_EQ(engine.analyze(capture(0, 95, samples)).finding().nowDetail,
-              "The load was concentrated in development processes during this 2 minute check.");
 
     EXPECT_EQ(DiagnosticEngine::average({1.0, -1.0, std::nan(""), 2.0}), 1.5);
     EXPECT_EQ(DiagnosticEngine::average({-1.0}), std::nullopt);
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     EXPECT_EQ(DiagnosticEngine::formatCores(4.02), "4,0");
     ::setenv("LC_ALL", "en_US.UTF-8", 1);
+}
+
+// The finding says how long the check ran by the rule of the report's capture label, so the two never
+// disagree on one page.
+TEST(DiagnosticEngine, TheBuildFindingStatesTheCheckLengthAsTheCaptureLabelDoes) {
+    std::vector<SystemSample> samples;
+    for (int i = 0; i < 3; ++i)
+        samples.push_back(S(i).complete(2).process("node", 1.0));
+    const struct {
+        double seconds;
+        const char* label;
+        const char* length;
+    } cases[] = {
+        {59, "59 sec capture", "59-second"}, {60, "1 min capture", "1-minute"},   {90, "1 min capture", "1-minute"},
+        {119, "1 min capture", "1-minute"},  {120, "2 min capture", "2-minute"}, {150, "2 min capture", "2-minute"},
+    };
+    for (const auto& c : cases) {
+        const DiagnosticReport r = engine.analyze(capture(0, c.seconds, samples));
+        ASSERT_EQ(r.finding().kind, FindingKind::temporaryBuildLoad) << c.seconds;
+        EXPECT_EQ(ReportTexts::durationLabel(r.capture()), c.label) << c.seconds;
+        EXPECT_EQ(r.finding().nowDetail, std::string("The load was concentrated in development processes during "
+                                                     "this ") + c.length + " check.")
+            << c.seconds;
+    }
+}
+
+// Tracker, LocalSearch and Baloo are named as the sampler reports them: whole, or cut to the kernel's 15
+// bytes when the name could not be completed. Names of no indexer, and indexers that did no work, stay out.
+TEST(DiagnosticEngine, FileIndexersBesideABuildAreNamedNotAttributed) {
+    const auto whyDetail = [](std::vector<std::pair<std::string, double>> others) {
+        std::vector<SystemSample> samples;
+        for (int i = 0; i < 3; ++i) {
+            S sample(i);
+            sample.complete(2).process("node", 1.0);
+            for (const auto& [name, cores] : others)
+                sample.process(name, cores);
+            samples.push_back(sample);
+        }
+        const DiagnosticFinding f = engine.analyze(capture(0, 120, samples)).finding();
+        EXPECT_EQ(f.kind, FindingKind::temporaryBuildLoad);
+        return f.whyDetail;
+    };
+    const std::string plain = "Executable names do not establish which task is running.";
+    const auto indexing = [&](std::string names) {
+        return plain + " File indexing processes (" + names +
+               ") were also observed; their activity is not attributed to this workload.";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, double>> others;
+        std::string detail;
+    } cases[] = {
+        {"GNOME Tracker 3", {{"tracker-miner-fs-3", 0.2}, {"tracker-extract-3", 0.1}},
+         indexing("tracker-miner-fs-3, tracker-extract-3")},
+        {"cut by the kernel", {{"tracker-miner-f", 0.2}, {"localsearch-ext", 0.1}},
+         indexing("tracker-miner-f, localsearch-ext")},
+        {"LocalSearch", {{"localsearch-3", 0.3}}, indexing("localsearch-3")},
+        {"Tracker 2", {{"tracker-miner-fs", 0.1}, {"tracker-extract", 0.1}}, indexing("tracker-miner-fs, tracker-extract")},
+        {"KDE Baloo", {{"baloo_file_extr", 0.15}, {"baloo_file", 0.05}}, indexing("baloo_file_extr, baloo_file")},
+        {"together below the notice", {{"baloo_file", 0.05}, {"tracker-miner-fs-3", 0.04}}, plain},
+        {"an idle indexer is not listed", {{"baloo_file", 0.2}, {"tracker-extract-3", 0.0}}, indexing("baloo_file")},
+        {"another system's indexer", {{"mds_stores", 0.5}, {"mdworker", 0.5}}, plain},
+        {"a short prefix is no cut name", {{"tracker", 0.5}, {"baloo", 0.5}}, plain},
+        {"a cut name of no indexer", {{"tracker-miner-x", 0.5}}, plain},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(whyDetail(c.others), c.detail) << c.name;
 }
 
 TEST(DiagnosticEngine, IncidentPathWordsTheRootCauseAnalysis) {

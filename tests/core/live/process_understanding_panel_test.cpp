@@ -139,8 +139,10 @@ TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
     EXPECT_TRUE(none.coverage.ends_with("Folders read: /home/u/.config/autostart, /etc/xdg/autostart."))
         << none.coverage;
     // Each limit as its reader keeps it: unit files and autostart entries have caps of their own.
-    EXPECT_NE(none.coverage.find("Limited to 512 files and 2,048 directory entries; links to launch files, systemd "
-                                 "units over 128 KiB and autostart entries over 64 KiB are skipped. Folders read: "),
+    EXPECT_NE(none.coverage.find("Limited to 512 files and 2,048 directory entries; links to autostart entries, links "
+                                 "that leave the unit folders, systemd units over 128 KiB and autostart entries over "
+                                 "64 KiB are skipped. A unit's alias is read as the unit it names; a masked unit is "
+                                 "counted, never read. Folders read: "),
               std::string::npos)
         << none.coverage;
 
@@ -160,20 +162,27 @@ TEST(ProcessUnderstandingPanel, EmptyStartupScanAndALimitedOne) {
 TEST(ProcessUnderstandingPanel, StartupCountsInTheSingularForOne) {
     const StartupPolicy policy{"/etc/xdg/autostart/x.desktop", "All-user autostart entry", "Starts at login",
                                "Does not restart when it exits", "Matched by executable: the file starts this program"};
+    // Masked units are named only when there are some.
     const struct {
-        int checked, skipped;
+        int checked, skipped, masked;
         std::size_t policies;
         std::string title, checkedLine;
     } cases[] = {
-        {1, 1, 1, "Matching launch files \u00b7 1 match",
+        {1, 1, 0, 1, "Matching launch files \u00b7 1 match",
          "Checked 1 file \u00b7 1 unavailable file or directory \u00b7 0 ms"},
-        {2, 0, 2, "Matching launch files \u00b7 2 matches",
+        {2, 0, 0, 2, "Matching launch files \u00b7 2 matches",
          "Checked 2 files \u00b7 0 unavailable files or directories \u00b7 0 ms"},
-        {0, 3, 0, "Matching launch files \u00b7 0 matches",
+        {0, 3, 0, 0, "Matching launch files \u00b7 0 matches",
          "Checked 0 files \u00b7 3 unavailable files or directories \u00b7 0 ms"},
+        {3, 0, 1, 1, "Matching launch files \u00b7 1 match",
+         "Checked 3 files \u00b7 0 unavailable files or directories \u00b7 1 masked unit \u00b7 0 ms"},
+        {4, 1, 2, 0, "Matching launch files \u00b7 0 matches",
+         "Checked 4 files \u00b7 1 unavailable file or directory \u00b7 2 masked units \u00b7 0 ms"},
     };
     for (const auto& c : cases) {
-        const auto shown = P::startup(scanOf(c.checked, c.skipped, false, 0, std::vector<StartupPolicy>(c.policies, policy)));
+        ProcessMetadata scan = scanOf(c.checked, c.skipped, false, 0, std::vector<StartupPolicy>(c.policies, policy));
+        scan.masked = c.masked;
+        const auto shown = P::startup(scan);
         EXPECT_EQ(shown.policiesTitle, c.title);
         EXPECT_EQ(shown.checked, c.checkedLine);
     }

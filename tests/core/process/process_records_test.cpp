@@ -131,6 +131,19 @@ TEST(ProcessCatalog, MatchesLinuxDaemonsInSystemFoldersOnly) {
                           entry.manual[entry.manual.size() - 3] == '(';
         EXPECT_TRUE(page || entry.manual.ends_with(" documentation")) << entry.name;
         EXPECT_EQ(ProcessCatalog::match("/usr/bin/" + std::string(entry.name)), entry);
+        // The diagnosis knows the file indexers by the catalogue's rows: whole, or as the kernel cuts them.
+        const bool indexer = entry.category == ProcessCatalog::fileIndexing;
+        EXPECT_EQ(ProcessCatalog::isFileIndexer(entry.name), indexer) << entry.name;
+        EXPECT_EQ(ProcessCatalog::isFileIndexer(entry.name.substr(0, 15)), indexer) << entry.name;
+    }
+    // GNOME's and KDE's indexers, old and new, under the folders their packages use.
+    for (const char* path : {"/usr/libexec/tracker-miner-fs-3", "/usr/libexec/tracker-extract-3",
+                             "/usr/libexec/tracker-miner-fs", "/usr/libexec/tracker-extract",
+                             "/usr/libexec/localsearch-3", "/usr/libexec/localsearch-extractor-3", "/usr/bin/baloo_file",
+                             "/usr/lib/x86_64-linux-gnu/libexec/baloo_file_extractor"}) {
+        const auto entry = ProcessCatalog::match(path);
+        ASSERT_TRUE(entry) << path;
+        EXPECT_EQ(entry->category, ProcessCatalog::fileIndexing) << path;
     }
 }
 
