@@ -124,13 +124,6 @@ void ShellDiagnosisView::build() {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     paintCanvas(scroll_);
     paintCanvas(scroll_->viewport());
-    // A slim bar in the sheet's colours; the desktop's light one would be the brightest thing on the sheet.
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(PulseTheme::secondaryInk.opacity(0.35).toQColor().name(QColor::HexArgb)));
     column->addWidget(scroll_, 1);
 
     auto* content = new QWidget;
