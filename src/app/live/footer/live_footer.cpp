@@ -67,9 +67,9 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     dismiss_->setAccessibleName(qText(FooterStatus::dismissLabel));
     dismiss_->setAutoRaise(true);
     dismiss_->setFont(TextStyles::caption());
-    dismiss_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+    dismiss_->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
                                 .arg(PulseTheme::mintInk.toQColor().name()) +
-                            live_look::quietFocus());
+                            live_look::ringedToolButton(0, 0));
     dismiss_->setCursor(Qt::PointingHandCursor);
     noticeLine->addWidget(notice_, 0, Qt::AlignVCenter);
     noticeLine->addWidget(dismiss_, 0, Qt::AlignVCenter);
@@ -94,9 +94,9 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     lastAction_->layout()->setSpacing(2);
     QToolButton* toggle = lastAction_->toggle();
     toggle->setFont(TextStyles::caption());
-    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
                               .arg(PulseTheme::secondaryInk.toQColor().name()) +
-                          live_look::quietFocus());
+                          live_look::ringedToolButton(0, 0));
     toggle->setIconSize(QSize(8, 8));
     column->addWidget(lastAction_);
 
