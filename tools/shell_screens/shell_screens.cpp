@@ -23,7 +23,6 @@
 #include "audits/app_access_view.hpp"
 #include "agents/agent_status_menu.hpp"
 #include "application/quit_review.hpp"
-#include "theme/pulse_style.hpp"
 #include "live/inspector/process_inspector_view.hpp"
 #include "live/page/live_workloads_view.hpp"
 #include "live/review/stop_review_view.hpp"
@@ -201,7 +200,8 @@ QString fileName(QString title) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setStyle(new pv::PulseStyle);
+    // The program's own style and palette from the first window on, as the program sets them.
+    pv::applyApplicationTheme();
     if (argc != 2) {
         std::fprintf(stderr, "usage: pv_shell_screens <folder>\n");
         return 2;
