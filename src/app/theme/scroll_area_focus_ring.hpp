@@ -14,6 +14,7 @@ class QAbstractScrollArea;
 namespace pv {
 
 class ScrollAreaFocusRing : public QWidget {
+    Q_OBJECT
 public:
     // Puts the ring on `area`, once however often it is asked.
     static void attach(QAbstractScrollArea* area);

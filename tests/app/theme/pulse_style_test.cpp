@@ -1,7 +1,7 @@
 // The program's scroll bars as a person meets them: drawn in shades of the palette they sit on (the dark
 // application palette and a light one alike), the handle set apart from its track, lighter under the
 // pointer and in the accent while dragged; and, with no arrow buttons, still scrolled by a click on the
-// track and a drag of the handle to the very end.
+// track and a drag of the handle to the very end. And a list's focus ring survives a change of style.
 
 #include "offscreen_application.hpp"
 
@@ -9,8 +9,10 @@
 #include "kit/tw_theme.hpp"
 #include "theme/pulse_style.hpp"
 #include "theme/pulse_theme.hpp"
+#include "theme/scroll_area_focus_ring.hpp"
 
 #include <QImage>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -139,6 +141,25 @@ TEST_F(ScrollBarLook, AClickOnTheTrackPagesAndADragReachesTheEnd) {
     EXPECT_EQ(bar->value(), bar->maximum());
     // At the end the handle meets the bar's end.
     EXPECT_EQ(handle().bottom(), bar->rect().bottom());
+}
+
+// A change of style takes every widget's polish off in one pass: the ring of a list goes with it without
+// pulling a widget out from under that pass, and the new style gives the list one ring again.
+TEST_F(ScrollBarLook, AListKeepsOneRingAcrossAChangeOfStyle) {
+    QWidget window;
+    QListWidget list(&window);
+    list.addItem(QStringLiteral("one"));
+    window.show();
+    QApplication::setStyle(new PulseStyle);
+    processEvents();
+    ASSERT_NE(ScrollAreaFocusRing::of(&list), nullptr);
+    QApplication::setStyle(new PulseStyle);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list.findChildren<ScrollAreaFocusRing*>().size(), 1);
+    list.setStyle(&style);
+    list.setStyle(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list.findChildren<ScrollAreaFocusRing*>().size(), 1);
 }
 
 } // namespace
