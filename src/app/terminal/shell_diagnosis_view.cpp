@@ -122,6 +122,8 @@ void ShellDiagnosisView::build() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the controls inside, which the area scrolls to; the area itself is no stop.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     paintCanvas(scroll_);
     paintCanvas(scroll_->viewport());
     column->addWidget(scroll_, 1);

@@ -8,6 +8,7 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/live_page_look.hpp"
+#include "widgets/scroll_stop.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
@@ -87,6 +88,8 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     outcomes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outcomes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outcomes_->setWidgetResizable(true);
+    // The outcomes are read, not pressed.
+    stopWhileScrolling(outcomes_);
     outcomes_->setWidget(lines);
     outcomes_->viewport()->setAutoFillBackground(false);
     lines->setAutoFillBackground(false);
