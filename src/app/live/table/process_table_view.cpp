@@ -13,8 +13,6 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
 
 namespace pv {
 
