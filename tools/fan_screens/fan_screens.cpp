@@ -11,7 +11,6 @@
 #include "diagnosis/diagnostic_engine.hpp"
 #include "investigations/fan_investigation_view.hpp"
 #include "investigations/hardware_evidence_view.hpp"
-#include "kit/tw_style.hpp"
 #include "sampling/hardware_evidence_reader.hpp"
 #include "sampling/live_system_sampler.hpp"
 #include "theme/pulse_theme.hpp"
@@ -127,7 +126,6 @@ pv::DiagnosticCapture busyCapture() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setStyle(new tw::TWStyle);
     pv::applyApplicationTheme();
     if (argc != 2) {
         std::fprintf(stderr, "usage: pv_fan_screens <folder>\n");

@@ -12,6 +12,9 @@
 #include "shell/tray_status.hpp"
 #include "widgets/disclosure_group.hpp"
 
+#include <QPlainTextEdit>
+#include <QScrollArea>
+
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -21,6 +24,7 @@
 namespace {
 
 using screens::save;
+using screens::saveFocused;
 using screens::settle;
 
 } // namespace
@@ -37,6 +41,8 @@ bool agentHookSheetScreens(const QDir& folder) {
         sheet.jsonSection()->setExpanded(true);
         ok &= save(&sheet,
                    folder.filePath(QStringLiteral("agent-hook-sheet-%1-json.png").arg(QString(provider).toLower())));
+        ok &= saveFocused(&sheet, sheet.jsonText(),
+                          folder.filePath(QStringLiteral("agent-hook-sheet-%1-json-focus.png").arg(QString(provider).toLower())));
     }
     return ok;
 }
@@ -54,6 +60,9 @@ bool agentStatusPanelScreens(const QDir& folder, pv::PulseVorixApp& app) {
         settle();
         menu->evaluate();
         ok &= save(&panel, folder.filePath(QStringLiteral("tray-panel-%1.png").arg(count)));
+        // The sessions scroll: a stop of their own, with the ring round them.
+        if (count == 13)
+            ok &= saveFocused(&panel, menu->list(), folder.filePath(QStringLiteral("tray-panel-13-focus.png")));
         if (count == 9) {
             menu->controlsMenu()->popup(menu->controlsButton()->mapToGlobal(QPoint(0, menu->controlsButton()->height())));
             settle();

@@ -21,4 +21,14 @@ inline bool save(QWidget* widget, const QString& file) {
     return saved;
 }
 
+// Saves `widget` with the keyboard on `stop`, as Tab would put it there: the window made active first, since
+// only the active window's focus shows.
+inline bool saveFocused(QWidget* widget, QWidget* stop, const QString& file) {
+    QApplication::setActiveWindow(stop->window());
+    stop->setFocus(Qt::TabFocusReason);
+    const bool saved = save(widget, file);
+    stop->clearFocus();
+    return saved;
+}
+
 } // namespace screens

@@ -23,7 +23,6 @@
 #include "audits/app_access_view.hpp"
 #include "agents/agent_status_menu.hpp"
 #include "application/quit_review.hpp"
-#include "theme/pulse_style.hpp"
 #include "live/inspector/process_inspector_view.hpp"
 #include "live/page/live_workloads_view.hpp"
 #include "live/review/stop_review_view.hpp"
@@ -41,6 +40,7 @@
 #include "widgets/help_overlay.hpp"
 #include "pv_process.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -64,6 +64,7 @@
 namespace {
 
 using screens::save;
+using screens::saveFocused;
 using screens::settle;
 
 // The inspector of `process` on `page` at the inspector pane's ideal width, drawn at its whole height, with
@@ -199,7 +200,8 @@ QString fileName(QString title) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setStyle(new pv::PulseStyle);
+    // The program's own style and palette from the first window on, as the program sets them.
+    pv::applyApplicationTheme();
     if (argc != 2) {
         std::fprintf(stderr, "usage: pv_shell_screens <folder>\n");
         return 2;
@@ -226,15 +228,15 @@ int main(int argc, char** argv) {
             window->content()->dashboard()->setDestination(entry.title);
             ok &= save(window, folder.filePath(fileName(entry.title) + ".png"));
         }
-    // The Memory page and the audit pages as the window shows them filling a 1600x1000 screen and a 1366x768
-    // one that keeps 32 px for a panel, on this home; the made-up trees are drawn later at the page sizes found
-    // here.
+    // The Fans page, the Memory page and the audit pages, each also with the keyboard on it, as the window
+    // shows them filling a 1600x1000 screen and a 1366x768 one that keeps 32 px for a panel, on this home; the
+    // made-up trees are drawn later at the page sizes found here (the last page's).
     std::vector<std::pair<QString, QSize>> auditSizes;
     for (const auto& [screen, size] : {std::pair{QStringLiteral("1600x1000"), QSize(1600, 1000)},
                                        std::pair{QStringLiteral("1366x768"), QSize(1366, 736)}}) {
         window->resize(size);
-        for (const QString& destination :
-             {QStringLiteral("Memory"), QStringLiteral("App access"), QStringLiteral("Configuration")}) {
+        for (const QString& destination : {QStringLiteral("Fans & heat"), QStringLiteral("Memory"),
+                                           QStringLiteral("App access"), QStringLiteral("Configuration")}) {
             window->content()->dashboard()->setDestination(destination);
             // The App access page as it stands once its scan and its reading of the permission store ended.
             if (auto* access = qobject_cast<pv::AppAccessView*>(window->content()->dashboard()->page())) {
@@ -257,6 +259,12 @@ int main(int argc, char** argv) {
                 settle();
             }
             ok &= save(window, folder.filePath(fileName(destination) + "-" + screen + ".png"));
+            // The keyboard on the page: on its list where it has one, else on its first button.
+            QWidget* page = window->content()->dashboard()->page();
+            QWidget* stop = page->findChild<QAbstractItemView*>();
+            if (stop == nullptr) stop = page->findChild<pv::VorixButton*>();
+            if (stop != nullptr)
+                ok &= saveFocused(window, stop, folder.filePath(fileName(destination) + "-" + screen + "-focus.png"));
         }
         auditSizes.emplace_back(screen, window->content()->dashboard()->page()->size());
     }

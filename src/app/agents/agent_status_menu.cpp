@@ -16,6 +16,7 @@
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/dark_menu.hpp"
+#include "widgets/scroll_stop.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QActionEvent>
@@ -340,6 +341,7 @@ QWidget* AgentStatusMenu::buildSessions() {
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    stopWhileScrolling(list_);
     QPalette fog = list_->palette();
     fog.setColor(QPalette::Window, PulseTheme::fog.toQColor());
     list_->setPalette(fog);
@@ -347,7 +349,9 @@ QWidget* AgentStatusMenu::buildSessions() {
     listColumn_ = new QWidget;
     listColumn_->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(listColumn_);
-    column->setContentsMargins(0, listPadding, 0, listPadding);
+    // Room beside the sessions for the focus ring the list shows while it is a stop.
+    constexpr int ringRoom = focus_ring::width + 2;
+    column->setContentsMargins(ringRoom, listPadding, ringRoom, listPadding);
     column->setSpacing(sectionSpacing);
     for (const AgentStatusGroup group : AgentStatusPanel::groups) {
         Section& section = sections_[slot(group)];

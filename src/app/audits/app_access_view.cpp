@@ -150,6 +150,9 @@ void AppAccessView::build() {
     connect(sections_, &QButtonGroup::idClicked, controller_,
             [this](int id) { controller_->setSection(static_cast<Section>(id)); });
     static_cast<QHBoxLayout*>(search_->layout())->insertWidget(0, picker);
+    // The picker stands before the search text: Tab reaches it first, right after the header's buttons.
+    QWidget::setTabOrder(refresh_, sections_->button(static_cast<int>(Section::apps)));
+    QWidget::setTabOrder(sections_->button(static_cast<int>(Section::apps)), sections_->button(static_cast<int>(Section::startup)));
     static_cast<QHBoxLayout*>(search_->layout())->setSpacing(12);
     connect(search_->edit(), &QLineEdit::textChanged, controller_, &AppAccessController::setSearch);
     page->addWidget(search_);
@@ -189,6 +192,8 @@ void AppAccessView::build() {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setMinimumWidth(280);
+    // Tab goes through the controls inside, which the area scrolls to; the area itself is no stop.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(scroll_, 1);
     body->setMinimumHeight(100);
     page->addWidget(body, 1);
@@ -351,9 +356,9 @@ void AppAccessView::reviewRow(QVBoxLayout* column, const AppAccessAuditItem& app
     menuButton->setFont(TextStyles::callout());
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setAutoRaise(true);
-    menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px 4px; background: transparent; } "
+    menuButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; } "
                                              "QToolButton::menu-indicator { image: none; }") +
-                              live_look::quietFocus());
+                              live_look::ringedToolButton(2, 4));
     tintButton(menuButton, note != nullptr && note->status == Status::shownAllowed ? PulseTheme::amber
                                                                                    : PulseTheme::secondaryInk);
     menuButton->setAccessibleName(texts::areaName(area) + QStringLiteral(": ") + status);

@@ -107,6 +107,8 @@ ReportView::ReportView(Actions actions, QWidget* parent) : QWidget(parent), acti
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab goes through the controls inside, which the area scrolls to; the area itself is no stop.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll_);
 }
 

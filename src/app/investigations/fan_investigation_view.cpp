@@ -64,6 +64,8 @@ FanInvestigationView::FanInvestigationView(DiagnosisViewModel& model, std::optio
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab goes through the controls inside, which the area scrolls to; the area itself is no stop.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll_);
 
     for (auto changed : {&DiagnosisViewModel::reportChanged, &DiagnosisViewModel::baselineReportChanged,

@@ -51,9 +51,9 @@ FanLiveBlock::Row FanLiveBlock::makeRow(std::size_t index) {
         row.inspect->setText(qText(FanPageTexts::inspect));
         row.inspect->setFont(TextStyles::body());
         row.inspect->setCursor(Qt::PointingHandCursor);
-        row.inspect->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0 2px; color: %1; }")
+        row.inspect->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
                                        .arg(PulseTheme::mintInk.toQColor().name()) +
-                                   live_look::quietFocus());
+                                   live_look::ringedToolButton(0, 2));
         line->addWidget(row.inspect, 0, Qt::AlignVCenter);
         connect(row.inspect, &QToolButton::clicked, this, [this, index] {
             if (index < shown_.size() && inspect_) inspect_(shown_[index].contributor);

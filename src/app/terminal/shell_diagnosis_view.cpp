@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace pv {
@@ -122,15 +121,10 @@ void ShellDiagnosisView::build() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the controls inside, which the area scrolls to; the area itself is no stop.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     paintCanvas(scroll_);
     paintCanvas(scroll_->viewport());
-    // A slim bar in the sheet's colours; the desktop's light one would be the brightest thing on the sheet.
-    scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(PulseTheme::secondaryInk.opacity(0.35).toQColor().name(QColor::HexArgb)));
     column->addWidget(scroll_, 1);
 
     auto* content = new QWidget;

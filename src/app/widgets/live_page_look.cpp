@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace pv::live_look {
 
 void tint(QWidget* widget, const tw::TWColor& color) {
@@ -35,10 +37,14 @@ QString outlinedButton() {
         .arg(PulseTheme::mintInk.opacity(0.35).toQColor().name(QColor::HexArgb), focus_ring::border());
 }
 
-QString quietFocus() {
-    // A filled background changes no size, where a border on focus would move the button's neighbours.
-    return QStringLiteral("QToolButton:focus { background: %1; border-radius: 4px; }")
-        .arg(PulseTheme::mintInk.opacity(0.25).toQColor().name(QColor::HexArgb));
+QString ringedToolButton(int vertical, int horizontal) {
+    const int ring = focus_ring::width;
+    return QStringLiteral("QToolButton { border: %1px solid transparent; border-radius: 4px; padding: %2px %3px; }"
+                          "QToolButton:focus { border-color: %4; }")
+        .arg(ring)
+        .arg(std::max(0, vertical - ring))
+        .arg(std::max(0, horizontal - ring))
+        .arg(focus_ring::color().toQColor().name(QColor::HexArgb));
 }
 
 } // namespace pv::live_look

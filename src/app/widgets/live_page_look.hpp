@@ -19,8 +19,10 @@ void tint(QWidget* widget, const tw::TWColor& color);
 // with the keyboard focus, a solid 2 px outline.
 QString outlinedButton();
 
-// The style-sheet rule that shows the keyboard focus on a borderless tool button: a mint fill behind it.
-QString quietFocus();
+// The style-sheet rules of a borderless tool button that shows the focus ring while it has the keyboard: a
+// border that is always there, clear until the focus comes (a border that came with the focus would move
+// the button's neighbours), taken out of the padding of `vertical` and `horizontal` pixels where it can be.
+QString ringedToolButton(int vertical, int horizontal);
 
 // The symbol of a live page: its sidebar entry's and its table's empty state's.
 QString pageSymbol(LivePage page);

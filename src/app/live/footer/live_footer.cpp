@@ -8,6 +8,7 @@
 #include "theme/vorix_button.hpp"
 #include "widgets/disclosure_group.hpp"
 #include "widgets/live_page_look.hpp"
+#include "widgets/scroll_stop.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QHBoxLayout>
@@ -67,9 +68,9 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     dismiss_->setAccessibleName(qText(FooterStatus::dismissLabel));
     dismiss_->setAutoRaise(true);
     dismiss_->setFont(TextStyles::caption());
-    dismiss_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+    dismiss_->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
                                 .arg(PulseTheme::mintInk.toQColor().name()) +
-                            live_look::quietFocus());
+                            live_look::ringedToolButton(0, 0));
     dismiss_->setCursor(Qt::PointingHandCursor);
     noticeLine->addWidget(notice_, 0, Qt::AlignVCenter);
     noticeLine->addWidget(dismiss_, 0, Qt::AlignVCenter);
@@ -87,6 +88,8 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     outcomes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outcomes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outcomes_->setWidgetResizable(true);
+    // The outcomes are read, not pressed.
+    stopWhileScrolling(outcomes_);
     outcomes_->setWidget(lines);
     outcomes_->viewport()->setAutoFillBackground(false);
     lines->setAutoFillBackground(false);
@@ -94,9 +97,9 @@ LiveFooter::LiveFooter(LiveViewModel& live, LivePage page, QWidget* parent)
     lastAction_->layout()->setSpacing(2);
     QToolButton* toggle = lastAction_->toggle();
     toggle->setFont(TextStyles::caption());
-    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+    toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
                               .arg(PulseTheme::secondaryInk.toQColor().name()) +
-                          live_look::quietFocus());
+                          live_look::ringedToolButton(0, 0));
     toggle->setIconSize(QSize(8, 8));
     column->addWidget(lastAction_);
 

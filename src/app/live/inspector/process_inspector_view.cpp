@@ -51,7 +51,7 @@ QToolButton* symbolButton(const QString& symbol, QWidget* parent) {
     button->setIcon(tw::TWSymbols::icon(symbol, PulseTheme::secondaryInk.toQColor()));
     button->setIconSize(QSize(14, 14));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }") + live_look::quietFocus());
+    button->setStyleSheet(live_look::ringedToolButton(2, 2));
     return button;
 }
 

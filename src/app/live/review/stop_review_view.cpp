@@ -2,11 +2,11 @@
 
 #include "live/live_page_texts.hpp"
 #include "live/process_texts.hpp"
-#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 #include "theme/vorix_button.hpp"
 #include "widgets/confirmation_keys.hpp"
+#include "widgets/scroll_stop.hpp"
 #include "widgets/text_line.hpp"
 
 #include <QCheckBox>
@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,23 +79,8 @@ StopReviewView::StopReviewView(LiveViewModel& model, LiveReview review, QWidget*
     list_->setFixedHeight(listHeight);
     paintBlack(list_);
     paintBlack(list_->viewport());
-    // The targets are read, not pressed: the list is a Tab stop only while it has more than it shows, so the
-    // arrow keys can scroll it, and then it shows the focus ring round its edge.
-    list_->setObjectName(QStringLiteral("stopTargets"));
-    list_->setStyleSheet(QStringLiteral("QScrollArea#stopTargets { border: %1px solid transparent; border-radius: 6px; }"
-                                        "QScrollArea#stopTargets:focus { %2 }")
-                             .arg(focus_ring::width)
-                             .arg(focus_ring::border()));
-    list_->setFocusPolicy(Qt::NoFocus);
-    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, list_,
-            [list = list_](int least, int most) { list->setFocusPolicy(most > least ? Qt::StrongFocus : Qt::NoFocus); });
-    // A slim bar in the sheet's colours; the desktop's light one would be the brightest thing on the sheet.
-    list_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(PulseTheme::secondaryInk.opacity(0.35).toQColor().name(QColor::HexArgb)));
+    // The targets are read, not pressed.
+    stopWhileScrolling(list_);
     lines_ = new QWidget;
     paintBlack(lines_);
     auto* linesColumn = new QVBoxLayout(lines_);

@@ -6,7 +6,6 @@
 #include "live/table/process_table_header.hpp"
 #include "live/table/process_table_model.hpp"
 #include "theme/process_icon.hpp"
-#include "theme/focus_ring.hpp"
 #include "theme/pulse_theme.hpp"
 #include "theme/text_styles.hpp"
 
@@ -14,8 +13,6 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
 
 namespace pv {
 
@@ -77,12 +74,6 @@ ProcessTableView::ProcessTableView(LiveViewModel& live, LivePage page, QWidget* 
     colours.setColor(QPalette::Highlight, PulseTheme::mintInk.opacity(0.1).toQColor());
     colours.setColor(QPalette::HighlightedText, PulseTheme::ink.toQColor());
     setPalette(colours);
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: black; width: 10px; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 28px; margin: 1px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(PulseTheme::secondaryInk.opacity(0.3).toQColor().name(QColor::HexArgb)));
 
     const auto& columns = model_->columns();
     const int count = static_cast<int>(columns.size());
@@ -303,23 +294,6 @@ QMenu* ProcessTableView::menuFor(const QModelIndex& index) {
         }
     }
     return menu;
-}
-
-void ProcessTableView::paintEvent(QPaintEvent* event) {
-    QTreeView::paintEvent(event);
-    if (!hasFocus()) return;
-    QPainter painter(viewport());
-    focus_ring::paint(painter, QRectF(viewport()->rect()), 6);
-}
-
-void ProcessTableView::focusInEvent(QFocusEvent* event) {
-    QTreeView::focusInEvent(event);
-    viewport()->update();
-}
-
-void ProcessTableView::focusOutEvent(QFocusEvent* event) {
-    QTreeView::focusOutEvent(event);
-    viewport()->update();
 }
 
 } // namespace pv
