@@ -174,7 +174,13 @@ public:
         }
         return true;
     }
-    bool running() const { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    // A child found ended is reaped here and forgotten, so nothing later signals a pid the system gave again.
+    bool running() {
+        if (pid <= 0) return false;
+        if (::waitpid(pid, nullptr, WNOHANG) == 0) return true;
+        pid = -1;
+        return false;
+    }
 
     test::PrivateBus bus;
     pid_t pid = -1;
