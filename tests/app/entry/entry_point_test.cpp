@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <chrono>
 #include <csignal>
@@ -136,12 +137,12 @@ TEST_F(EntryPoint, TheStartupCheckOpensTheRealWindowAndSaysSoOnOneLine) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
-// A first windowed instance on a private session bus, offscreen, with folders of its own; ended with the test.
-class FirstInstance {
+// The session the programs a test starts run in, while the object lives: the session bus at `busAddress`,
+// offscreen, with data, settings and runtime folders under `folder`.
+class SessionEnvironment {
 public:
-    explicit FirstInstance(const fs::path& folder) {
-        if (bus.address().empty()) return;
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    SessionEnvironment(const std::string& busAddress, const fs::path& folder) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
@@ -149,6 +150,22 @@ public:
         fs::create_directories(folder / "runtime");
         fs::permissions(folder / "runtime", fs::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    }
+    ~SessionEnvironment() {
+        for (const char* name :
+             {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            ::unsetenv(name);
+    }
+    SessionEnvironment(const SessionEnvironment&) = delete;
+    SessionEnvironment& operator=(const SessionEnvironment&) = delete;
+};
+
+// A first windowed instance on a private session bus, offscreen, with folders of its own; ended with the test.
+class FirstInstance {
+public:
+    explicit FirstInstance(const fs::path& folder) {
+        if (bus.address().empty()) return;
+        session.emplace(bus.address(), folder);
         char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
         if (::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
     }
@@ -158,9 +175,6 @@ public:
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);
         }
-        for (const char* name :
-             {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-            ::unsetenv(name);
     }
     // Waits (without a deadline of its own: ctest's timeout ends a hung run) until the instance answers
     // Activate, as a launch would find it once it is up; false when it ended first.
@@ -183,6 +197,7 @@ public:
     }
 
     test::PrivateBus bus;
+    std::optional<SessionEnvironment> session;
     pid_t pid = -1;
 };
 
@@ -260,17 +275,8 @@ TEST_F(EntryPoint, ALaunchBesideANameHolderThatIsNotPulseVorixSaysSoAndEnds) {
     ASSERT_FALSE(bus.address().empty());
     test::NameSquatter squatter(bus.address());
     ASSERT_TRUE(squatter.ready());
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    const SessionEnvironment session(bus.address(), folder);
     auto second = laterLaunch();
-    for (const char* name :
-         {"DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-        ::unsetenv(name);
     EXPECT_EQ(second.status, 1) << "-1: it ran as a second instance";
     EXPECT_EQ(second.out, "");
     const std::string pid = std::to_string(squatter.pid());
