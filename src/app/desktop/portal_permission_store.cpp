@@ -1,4 +1,5 @@
 #include "desktop/portal_permission_store.hpp"
+#include "audits/app_access_texts.hpp"
 #include "sampling/probe_text.hpp"
 #include "widgets/text_line.hpp"
 
@@ -7,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace pv {
 
@@ -20,13 +23,36 @@ std::string peerText(const QString& text, qsizetype limit) {
     return out;
 }
 
+// An error name as the page shows it: the bus's own names in words with the name in brackets, any other name
+// as the store sent it.
+std::string described(const QString& name) {
+    using namespace app_access_texts;
+    static constexpr std::pair<std::string_view, std::string_view> meanings[] = {
+        {"org.freedesktop.DBus.Error.ServiceUnknown", storeNotRunning},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", storeNotRunning},
+        {"org.freedesktop.DBus.Error.NoReply", storeTooSlow},
+        {"org.freedesktop.DBus.Error.Timeout", storeTooSlow},
+        {"org.freedesktop.DBus.Error.TimedOut", storeTooSlow},
+        {"org.freedesktop.DBus.Error.Disconnected", storeNoBus},
+        {"org.freedesktop.DBus.Error.NoServer", storeNoBus},
+        {"org.freedesktop.DBus.Error.AccessDenied", storeRefused},
+        {"org.freedesktop.DBus.Error.UnknownMethod", storeNoSuchCall},
+        {"org.freedesktop.DBus.Error.UnknownObject", storeNoSuchCall},
+        {"org.freedesktop.DBus.Error.UnknownInterface", storeNoSuchCall},
+    };
+    const std::string text = peerText(name, PortalPermissionStore::maxNameLength);
+    for (const auto& [known, meaning] : meanings)
+        if (text == known) return std::string(meaning) + " (" + text + ")";
+    return text;
+}
+
 std::string unreachable(const QDBusConnection& bus) {
     const QString name = bus.lastError().name();
-    return name.isEmpty() ? std::string("no session bus") : peerText(name, PortalPermissionStore::maxNameLength);
+    return name.isEmpty() ? std::string(app_access_texts::storeNoBus) : described(name);
 }
 
 std::string errorName(const QDBusMessage& reply) {
-    return peerText(reply.errorName(), PortalPermissionStore::maxNameLength);
+    return described(reply.errorName());
 }
 
 } // namespace

@@ -107,6 +107,11 @@ inline constexpr std::string_view codeDiffersPrefix = "Differs from the file its
 inline constexpr std::string_view storedPrefix = "Desktop permission store: ";
 inline constexpr std::string_view storeUnavailable = "Desktop permission store could not be read: ";
 inline constexpr std::string_view storeTooSlow = "no answer in time";
+// What the session bus's own error names mean for the store, said before the name.
+inline constexpr std::string_view storeNotRunning = "no permission store runs in this session";
+inline constexpr std::string_view storeNoBus = "no session bus";
+inline constexpr std::string_view storeRefused = "the session bus refused the question";
+inline constexpr std::string_view storeNoSuchCall = "the store does not offer this question";
 inline constexpr std::string_view storeReading = "Reading the desktop permission store…";
 
 // A saved note's date line.

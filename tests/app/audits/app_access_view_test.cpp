@@ -558,7 +558,8 @@ TEST_F(AppAccessViewTest, WithoutAPermissionStoreThePageSaysItIsUnavailableAndOf
     view->controller().setShowOtherAreas(true);
     settle();
     const QString all = texts(view->detail()).join("\n");
-    EXPECT_TRUE(all.contains("Desktop permission store could not be read: org.freedesktop.DBus.Error.ServiceUnknown"))
+    EXPECT_TRUE(all.contains("Desktop permission store could not be read: no permission store runs in this session "
+                             "(org.freedesktop.DBus.Error.ServiceUnknown)"))
         << all.toStdString();
     EXPECT_EQ(button(view->detail(), "Reset…"), nullptr);
 }
@@ -602,7 +603,7 @@ TEST_F(AppAccessViewTest, AStoreThatDoesNotAnswerIsReadAgainstOneDeadlineWhileTh
     const QString all = texts(view->detail()).join("\n");
     EXPECT_FALSE(all.contains("Reading the desktop permission store…"));
     // The lookup waited only what was left of the reading's deadline.
-    EXPECT_TRUE(all.contains("Desktop permission store could not be read: org.freedesktop.DBus.Error.NoReply"))
+    EXPECT_TRUE(all.contains("Desktop permission store could not be read: no answer in time (org.freedesktop.DBus.Error.NoReply)"))
         << all.toStdString();
     EXPECT_EQ(store->lookupsSeen(), 1);
 }
