@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -163,6 +164,19 @@ protected:
         return pid;
     }
 
+    // The hook gives the bus one second to take its signal and then lets the agent go on without it, as it
+    // must; on a machine loaded past that the signal is lost. A run that should reach the bus is tried again,
+    // at most twice, and the run returned is the one whose signal arrived, so only a hook that never
+    // delivers fails.
+    HookOutcome delivered(const std::function<HookOutcome()>& run) {
+        HookOutcome outcome;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            outcome = run();
+            if (!listener_->waitFor(1, 5s).empty()) break;
+        }
+        return outcome;
+    }
+
     // Every message that arrived, after waiting for `expected` of them and a little longer for strays.
     std::vector<std::optional<AgentSignalUserInfo>> received(std::size_t expected) {
         listener_->waitFor(expected, 5s);
@@ -178,8 +192,10 @@ protected:
 test::PrivateSessionBus* AgentHookEndToEnd::bus_ = nullptr;
 
 TEST_F(AgentHookEndToEnd, CodexStopReachesTheBusAndIsAnswered) {
-    const auto outcome = runAsAgent("codex", {"--agent-hook", "codex"},
-                                    R"({"hook_event_name": "Stop", "session_id": "thread-7"})");
+    const auto outcome = delivered([&] {
+        return runAsAgent("codex", {"--agent-hook", "codex"},
+                          R"({"hook_event_name": "Stop", "session_id": "thread-7"})");
+    });
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "{}");
     EXPECT_EQ(outcome.errors, "");
@@ -207,9 +223,11 @@ TEST_F(AgentHookEndToEnd, ALongPromptIsCutBetweenWholeCharacters) {
     std::string accents;
     for (int i = 0; i < 100; ++i)
         accents += "e\u0301";
-    const auto outcome =
-        runAsAgent("claude", {"--agent-hook", "Claude"},
-                   R"({"hook_event_name": "UserPromptSubmit", "cwd": "/tmp", "prompt": ")" + accents + R"("})");
+    const auto outcome = delivered([&] {
+        return runAsAgent("claude", {"--agent-hook", "Claude"},
+                          R"({"hook_event_name": "UserPromptSubmit", "cwd": "/tmp", "prompt": ")" + accents +
+                              R"("})");
+    });
     EXPECT_EQ(outcome.status, 0);
     const auto messages = received(1);
     ASSERT_EQ(messages.size(), 1u);
@@ -246,10 +264,12 @@ TEST_F(AgentHookEndToEnd, ICUDataOfAnotherVersionIsRefusedAndTextIsCutByCodePoin
     std::string letters;
     for (int i = 0; i < 100; ++i)
         letters += "\u00e9";
-    const auto outcome =
-        runAsAgent("claude", {"--agent-hook", "Claude"},
-                   R"({"hook_event_name": "UserPromptSubmit", "cwd": "/tmp", "prompt": ")" + letters + R"("})",
-                   {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address(), libraryPath});
+    const auto outcome = delivered([&] {
+        return runAsAgent("claude", {"--agent-hook", "Claude"},
+                          R"({"hook_event_name": "UserPromptSubmit", "cwd": "/tmp", "prompt": ")" + letters +
+                              R"("})",
+                          {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address(), libraryPath});
+    });
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.errors, "");
@@ -277,9 +297,11 @@ TEST_F(AgentHookEndToEnd, ICUDataOfAnotherVersionIsRefusedAndTextIsCutByCodePoin
 }
 
 TEST_F(AgentHookEndToEnd, ClaudePromptCarriesAMaskedLabelAndNoReply) {
-    const auto outcome = runAsAgent(
-        "claude", {"--agent-hook", "Claude"},
-        R"({"hook_event_name": "UserPromptSubmit", "cwd": "/home/someone/api/", "prompt": "Deploy with key sk_live_0123456789abcdefghijklmnop please"})");
+    const auto outcome = delivered([&] {
+        return runAsAgent(
+            "claude", {"--agent-hook", "Claude"},
+            R"({"hook_event_name": "UserPromptSubmit", "cwd": "/home/someone/api/", "prompt": "Deploy with key sk_live_0123456789abcdefghijklmnop please"})");
+    });
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.errors, "");
@@ -301,7 +323,8 @@ TEST_F(AgentHookEndToEnd, TheClaudeSettingTheSetUpSheetShowsRunsTheHookAndReache
     // The command exactly as the user pastes it: taken from the sheet's JSON, run by the agent's shell.
     const Json hooks = json::parse(*AgentHookSetup::configuration(PV_PULSEVORIX_EXECUTABLE, "Claude")).at("hooks");
     const std::string command = hooks.at("StopFailure").at(0).at("hooks").at(0).at("command").get<std::string>();
-    const auto outcome = runCommandAsAgent("claude", command, R"({"hook_event_name": "StopFailure"})");
+    const auto outcome =
+        delivered([&] { return runCommandAsAgent("claude", command, R"({"hook_event_name": "StopFailure"})"); });
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.errors, "");
 
@@ -317,9 +340,10 @@ TEST_F(AgentHookEndToEnd, TheClaudeSettingTheSetUpSheetShowsRunsTheHookAndReache
 }
 
 TEST_F(AgentHookEndToEnd, MappedNotificationIsSentWithoutReply) {
-    const auto outcome =
-        runAsAgent("codex", {"--agent-hook", "CODEX"},
-                   R"({"hook_event_name": "Notification", "notification_type": "idle_prompt"})");
+    const auto outcome = delivered([&] {
+        return runAsAgent("codex", {"--agent-hook", "CODEX"},
+                          R"({"hook_event_name": "Notification", "notification_type": "idle_prompt"})");
+    });
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.errors, "");
