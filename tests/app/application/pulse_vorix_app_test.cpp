@@ -53,6 +53,36 @@ public:
     using DiagnosisViewModel::setRecording;
 };
 
+// A notification server of the test's own on a private bus, which completion notices reach while the object
+// lives.
+class NoticeServer {
+public:
+    NoticeServer() {
+        if (bus.address().empty()) return;
+        client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), clientName);
+        auto serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), serverName);
+        server = std::make_unique<test::FakeNotificationServer>(serverBus, QStringList{QStringLiteral("actions")}, 0);
+        VorixCompletionNotices::environment() = {[] { return true; },
+                                                 std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client)};
+    }
+    ~NoticeServer() {
+        VorixCompletionNotices::environment() = saved;
+        server.reset();
+        QDBusConnection::disconnectFromBus(clientName);
+        QDBusConnection::disconnectFromBus(serverName);
+    }
+    NoticeServer(const NoticeServer&) = delete;
+    NoticeServer& operator=(const NoticeServer&) = delete;
+    bool serving() const { return server && server->serving(); }
+
+    static inline const QString clientName = QStringLiteral("pv-app-notices");
+    static inline const QString serverName = QStringLiteral("pv-app-notices-server");
+    test::PrivateBus bus;
+    const VorixCompletionNotices::Environment saved = VorixCompletionNotices::environment();
+    QDBusConnection client{QString()};
+    std::unique_ptr<test::FakeNotificationServer> server;
+};
+
 class Application : public OffscreenApplicationTest {
 protected:
     test::ScriptedServices scripted;
@@ -112,15 +142,8 @@ TEST_F(Application, CreatingItStartsNothingLaunchingStartsTheLiveModelAndShowsOn
 
 // Where no tray shows the panel, Settings has the completion-notice switch; both switches show one choice.
 TEST_F(Application, SettingsAndThePanelShareTheCompletionNoticeSwitch) {
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().empty());
-    auto client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-switch"));
-    auto serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-switch-server"));
-    auto server = std::make_unique<test::FakeNotificationServer>(serverBus, QStringList{QStringLiteral("actions")}, 0);
-    ASSERT_TRUE(server->serving());
-    const auto saved = VorixCompletionNotices::environment();
-    VorixCompletionNotices::environment() = {[] { return true; },
-                                             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client)};
+    const NoticeServer notices;
+    ASSERT_TRUE(notices.serving());
     {
         auto app = make();
         app->launch();
@@ -139,24 +162,14 @@ TEST_F(Application, SettingsAndThePanelShareTheCompletionNoticeSwitch) {
         EXPECT_TRUE(waitFor([&] { return inPanel->toggle()->isChecked(); }));
         EXPECT_EQ(app->live().defaults()->boolean(VorixCompletionNotices::defaultsKey), true);
     }
-    VorixCompletionNotices::environment() = saved;
-    server.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-switch"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-switch-server"));
 }
 
 // Closed to the tray, the program's only top-level widget on screen is the icon an X tray docks (a frameless
 // top-level window): a finished recording is announced then, and not while the main window shows.
 TEST_F(Application, AFinishedRecordingIsAnnouncedWhileOnlyTheDockedTrayIconShows) {
-    test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().empty());
-    auto client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-notices"));
-    auto serverBus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("pv-app-server"));
-    auto server = std::make_unique<test::FakeNotificationServer>(serverBus, QStringList{QStringLiteral("actions")}, 0);
-    ASSERT_TRUE(server->serving());
-    const auto saved = VorixCompletionNotices::environment();
-    VorixCompletionNotices::environment() = {[] { return true; },
-                                             std::make_shared<FreedesktopNotifier>(lifecycle_texts::appName, client)};
+    NoticeServer notices;
+    ASSERT_TRUE(notices.serving());
+    auto& server = notices.server;
     auto app = make();
     app->live().defaults()->set(VorixCompletionNotices::defaultsKey, true);
     app->launch();
@@ -174,7 +187,7 @@ TEST_F(Application, AFinishedRecordingIsAnnouncedWhileOnlyTheDockedTrayIconShows
     processEvents();
     finish();
     // A marker sent straight after, so the server has seen everything before it.
-    FreedesktopNotifier(QStringLiteral("marker"), client).post(QString(), QString());
+    FreedesktopNotifier(QStringLiteral("marker"), notices.client).post(QString(), QString());
     EXPECT_TRUE(waitFor([&] { return server->notices().size() == 2; }));
     ASSERT_EQ(server->notices().size(), 2);
     EXPECT_EQ(server->notices().front().title, QStringLiteral("Performance diagnosis complete"));
@@ -185,10 +198,6 @@ TEST_F(Application, AFinishedRecordingIsAnnouncedWhileOnlyTheDockedTrayIconShows
     EXPECT_TRUE(waitFor([&] { return app->mainWindow()->isVisible(); }));
     ASSERT_NE(app->mainWindow()->content()->dashboard(), nullptr);
     EXPECT_TRUE(waitFor([&] { return app->mainWindow()->content()->dashboard()->destination() == QStringLiteral("Diagnose"); }));
-    VorixCompletionNotices::environment() = saved;
-    server.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-notices"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("pv-app-server"));
 }
 
 TEST_F(Application, WithoutATrayHostClosingTheLastWindowIsAQuitRequest) {
