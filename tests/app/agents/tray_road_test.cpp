@@ -259,6 +259,14 @@ protected:
         return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
     }
 
+    // Serves `watcher` on `host` as the session's status-notifier host; false when the bus refused.
+    static bool serveWatcher(QDBusConnection& host, FakeWatcher& watcher) {
+        return host.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                                       QDBusConnection::ExportAllSignals) &&
+               host.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+
     test::XvfbServer xvfb;
     test::PrivateBus bus;
     test::TempFolder home{"pv-tray-road"};
@@ -350,10 +358,7 @@ TEST_F(TrayRoad, ATrayHostGetsTheItemWhoseIconIsTheGlyphOfTheCountsItsTooltipSta
     QDBusConnection host = connect(QStringLiteral("pv-tray-host"));
     ASSERT_TRUE(host.isConnected());
     FakeWatcher watcher;
-    ASSERT_TRUE(host.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                                        QDBusConnection::ExportAllSignals));
-    ASSERT_TRUE(host.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(serveWatcher(host, watcher));
 
     Program program(xvfb.display(), bus.address(), home.path());
     ASSERT_TRUE(waitFor([&] { return !watcher.items().isEmpty() || !program.running(); }, 120000))
@@ -457,10 +462,7 @@ TEST_F(TrayRoad, AStatusNotifierHostThatLeavesWhileTheWindowIsClosedBringsTheWin
     QDBusConnection host = connect(QStringLiteral("pv-tray-leaving-host"));
     ASSERT_TRUE(host.isConnected());
     FakeWatcher watcher;
-    ASSERT_TRUE(host.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
-                                        QDBusConnection::ExportAllSignals));
-    ASSERT_TRUE(host.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(serveWatcher(host, watcher));
     Program program(xvfb.display(), bus.address(), home.path());
     Display* display = XOpenDisplay(xvfb.display().c_str());
     ASSERT_NE(display, nullptr);
