@@ -27,6 +27,15 @@ QColor opaque(QColor colour) {
     return colour;
 }
 
+// Where Fusion's own mark of focus is too faint, the control is drawn as if unfocused and the ring goes round
+// it: `draw` paints the option it is given.
+template <class Option, class Draw> void drawRinged(const Option& option, QPainter& painter, Draw draw) {
+    Option unfocused = option;
+    unfocused.state &= ~QStyle::State_HasFocus;
+    draw(&unfocused);
+    focus_ring::paint(painter, option.rect, PulseStyle::ringRadius);
+}
+
 } // namespace
 
 ScrollBarInk ScrollBarInk::of(const QPalette& palette) {
@@ -57,27 +66,20 @@ void PulseStyle::drawControl(ControlElement element, const QStyleOption* option,
         // Fusion draws a focused tab's focus frame past the proxy, as a faint tint: the tab without it, and
         // the ring round the current tab instead.
         if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
-            QStyleOptionTab unfocused = *tab;
-            unfocused.state &= ~State_HasFocus;
-            tw::TWStyle::drawControl(element, &unfocused, painter, widget);
-            focus_ring::paint(*painter, option->rect, ringRadius);
+            drawRinged(*tab, *painter,
+                       [&](const QStyleOption* o) { tw::TWStyle::drawControl(element, o, painter, widget); });
             return;
         }
     }
-    if (element != CE_PushButtonBevel || !(option->state & State_HasFocus)) {
-        tw::TWStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-    if (!button) {
-        tw::TWStyle::drawControl(element, option, painter, widget);
-        return;
-    }
     // Fusion marks a focused button by a lighter border only: drawn without it, and with the ring instead.
-    QStyleOptionButton unfocused = *button;
-    unfocused.state &= ~State_HasFocus;
-    tw::TWStyle::drawControl(element, &unfocused, painter, widget);
-    focus_ring::paint(*painter, option->rect, ringRadius);
+    if (element == CE_PushButtonBevel && (option->state & State_HasFocus)) {
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            drawRinged(*button, *painter,
+                       [&](const QStyleOption* o) { tw::TWStyle::drawControl(element, o, painter, widget); });
+            return;
+        }
+    }
+    tw::TWStyle::drawControl(element, option, painter, widget);
 }
 
 void PulseStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
@@ -86,21 +88,17 @@ void PulseStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         drawScrollBar(option, painter, widget);
         return;
     }
-    if (control != CC_ComboBox || !(option->state & State_HasFocus)) {
-        tw::TWStyle::drawComplexControl(control, option, painter, widget);
-        return;
-    }
     // Fusion outlines a focused drop-down in the highlight, which on the dark palette is hard to tell from
     // its hover: drawn without, and with the ring.
-    const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-    if (!box) {
-        tw::TWStyle::drawComplexControl(control, option, painter, widget);
-        return;
+    if (control == CC_ComboBox && (option->state & State_HasFocus)) {
+        if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+            drawRinged(*box, *painter, [&](const QStyleOptionComboBox* o) {
+                tw::TWStyle::drawComplexControl(control, o, painter, widget);
+            });
+            return;
+        }
     }
-    QStyleOptionComboBox unfocused = *box;
-    unfocused.state &= ~State_HasFocus;
-    tw::TWStyle::drawComplexControl(control, &unfocused, painter, widget);
-    focus_ring::paint(*painter, option->rect, ringRadius);
+    tw::TWStyle::drawComplexControl(control, option, painter, widget);
 }
 
 void PulseStyle::polish(QWidget* widget) {
